@@ -106,6 +106,30 @@ struct POINTS {
 
 static_assert(sizeof(RECT) == 16 && sizeof(POINT) == 8 && sizeof(SIZE) == 8 && sizeof(POINTS) == 4);
 
+// Logical font description. Shared here because the system's non-client
+// metrics carry fonts as well as the drawing interfaces.
+#define LF_FACESIZE 32
+struct LOGFONTW {
+    LONG lfHeight;
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    WCHAR lfFaceName[LF_FACESIZE];
+};
+typedef LOGFONTW* PLOGFONTW;
+typedef LOGFONTW* LPLOGFONTW;
+typedef LOGFONTW LOGFONT;
+static_assert(sizeof(LOGFONTW) == 92);
+
 // Message parameter packing. Mouse coordinates travel as two signed 16-bit
 // halves of the low 32 bits of lParam.
 inline constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi) { return static_cast<WPARAM>(static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16)); }
