@@ -1,0 +1,65 @@
+// Clock and scheduler control of the kernel stand-in.
+//
+// Simulated mode (the default, for tests): time stands still while any
+// known thread runs. When every known thread waits (in a Ke wait, a delay,
+// or idle in the DPC or worker threads) and no DPC is queued, the clock
+// jumps to the earliest deadline. Deadlines falling on the same instant are
+// served in this order: timers (in due order, then the order they were set;
+// their DPCs run to completion), then wait time-outs and delays.
+//
+// Known threads: system threads, the DPC and worker threads, every thread
+// that has called a Ke/Ps/Io wait, timer, DPC, thread or work-item routine
+// (it stays known until it ends or unregisters), and threads registered with
+// NtSimRegisterThread. A known thread that blocks outside the stand-in
+// holds the clock still; block through KEVENT waits instead, or bracket the
+// foreign wait with NtSimBeginExternalWait/NtSimEndExternalWait.
+//
+// Real-time mode (the interactive host): time follows the monotonic clock.
+#pragma once
+
+#include "nt/ntdef.h"
+
+enum NT_CLOCK_MODE { NtClockSimulated, NtClockRealTime };
+
+// Selects the clock. Only while no timer is queued and no wait has a
+// deadline; returns FALSE otherwise.
+BOOLEAN NtSimSetClockMode(NT_CLOCK_MODE mode);
+NT_CLOCK_MODE NtSimGetClockMode();
+
+// Returns the stand-in to its initial state between tests: clears the DPC
+// queue, unlinks any still-queued timer, drops the callback namespace,
+// clears the DbgPrint log, fault injection and violation handler, frees
+// every pool block and resets the pool owners. The clock keeps running
+// forward (it never goes back). System threads that are still running are
+// reported as an NtViolationThread.
+VOID NtSimReset();
+
+// Interrupt time now, in 100 ns units.
+ULONGLONG NtSimNow();
+// Waits on the calling thread for `duration` (100 ns units) of clock time.
+VOID NtSimAdvance(ULONGLONG duration);
+// Waits until every other known thread waits and no DPC or work item is
+// pending, without moving the clock.
+VOID NtSimRunUntilIdle();
+
+// Makes the calling thread known (name for diagnostics); idempotent.
+VOID NtSimRegisterThread(PCSTR name);
+VOID NtSimUnregisterThread();
+BOOLEAN NtSimIsThreadKnown();
+ULONG NtSimKnownThreadCount();
+
+// A known thread about to block outside the stand-in (a socket, a foreign
+// condition variable) counts as waiting without a deadline until it ends
+// the bracket.
+VOID NtSimBeginExternalWait();
+VOID NtSimEndExternalWait();
+
+// The version RtlIsNtDdiVersionAvailable and RtlGetVersion report.
+VOID NtSimSetOsVersion(ULONG major, ULONG minor, ULONG build);
+// System time at interrupt time 0 (default 1 January 2026 00:00 UTC).
+VOID NtSimSetBootSystemTime(LONGLONG systemTime);
+// Timer resolution currently requested through ExSetTimerResolution.
+ULONG NtSimTimerResolution();
+// The number of timer expirations and DPCs run since start.
+ULONG64 NtSimTimerExpirationCount();
+ULONG64 NtSimDpcCount();
