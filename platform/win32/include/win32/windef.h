@@ -53,6 +53,7 @@ typedef BOOL* LPBOOL;
 typedef BYTE* LPBYTE;
 typedef const BYTE* LPCBYTE;
 typedef DWORD* LPDWORD;
+typedef DWORD_PTR* PDWORD_PTR;
 typedef LONG* LPLONG;
 typedef INT* LPINT;
 typedef void* LPVOID;
