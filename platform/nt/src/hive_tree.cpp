@@ -35,6 +35,24 @@ bool ValidNameChars(const std::u16string& name)
 
 Hive::Hive() : m_root(std::make_shared<Key>()) {}
 
+namespace {
+
+void MarkDeleted(Hive::Key& key)
+{
+    key.deleted = true;
+    for (auto& child : key.subkeys)
+        MarkDeleted(*child);
+}
+
+}  // namespace
+
+void Hive::Clear()
+{
+    MarkDeleted(*m_root);
+    m_root = std::make_shared<Key>();
+    ++m_generation;
+}
+
 bool Hive::NamesEqual(const std::u16string& a, const std::u16string& b)
 {
     return a.size() == b.size() && CompareNames(a, b) == 0;

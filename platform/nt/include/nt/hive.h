@@ -69,6 +69,8 @@ public:
     std::recursive_mutex& Lock() { return m_lock; }
 
     const std::shared_ptr<Key>& Root() const { return m_root; }
+    // Drops every key; open handles keep their (now deleted) keys.
+    void Clear();
 
     static std::shared_ptr<Key> FindSubkey(const Key& parent, const std::u16string& name);
     // Opens or creates; *created tells which. Null when the name is invalid.

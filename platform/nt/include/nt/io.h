@@ -22,6 +22,7 @@
 
 #include "nt/ntdef.h"
 #include "nt/ke.h"
+#include "nt/ob.h"
 
 // ---------------------------------------------------------------------------
 // Major and minor function codes
@@ -436,6 +437,10 @@ VOID IoDetachDevice(PDEVICE_OBJECT TargetDevice);
 PDEVICE_OBJECT IoGetAttachedDevice(PDEVICE_OBJECT DeviceObject);
 PDEVICE_OBJECT IoGetAttachedDeviceReference(PDEVICE_OBJECT DeviceObject);
 PDEVICE_OBJECT IoGetRelatedDeviceObject(PFILE_OBJECT FileObject);
+
+// Object types of device and file objects (counted with ObReferenceObject).
+extern POBJECT_TYPE* IoDeviceObjectType;
+extern POBJECT_TYPE* IoFileObjectType;
 
 // ---------------------------------------------------------------------------
 // Power IRPs

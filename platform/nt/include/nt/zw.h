@@ -54,6 +54,7 @@ inline constexpr ULONG REG_OPENED_EXISTING_KEY = 0x00000002;
 inline constexpr NTSTATUS STATUS_CHILD_MUST_BE_VOLATILE = static_cast<NTSTATUS>(0xC0000181u);
 inline constexpr NTSTATUS STATUS_CANNOT_DELETE = static_cast<NTSTATUS>(0xC0000121u);
 inline constexpr NTSTATUS STATUS_FILE_IS_A_DIRECTORY = static_cast<NTSTATUS>(0xC00000BAu);
+inline constexpr NTSTATUS STATUS_NOT_A_DIRECTORY = static_cast<NTSTATUS>(0xC0000103u);
 
 enum KEY_VALUE_INFORMATION_CLASS {
     KeyValueBasicInformation = 0,
@@ -219,7 +220,8 @@ NTSTATUS ZwCreateFile(PHANDLE FileHandle, ACCESS_MASK DesiredAccess, POBJECT_ATT
                       PIO_STATUS_BLOCK IoStatusBlock, PLARGE_INTEGER AllocationSize, ULONG FileAttributes,
                       ULONG ShareAccess, ULONG CreateDisposition, ULONG CreateOptions, PVOID EaBuffer,
                       ULONG EaLength);
-// Reads at ByteOffset, or at the current position (null or
+// Event and ApcRoutine must be null (STATUS_NOT_SUPPORTED): I/O completes
+// before the call returns. Reads at ByteOffset, or at the current position (null or
 // FILE_USE_FILE_POINTER_POSITION) on a synchronous file. A read starting
 // at or past the end gives STATUS_END_OF_FILE; a short read succeeds.
 NTSTATUS ZwReadFile(HANDLE FileHandle, HANDLE Event, PIO_APC_ROUTINE ApcRoutine, PVOID ApcContext,
@@ -242,8 +244,8 @@ namespace kx::nt {
 // Software}. Detaches any hive file.
 VOID RegistryReset();
 
-// Loads the hive file at `path` (a missing file starts a fresh hive and
-// writes it) and saves every later change to it. STATUS_REGISTRY_CORRUPT
+// Loads the hive file at `path` (a missing file is written from the hive
+// in memory) and saves every later change to it. STATUS_REGISTRY_CORRUPT
 // for a damaged file, which is left as it is and not attached.
 NTSTATUS RegistryAttachFile(const std::string& path);
 VOID RegistryDetachFile();
