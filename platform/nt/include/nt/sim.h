@@ -4,7 +4,7 @@
 // known thread runs. When every known thread waits (in a Ke wait, a delay,
 // or idle in the DPC or worker threads) and no DPC is queued, the clock
 // jumps to the earliest deadline. Deadlines falling on the same instant are
-// served in this order: timers (in due order, then the order they were set;
+// served in this order: timers (in due order, then in the order KeSetTimer/KeSetTimerEx set them;
 // their DPCs run to completion), then wait time-outs and delays.
 //
 // Known threads: system threads, the DPC and worker threads, every thread
@@ -27,11 +27,13 @@ BOOLEAN NtSimSetClockMode(NT_CLOCK_MODE mode);
 NT_CLOCK_MODE NtSimGetClockMode();
 
 // Returns the stand-in to its initial state between tests: clears the DPC
-// queue, unlinks any still-queued timer, drops the callback namespace,
-// clears the DbgPrint log, fault injection and violation handler, frees
-// every pool block and resets the pool owners. The clock keeps running
-// forward (it never goes back). System threads that are still running are
-// reported as an NtViolationThread.
+// and work queues, unlinks any still-queued timer (without touching it),
+// drops the callback namespace, clears the DbgPrint log, fault injection,
+// the violation handler, the timer resolution and the OS version, and makes
+// the system the default pool owner again. Pool blocks stay as they are
+// (check them first with NtVerifierCheckNoLeaks). The clock keeps running
+// forward (it never goes back). System threads still running are reported
+// as an NtViolationThread.
 VOID NtSimReset();
 
 // Interrupt time now, in 100 ns units.

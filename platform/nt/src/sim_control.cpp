@@ -1,0 +1,76 @@
+// Clock and scheduler control for tests and the host.
+#include "ke_internal.h"
+
+#include "nt/dbg.h"
+
+using namespace kx::nt;
+
+BOOLEAN NtSimSetClockMode(NT_CLOCK_MODE mode) { return SetClockMode(mode); }
+
+NT_CLOCK_MODE NtSimGetClockMode() { return GetClockMode(); }
+
+VOID NtSimReset()
+{
+    ULONG live = LiveSystemThreadCount();
+    ResetVerifierState();
+    ResetDispatcher();
+    ResetWorkQueues();
+    ResetCallbacks();
+    ResetDbgLog();
+    ResetPoolDefaults();
+    ResetTimerResolution();
+    ResetOsVersion();
+    if (live)
+        NtVerifierReportViolation(NtViolationThread, "NtSimReset", "%u system thread(s) still running", live);
+}
+
+ULONGLONG NtSimNow() { return KeQueryInterruptTime(); }
+
+VOID NtSimAdvance(ULONGLONG duration)
+{
+    if (duration == 0)
+        return;
+    LARGE_INTEGER interval;
+    interval.QuadPart = -static_cast<LONGLONG>(duration > static_cast<ULONGLONG>(INT64_MAX) ? INT64_MAX : duration);
+    WaitCore("NtSimAdvance", 0, nullptr, WaitAny, &interval, true);
+}
+
+VOID NtSimRunUntilIdle() { BeginIdleWait(); }
+
+VOID NtSimRegisterThread(PCSTR name)
+{
+    PKTHREAD t = CurrentThread();
+    std::lock_guard<std::mutex> lk(DispatcherLock());
+    MakeKnownLocked(t, name);
+}
+
+VOID NtSimUnregisterThread()
+{
+    PKTHREAD t = CurrentThread();
+    std::lock_guard<std::mutex> lk(DispatcherLock());
+    ForgetLocked(t);
+}
+
+BOOLEAN NtSimIsThreadKnown()
+{
+    PKTHREAD t = CurrentThread();
+    std::lock_guard<std::mutex> lk(DispatcherLock());
+    return t->Known ? TRUE : FALSE;
+}
+
+ULONG NtSimKnownThreadCount()
+{
+    std::lock_guard<std::mutex> lk(DispatcherLock());
+    return KnownCount();
+}
+
+VOID NtSimBeginExternalWait() { SetExternalWait(true); }
+VOID NtSimEndExternalWait() { SetExternalWait(false); }
+
+ULONG64 NtSimTimerExpirationCount()
+{
+    std::lock_guard<std::mutex> lk(DispatcherLock());
+    return TimerExpirations();
+}
+
+ULONG64 NtSimDpcCount() { return DpcRuns(); }
