@@ -1,0 +1,47 @@
+// Element-wise vector arithmetic on 32-bit float.
+//
+// Every call takes a length n >= 0 (n = 0 does nothing) and refuses a null
+// array when n > 0 or a negative n. Destination arrays may be the same as a
+// source array (in-place use); partial overlaps are not allowed. The loops are
+// written for the compiler to vectorise; none of them allocates.
+#pragma once
+
+#include "dsp/Status.h"
+
+namespace kx::dsp {
+
+Status Copy(const float* src, float* dst, int n);
+Status Set(float value, float* dst, int n);
+Status Zero(float* dst, int n);
+
+Status Add(const float* a, const float* b, float* dst, int n);        // dst = a + b
+Status Subtract(const float* a, const float* b, float* dst, int n);   // dst = a - b
+Status Multiply(const float* a, const float* b, float* dst, int n);   // dst = a x b
+Status Divide(const float* a, const float* b, float* dst, int n);     // dst = a / b (IEEE)
+Status AddConst(const float* src, float value, float* dst, int n);    // dst = src + value
+Status MultiplyConst(const float* src, float value, float* dst, int n);  // dst = src x value
+Status AddProduct(const float* a, const float* b, float* acc, int n);    // acc += a x b
+Status AddProductConst(const float* src, float value, float* acc, int n);  // acc += src x value
+// Sum of a[i] x b[i], accumulated in float over eight lanes.
+Status DotProduct(const float* a, const float* b, int n, float* result);
+Status Sum(const float* src, int n, float* result);
+// Largest |src[i]|, 0 for n = 0.
+Status MaxAbs(const float* src, int n, float* result);
+
+// Square root: negative inputs give NaN.
+Status Sqrt(const float* src, float* dst, int n);
+// Natural logarithm: 0 gives -inf, negative inputs NaN, +inf +inf.
+// Relative error below 2e-7 over the normal range.
+Status Ln(const float* src, float* dst, int n);
+// e^x: results above the float range give +inf, below it 0.
+// Relative error below 3e-7.
+Status Exp(const float* src, float* dst, int n);
+
+// dst = max(src, floor) / min(src, ceiling), element by element.
+Status MaxWithFloor(const float* src, float floor, float* dst, int n);
+Status MinWithCeiling(const float* src, float ceiling, float* dst, int n);
+// dst = max(a, b) / min(a, b) of two vectors.
+Status Maximum(const float* a, const float* b, float* dst, int n);
+Status Minimum(const float* a, const float* b, float* dst, int n);
+
+}  // namespace kx::dsp

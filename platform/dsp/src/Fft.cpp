@@ -1,0 +1,259 @@
+// Complex FFT specifications: stage plan, twiddle tables, dispatch.
+#include "dsp/Fft.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "FftPlan.h"
+#include "FftSpec.h"
+#include "dsp/Memory.h"
+
+namespace kx::dsp {
+namespace detail {
+
+namespace {
+std::atomic<bool> g_baselineOnly{false};
+}
+
+FftRunner SelectFftRunner() {
+    static const FftRunner fastest = [] {
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+            return &avx2::RunFft;
+        }
+        return &generic::RunFft;
+    }();
+    return g_baselineOnly.load(std::memory_order_relaxed) ? &generic::RunFft : fastest;
+}
+
+namespace {
+
+struct StageShape {
+    int radix;
+    int n;
+    int s;
+};
+
+int ShapeStages(int order, StageShape* shapes) {
+    int count = 0;
+    int n = 1 << order;
+    int s = 1;
+    // Odd orders from 7 up end in one radix-8 stage (one pass fewer than
+    // radix-4 followed by radix-2); smaller odd orders end in radix-2.
+    const bool radix8 = order % 2 == 1 && order >= 7;
+    for (int left = order; left >= 2 && !(radix8 && left == 3); left -= 2) {
+        shapes[count++] = {4, n, s};
+        n /= 4;
+        s *= 4;
+    }
+    if (radix8) {
+        shapes[count++] = {8, n, s};
+    } else if (order % 2 == 1) {
+        shapes[count++] = {2, n, s};
+    }
+    return count;
+}
+
+StageKind KindOf(const StageShape& sh, bool last) {
+    if (sh.radix == 8) {
+        return StageKind::Radix8Last;
+    }
+    if (sh.radix == 2) {
+        return sh.s >= 8 ? StageKind::Radix2Wide : StageKind::ScalarRadix2;
+    }
+    const int q4 = sh.n / 4;
+    if (sh.s == 1 && q4 >= 8 && !last) {
+        return StageKind::Radix4First;
+    }
+    if (sh.s == 4 && q4 >= 2 && !last) {
+        return StageKind::Radix4Stride4;
+    }
+    if (sh.s >= 8) {
+        return StageKind::Radix4Wide;
+    }
+    return StageKind::ScalarRadix4;
+}
+
+int TwiddleStride(const StageShape& sh, StageKind kind) {
+    if (sh.radix != 4) {
+        return 0;
+    }
+    return kind == StageKind::Radix4Stride4 ? sh.n : sh.n / 4;
+}
+
+// The first stage also keeps its twiddles in the lane order of interleaved
+// loads (see Radix4First): 0, 1, 4, 5, 2, 3, 6, 7 within each group of eight.
+int TwiddleSets(StageKind kind) { return kind == StageKind::Radix4First ? 2 : 1; }
+constexpr int kPermutedLane[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+
+}  // namespace
+
+size_t FftPlanTwiddleFloats(int order) {
+    StageShape shapes[kMaxStages];
+    int count = ShapeStages(order, shapes);
+    size_t floats = 0;
+    for (int i = 0; i < count; ++i) {
+        StageKind kind = KindOf(shapes[i], i + 1 == count);
+        floats += 6 * size_t(TwiddleStride(shapes[i], kind)) * TwiddleSets(kind);
+    }
+    return floats;
+}
+
+void BuildFftPlan(int order, float* twiddles, FftPlan* plan) {
+    StageShape shapes[kMaxStages];
+    int count = ShapeStages(order, shapes);
+    plan->order = order;
+    plan->length = 1 << order;
+    plan->stageCount = count;
+    for (int i = 0; i < count; ++i) {
+        const StageShape& sh = shapes[i];
+        FftStage& st = plan->stages[i];
+        st.kind = KindOf(sh, i + 1 == count);
+        st.n = sh.n;
+        st.s = sh.s;
+        st.twiddleStride = TwiddleStride(sh, st.kind);
+        st.twiddles = twiddles;
+        if (sh.radix == 4) {
+            const int ws = st.twiddleStride;
+            const int repeat = st.kind == StageKind::Radix4Stride4 ? 4 : 1;
+            for (int p = 0; p < sh.n / 4; ++p) {
+                for (int k = 1; k <= 3; ++k) {
+                    double angle = -2.0 * M_PI * double(k) * double(p) / double(sh.n);
+                    float c = float(std::cos(angle)), sn = float(std::sin(angle));
+                    for (int r = 0; r < repeat; ++r) {
+                        twiddles[(2 * k - 2) * ws + p * repeat + r] = c;
+                        twiddles[(2 * k - 1) * ws + p * repeat + r] = sn;
+                    }
+                }
+            }
+            if (st.kind == StageKind::Radix4First) {
+                float* permuted = twiddles + 6 * ws;
+                for (int row = 0; row < 6; ++row) {
+                    for (int p = 0; p < ws; ++p) {
+                        permuted[row * ws + p] = twiddles[row * ws + (p & ~7) + kPermutedLane[p & 7]];
+                    }
+                }
+            }
+            twiddles += 6 * ws * TwiddleSets(st.kind);
+        }
+    }
+}
+
+}  // namespace detail
+
+void SetFftKernels(FftKernels kernels) {
+    detail::g_baselineOnly.store(kernels == FftKernels::Baseline, std::memory_order_relaxed);
+}
+
+namespace {
+
+float ForwardScale(FftScale scale, int n) { return scale == FftScale::ForwardByN ? 1.0f / float(n) : 1.0f; }
+float InverseScale(FftScale scale, int n) { return scale == FftScale::InverseByN ? 1.0f / float(n) : 1.0f; }
+
+bool ValidScale(FftScale scale) {
+    return scale == FftScale::None || scale == FftScale::InverseByN || scale == FftScale::ForwardByN;
+}
+
+}  // namespace
+
+Status CreateFft(int order, FftScale scale, FftSpec** spec) {
+    if (spec == nullptr) {
+        return Status::NullPointer;
+    }
+    *spec = nullptr;
+    if (order < kFftMinOrder || order > kFftMaxOrder) {
+        return Status::BadOrder;
+    }
+    if (!ValidScale(scale)) {
+        return Status::BadArgument;
+    }
+    size_t twiddleFloats = detail::FftPlanTwiddleFloats(order);
+    size_t header = (sizeof(FftSpec) + kAlignment - 1) & ~(kAlignment - 1);
+    void* block = Malloc(header + twiddleFloats * sizeof(float));
+    if (block == nullptr) {
+        return Status::NoMemory;
+    }
+    FftSpec* s = static_cast<FftSpec*>(block);
+    float* twiddles = reinterpret_cast<float*>(static_cast<char*>(block) + header);
+    detail::BuildFftPlan(order, twiddles, &s->plan);
+    s->scale = scale;
+    s->runner = detail::SelectFftRunner();
+    *spec = s;
+    return Status::Ok;
+}
+
+void DestroyFft(FftSpec* spec) { Free(spec); }
+
+int FftLength(const FftSpec* spec) { return spec == nullptr ? 0 : spec->plan.length; }
+
+size_t FftWorkBytes(const FftSpec* spec) {
+    return spec == nullptr ? 0 : detail::WorkFloats(spec->plan.length) * sizeof(float);
+}
+
+namespace {
+
+Status CheckCall(const FftSpec* spec, const void* a, const void* b, const void* work) {
+    if (spec == nullptr || a == nullptr || b == nullptr || work == nullptr) {
+        return Status::NullPointer;
+    }
+    return Status::Ok;
+}
+
+}  // namespace
+
+Status FftForward(const FftSpec* spec, const Complex* src, Complex* dst, void* work) {
+    Status st = CheckCall(spec, src, dst, work);
+    if (st != Status::Ok) {
+        return st;
+    }
+    const float* in = reinterpret_cast<const float*>(src);
+    const float* out = reinterpret_cast<const float*>(dst);
+    spec->runner(spec->plan, {in, in + 1, 2}, {out, out + 1, 2},
+                 ForwardScale(spec->scale, spec->plan.length), static_cast<float*>(work));
+    return Status::Ok;
+}
+
+Status FftInverse(const FftSpec* spec, const Complex* src, Complex* dst, void* work) {
+    Status st = CheckCall(spec, src, dst, work);
+    if (st != Status::Ok) {
+        return st;
+    }
+    // The inverse is the forward transform with real and imaginary parts
+    // exchanged on both sides.
+    const float* in = reinterpret_cast<const float*>(src);
+    const float* out = reinterpret_cast<const float*>(dst);
+    spec->runner(spec->plan, {in + 1, in, 2}, {out + 1, out, 2},
+                 InverseScale(spec->scale, spec->plan.length), static_cast<float*>(work));
+    return Status::Ok;
+}
+
+Status FftForwardSplit(const FftSpec* spec, const float* srcRe, const float* srcIm, float* dstRe,
+                       float* dstIm, void* work) {
+    Status st = CheckCall(spec, srcRe, dstRe, work);
+    if (st == Status::Ok && (srcIm == nullptr || dstIm == nullptr)) {
+        st = Status::NullPointer;
+    }
+    if (st != Status::Ok) {
+        return st;
+    }
+    spec->runner(spec->plan, {srcRe, srcIm, 1}, {dstRe, dstIm, 1},
+                 ForwardScale(spec->scale, spec->plan.length), static_cast<float*>(work));
+    return Status::Ok;
+}
+
+Status FftInverseSplit(const FftSpec* spec, const float* srcRe, const float* srcIm, float* dstRe,
+                       float* dstIm, void* work) {
+    Status st = CheckCall(spec, srcRe, dstRe, work);
+    if (st == Status::Ok && (srcIm == nullptr || dstIm == nullptr)) {
+        st = Status::NullPointer;
+    }
+    if (st != Status::Ok) {
+        return st;
+    }
+    spec->runner(spec->plan, {srcIm, srcRe, 1}, {dstIm, dstRe, 1},
+                 InverseScale(spec->scale, spec->plan.length), static_cast<float*>(work));
+    return Status::Ok;
+}
+
+}  // namespace kx::dsp

@@ -1,0 +1,3 @@
+// FFT kernels for processors with AVX2 and FMA (chosen at run time).
+#define KX_FFT_NAMESPACE avx2
+#include "FftKernels.inc"

@@ -1,0 +1,72 @@
+// Stage plan of the complex FFT, shared by the plan builder and the kernels.
+//
+// The transform is a radix-4 Stockham decimation-in-frequency FFT; odd orders
+// end with a radix-8 stage (a radix-2 one below order 7). Stage i works on sub-transforms of n points
+// with stride s (n shrinks by the radix, s grows by it) and reads one buffer
+// while writing the other, so the output comes out in natural order without a
+// bit-reversal pass. The first stage reads the caller's source, the last one
+// writes the caller's destination, the others ping-pong between two halves of
+// the work buffer.
+#pragma once
+
+#include <cstddef>
+
+namespace kx::dsp::detail {
+
+enum class StageKind : int {
+    ScalarRadix4,   // any n and s; plain twiddle tables
+    ScalarRadix2,   // n = 2, s < 8
+    Radix4First,    // s = 1, n / 4 >= 8: lanes run over p, outputs interleaved 4-way
+    Radix4Stride4,  // s = 4, n / 4 >= 2: lanes cover q = 0..3 of two neighbouring p
+    Radix4Wide,     // s >= 8: lanes run over q with broadcast twiddles
+    Radix2Wide,     // n = 2, s >= 8
+    Radix8Last,     // n = 8, s >= 8, the last stage of odd orders from 7 up (no twiddles)
+};
+
+struct FftStage {
+    StageKind kind;
+    int n;
+    int s;
+    // Radix-4 stages: six arrays (w1 re, w1 im, w2 re, w2 im, w3 re, w3 im) of
+    // `twiddleStride` floats each, twiddle of p at [p] (Radix4Stride4: each
+    // twiddle repeated four times, p at [4p .. 4p+3]).
+    const float* twiddles;
+    int twiddleStride;
+};
+
+constexpr int kMaxStages = 8;
+
+struct FftPlan {
+    int order;
+    int length;
+    int stageCount;
+    FftStage stages[kMaxStages];
+};
+
+// One side of a transform: element k at re[k * stride], im[k * stride].
+// stride 1 is split data, stride 2 interleaved (re and im one float apart; the
+// inverse transform swaps them, so im may precede re).
+struct FftIo {
+    const float* re;
+    const float* im;
+    int stride;
+};
+
+// Floats between the arrays of the work buffer.
+constexpr int kWorkPad = 16;
+constexpr size_t WorkFloats(int length) { return 4 * size_t(length) + 4 * kWorkPad; }
+
+// Runs the plan from `in` to `out` through `work` (WorkFloats(length)); the
+// last stage multiplies its outputs by `scale`.
+using FftRunner = void (*)(const FftPlan& plan, FftIo in, FftIo out, float scale, float* work);
+
+namespace generic {
+void RunFft(const FftPlan& plan, FftIo in, FftIo out, float scale, float* work);
+}
+namespace avx2 {
+void RunFft(const FftPlan& plan, FftIo in, FftIo out, float scale, float* work);
+}
+
+FftRunner SelectFftRunner();
+
+}  // namespace kx::dsp::detail

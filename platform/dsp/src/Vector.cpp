@@ -1,0 +1,249 @@
+// Element-wise kernels. Plain loops over independent elements, which the
+// compiler vectorises at -O2 -ftree-vectorize and above; reductions keep eight
+// partial sums so they vectorise without reassociation flags.
+#include "dsp/Vector.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace kx::dsp {
+namespace {
+
+inline Status Check(int n, const void* a, const void* b = reinterpret_cast<const void*>(1),
+                    const void* c = reinterpret_cast<const void*>(1)) {
+    if (n < 0) {
+        return Status::BadLength;
+    }
+    if (n > 0 && (a == nullptr || b == nullptr || c == nullptr)) {
+        return Status::NullPointer;
+    }
+    return Status::Ok;
+}
+
+#define KX_CHECK(...)                              \
+    do {                                           \
+        Status kxStatus = Check(__VA_ARGS__);      \
+        if (kxStatus != Status::Ok) return kxStatus; \
+    } while (0)
+
+constexpr int kLanes = 8;
+
+inline float ExpOne(float x) {
+    // e^x = 2^k e^r, |r| <= ln2 / 2, with a degree-6 polynomial for e^r.
+    const float kLog2e = 1.44269504088896341f;
+    const float kLn2Hi = 0.693359375f;
+    const float kLn2Lo = -2.12194440e-4f;
+    float cx = x > 88.7228394f ? 88.7228394f : x;
+    cx = cx < -103.972084f ? -103.972084f : cx;
+    // Round to nearest through the float format (exact for |v| < 2^22).
+    const float kRound = 12582912.0f;
+    float k = (cx * kLog2e + kRound) - kRound;
+    float r = cx - k * kLn2Hi - k * kLn2Lo;
+    float p = 1.9875691500e-4f;
+    p = p * r + 1.3981999507e-3f;
+    p = p * r + 8.3334519073e-3f;
+    p = p * r + 4.1665795894e-2f;
+    p = p * r + 1.6666665459e-1f;
+    p = p * r + 5.0000001201e-1f;
+    p = p * r * r + r + 1.0f;
+    // 2^k in two factors so that results down to the subnormal range survive.
+    int32_t ki = int32_t(k);
+    int32_t k1 = ki / 2;
+    int32_t k2 = ki - k1;
+    float s1 = std::bit_cast<float>((k1 + 127) << 23);
+    float s2 = std::bit_cast<float>((k2 + 127) << 23);
+    float y = p * s1 * s2;
+    y = x > 88.7228394f ? std::numeric_limits<float>::infinity() : y;
+    y = x < -103.972084f ? 0.0f : y;
+    return x != x ? x : y;
+}
+
+inline float LnOne(float x) {
+    // x = m 2^e with m in [sqrt(1/2), sqrt(2)); ln x = ln m + e ln 2, ln m by
+    // a polynomial in f = m - 1.
+    const bool tiny = x < std::numeric_limits<float>::min();
+    float xs = tiny ? x * 33554432.0f : x;  // 2^25 lifts subnormals
+    int32_t bits = std::bit_cast<int32_t>(xs);
+    float e = float(((bits >> 23) & 0xff) - 126) - (tiny ? 25.0f : 0.0f);
+    float m = std::bit_cast<float>((bits & 0x007fffff) | 0x3f000000);  // [0.5, 1)
+    const bool low = m < 0.707106781186547524f;
+    e = low ? e - 1.0f : e;
+    float f = low ? m + m - 1.0f : m - 1.0f;
+    float z = f * f;
+    float y = 7.0376836292e-2f;
+    y = y * f - 1.1514610310e-1f;
+    y = y * f + 1.1676998740e-1f;
+    y = y * f - 1.2420140846e-1f;
+    y = y * f + 1.4249322787e-1f;
+    y = y * f - 1.6668057665e-1f;
+    y = y * f + 2.0000714765e-1f;
+    y = y * f - 2.4999993993e-1f;
+    y = y * f + 3.3333331174e-1f;
+    y = y * f * z;
+    y += -2.12194440e-4f * e;
+    y += -0.5f * z;
+    float r = f + y + 0.693359375f * e;
+    r = x == std::numeric_limits<float>::infinity() ? x : r;
+    r = x == 0.0f ? -std::numeric_limits<float>::infinity() : r;
+    r = (x < 0.0f || x != x) ? std::numeric_limits<float>::quiet_NaN() : r;
+    return r;
+}
+
+}  // namespace
+
+Status Copy(const float* src, float* dst, int n) {
+    KX_CHECK(n, src, dst);
+    for (int i = 0; i < n; ++i) dst[i] = src[i];
+    return Status::Ok;
+}
+
+Status Set(float value, float* dst, int n) {
+    KX_CHECK(n, dst);
+    for (int i = 0; i < n; ++i) dst[i] = value;
+    return Status::Ok;
+}
+
+Status Zero(float* dst, int n) { return Set(0.0f, dst, n); }
+
+Status Add(const float* a, const float* b, float* dst, int n) {
+    KX_CHECK(n, a, b, dst);
+    for (int i = 0; i < n; ++i) dst[i] = a[i] + b[i];
+    return Status::Ok;
+}
+
+Status Subtract(const float* a, const float* b, float* dst, int n) {
+    KX_CHECK(n, a, b, dst);
+    for (int i = 0; i < n; ++i) dst[i] = a[i] - b[i];
+    return Status::Ok;
+}
+
+Status Multiply(const float* a, const float* b, float* dst, int n) {
+    KX_CHECK(n, a, b, dst);
+    for (int i = 0; i < n; ++i) dst[i] = a[i] * b[i];
+    return Status::Ok;
+}
+
+Status Divide(const float* a, const float* b, float* dst, int n) {
+    KX_CHECK(n, a, b, dst);
+    for (int i = 0; i < n; ++i) dst[i] = a[i] / b[i];
+    return Status::Ok;
+}
+
+Status AddConst(const float* src, float value, float* dst, int n) {
+    KX_CHECK(n, src, dst);
+    for (int i = 0; i < n; ++i) dst[i] = src[i] + value;
+    return Status::Ok;
+}
+
+Status MultiplyConst(const float* src, float value, float* dst, int n) {
+    KX_CHECK(n, src, dst);
+    for (int i = 0; i < n; ++i) dst[i] = src[i] * value;
+    return Status::Ok;
+}
+
+Status AddProduct(const float* a, const float* b, float* acc, int n) {
+    KX_CHECK(n, a, b, acc);
+    for (int i = 0; i < n; ++i) acc[i] += a[i] * b[i];
+    return Status::Ok;
+}
+
+Status AddProductConst(const float* src, float value, float* acc, int n) {
+    KX_CHECK(n, src, acc);
+    for (int i = 0; i < n; ++i) acc[i] += src[i] * value;
+    return Status::Ok;
+}
+
+Status DotProduct(const float* a, const float* b, int n, float* result) {
+    KX_CHECK(n, a, b);
+    if (result == nullptr) return Status::NullPointer;
+    float lane[kLanes] = {};
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        for (int l = 0; l < kLanes; ++l) lane[l] += a[i + l] * b[i + l];
+    }
+    float sum = ((lane[0] + lane[4]) + (lane[1] + lane[5])) + ((lane[2] + lane[6]) + (lane[3] + lane[7]));
+    for (; i < n; ++i) sum += a[i] * b[i];
+    *result = sum;
+    return Status::Ok;
+}
+
+Status Sum(const float* src, int n, float* result) {
+    KX_CHECK(n, src);
+    if (result == nullptr) return Status::NullPointer;
+    float lane[kLanes] = {};
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        for (int l = 0; l < kLanes; ++l) lane[l] += src[i + l];
+    }
+    float sum = ((lane[0] + lane[4]) + (lane[1] + lane[5])) + ((lane[2] + lane[6]) + (lane[3] + lane[7]));
+    for (; i < n; ++i) sum += src[i];
+    *result = sum;
+    return Status::Ok;
+}
+
+Status MaxAbs(const float* src, int n, float* result) {
+    KX_CHECK(n, src);
+    if (result == nullptr) return Status::NullPointer;
+    float lane[kLanes] = {};
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        for (int l = 0; l < kLanes; ++l) {
+            float v = std::fabs(src[i + l]);
+            lane[l] = v > lane[l] ? v : lane[l];
+        }
+    }
+    float m = 0.0f;
+    for (int l = 0; l < kLanes; ++l) m = lane[l] > m ? lane[l] : m;
+    for (; i < n; ++i) {
+        float v = std::fabs(src[i]);
+        m = v > m ? v : m;
+    }
+    *result = m;
+    return Status::Ok;
+}
+
+Status Sqrt(const float* src, float* dst, int n) {
+    KX_CHECK(n, src, dst);
+    for (int i = 0; i < n; ++i) dst[i] = __builtin_sqrtf(src[i]);
+    return Status::Ok;
+}
+
+Status Ln(const float* src, float* dst, int n) {
+    KX_CHECK(n, src, dst);
+    for (int i = 0; i < n; ++i) dst[i] = LnOne(src[i]);
+    return Status::Ok;
+}
+
+Status Exp(const float* src, float* dst, int n) {
+    KX_CHECK(n, src, dst);
+    for (int i = 0; i < n; ++i) dst[i] = ExpOne(src[i]);
+    return Status::Ok;
+}
+
+Status MaxWithFloor(const float* src, float floor, float* dst, int n) {
+    KX_CHECK(n, src, dst);
+    for (int i = 0; i < n; ++i) dst[i] = src[i] < floor ? floor : src[i];
+    return Status::Ok;
+}
+
+Status MinWithCeiling(const float* src, float ceiling, float* dst, int n) {
+    KX_CHECK(n, src, dst);
+    for (int i = 0; i < n; ++i) dst[i] = src[i] > ceiling ? ceiling : src[i];
+    return Status::Ok;
+}
+
+Status Maximum(const float* a, const float* b, float* dst, int n) {
+    KX_CHECK(n, a, b, dst);
+    for (int i = 0; i < n; ++i) dst[i] = a[i] < b[i] ? b[i] : a[i];
+    return Status::Ok;
+}
+
+Status Minimum(const float* a, const float* b, float* dst, int n) {
+    KX_CHECK(n, a, b, dst);
+    for (int i = 0; i < n; ++i) dst[i] = b[i] < a[i] ? b[i] : a[i];
+    return Status::Ok;
+}
+
+}  // namespace kx::dsp

@@ -1,0 +1,292 @@
+#include "dsp/Fft.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "DspTestSupport.h"
+#include "dsp/Memory.h"
+
+namespace kx::dsp {
+namespace {
+
+using test::Cd;
+using test::DirectDft;
+using test::ErrorNorm;
+
+constexpr double kTolerance = 1e-5;
+
+// Bins checked against the direct DFT: all of them up to 4096 points, else a
+// spread of 96 (the direct DFT is O(N) per bin).
+std::vector<int> BinsToCheck(int n) {
+    std::vector<int> bins;
+    if (n <= 4096) {
+        for (int k = 0; k < n; ++k) bins.push_back(k);
+        return bins;
+    }
+    for (int k = 0; k < 32; ++k) bins.push_back(k);
+    for (int k = n - 32; k < n; ++k) bins.push_back(k);
+    for (int k = 0; k < 32; ++k) bins.push_back(int((uint64_t(k) * 2654435761u) % uint64_t(n)));
+    return bins;
+}
+
+struct FftHolder {
+    FftSpec* spec = nullptr;
+    void* work = nullptr;
+    FftHolder(int order, FftScale scale) {
+        EXPECT_EQ(CreateFft(order, scale, &spec), Status::Ok);
+        work = Malloc(FftWorkBytes(spec));
+    }
+    ~FftHolder() {
+        Free(work);
+        DestroyFft(spec);
+    }
+};
+
+enum class Layout { Interleaved, Split };
+enum class Direction { Forward, Inverse };
+
+struct ComplexCase {
+    int order;
+    Layout layout;
+    Direction direction;
+    bool inPlace;
+};
+
+std::string Name(const testing::TestParamInfo<ComplexCase>& info) {
+    const ComplexCase& c = info.param;
+    return "Order" + std::to_string(c.order) +
+           (c.layout == Layout::Interleaved ? "Interleaved" : "Split") +
+           (c.direction == Direction::Forward ? "Forward" : "Inverse") + (c.inPlace ? "InPlace" : "");
+}
+
+// Runs the transform of `c` on x (unscaled spec) and returns the result.
+std::vector<Cd> RunComplex(const ComplexCase& c, const std::vector<Cd>& x, FftScale scale) {
+    const int n = 1 << c.order;
+    FftHolder fft(c.order, scale);
+    std::vector<Cd> out(n);
+    if (c.layout == Layout::Interleaved) {
+        std::vector<Complex> src(n), dst(n);
+        for (int i = 0; i < n; ++i) src[i] = {float(x[i].real()), float(x[i].imag())};
+        Complex* target = c.inPlace ? src.data() : dst.data();
+        Status st = c.direction == Direction::Forward ? FftForward(fft.spec, src.data(), target, fft.work)
+                                                      : FftInverse(fft.spec, src.data(), target, fft.work);
+        EXPECT_EQ(st, Status::Ok);
+        for (int i = 0; i < n; ++i) out[i] = Cd(target[i].re, target[i].im);
+    } else {
+        std::vector<float> re(n), im(n), ore(n), oim(n);
+        for (int i = 0; i < n; ++i) {
+            re[i] = float(x[i].real());
+            im[i] = float(x[i].imag());
+        }
+        float* tre = c.inPlace ? re.data() : ore.data();
+        float* tim = c.inPlace ? im.data() : oim.data();
+        Status st = c.direction == Direction::Forward
+                        ? FftForwardSplit(fft.spec, re.data(), im.data(), tre, tim, fft.work)
+                        : FftInverseSplit(fft.spec, re.data(), im.data(), tre, tim, fft.work);
+        EXPECT_EQ(st, Status::Ok);
+        for (int i = 0; i < n; ++i) out[i] = Cd(tre[i], tim[i]);
+    }
+    return out;
+}
+
+std::vector<Cd> RandomComplex(int n, uint32_t seed) {
+    std::vector<float> v = test::RandomFloats(2 * size_t(n), seed);
+    std::vector<Cd> x(n);
+    for (int i = 0; i < n; ++i) x[i] = Cd(v[2 * i], v[2 * i + 1]);
+    return x;
+}
+
+class ComplexFftTest : public testing::TestWithParam<ComplexCase> {};
+
+TEST_P(ComplexFftTest, MatchesDirectDft) {
+    const ComplexCase& c = GetParam();
+    const int n = 1 << c.order;
+    std::vector<Cd> x = RandomComplex(n, 1000 + c.order);
+    std::vector<Cd> got = RunComplex(c, x, FftScale::None);
+    DirectDft dft(n);
+    ErrorNorm e;
+    for (int k : BinsToCheck(n)) e.Add(got[k], dft.Bin(x, k, c.direction == Direction::Forward ? -1 : 1));
+    EXPECT_LT(e.Relative(), kTolerance);
+}
+
+std::vector<ComplexCase> AllComplexCases() {
+    std::vector<ComplexCase> cases;
+    for (int order = kFftMinOrder; order <= kFftMaxOrder; ++order) {
+        for (Layout l : {Layout::Interleaved, Layout::Split}) {
+            for (Direction d : {Direction::Forward, Direction::Inverse}) {
+                cases.push_back({order, l, d, false});
+            }
+        }
+        cases.push_back({order, Layout::Interleaved, Direction::Forward, true});
+        cases.push_back({order, Layout::Split, Direction::Inverse, true});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllOrders, ComplexFftTest, testing::ValuesIn(AllComplexCases()), Name);
+
+// Forward then inverse with each scaling: InverseByN and ForwardByN give x
+// back, None gives N x; ForwardByN's forward result is the DFT / N.
+TEST(ComplexFftScaling, RoundTripsFollowTheScale) {
+    struct Case {
+        FftScale scale;
+        double roundTripGain;
+        double forwardGain;
+    };
+    const Case cases[] = {{FftScale::None, 1.0, 1.0}, {FftScale::InverseByN, 1.0 / 1.0, 1.0},
+                          {FftScale::ForwardByN, 1.0, 0.0}};
+    for (int order : {3, 4, 9, 10, 15}) {
+        const int n = 1 << order;
+        std::vector<Cd> x = RandomComplex(n, 77 + order);
+        for (const Case& c : cases) {
+            FftHolder fft(order, c.scale);
+            std::vector<Complex> a(n), b(n), back(n);
+            for (int i = 0; i < n; ++i) a[i] = {float(x[i].real()), float(x[i].imag())};
+            ASSERT_EQ(FftForward(fft.spec, a.data(), b.data(), fft.work), Status::Ok);
+            ASSERT_EQ(FftInverse(fft.spec, b.data(), back.data(), fft.work), Status::Ok);
+            const double gain = c.scale == FftScale::None ? double(n) : 1.0;
+            ErrorNorm e;
+            for (int i = 0; i < n; ++i) e.Add(Cd(back[i].re, back[i].im), gain * x[i]);
+            EXPECT_LT(e.Relative(), kTolerance) << "order " << order << " scale " << int(c.scale);
+            // Bin 1 of the forward result against the direct DFT with the scale.
+            DirectDft dft(n);
+            Cd want = dft.Bin(x, 1, -1) * (c.scale == FftScale::ForwardByN ? 1.0 / n : 1.0);
+            EXPECT_NEAR(std::abs(Cd(b[1].re, b[1].im) - want) / std::abs(want), 0.0, kTolerance);
+        }
+    }
+}
+
+TEST(ComplexFftArguments, RefusedWithStatus) {
+    FftSpec* spec = reinterpret_cast<FftSpec*>(1);
+    EXPECT_EQ(CreateFft(2, FftScale::None, &spec), Status::BadOrder);
+    EXPECT_EQ(spec, nullptr);
+    EXPECT_EQ(CreateFft(16, FftScale::None, &spec), Status::BadOrder);
+    EXPECT_EQ(CreateFft(10, FftScale(7), &spec), Status::BadArgument);
+    EXPECT_EQ(CreateFft(10, FftScale::None, nullptr), Status::NullPointer);
+
+    FftHolder fft(5, FftScale::None);
+    std::vector<Complex> a(32), b(32);
+    std::vector<float> re(32), im(32);
+    EXPECT_EQ(FftForward(fft.spec, a.data(), b.data(), nullptr), Status::NullPointer);
+    EXPECT_EQ(FftForward(nullptr, a.data(), b.data(), fft.work), Status::NullPointer);
+    EXPECT_EQ(FftInverse(fft.spec, nullptr, b.data(), fft.work), Status::NullPointer);
+    EXPECT_EQ(FftForwardSplit(fft.spec, re.data(), nullptr, re.data(), im.data(), fft.work),
+              Status::NullPointer);
+    EXPECT_EQ(FftLength(fft.spec), 32);
+    EXPECT_GE(FftWorkBytes(fft.spec), 4 * 32 * sizeof(float));
+    DestroyFft(nullptr);
+}
+
+// ---- real transform ----------------------------------------------------
+
+struct RealFftHolder {
+    RealFftSpec* spec = nullptr;
+    void* work = nullptr;
+    RealFftHolder(int order, FftScale scale) {
+        EXPECT_EQ(CreateRealFft(order, scale, &spec), Status::Ok);
+        work = Malloc(RealFftWorkBytes(spec));
+    }
+    ~RealFftHolder() {
+        Free(work);
+        DestroyRealFft(spec);
+    }
+};
+
+// Reads bin k (0..N/2) out of the packed layout.
+Cd PackedBin(const std::vector<float>& p, int k, int n) {
+    if (k == 0) return Cd(p[0], 0);
+    if (k == n / 2) return Cd(p[1], 0);
+    return Cd(p[2 * k], p[2 * k + 1]);
+}
+
+class RealFftTest : public testing::TestWithParam<int> {};
+
+TEST_P(RealFftTest, ForwardMatchesDirectDftInPackedOrder) {
+    const int order = GetParam(), n = 1 << order;
+    std::vector<float> x = test::RandomFloats(n, 500 + order);
+    RealFftHolder fft(order, FftScale::InverseByN);
+    std::vector<float> packed(n);
+    ASSERT_EQ(RealFftForward(fft.spec, x.data(), packed.data(), fft.work), Status::Ok);
+    std::vector<Cd> xc(x.begin(), x.end());
+    DirectDft dft(n);
+    ErrorNorm e;
+    for (int k : BinsToCheck(n / 2 + 1)) e.Add(PackedBin(packed, k, n), dft.Bin(xc, k, -1));
+    e.Add(PackedBin(packed, n / 2, n), dft.Bin(xc, n / 2, -1));
+    EXPECT_LT(e.Relative(), kTolerance);
+}
+
+TEST_P(RealFftTest, InverseByNRoundTripIsIdentityInPlace) {
+    const int order = GetParam(), n = 1 << order;
+    std::vector<float> x = test::RandomFloats(n, 900 + order);
+    RealFftHolder fft(order, FftScale::InverseByN);
+    std::vector<float> buf = x;
+    ASSERT_EQ(RealFftForward(fft.spec, buf.data(), buf.data(), fft.work), Status::Ok);
+    ASSERT_EQ(RealFftInverse(fft.spec, buf.data(), buf.data(), fft.work), Status::Ok);
+    ErrorNorm e;
+    for (int i = 0; i < n; ++i) e.Add(buf[i], x[i]);
+    EXPECT_LT(e.Relative(), kTolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllOrders, RealFftTest, testing::Range(kRealFftMinOrder, kRealFftMaxOrder + 1));
+
+// Known signals land on known slots: DC in [0], Nyquist in [1], a cosine of
+// bin 3 in [6] (real), a sine of bin 5 in [11] (imaginary, -N/2).
+TEST(RealFftLayout, ElementOrderOfThePackedSpectrum) {
+    const int order = 10, n = 1 << order;
+    RealFftHolder fft(order, FftScale::None);
+    std::vector<float> x(n), p(n);
+    for (int t = 0; t < n; ++t) {
+        x[t] = 0.25f + ((t & 1) ? -0.5f : 0.5f) + float(std::cos(2 * M_PI * 3 * t / n)) +
+               float(std::sin(2 * M_PI * 5 * t / n));
+    }
+    ASSERT_EQ(RealFftForward(fft.spec, x.data(), p.data(), fft.work), Status::Ok);
+    std::vector<float> want(n, 0.0f);
+    want[0] = 0.25f * n;
+    want[1] = 0.5f * n;
+    want[6] = 0.5f * n;
+    want[11] = -0.5f * n;
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(p[i], want[i], 2e-3) << "slot " << i;
+}
+
+// Multiplying packed spectra and transforming back is circular convolution.
+TEST(RealFftLayout, PackedMultiplyIsCircularConvolution) {
+    const int order = 10, n = 1 << order;
+    RealFftHolder fft(order, FftScale::InverseByN);
+    std::vector<float> a = test::RandomFloats(n, 11), b = test::RandomFloats(n, 12);
+    std::vector<float> fa(n), fb(n), prod(n), acc(n), y(n), y2(n);
+    ASSERT_EQ(RealFftForward(fft.spec, a.data(), fa.data(), fft.work), Status::Ok);
+    ASSERT_EQ(RealFftForward(fft.spec, b.data(), fb.data(), fft.work), Status::Ok);
+    ASSERT_EQ(PackedMultiply(fa.data(), fb.data(), prod.data(), n), Status::Ok);
+    ASSERT_EQ(RealFftInverse(fft.spec, prod.data(), y.data(), fft.work), Status::Ok);
+    // acc starts as fa x fb, then gains fa x fb once more: twice the convolution.
+    acc = prod;
+    ASSERT_EQ(PackedMultiplyAccumulate(fa.data(), fb.data(), acc.data(), n), Status::Ok);
+    ASSERT_EQ(RealFftInverse(fft.spec, acc.data(), y2.data(), fft.work), Status::Ok);
+    ErrorNorm e, e2;
+    for (int i = 0; i < n; ++i) {
+        double want = 0;
+        for (int j = 0; j < n; ++j) want += double(a[j]) * b[(i - j + n) % n];
+        e.Add(y[i], want);
+        e2.Add(y2[i], 2 * want);
+    }
+    EXPECT_LT(e.Relative(), kTolerance);
+    EXPECT_LT(e2.Relative(), kTolerance);
+}
+
+TEST(RealFftArguments, RefusedWithStatus) {
+    RealFftSpec* spec = nullptr;
+    EXPECT_EQ(CreateRealFft(3, FftScale::None, &spec), Status::BadOrder);
+    EXPECT_EQ(CreateRealFft(16, FftScale::None, &spec), Status::BadOrder);
+    float a[4] = {}, b[4] = {}, d[4] = {};
+    EXPECT_EQ(PackedMultiply(a, b, d, 3), Status::BadLength);
+    EXPECT_EQ(PackedMultiply(a, b, d, 0), Status::BadLength);
+    EXPECT_EQ(PackedMultiplyAccumulate(a, nullptr, d, 4), Status::NullPointer);
+    RealFftHolder fft(4, FftScale::None);
+    EXPECT_EQ(RealFftForward(fft.spec, a, d, nullptr), Status::NullPointer);
+    EXPECT_EQ(RealFftLength(fft.spec), 16);
+}
+
+}  // namespace
+}  // namespace kx::dsp
