@@ -46,10 +46,9 @@ bool RoutineApplies(UCHAR control, NTSTATUS status, BOOLEAN cancelled)
 // The end of an IRP that a caller waits for through its event and status block.
 VOID FinishBuiltIrp(PIRP irp)
 {
-    PIO_STACK_LOCATION first = reinterpret_cast<PIO_STACK_LOCATION>(irp + 1);
     if ((irp->Flags & IRP_BUFFERED_IO) && irp->AssociatedIrp.SystemBuffer) {
         if ((irp->Flags & IRP_INPUT_OPERATION) && !NT_ERROR(irp->IoStatus.Status) && irp->UserBuffer) {
-            ULONG outputLength = first->Parameters.DeviceIoControl.OutputBufferLength;
+            ULONG outputLength = irp->UserBufferLength;
             ULONG_PTR n = irp->IoStatus.Information;
             if (n > outputLength) {
                 NtVerifierReportViolation(NtViolationInvalidParameter, "IoCompleteRequest",
@@ -185,6 +184,7 @@ PIRP IoBuildDeviceIoControlRequest(ULONG IoControlCode, PDEVICE_OBJECT DeviceObj
                 irp->Flags |= IRP_INPUT_OPERATION;
         }
         irp->UserBuffer = OutputBuffer;
+        irp->UserBufferLength = OutputBufferLength;
     } else {
         stack->Parameters.DeviceIoControl.Type3InputBuffer = InputBuffer;
         irp->UserBuffer = OutputBuffer;

@@ -99,6 +99,9 @@ inline constexpr UCHAR SL_INVOKE_ON_CANCEL = 0x20;
 inline constexpr UCHAR SL_INVOKE_ON_SUCCESS = 0x40;
 inline constexpr UCHAR SL_INVOKE_ON_ERROR = 0x80;
 
+// A completion routine's "go on up the stack".
+inline constexpr NTSTATUS STATUS_CONTINUE_COMPLETION = STATUS_SUCCESS;
+
 inline constexpr CCHAR IO_NO_INCREMENT = 0;
 inline constexpr CCHAR IO_SOUND_INCREMENT = 8;
 
@@ -368,6 +371,7 @@ struct IRP {
     PIO_STATUS_BLOCK UserIosb;
     PKEVENT UserEvent;
     PVOID UserBuffer;
+    ULONG UserBufferLength;  // the I/O manager's own: output length of a built request
     struct {
         struct {
             PVOID DriverContext[4];
@@ -389,6 +393,13 @@ inline constexpr ULONG IRP_INPUT_OPERATION = 0x00000040;
 
 inline PIO_STACK_LOCATION IoGetCurrentIrpStackLocation(PIRP Irp) { return Irp->Tail.Overlay.CurrentStackLocation; }
 inline PIO_STACK_LOCATION IoGetNextIrpStackLocation(PIRP Irp) { return Irp->Tail.Overlay.CurrentStackLocation - 1; }
+
+// For the owner of an IRP that dispatches it itself.
+inline VOID IoSetNextIrpStackLocation(PIRP Irp)
+{
+    Irp->CurrentLocation--;
+    Irp->Tail.Overlay.CurrentStackLocation--;
+}
 
 inline VOID IoSkipCurrentIrpStackLocation(PIRP Irp)
 {
