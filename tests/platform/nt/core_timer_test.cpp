@@ -147,11 +147,11 @@ TEST_F(TimerTest, QueuedDpcIsNotQueuedTwiceAndRunsOnce)
         },
         nullptr);
     int first = 1, second = 2;
-    KIRQL old;
-    KeRaiseIrql(DISPATCH_LEVEL, &old);  // the DPC cannot run before we lower
-    EXPECT_TRUE(KeInsertQueueDpc(&dpc, &first, nullptr));
-    EXPECT_FALSE(KeInsertQueueDpc(&dpc, &second, nullptr));
-    KeLowerIrql(old);
+    {
+        DpcThreadHold hold;  // the DPC stays queued until the hold ends
+        EXPECT_TRUE(KeInsertQueueDpc(&dpc, &first, nullptr));
+        EXPECT_FALSE(KeInsertQueueDpc(&dpc, &second, nullptr));
+    }
     KeFlushQueuedDpcs();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(seen, &first);

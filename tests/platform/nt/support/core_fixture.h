@@ -76,4 +76,35 @@ private:
 
 inline constexpr ULONGLONG kMs = 10000;  // 100 ns units per millisecond
 
+// Keeps the DPC thread busy in a DPC that spins until released, so DPCs
+// queued meanwhile stay queued. Hold and release from a PASSIVE_LEVEL thread.
+class DpcThreadHold {
+public:
+    DpcThreadHold()
+    {
+        KeInitializeDpc(&m_dpc, &DpcThreadHold::Spin, this);
+        KeInsertQueueDpc(&m_dpc, nullptr, nullptr);
+        while (!__atomic_load_n(&m_running, __ATOMIC_ACQUIRE)) {
+        }
+    }
+    ~DpcThreadHold() { Release(); }
+    void Release()
+    {
+        __atomic_store_n(&m_release, 1, __ATOMIC_RELEASE);
+        KeFlushQueuedDpcs();
+    }
+
+private:
+    static VOID Spin(PKDPC, PVOID context, PVOID, PVOID)
+    {
+        auto* self = static_cast<DpcThreadHold*>(context);
+        __atomic_store_n(&self->m_running, 1, __ATOMIC_RELEASE);
+        while (!__atomic_load_n(&self->m_release, __ATOMIC_ACQUIRE)) {
+        }
+    }
+    KDPC m_dpc;
+    LONG m_running = 0;
+    LONG m_release = 0;
+};
+
 }  // namespace kx::nt::test
