@@ -220,8 +220,8 @@ bool Hive::Deserialize(const UCHAR* bytes, size_t length)
     auto root = std::make_shared<Key>();
     if (!reader.KeyRecord(root.get(), 0, true) || !reader.AtEnd())
         return false;
+    Clear();  // handles still open on the old tree see deleted keys
     m_root = std::move(root);
-    ++m_generation;
     return true;
 }
 

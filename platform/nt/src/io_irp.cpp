@@ -36,11 +36,11 @@ bool CheckIrp(PIRP irp, PCSTR call)
 
 bool RoutineApplies(UCHAR control, NTSTATUS status, BOOLEAN cancelled)
 {
-    if (NT_SUCCESS(status))
-        return (control & SL_INVOKE_ON_SUCCESS) != 0;
-    if (cancelled && (control & SL_INVOKE_ON_CANCEL))
+    if (NT_SUCCESS(status) && (control & SL_INVOKE_ON_SUCCESS))
         return true;
-    return (control & SL_INVOKE_ON_ERROR) != 0;
+    if (!NT_SUCCESS(status) && (control & SL_INVOKE_ON_ERROR))
+        return true;
+    return cancelled && (control & SL_INVOKE_ON_CANCEL);
 }
 
 // The end of an IRP that a caller waits for through its event and status block.

@@ -210,6 +210,40 @@ TEST_F(IoIrpTest, PendingTravelsUpAndTheIrpCanBeReused)
     IoFreeIrp(irp);
 }
 
+VOID CancelPended(PDEVICE_OBJECT device, PIRP irp)
+{
+    g_stack->log.push_back(device == g_stack->lower ? "cancel routine" : "cancel routine on the wrong device");
+    IoReleaseCancelSpinLock(irp->CancelIrql);
+    irp->IoStatus.Status = STATUS_CANCELLED;
+    IoCompleteRequest(irp, IO_NO_INCREMENT);
+}
+
+TEST_F(IoIrpTest, CancelRunsTheRoutineOnceAndReachesOnCancelRoutines)
+{
+    m_stack.lowerPends = true;
+    m_stack.upperOnSuccess = false;
+    m_stack.upperOnError = false;  // the upper routine asks for cancellation only
+    NTSTATUS ownerSaw = STATUS_PENDING;
+    PIRP irp = NewSubmit(&ownerSaw);
+    ASSERT_EQ(IoCallDriver(m_stack.upper, irp), STATUS_PENDING);
+    IoSetCancelRoutine(irp, CancelPended);
+    m_stack.log.clear();
+
+    EXPECT_TRUE(IoCancelIrp(irp));
+    EXPECT_EQ(m_stack.log, (std::vector<std::string>{"cancel routine", "upper completion (pending)",
+                                                     "owner completion (pending)"}));
+    EXPECT_EQ(ownerSaw, STATUS_CANCELLED);
+    EXPECT_TRUE(irp->Cancel);
+
+    // Without a cancel routine nothing runs; the flag still tells the driver.
+    IoReuseIrp(irp, STATUS_NOT_SUPPORTED);
+    m_stack.log.clear();
+    EXPECT_FALSE(IoCancelIrp(irp));
+    EXPECT_TRUE(irp->Cancel);
+    EXPECT_TRUE(m_stack.log.empty());
+    IoFreeIrp(irp);
+}
+
 TEST_F(IoIrpTest, BuiltRequestCopiesOutputAndSignalsItsEvent)
 {
     KEVENT done;
