@@ -25,7 +25,7 @@ protected:
         NtSimReset();
         m_owner = NtPoolCreateOwner(::testing::UnitTest::GetInstance()->current_test_info()->name());
         NtPoolSetDefaultOwner(m_owner);
-        NtVerifierSetViolationHandler(&CoreTest::Record, this);
+        NtVerifierSetViolationHandler(&CoreTest::RecordViolation, this);
         NtSimRegisterThread("test");
     }
 
@@ -62,7 +62,7 @@ protected:
     }
 
 private:
-    static VOID Record(NT_VIOLATION kind, PCSTR call, PCSTR message, PVOID context)
+    static VOID RecordViolation(NT_VIOLATION kind, PCSTR call, PCSTR message, PVOID context)
     {
         auto* self = static_cast<CoreTest*>(context);
         std::lock_guard<std::mutex> lk(self->m_lock);
