@@ -100,15 +100,20 @@ std::vector<Cd> RandomComplex(int n, uint32_t seed) {
 
 class ComplexFftTest : public testing::TestWithParam<ComplexCase> {};
 
+// Both kernel sets: the one the processor picks and the baseline.
 TEST_P(ComplexFftTest, MatchesDirectDft) {
     const ComplexCase& c = GetParam();
     const int n = 1 << c.order;
     std::vector<Cd> x = RandomComplex(n, 1000 + c.order);
-    std::vector<Cd> got = RunComplex(c, x, FftScale::None);
     DirectDft dft(n);
-    ErrorNorm e;
-    for (int k : BinsToCheck(n)) e.Add(got[k], dft.Bin(x, k, c.direction == Direction::Forward ? -1 : 1));
-    EXPECT_LT(e.Relative(), kTolerance);
+    for (FftKernels kernels : {FftKernels::Auto, FftKernels::Baseline}) {
+        SetFftKernels(kernels);
+        std::vector<Cd> got = RunComplex(c, x, FftScale::None);
+        SetFftKernels(FftKernels::Auto);
+        ErrorNorm e;
+        for (int k : BinsToCheck(n)) e.Add(got[k], dft.Bin(x, k, c.direction == Direction::Forward ? -1 : 1));
+        EXPECT_LT(e.Relative(), kTolerance) << (kernels == FftKernels::Auto ? "auto" : "baseline");
+    }
 }
 
 std::vector<ComplexCase> AllComplexCases() {
