@@ -1,0 +1,144 @@
+// Memory DCs, DIB sections, transfers, viewport origins and clip regions.
+#include "win32/gdi.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct MemoryDC {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    DWORD* bits = nullptr;
+    int width, height;
+    MemoryDC(int w, int h, bool bottomUp = false) : width(w), height(h)
+    {
+        dc = CreateCompatibleDC(nullptr);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = w;
+        info.bmiHeader.biHeight = bottomUp ? h : -h;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* p = nullptr;
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &p, nullptr, 0);
+        bits = static_cast<DWORD*>(p);
+        old = SelectObject(dc, bitmap);
+    }
+    ~MemoryDC()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    void Fill(COLORREF c)
+    {
+        HBRUSH b = CreateSolidBrush(c);
+        RECT rc{0, 0, width, height};
+        FillRect(dc, &rc, b);
+        DeleteObject(b);
+    }
+};
+
+TEST(Gdi, BottomUpDibKeepsItsFirstRowAtTheBottom)
+{
+    MemoryDC m(4, 3, true);
+    m.Fill(RGB(0, 0, 0));
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    RECT top{0, 0, 4, 1};
+    FillRect(m.dc, &top, red);
+    DeleteObject(red);
+    // Memory row 0 is the picture's bottom line; the red top line is last.
+    EXPECT_EQ(m.bits[0], 0xFF000000u);
+    EXPECT_EQ(m.bits[2 * 4], 0xFFFF0000u);
+    EXPECT_EQ(GetPixel(m.dc, 1, 0), RGB(255, 0, 0));
+}
+
+TEST(Gdi, ClippedBlitLeavesPixelsOutsideTheClipUntouched)
+{
+    MemoryDC src(8, 8), dst(8, 8);
+    src.Fill(RGB(0, 255, 0));
+    dst.Fill(RGB(0, 0, 255));
+    HRGN clip = CreateRectRgn(2, 2, 6, 6);
+    SelectClipRgn(dst.dc, clip);
+    DeleteObject(clip);
+    ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 8, 8, src.dc, 0, 0, SRCCOPY));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool inside = x >= 2 && x < 6 && y >= 2 && y < 6;
+            EXPECT_EQ(dst.bits[y * 8 + x], inside ? 0xFF00FF00u : 0xFF0000FFu) << x << "," << y;
+        }
+}
+
+TEST(Gdi, ViewportOriginMovesDestinationAndSource)
+{
+    MemoryDC src(6, 6), dst(6, 6);
+    src.Fill(RGB(0, 0, 0));
+    dst.Fill(RGB(0, 0, 0));
+    SetPixel(src.dc, 3, 3, RGB(255, 255, 255));
+    POINT previous{};
+    SetViewportOrgEx(src.dc, 2, 2, &previous);  // logical (1, 1) is pixel (3, 3)
+    SetViewportOrgEx(dst.dc, 1, 0, nullptr);
+    BitBlt(dst.dc, 0, 0, 2, 2, src.dc, 1, 1, SRCCOPY);
+    EXPECT_EQ(previous.x, 0);
+    EXPECT_EQ(dst.bits[0 * 6 + 1], 0xFFFFFFFFu);
+    SetViewportOrgEx(src.dc, 0, 0, nullptr);
+    EXPECT_EQ(GetPixel(src.dc, 3, 3), RGB(255, 255, 255));
+}
+
+TEST(Gdi, RegionsCombine)
+{
+    HRGN a = CreateRectRgn(0, 0, 10, 10);
+    HRGN b = CreateRectRgn(5, 5, 15, 15);
+    HRGN r = CreateRectRgn(0, 0, 0, 0);
+    struct Case {
+        int mode;
+        POINT in, out;
+        int kind;
+    } cases[] = {
+        {RGN_AND, {6, 6}, {2, 2}, SIMPLEREGION},
+        {RGN_OR, {12, 12}, {12, 2}, COMPLEXREGION},
+        {RGN_DIFF, {2, 2}, {6, 6}, COMPLEXREGION},
+        {RGN_XOR, {12, 12}, {6, 6}, COMPLEXREGION},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CombineRgn(r, a, b, c.mode), c.kind) << c.mode;
+        EXPECT_TRUE(PtInRegion(r, c.in.x, c.in.y)) << c.mode;
+        EXPECT_FALSE(PtInRegion(r, c.out.x, c.out.y)) << c.mode;
+    }
+    RECT box{};
+    CombineRgn(r, a, b, RGN_OR);
+    GetRgnBox(r, &box);
+    EXPECT_EQ(box.right, 15);
+    DeleteObject(a);
+    DeleteObject(b);
+    DeleteObject(r);
+}
+
+TEST(Gdi, ForeignHandlesAreRefused)
+{
+    int local = 0;
+    EXPECT_FALSE(DeleteObject(&local));
+    EXPECT_EQ(SelectObject(reinterpret_cast<HDC>(&local), GetStockObject(BLACK_BRUSH)), nullptr);
+    EXPECT_EQ(GetPixel(reinterpret_cast<HDC>(&local), 0, 0), CLR_INVALID);
+    BITMAPINFO bad{};
+    bad.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bad.bmiHeader.biWidth = 100000;
+    bad.bmiHeader.biHeight = 100000;
+    bad.bmiHeader.biPlanes = 1;
+    bad.bmiHeader.biBitCount = 32;
+    void* bits = &local;
+    EXPECT_EQ(CreateDIBSection(nullptr, &bad, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+    EXPECT_EQ(bits, nullptr);
+}
+
+TEST(Gdi, SelectedBitmapCannotBeDeleted)
+{
+    MemoryDC m(2, 2);
+    EXPECT_FALSE(DeleteObject(m.bitmap));
+    SelectObject(m.dc, m.old);
+    HBITMAP again = static_cast<HBITMAP>(SelectObject(m.dc, m.bitmap));
+    EXPECT_EQ(again, m.old);
+}
+
+}  // namespace
