@@ -240,53 +240,85 @@ double WideToDouble(const WCHAR* s, const WCHAR** end)
     return value;
 }
 
+namespace {
+
+constexpr char32_t kInvalid = 0xFFFFFFFF;
+
+// Decodes the code point at s[i], advancing i; kInvalid for a bad sequence
+// (i then advances by one byte).
+char32_t DecodeUtf8(const char* s, size_t n, size_t& i)
+{
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 1) {
+        ++i;
+        return c;
+    }
+    if (len == 0 || i + len > n) {
+        ++i;
+        return kInvalid;
+    }
+    char32_t v = c & (0x7F >> len);
+    for (size_t k = 1; k < len; ++k) {
+        unsigned char cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc >> 6) != 0x2) {
+            ++i;
+            return kInvalid;
+        }
+        v = (v << 6) | (cc & 0x3F);
+    }
+    static constexpr char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (v < minimum[len] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) {
+        ++i;
+        return kInvalid;
+    }
+    i += len;
+    return v;
+}
+
+// Writes one code point as UTF-16; returns the units written (0: no room).
+size_t PutUtf16(char32_t cp, WCHAR* out, size_t room)
+{
+    if (cp >= 0x10000) {
+        if (room < 2)
+            return 0;
+        cp -= 0x10000;
+        out[0] = static_cast<WCHAR>(0xD800 + (cp >> 10));
+        out[1] = static_cast<WCHAR>(0xDC00 + (cp & 0x3FF));
+        return 2;
+    }
+    if (room < 1)
+        return 0;
+    out[0] = static_cast<WCHAR>(cp);
+    return 1;
+}
+
+}  // namespace
+
+long Utf8ToWideBounded(const char* s, size_t n, WCHAR* out, size_t capacity)
+{
+    size_t used = 0;
+    for (size_t i = 0; i < n;) {
+        char32_t cp = DecodeUtf8(s, n, i);
+        if (cp == kInvalid)
+            return -1;
+        size_t put = PutUtf16(cp, out + used, capacity - used);
+        if (put == 0)
+            return -1;
+        used += put;
+    }
+    return static_cast<long>(used);
+}
+
 std::u16string Utf8ToWide(const std::string& s)
 {
     std::u16string out;
     out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        char32_t cp = 0xFFFD;
-        size_t len = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c >> 5) == 0x6) {
-            len = 2;
-        } else if ((c >> 4) == 0xE) {
-            len = 3;
-        } else if ((c >> 3) == 0x1E) {
-            len = 4;
-        }
-        if (len > 1) {
-            if (i + len > s.size()) {
-                len = 1;
-            } else {
-                char32_t v = c & (0x7F >> len);
-                bool ok = true;
-                for (size_t k = 1; k < len; ++k) {
-                    unsigned char cc = static_cast<unsigned char>(s[i + k]);
-                    if ((cc >> 6) != 0x2) {
-                        ok = false;
-                        break;
-                    }
-                    v = (v << 6) | (cc & 0x3F);
-                }
-                static constexpr char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-                if (ok && v >= minimum[len] && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF))
-                    cp = v;
-                else
-                    len = 1;
-            }
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-        i += len;
+    for (size_t i = 0; i < s.size();) {
+        char32_t cp = DecodeUtf8(s.data(), s.size(), i);
+        WCHAR units[2];
+        size_t put = PutUtf16(cp == kInvalid ? 0xFFFD : cp, units, 2);
+        out.append(units, put);
     }
     return out;
 }

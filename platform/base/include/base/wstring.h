@@ -38,6 +38,11 @@ long long WideToInteger(const WCHAR* s, const WCHAR** end, int base);
 unsigned long long WideToUnsigned(const WCHAR* s, const WCHAR** end, int base);
 double WideToDouble(const WCHAR* s, const WCHAR** end);
 
+// Strict UTF-8 to UTF-16 into a caller's buffer, without a terminator:
+// the number of units written, or -1 when the input is not valid UTF-8 or
+// does not fit in `capacity` units.
+long Utf8ToWideBounded(const char* s, size_t n, WCHAR* out, size_t capacity);
+
 // UTF-8 <-> UTF-16. Invalid input becomes U+FFFD.
 std::u16string Utf8ToWide(const std::string& s);
 std::string WideToUtf8(const WCHAR* s);
