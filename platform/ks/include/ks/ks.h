@@ -184,6 +184,7 @@ inline constexpr ULONG VT_UI2 = 18;
 inline constexpr ULONG VT_UI4 = 19;
 inline constexpr ULONG VT_I8 = 20;
 inline constexpr ULONG VT_UI8 = 21;
+inline constexpr ULONG VT_ILLEGAL = 0xFFFF;
 inline constexpr ULONG VT_ARRAY = 0x2000;
 
 // ---------------------------------------------------------------------------
@@ -413,10 +414,9 @@ inline constexpr ULONG KSSTREAM_HEADER_OPTIONSF_ENDOFSTREAM = 0x00000200;
 // buffer is the request (KSPROPERTY, KSEVENT, ...), the output buffer the
 // value.
 
-inline constexpr ULONG FILE_DEVICE_KS = 0x0000002F;
 inline constexpr ULONG KsControlCode(ULONG function, ULONG access)
 {
-    return (FILE_DEVICE_KS << 16) | (access << 14) | (function << 2) | 3u;
+    return (0x2Fu << 16) | (access << 14) | (function << 2) | 3u;  // FILE_DEVICE_KS, METHOD_NEITHER
 }
 inline constexpr ULONG IOCTL_KS_PROPERTY = KsControlCode(0x000, 0);
 inline constexpr ULONG IOCTL_KS_ENABLE_EVENT = KsControlCode(0x001, 0);
