@@ -109,11 +109,63 @@ NTSTATUS IoOpenFileOnDevice(PDEVICE_OBJECT device, const UNICODE_STRING* fileNam
     return status;
 }
 
-NTSTATUS IoDeviceControlFile(const IoFile& file, ULONG code, const VOID* input, ULONG inputLength, VOID* output,
-                             ULONG outputLength, ULONG_PTR* bytesReturned)
+namespace {
+
+// One device-control request from a client, from submission to its end.
+struct ControlRequest {
+    PDEVICE_OBJECT top = nullptr;  // referenced
+    ULONG code = 0;
+    ULONG method = 0;
+    PVOID system = nullptr;
+    VOID* output = nullptr;
+    ULONG outputLength = 0;
+    PKEVENT done = nullptr;
+    PIO_STATUS_BLOCK ioStatus = nullptr;
+};
+
+VOID FinishControl(ControlRequest* request, PIRP irp)
 {
-    if (bytesReturned)
-        *bytesReturned = 0;
+    IO_STATUS_BLOCK result = irp->IoStatus;
+    if (request->method == METHOD_BUFFERED) {
+        if (!NT_ERROR(result.Status) && request->outputLength) {
+            if (result.Information > request->outputLength) {
+                NtVerifierReportViolation(NtViolationInvalidParameter, "IoCompleteRequest",
+                                          "device control 0x%08lx returned %llu bytes into a %lu-byte buffer",
+                                          static_cast<unsigned long>(request->code),
+                                          static_cast<unsigned long long>(result.Information),
+                                          static_cast<unsigned long>(request->outputLength));
+                result.Information = request->outputLength;
+            }
+            std::memcpy(request->output, request->system, result.Information);
+        }
+        if (request->system)
+            ExFreePoolWithTag(request->system, kUserBufferTag);
+    }
+    {
+        kx::nt::detail::SystemPoolScope system;
+        IoFreeIrp(irp);
+    }
+    ObDereferenceObject(request->top);
+    if (request->ioStatus)
+        *request->ioStatus = result;
+    PKEVENT done = request->done;
+    delete request;
+    if (done)
+        KeSetEvent(done, IO_NO_INCREMENT, FALSE);
+}
+
+NTSTATUS ControlDone(PDEVICE_OBJECT, PIRP irp, PVOID context)
+{
+    FinishControl(static_cast<ControlRequest*>(context), irp);
+    return STATUS_MORE_PROCESSING_REQUIRED;
+}
+
+// Builds and sends the request; *sent is false when it never reached a
+// driver (nothing will complete it then).
+NTSTATUS SubmitControl(const IoFile& file, ULONG code, const VOID* input, ULONG inputLength, VOID* output,
+                       ULONG outputLength, PKEVENT done, PIO_STATUS_BLOCK ioStatus, bool* sent)
+{
+    *sent = false;
     PFILE_OBJECT object = file.fileObject;
     if (object == nullptr)
         return STATUS_INVALID_HANDLE;
@@ -123,10 +175,18 @@ NTSTATUS IoDeviceControlFile(const IoFile& file, ULONG code, const VOID* input, 
     if (method == METHOD_IN_DIRECT || method == METHOD_OUT_DIRECT)
         return STATUS_NOT_SUPPORTED;
 
-    PDEVICE_OBJECT top = IoGetAttachedDeviceReference(object->DeviceObject);
-    PIRP irp = detail::AllocateStackIrp(top, IRP_MJ_DEVICE_CONTROL, 0, STATUS_SUCCESS);
+    auto* request = new ControlRequest();
+    request->top = IoGetAttachedDeviceReference(object->DeviceObject);
+    request->code = code;
+    request->method = method;
+    request->output = output;
+    request->outputLength = outputLength;
+    request->done = done;
+    request->ioStatus = ioStatus;
+    PIRP irp = detail::AllocateStackIrp(request->top, IRP_MJ_DEVICE_CONTROL, 0, STATUS_SUCCESS);
     if (irp == nullptr) {
-        ObDereferenceObject(top);
+        ObDereferenceObject(request->top);
+        delete request;
         return STATUS_INSUFFICIENT_RESOURCES;
     }
     PIO_STACK_LOCATION stack = IoGetNextIrpStackLocation(irp);
@@ -136,49 +196,65 @@ NTSTATUS IoDeviceControlFile(const IoFile& file, ULONG code, const VOID* input, 
     stack->Parameters.DeviceIoControl.OutputBufferLength = outputLength;
     irp->Tail.Overlay.OriginalFileObject = object;
     irp->RequestorMode = UserMode;
-
-    PVOID system = nullptr;
     if (method == METHOD_BUFFERED) {
         ULONG length = inputLength > outputLength ? inputLength : outputLength;
         if (length) {
             detail::SystemPoolScope charge;
-            system = ExAllocatePoolWithTag(NonPagedPoolNx, length, kUserBufferTag);
-            if (system == nullptr) {
+            request->system = ExAllocatePoolWithTag(NonPagedPoolNx, length, kUserBufferTag);
+            if (request->system == nullptr) {
                 IoFreeIrp(irp);
-                ObDereferenceObject(top);
+                ObDereferenceObject(request->top);
+                delete request;
                 return STATUS_INSUFFICIENT_RESOURCES;
             }
-            std::memset(system, 0, length);
+            std::memset(request->system, 0, length);
             if (inputLength)
-                std::memcpy(system, input, inputLength);
+                std::memcpy(request->system, input, inputLength);
         }
-        irp->AssociatedIrp.SystemBuffer = system;
+        irp->AssociatedIrp.SystemBuffer = request->system;
     } else {
         stack->Parameters.DeviceIoControl.Type3InputBuffer = const_cast<PVOID>(input);
         irp->UserBuffer = output;
     }
-
-    ULONG_PTR information = 0;
-    NTSTATUS status = detail::SendAndWait(top, irp, &information);
-    ObDereferenceObject(top);
-    if (method == METHOD_BUFFERED) {
-        if (!NT_ERROR(status) && outputLength) {
-            if (information > outputLength) {
-                NtVerifierReportViolation(NtViolationInvalidParameter, "IoCompleteRequest",
-                                          "device control 0x%08lx returned %llu bytes into a %lu-byte buffer",
-                                          static_cast<unsigned long>(code),
-                                          static_cast<unsigned long long>(information),
-                                          static_cast<unsigned long>(outputLength));
-                information = outputLength;
-            }
-            std::memcpy(output, system, information);
-        }
-        if (system)
-            ExFreePoolWithTag(system, kUserBufferTag);
+    IoSetCompletionRoutine(irp, ControlDone, request, TRUE, TRUE, TRUE);
+    PDEVICE_OBJECT top = request->top;
+    NTSTATUS status = detail::CallDriverChecked(top, irp, sent);
+    if (!*sent) {
+        if (request->system)
+            ExFreePoolWithTag(request->system, kUserBufferTag);
+        IoFreeIrp(irp);
+        ObDereferenceObject(top);
+        delete request;
     }
-    if (bytesReturned)
-        *bytesReturned = information;
     return status;
+}
+
+}  // namespace
+
+NTSTATUS IoDeviceControlFileAsync(const IoFile& file, ULONG code, const VOID* input, ULONG inputLength, VOID* output,
+                                  ULONG outputLength, PKEVENT done, PIO_STATUS_BLOCK ioStatus)
+{
+    bool sent;
+    return SubmitControl(file, code, input, inputLength, output, outputLength, done, ioStatus, &sent);
+}
+
+NTSTATUS IoDeviceControlFile(const IoFile& file, ULONG code, const VOID* input, ULONG inputLength, VOID* output,
+                             ULONG outputLength, ULONG_PTR* bytesReturned)
+{
+    if (bytesReturned)
+        *bytesReturned = 0;
+    KEVENT done;
+    KeInitializeEvent(&done, NotificationEvent, FALSE);
+    IO_STATUS_BLOCK result = {};
+    bool sent;
+    NTSTATUS status =
+        SubmitControl(file, code, input, inputLength, output, outputLength, &done, &result, &sent);
+    if (!sent)
+        return status;
+    KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
+    if (bytesReturned)
+        *bytesReturned = result.Information;
+    return result.Status;
 }
 
 NTSTATUS IoCloseFile(IoFile* file)

@@ -30,6 +30,10 @@ private:
 // location with `major`/`minor`; the status starts at `initialStatus`.
 PIRP AllocateStackIrp(PDEVICE_OBJECT top, UCHAR major, UCHAR minor, NTSTATUS initialStatus);
 
+// IoCallDriver; *dispatched is false when the call was refused before any
+// dispatch routine saw the IRP.
+NTSTATUS CallDriverChecked(PDEVICE_OBJECT device, PIRP irp, bool* dispatched);
+
 // Sends an IRP from AllocateStackIrp to `top`, waits for it, frees it and
 // returns its final status (and Information when asked).
 NTSTATUS SendAndWait(PDEVICE_OBJECT top, PIRP irp, ULONG_PTR* information);

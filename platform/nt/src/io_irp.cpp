@@ -341,6 +341,11 @@ VOID PoStartNextPowerIrp(PIRP Irp)
 
 namespace kx::nt::detail {
 
+NTSTATUS CallDriverChecked(PDEVICE_OBJECT device, PIRP irp, bool* dispatched)
+{
+    return CallDriver(device, irp, dispatched);
+}
+
 PIRP AllocateStackIrp(PDEVICE_OBJECT top, UCHAR major, UCHAR minor, NTSTATUS initialStatus)
 {
     SystemPoolScope system;

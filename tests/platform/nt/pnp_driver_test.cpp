@@ -14,12 +14,14 @@ namespace {
 
 KX_DEFINE_GUID(kTestInterface, 0x2ed7e5ac, 0x9763, 0x455d, 0x95, 0x95, 0xd8, 0xb5, 0x6f, 0x0a, 0xe4, 0x4d);
 constexpr ULONG kEcho = CTL_CODE(FILE_DEVICE_UNKNOWN, 0x802, METHOD_BUFFERED, FILE_ANY_ACCESS);
+constexpr ULONG kPend = CTL_CODE(FILE_DEVICE_UNKNOWN, 0x803, METHOD_BUFFERED, FILE_ANY_ACCESS);
 constexpr ULONG kLeakTag = KX_POOL_TAG("Leak");
 
 struct World {
     std::vector<std::string> log;
     bool policyOwner = false;  // the driver turns system IRPs into device IRPs itself
     bool leakInEntry = false;
+    PIRP pended = nullptr;
     int pdoDeleted = 0;
 };
 World* g_world = nullptr;
@@ -195,6 +197,11 @@ NTSTATUS DriverFile(PDEVICE_OBJECT, PIRP irp)
     case IRP_MJ_CLOSE: Log("close"); break;
     case IRP_MJ_DEVICE_CONTROL: {
         Log("device control");
+        if (stack->Parameters.DeviceIoControl.IoControlCode == kPend) {
+            IoMarkIrpPending(irp);
+            g_world->pended = irp;
+            return STATUS_PENDING;
+        }
         ULONG n = stack->Parameters.DeviceIoControl.InputBufferLength;
         auto* bytes = static_cast<UCHAR*>(irp->AssociatedIrp.SystemBuffer);
         for (ULONG i = 0; i < n; ++i)
@@ -382,6 +389,35 @@ TEST_F(PnpDriverTest, InterfaceNoticesAndOpenFilesHoldBackTheRemove)
     EXPECT_EQ(m_world.log, (Log_t{"SURPRISE_REMOVAL", "cleanup", "close", "REMOVE"}));
     EXPECT_EQ(PnpGetState(device), PnpState::Removed);
     EXPECT_EQ(m_world.pdoDeleted, 1);
+    EXPECT_EQ(PnpUnloadDriver(driver), STATUS_SUCCESS);
+}
+
+TEST_F(PnpDriverTest, PendingDeviceControlFinishesLater)
+{
+    PDRIVER_OBJECT driver = Load();
+    PnpDevice* device = Plug(driver);
+    IoFile file;
+    ASSERT_EQ(DeviceInterfaceOpen(DeviceInterfaceList(kTestInterface).at(0), GENERIC_READ, &file), STATUS_SUCCESS);
+
+    KEVENT done;
+    KeInitializeEvent(&done, NotificationEvent, FALSE);
+    IO_STATUS_BLOCK result = {};
+    UCHAR out[4] = {};
+    EXPECT_EQ(IoDeviceControlFileAsync(file, kPend, nullptr, 0, out, sizeof(out), &done, &result), STATUS_PENDING);
+    ASSERT_NE(m_world.pended, nullptr);
+    EXPECT_EQ(KeReadStateEvent(&done), 0);
+
+    PIRP irp = m_world.pended;
+    std::memcpy(irp->AssociatedIrp.SystemBuffer, "abc", 3);
+    irp->IoStatus.Information = 3;
+    Complete(irp, STATUS_SUCCESS);
+    EXPECT_EQ(KeReadStateEvent(&done), 1);
+    EXPECT_EQ(result.Status, STATUS_SUCCESS);
+    EXPECT_EQ(result.Information, 3u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 3), "abc");
+
+    EXPECT_EQ(IoCloseFile(&file), STATUS_SUCCESS);
+    PnpQueryRemove(device, false);
     EXPECT_EQ(PnpUnloadDriver(driver), STATUS_SUCCESS);
 }
 

@@ -500,6 +500,13 @@ NTSTATUS IoOpenFileOnDevice(PDEVICE_OBJECT device, const UNICODE_STRING* fileNam
 NTSTATUS IoDeviceControlFile(const IoFile& file, ULONG code, const VOID* input, ULONG inputLength, VOID* output,
                              ULONG outputLength, ULONG_PTR* bytesReturned);
 
+// The same without waiting, for requests a driver keeps pending (streaming
+// IRPs). Returns STATUS_PENDING or the final status; when the request ends,
+// *ioStatus is filled, buffered output is copied to `output` (which must
+// stay valid until then) and `done` (may be null) is set.
+NTSTATUS IoDeviceControlFileAsync(const IoFile& file, ULONG code, const VOID* input, ULONG inputLength, VOID* output,
+                                  ULONG outputLength, PKEVENT done, PIO_STATUS_BLOCK ioStatus);
+
 // IRP_MJ_CLEANUP then IRP_MJ_CLOSE; frees the file object.
 NTSTATUS IoCloseFile(IoFile* file);
 
