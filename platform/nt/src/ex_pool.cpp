@@ -288,6 +288,16 @@ PVOID ExAllocatePool2(POOL_FLAGS flags, SIZE_T numberOfBytes, ULONG tag)
     return AllocateCore("ExAllocatePool2", type, numberOfBytes, tag, (flags & POOL_FLAG_UNINITIALIZED) == 0);
 }
 
+PVOID ExAllocatePoolZero(POOL_TYPE poolType, SIZE_T numberOfBytes, ULONG tag)
+{
+    return AllocateCore("ExAllocatePoolZero", poolType, numberOfBytes, tag, true);
+}
+
+PVOID ExAllocatePoolUninitialized(POOL_TYPE poolType, SIZE_T numberOfBytes, ULONG tag)
+{
+    return AllocateCore("ExAllocatePoolUninitialized", poolType, numberOfBytes, tag, false);
+}
+
 VOID ExFreePool(PVOID p) { FreeCore("ExFreePool", p, false, 0); }
 
 VOID ExFreePoolWithTag(PVOID p, ULONG tag) { FreeCore("ExFreePoolWithTag", p, true, tag); }

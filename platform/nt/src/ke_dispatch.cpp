@@ -251,7 +251,7 @@ void WaitUntilWoken(std::unique_lock<std::mutex>& lk, PKTHREAD t)
             continue;
         }
         ULONG64 before = d.Progress;
-        if (t->Wake.wait_for(lk, std::chrono::seconds(5)) == std::cv_status::timeout && !t->Satisfied &&
+        if (t->Wake.wait_for(lk, std::chrono::seconds(30)) == std::cv_status::timeout && !t->Satisfied &&
             !t->Internal && d.Progress == before && d.Waiting >= d.Known && d.Timers.empty() &&
             d.DeadlockReportedAt != before) {
             bool anyDeadline = false;
@@ -515,6 +515,13 @@ BOOLEAN SetClockMode(NT_CLOCK_MODE mode)
             return FALSE;
     ULONGLONG now = NowLocked();
     if (mode == NtClockRealTime) {
+        // System time follows the wall clock from here on.
+        constexpr LONGLONG kUnixEpochIn1601 = 116444736000000000ll;
+        auto sinceUnix = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count() /
+                         100;
+        NtSimSetBootSystemTime(kUnixEpochIn1601 + sinceUnix - static_cast<LONGLONG>(now));
         d.RealBase = std::chrono::steady_clock::now();
         d.RealBaseTime = now;
         if (!d.ClockThreadStarted) {

@@ -70,6 +70,13 @@ void AcquireAtDpc(PKSPIN_LOCK lock, PCSTR call)
                                   static_cast<void*>(lock));
         return;
     }
+    constexpr ULONG_PTR kFreshPoolPattern = 0xCDCDCDCDCDCDCDCDull;
+    if (__atomic_load_n(lock, __ATOMIC_RELAXED) == kFreshPoolPattern) {
+        NtVerifierReportViolation(NtViolationUninitialized, call,
+                                  "spin lock %p holds the fresh-pool pattern (not initialised?)",
+                                  static_cast<void*>(lock));
+        return;
+    }
     for (ULONG spins = 0;; ++spins) {
         ULONG_PTR expected = 0;
         if (__atomic_compare_exchange_n(lock, &expected, Self(t), false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))

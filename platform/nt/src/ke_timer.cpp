@@ -111,6 +111,16 @@ LARGE_INTEGER KeQueryPerformanceCounter(PLARGE_INTEGER performanceFrequency)
     return counter;
 }
 
+ULONGLONG KeQueryInterruptTimePrecise(PULONG64 qpcTimeStamp)
+{
+    ULONGLONG now = NowLocked();
+    if (qpcTimeStamp)
+        *qpcTimeStamp = now;
+    return now;
+}
+
+VOID KeQuerySystemTimePrecise(PLARGE_INTEGER currentTime) { KeQuerySystemTime(currentTime); }
+
 ULONG KeQueryTimeIncrement() { return 156250; }
 
 VOID KeQueryTickCount(PLARGE_INTEGER tickCount)

@@ -12,6 +12,11 @@ NT_CLOCK_MODE NtSimGetClockMode() { return GetClockMode(); }
 VOID NtSimReset()
 {
     ULONG live = LiveSystemThreadCount();
+    if (live)
+        NtVerifierReportViolation(NtViolationThread, "NtSimReset", "%u system thread(s) still running", live);
+    PKTHREAD self = CurrentThread();
+    self->Irql = PASSIVE_LEVEL;
+    self->SpinLocksHeld = 0;
     ResetVerifierState();
     ResetDispatcher();
     ResetWorkQueues();
@@ -20,9 +25,9 @@ VOID NtSimReset()
     ResetPoolDefaults();
     ResetTimerResolution();
     ResetOsVersion();
-    if (live)
-        NtVerifierReportViolation(NtViolationThread, "NtSimReset", "%u system thread(s) still running", live);
 }
+
+ULONG NtSimLiveSystemThreadCount() { return LiveSystemThreadCount(); }
 
 ULONGLONG NtSimNow() { return KeQueryInterruptTime(); }
 

@@ -94,6 +94,15 @@ TEST_F(VerifierTest, EachMisuseStopsWithAMessageNamingTheCall)
              KeReleaseSpinLockFromDpcLevel(&lock);
              KeLowerIrql(old);
          }},
+        {"spin lock in fresh pool taken without initialisation", NtViolationUninitialized, "KeAcquireSpinLock",
+         "not initialised",
+         [] {
+             auto* lock = static_cast<PKSPIN_LOCK>(ExAllocatePoolWithTag(NonPagedPool, sizeof(KSPIN_LOCK), kTag));
+             KIRQL old;
+             KeAcquireSpinLock(lock, &old);
+             KeLowerIrql(old);
+             ExFreePoolWithTag(lock, kTag);
+         }},
         {"double free", NtViolationPoolDoubleFree, "ExFreePool", "already freed",
          [] {
              PVOID p = ExAllocatePoolWithTag(NonPagedPool, 32, kTag);

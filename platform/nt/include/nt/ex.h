@@ -31,6 +31,8 @@ inline constexpr POOL_FLAGS POOL_FLAG_NON_PAGED = 0x0000000000000040ull;
 inline constexpr POOL_FLAGS POOL_FLAG_NON_PAGED_EXECUTE = 0x0000000000000080ull;
 inline constexpr POOL_FLAGS POOL_FLAG_PAGED = 0x0000000000000100ull;
 PVOID ExAllocatePool2(POOL_FLAGS flags, SIZE_T numberOfBytes, ULONG tag);
+PVOID ExAllocatePoolZero(POOL_TYPE poolType, SIZE_T numberOfBytes, ULONG tag);
+PVOID ExAllocatePoolUninitialized(POOL_TYPE poolType, SIZE_T numberOfBytes, ULONG tag);
 
 // ---------------------------------------------------------------------------
 // S-lists (interlocked singly linked LIFO lists)

@@ -231,6 +231,8 @@ LARGE_INTEGER KeQueryPerformanceCounter(PLARGE_INTEGER performanceFrequency);
 VOID KeQueryTickCount(PLARGE_INTEGER tickCount);
 ULONG KeQueryTimeIncrement();
 ULONGLONG KeQueryUnbiasedInterruptTime();
+ULONGLONG KeQueryInterruptTimePrecise(PULONG64 qpcTimeStamp);
+VOID KeQuerySystemTimePrecise(PLARGE_INTEGER currentTime);
 
 // ---------------------------------------------------------------------------
 // Threads

@@ -14,7 +14,12 @@
 // holds the clock still; block through KEVENT waits instead, or bracket the
 // foreign wait with NtSimBeginExternalWait/NtSimEndExternalWait.
 //
-// Real-time mode (the interactive host): time follows the monotonic clock.
+// A known thread that waits without a deadline while every known thread
+// waits and nothing is due for 30 s of real time is reported as an
+// NtViolationDeadlock naming the waits.
+//
+// Real-time mode (the interactive host): time follows the monotonic clock
+// and system time the host's wall clock from the moment of the switch.
 #pragma once
 
 #include "nt/ntdef.h"
@@ -49,6 +54,8 @@ VOID NtSimRegisterThread(PCSTR name);
 VOID NtSimUnregisterThread();
 BOOLEAN NtSimIsThreadKnown();
 ULONG NtSimKnownThreadCount();
+// System threads (PsCreateSystemThread) that have not ended yet.
+ULONG NtSimLiveSystemThreadCount();
 
 // A known thread about to block outside the stand-in (a socket, a foreign
 // condition variable) counts as waiting without a deadline until it ends

@@ -33,6 +33,8 @@ protected:
     {
         // Let the stand-in's threads finish what the test started.
         NtSimRunUntilIdle();
+        if (ULONG live = NtSimLiveSystemThreadCount())
+            ADD_FAILURE() << live << " system thread(s) still running at the end of the test";
         for (const Violation& v : m_violations)
             ADD_FAILURE() << "unexpected verifier violation: " << v.call << ": " << v.message;
         char report[4096];
