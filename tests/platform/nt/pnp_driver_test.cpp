@@ -21,6 +21,7 @@ struct World {
     std::vector<std::string> log;
     bool policyOwner = false;  // the driver turns system IRPs into device IRPs itself
     bool leakInEntry = false;
+    bool failStart = false;
     PIRP pended = nullptr;
     int pdoDeleted = 0;
 };
@@ -133,6 +134,8 @@ NTSTATUS DriverPnp(PDEVICE_OBJECT device, PIRP irp)
                 ZwClose(key);
             }
         }
+        if (g_world->failStart)
+            status = STATUS_DEVICE_CONFIGURATION_ERROR;
         if (NT_SUCCESS(status) && !ext->enabled && NT_SUCCESS(IoSetDeviceInterfaceState(&ext->link, TRUE)))
             ext->enabled = true;
         return Complete(irp, status);
@@ -463,6 +466,26 @@ TEST_F(PnpDriverTest, SleepAndWakeSendSystemThenDeviceIrps)
         PnpQueryRemove(device, false);
         EXPECT_EQ(PnpUnloadDriver(driver), STATUS_SUCCESS);
     }
+}
+
+TEST_F(PnpDriverTest, FailedStartIsFollowedByRemove)
+{
+    m_world.failStart = true;
+    PDRIVER_OBJECT driver = Load();
+    PDEVICE_OBJECT pdo = nullptr;
+    ASSERT_EQ(IoCreateDevice(m_bus, 0, nullptr, FILE_DEVICE_USB, 0, FALSE, &pdo), STATUS_SUCCESS);
+    PnpDeviceDescription description;
+    description.instanceId = u"USB\\VID_1234&PID_5678\\0009";
+    description.removed = PdoRemoved;
+    PnpDevice* device = nullptr;
+    EXPECT_EQ(PnpAddDevice(pdo, description, driver, &device), STATUS_DEVICE_CONFIGURATION_ERROR);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(PnpGetState(device), PnpState::Removed);
+    EXPECT_EQ(m_world.pdoDeleted, 1);
+    EXPECT_TRUE(DeviceInterfaceList(kTestInterface).empty());
+    EXPECT_EQ(PnpUnloadDriver(driver), STATUS_SUCCESS);
+    EXPECT_EQ(m_world.log, (Log_t{"entry \\Registry\\Machine\\System\\CurrentControlSet\\Services\\KXTEST", "add",
+                                  "START", "REMOVE", "unload"}));
 }
 
 TEST_F(PnpDriverTest, LeakAtUnloadIsReportedWithItsTag)

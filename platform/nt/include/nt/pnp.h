@@ -73,7 +73,11 @@ NT_POOL_OWNER PnpDriverPoolOwner(PDRIVER_OBJECT driver);
 
 // A bus reports a new physical device object (created with IoCreateDevice
 // on its own driver object): the device's registry keys are created, the
-// function driver's AddDevice runs and the device is started.
+// function driver's AddDevice runs and the device is started. When
+// AddDevice fails nothing more is sent, *device stays null and the physical
+// device object is still the bus's to delete. When the start fails the
+// device gets IRP_MN_REMOVE_DEVICE (and the removed callback runs);
+// *device is set, in state Removed, and the start's status is returned.
 NTSTATUS PnpAddDevice(PDEVICE_OBJECT physicalDevice, const PnpDeviceDescription& description,
                       PDRIVER_OBJECT functionDriver, PnpDevice** device);
 
