@@ -1,4 +1,5 @@
 // Sample format conversions and channel interleaving.
+#include "Clones.h"
 #include "dsp/Convert.h"
 
 #include <cstdint>
@@ -23,23 +24,33 @@ inline float RoundNearest(float v) {
     return v < 0.0f ? -r : r;
 }
 
-// Clamps v x scale to [lo, hi] (NaN to 0) after rounding; lo and hi are exact
-// floats inside the target range, so the final cast never overflows.
-template <bool Nearest>
+// Rounds to nearest, ties to even, for |v| <= 2^22: adding 1.5 x 2^23 moves v
+// where the float spacing is 1.
+inline float RoundNearestSmall(float v) {
+    const float kRound = 12582912.0f;
+    return (v + kRound) - kRound;
+}
+
+// Clamps v to [lo, hi] (NaN to 0) and rounds; lo and hi are whole floats
+// inside the target range, so the final cast never overflows. Small: the
+// range lies within +-2^22.
+template <bool Nearest, bool Small = false>
 inline float Quantise(float v, float lo, float hi) {
     v = v == v ? v : 0.0f;
     v = v < lo ? lo : v;
     v = v > hi ? hi : v;
-    return Nearest ? RoundNearest(v) : v;
+    if (!Nearest) return v;
+    return Small ? RoundNearestSmall(v) : RoundNearest(v);
 }
 
 template <typename T, bool Nearest>
-inline void ToInt(const float* src, T* dst, int n, float scale, float lo, float hi) {
-    for (int i = 0; i < n; ++i) dst[i] = T(int32_t(Quantise<Nearest>(src[i] * scale, lo, hi)));
+__attribute__((always_inline)) inline void ToInt(const float* src, T* dst, int n, float scale, float lo, float hi) {
+    constexpr bool small = sizeof(T) == 2;
+    for (int i = 0; i < n; ++i) dst[i] = T(int32_t(Quantise<Nearest, small>(src[i] * scale, lo, hi)));
 }
 
 template <typename T>
-Status FloatToInt(const float* src, T* dst, int n, float scale, Rounding rounding, float lo,
+__attribute__((always_inline)) inline Status FloatToInt(const float* src, T* dst, int n, float scale, Rounding rounding, float lo,
                   float hi) {
     Status st = Check(n, src, dst);
     if (st != Status::Ok) return st;
@@ -56,36 +67,36 @@ inline int32_t SignExtend24(int32_t v) { return int32_t(uint32_t(v) << 8) >> 8; 
 
 }  // namespace
 
-Status Int16ToFloat(const int16_t* src, float* dst, int n, float scale) {
+KX_VECTOR_CLONES Status Int16ToFloat(const int16_t* src, float* dst, int n, float scale) {
     Status st = Check(n, src, dst);
     if (st != Status::Ok) return st;
     for (int i = 0; i < n; ++i) dst[i] = float(src[i]) * scale;
     return Status::Ok;
 }
 
-Status Int24ToFloat(const int32_t* src, float* dst, int n, float scale) {
+KX_VECTOR_CLONES Status Int24ToFloat(const int32_t* src, float* dst, int n, float scale) {
     Status st = Check(n, src, dst);
     if (st != Status::Ok) return st;
     for (int i = 0; i < n; ++i) dst[i] = float(SignExtend24(src[i])) * scale;
     return Status::Ok;
 }
 
-Status Int32ToFloat(const int32_t* src, float* dst, int n, float scale) {
+KX_VECTOR_CLONES Status Int32ToFloat(const int32_t* src, float* dst, int n, float scale) {
     Status st = Check(n, src, dst);
     if (st != Status::Ok) return st;
     for (int i = 0; i < n; ++i) dst[i] = float(src[i]) * scale;
     return Status::Ok;
 }
 
-Status FloatToInt16(const float* src, int16_t* dst, int n, float scale, Rounding rounding) {
+KX_VECTOR_CLONES Status FloatToInt16(const float* src, int16_t* dst, int n, float scale, Rounding rounding) {
     return FloatToInt(src, dst, n, scale, rounding, -32768.0f, 32767.0f);
 }
 
-Status FloatToInt24(const float* src, int32_t* dst, int n, float scale, Rounding rounding) {
+KX_VECTOR_CLONES Status FloatToInt24(const float* src, int32_t* dst, int n, float scale, Rounding rounding) {
     return FloatToInt(src, dst, n, scale, rounding, -8388608.0f, 8388607.0f);
 }
 
-Status FloatToInt32(const float* src, int32_t* dst, int n, float scale, Rounding rounding) {
+KX_VECTOR_CLONES Status FloatToInt32(const float* src, int32_t* dst, int n, float scale, Rounding rounding) {
     Status st = Check(n, src, dst);
     if (st != Status::Ok) return st;
     if (!ValidRounding(rounding)) return Status::BadArgument;
@@ -125,7 +136,7 @@ Status CheckChannelPointers(Array channelsArray, int channels, int frames) {
 
 }  // namespace
 
-Status Interleave(const float* const* src, int channels, int frames, float* dst) {
+KX_VECTOR_CLONES Status Interleave(const float* const* src, int channels, int frames, float* dst) {
     Status st = CheckChannels(channels, frames, src, dst);
     if (st == Status::Ok) st = CheckChannelPointers(src, channels, frames);
     if (st != Status::Ok) return st;
@@ -145,7 +156,7 @@ Status Interleave(const float* const* src, int channels, int frames, float* dst)
     return Status::Ok;
 }
 
-Status Deinterleave(const float* src, int channels, int frames, float* const* dst) {
+KX_VECTOR_CLONES Status Deinterleave(const float* src, int channels, int frames, float* const* dst) {
     Status st = CheckChannels(channels, frames, src, dst);
     if (st == Status::Ok) st = CheckChannelPointers(dst, channels, frames);
     if (st != Status::Ok) return st;
@@ -165,7 +176,7 @@ Status Deinterleave(const float* src, int channels, int frames, float* const* ds
     return Status::Ok;
 }
 
-Status DeinterleaveInt16ToFloat(const int16_t* src, int channels, int frames, float scale,
+KX_VECTOR_CLONES Status DeinterleaveInt16ToFloat(const int16_t* src, int channels, int frames, float scale,
                                 float* const* dst) {
     Status st = CheckChannels(channels, frames, src, dst);
     if (st == Status::Ok) st = CheckChannelPointers(dst, channels, frames);
@@ -177,7 +188,7 @@ Status DeinterleaveInt16ToFloat(const int16_t* src, int channels, int frames, fl
     return Status::Ok;
 }
 
-Status InterleaveFloatToInt16(const float* const* src, int channels, int frames, float scale,
+KX_VECTOR_CLONES Status InterleaveFloatToInt16(const float* const* src, int channels, int frames, float scale,
                               Rounding rounding, int16_t* dst) {
     Status st = CheckChannels(channels, frames, src, dst);
     if (st == Status::Ok) st = CheckChannelPointers(src, channels, frames);
@@ -187,7 +198,7 @@ Status InterleaveFloatToInt16(const float* const* src, int channels, int frames,
     for (int c = 0; c < channels; ++c) {
         const float* s = src[c];
         for (int i = 0; i < frames; ++i) {
-            float v = nearest ? Quantise<true>(s[i] * scale, -32768.0f, 32767.0f)
+            float v = nearest ? Quantise<true, true>(s[i] * scale, -32768.0f, 32767.0f)
                               : Quantise<false>(s[i] * scale, -32768.0f, 32767.0f);
             dst[i * channels + c] = int16_t(int32_t(v));
         }

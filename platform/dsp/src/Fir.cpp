@@ -6,6 +6,7 @@
 // sums in vector registers.
 #include <cstring>
 
+#include "Clones.h"
 #include "dsp/Fir.h"
 #include "dsp/Memory.h"
 
@@ -54,7 +55,7 @@ Status FirSetDelayLine(FirFilter* filter, float* delayLine) {
 namespace {
 
 // dst[i] = sum_k rev[k] line[i + k], i < count.
-void FilterBlock(const float* rev, int taps, const float* line, float* dst, int count) {
+KX_VECTOR_CLONES void FilterBlock(const float* rev, int taps, const float* line, float* dst, int count) {
     int i = 0;
     for (; i + kGroup <= count; i += kGroup) {
         float acc[kGroup] = {};

@@ -7,6 +7,7 @@
 // with the inputs x[b - L_r + 1 .. b].
 #include <cstring>
 
+#include "Clones.h"
 #include "FirKernels.h"
 #include "dsp/Fir.h"
 #include "dsp/Memory.h"
@@ -101,7 +102,7 @@ int64_t MultiRateFirOutputCount(const MultiRateFir* filter, int64_t inputCount) 
     return ReadyOutputs(filter, filter->consumed + inputCount) - filter->produced;
 }
 
-Status MultiRateFirProcess(MultiRateFir* filter, const float* src, int inputCount, float* dst,
+KX_VECTOR_CLONES Status MultiRateFirProcess(MultiRateFir* filter, const float* src, int inputCount, float* dst,
                            int dstCapacity, int* produced) {
     if (produced != nullptr) *produced = 0;
     if (filter == nullptr) return Status::NullPointer;

@@ -3,6 +3,7 @@
 // and one pass over the spectrum separates the two halves.
 #include <cmath>
 
+#include "Clones.h"
 #include "FftSpec.h"
 #include "dsp/Fft.h"
 #include "dsp/Memory.h"
@@ -67,7 +68,7 @@ size_t RealFftWorkBytes(const RealFftSpec* spec) {
     return (detail::WorkFloats(spec->length / 2) + size_t(spec->length) + detail::kWorkPad) * sizeof(float);
 }
 
-Status RealFftForward(const RealFftSpec* spec, const float* src, float* dstPacked, void* work) {
+KX_VECTOR_CLONES Status RealFftForward(const RealFftSpec* spec, const float* src, float* dstPacked, void* work) {
     if (spec == nullptr || src == nullptr || dstPacked == nullptr || work == nullptr) {
         return Status::NullPointer;
     }
@@ -95,7 +96,7 @@ Status RealFftForward(const RealFftSpec* spec, const float* src, float* dstPacke
     return Status::Ok;
 }
 
-Status RealFftInverse(const RealFftSpec* spec, const float* srcPacked, float* dst, void* work) {
+KX_VECTOR_CLONES Status RealFftInverse(const RealFftSpec* spec, const float* srcPacked, float* dst, void* work) {
     if (spec == nullptr || srcPacked == nullptr || dst == nullptr || work == nullptr) {
         return Status::NullPointer;
     }
@@ -140,7 +141,7 @@ Status CheckPacked(const float* a, const float* b, const float* dst, int length)
 
 }  // namespace
 
-Status PackedMultiply(const float* a, const float* b, float* dst, int length) {
+KX_VECTOR_CLONES Status PackedMultiply(const float* a, const float* b, float* dst, int length) {
     Status st = CheckPacked(a, b, dst, length);
     if (st != Status::Ok) {
         return st;
@@ -155,7 +156,7 @@ Status PackedMultiply(const float* a, const float* b, float* dst, int length) {
     return Status::Ok;
 }
 
-Status PackedMultiplyAccumulate(const float* a, const float* b, float* acc, int length) {
+KX_VECTOR_CLONES Status PackedMultiplyAccumulate(const float* a, const float* b, float* acc, int length) {
     Status st = CheckPacked(a, b, acc, length);
     if (st != Status::Ok) {
         return st;

@@ -1,6 +1,7 @@
 // Element-wise kernels. Plain loops over independent elements, which the
 // compiler vectorises at -O2 -ftree-vectorize and above; reductions keep eight
 // partial sums so they vectorise without reassociation flags.
+#include "Clones.h"
 #include "dsp/Vector.h"
 
 #include <bit>
@@ -93,69 +94,69 @@ inline float LnOne(float x) {
 
 }  // namespace
 
-Status Copy(const float* src, float* dst, int n) {
+KX_VECTOR_CLONES Status Copy(const float* src, float* dst, int n) {
     KX_CHECK(n, src, dst);
     for (int i = 0; i < n; ++i) dst[i] = src[i];
     return Status::Ok;
 }
 
-Status Set(float value, float* dst, int n) {
+KX_VECTOR_CLONES Status Set(float value, float* dst, int n) {
     KX_CHECK(n, dst);
     for (int i = 0; i < n; ++i) dst[i] = value;
     return Status::Ok;
 }
 
-Status Zero(float* dst, int n) { return Set(0.0f, dst, n); }
+KX_VECTOR_CLONES Status Zero(float* dst, int n) { return Set(0.0f, dst, n); }
 
-Status Add(const float* a, const float* b, float* dst, int n) {
+KX_VECTOR_CLONES Status Add(const float* a, const float* b, float* dst, int n) {
     KX_CHECK(n, a, b, dst);
     for (int i = 0; i < n; ++i) dst[i] = a[i] + b[i];
     return Status::Ok;
 }
 
-Status Subtract(const float* a, const float* b, float* dst, int n) {
+KX_VECTOR_CLONES Status Subtract(const float* a, const float* b, float* dst, int n) {
     KX_CHECK(n, a, b, dst);
     for (int i = 0; i < n; ++i) dst[i] = a[i] - b[i];
     return Status::Ok;
 }
 
-Status Multiply(const float* a, const float* b, float* dst, int n) {
+KX_VECTOR_CLONES Status Multiply(const float* a, const float* b, float* dst, int n) {
     KX_CHECK(n, a, b, dst);
     for (int i = 0; i < n; ++i) dst[i] = a[i] * b[i];
     return Status::Ok;
 }
 
-Status Divide(const float* a, const float* b, float* dst, int n) {
+KX_VECTOR_CLONES Status Divide(const float* a, const float* b, float* dst, int n) {
     KX_CHECK(n, a, b, dst);
     for (int i = 0; i < n; ++i) dst[i] = a[i] / b[i];
     return Status::Ok;
 }
 
-Status AddConst(const float* src, float value, float* dst, int n) {
+KX_VECTOR_CLONES Status AddConst(const float* src, float value, float* dst, int n) {
     KX_CHECK(n, src, dst);
     for (int i = 0; i < n; ++i) dst[i] = src[i] + value;
     return Status::Ok;
 }
 
-Status MultiplyConst(const float* src, float value, float* dst, int n) {
+KX_VECTOR_CLONES Status MultiplyConst(const float* src, float value, float* dst, int n) {
     KX_CHECK(n, src, dst);
     for (int i = 0; i < n; ++i) dst[i] = src[i] * value;
     return Status::Ok;
 }
 
-Status AddProduct(const float* a, const float* b, float* acc, int n) {
+KX_VECTOR_CLONES Status AddProduct(const float* a, const float* b, float* acc, int n) {
     KX_CHECK(n, a, b, acc);
     for (int i = 0; i < n; ++i) acc[i] += a[i] * b[i];
     return Status::Ok;
 }
 
-Status AddProductConst(const float* src, float value, float* acc, int n) {
+KX_VECTOR_CLONES Status AddProductConst(const float* src, float value, float* acc, int n) {
     KX_CHECK(n, src, acc);
     for (int i = 0; i < n; ++i) acc[i] += src[i] * value;
     return Status::Ok;
 }
 
-Status DotProduct(const float* a, const float* b, int n, float* result) {
+KX_VECTOR_CLONES Status DotProduct(const float* a, const float* b, int n, float* result) {
     KX_CHECK(n, a, b);
     if (result == nullptr) return Status::NullPointer;
     float lane[kLanes] = {};
@@ -169,7 +170,7 @@ Status DotProduct(const float* a, const float* b, int n, float* result) {
     return Status::Ok;
 }
 
-Status Sum(const float* src, int n, float* result) {
+KX_VECTOR_CLONES Status Sum(const float* src, int n, float* result) {
     KX_CHECK(n, src);
     if (result == nullptr) return Status::NullPointer;
     float lane[kLanes] = {};
@@ -183,7 +184,7 @@ Status Sum(const float* src, int n, float* result) {
     return Status::Ok;
 }
 
-Status MaxAbs(const float* src, int n, float* result) {
+KX_VECTOR_CLONES Status MaxAbs(const float* src, int n, float* result) {
     KX_CHECK(n, src);
     if (result == nullptr) return Status::NullPointer;
     float lane[kLanes] = {};
@@ -204,43 +205,43 @@ Status MaxAbs(const float* src, int n, float* result) {
     return Status::Ok;
 }
 
-Status Sqrt(const float* src, float* dst, int n) {
+KX_VECTOR_CLONES Status Sqrt(const float* src, float* dst, int n) {
     KX_CHECK(n, src, dst);
     for (int i = 0; i < n; ++i) dst[i] = __builtin_sqrtf(src[i]);
     return Status::Ok;
 }
 
-Status Ln(const float* src, float* dst, int n) {
+KX_VECTOR_CLONES Status Ln(const float* src, float* dst, int n) {
     KX_CHECK(n, src, dst);
     for (int i = 0; i < n; ++i) dst[i] = LnOne(src[i]);
     return Status::Ok;
 }
 
-Status Exp(const float* src, float* dst, int n) {
+KX_VECTOR_CLONES Status Exp(const float* src, float* dst, int n) {
     KX_CHECK(n, src, dst);
     for (int i = 0; i < n; ++i) dst[i] = ExpOne(src[i]);
     return Status::Ok;
 }
 
-Status MaxWithFloor(const float* src, float floor, float* dst, int n) {
+KX_VECTOR_CLONES Status MaxWithFloor(const float* src, float floor, float* dst, int n) {
     KX_CHECK(n, src, dst);
     for (int i = 0; i < n; ++i) dst[i] = src[i] < floor ? floor : src[i];
     return Status::Ok;
 }
 
-Status MinWithCeiling(const float* src, float ceiling, float* dst, int n) {
+KX_VECTOR_CLONES Status MinWithCeiling(const float* src, float ceiling, float* dst, int n) {
     KX_CHECK(n, src, dst);
     for (int i = 0; i < n; ++i) dst[i] = src[i] > ceiling ? ceiling : src[i];
     return Status::Ok;
 }
 
-Status Maximum(const float* a, const float* b, float* dst, int n) {
+KX_VECTOR_CLONES Status Maximum(const float* a, const float* b, float* dst, int n) {
     KX_CHECK(n, a, b, dst);
     for (int i = 0; i < n; ++i) dst[i] = a[i] < b[i] ? b[i] : a[i];
     return Status::Ok;
 }
 
-Status Minimum(const float* a, const float* b, float* dst, int n) {
+KX_VECTOR_CLONES Status Minimum(const float* a, const float* b, float* dst, int n) {
     KX_CHECK(n, a, b, dst);
     for (int i = 0; i < n; ++i) dst[i] = b[i] < a[i] ? b[i] : a[i];
     return Status::Ok;
