@@ -224,6 +224,12 @@ VOID IoDeleteDevice(PDEVICE_OBJECT DeviceObject)
                                   static_cast<PVOID>(DeviceObject), static_cast<PVOID>(below));
         return;
     }
+    if (DeviceObject->DeviceObjectExtension->DeviceNode != nullptr) {
+        NtVerifierReportViolation(NtViolationObject, "IoDeleteDevice",
+                                  "physical device %p deleted while the PnP manager still has it (remove it first)",
+                                  static_cast<PVOID>(DeviceObject));
+        return;
+    }
     KeAcquireSpinLock(&StackLock(), &irql);
     PDEVICE_OBJECT* link = &DeviceObject->DriverObject->DeviceObject;
     while (*link && *link != DeviceObject)

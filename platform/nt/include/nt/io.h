@@ -189,6 +189,19 @@ struct DEVICE_CAPABILITIES {
 typedef DEVICE_CAPABILITIES* PDEVICE_CAPABILITIES;
 static_assert(sizeof(DEVICE_CAPABILITIES) == 64);
 
+// Interfaces a bus hands out through IRP_MN_QUERY_INTERFACE.
+typedef VOID INTERFACE_REFERENCE(PVOID Context);
+typedef INTERFACE_REFERENCE* PINTERFACE_REFERENCE;
+typedef INTERFACE_REFERENCE* PINTERFACE_DEREFERENCE;
+struct INTERFACE {
+    USHORT Size;
+    USHORT Version;
+    PVOID Context;
+    PINTERFACE_REFERENCE InterfaceReference;
+    PINTERFACE_DEREFERENCE InterfaceDereference;
+};
+typedef INTERFACE* PINTERFACE;
+
 // Resource lists: a USB function has none; the start IRP carries null lists.
 struct CM_RESOURCE_LIST;
 typedef CM_RESOURCE_LIST* PCM_RESOURCE_LIST;
@@ -328,6 +341,13 @@ struct IO_STACK_LOCATION {
         struct {
             PDEVICE_CAPABILITIES Capabilities;
         } DeviceCapabilities;
+        struct {
+            const GUID* InterfaceType;
+            USHORT Size;
+            USHORT Version;
+            PINTERFACE Interface;
+            PVOID InterfaceSpecificData;
+        } QueryInterface;
         struct {
             PCM_RESOURCE_LIST AllocatedResources;
             PCM_RESOURCE_LIST AllocatedResourcesTranslated;
