@@ -104,7 +104,7 @@ NTSTATUS IoOpenFileOnDevice(PDEVICE_OBJECT device, const UNICODE_STRING* fileNam
         return status;
     }
     ObReferenceObject(device);
-    InterlockedIncrement(&device->ReferenceCount);
+    InterlockedIncrement(&detail::BottomOfStack(device)->ReferenceCount);
     file->fileObject = object;
     return status;
 }
@@ -267,7 +267,7 @@ NTSTATUS IoCloseFile(IoFile* file)
     NTSTATUS status = SendFileIrp(object, IRP_MJ_CLOSE);
     PDEVICE_OBJECT device = object->DeviceObject;
     ObDereferenceObject(object);
-    InterlockedDecrement(&device->ReferenceCount);
+    InterlockedDecrement(&detail::BottomOfStack(device)->ReferenceCount);
     PnpFileClosed(device);
     ObDereferenceObject(device);
     return status;

@@ -38,6 +38,15 @@ NTSTATUS CallDriverChecked(PDEVICE_OBJECT device, PIRP irp, bool* dispatched);
 // returns its final status (and Information when asked).
 NTSTATUS SendAndWait(PDEVICE_OBJECT top, PIRP irp, ULONG_PTR* information);
 
+// The device at the bottom of `device`'s stack (its physical device object
+// in a PnP stack); open files are counted there.
+inline PDEVICE_OBJECT BottomOfStack(PDEVICE_OBJECT device)
+{
+    while (device->DeviceObjectExtension && device->DeviceObjectExtension->AttachedTo)
+        device = device->DeviceObjectExtension->AttachedTo;
+    return device;
+}
+
 // Pool owner of a driver object (the system for bus drivers).
 NT_POOL_OWNER DriverPoolOwner(PDRIVER_OBJECT driver);
 VOID SetDriverPoolOwner(PDRIVER_OBJECT driver, NT_POOL_OWNER owner);

@@ -352,6 +352,8 @@ NTSTATUS PnpQueryRemove(PnpDevice* device, bool otherDeviceVetoes)
 {
     if (device == nullptr || (device->state != PnpState::Started && device->state != PnpState::Stopped))
         return STATUS_INVALID_DEVICE_STATE;
+    if (device->physicalDevice->ReferenceCount != 0)
+        return STATUS_DEVICE_BUSY;  // vetoed: a file is still open on the device
     NTSTATUS status = SendPnp(*device, IRP_MN_QUERY_REMOVE_DEVICE);
     if (!NT_SUCCESS(status) || otherDeviceVetoes) {
         SendPnp(*device, IRP_MN_CANCEL_REMOVE_DEVICE);
@@ -375,9 +377,7 @@ NTSTATUS PnpSurpriseRemove(PnpDevice* device)
 
 VOID PnpFileClosed(PDEVICE_OBJECT anyDeviceOfStack)
 {
-    PDEVICE_OBJECT bottom = anyDeviceOfStack;
-    while (bottom->DeviceObjectExtension && bottom->DeviceObjectExtension->AttachedTo)
-        bottom = bottom->DeviceObjectExtension->AttachedTo;
+    PDEVICE_OBJECT bottom = detail::BottomOfStack(anyDeviceOfStack);
     PnpDevice* device = PnpFindDevice(bottom);
     if (device && device->state == PnpState::SurpriseRemoved && bottom->ReferenceCount == 0)
         FinishRemove(*device);
@@ -478,10 +478,7 @@ NTSTATUS PoRequestPowerIrp(PDEVICE_OBJECT DeviceObject, UCHAR MinorFunction, POW
         return STATUS_INVALID_PARAMETER_2;
     if (PowerState.DeviceState < PowerDeviceD0 || PowerState.DeviceState > PowerDeviceD3)
         return STATUS_INVALID_PARAMETER_3;
-    PDEVICE_OBJECT bottom = DeviceObject;
-    while (bottom->DeviceObjectExtension && bottom->DeviceObjectExtension->AttachedTo)
-        bottom = bottom->DeviceObjectExtension->AttachedTo;
-    if (PnpDevice* device = kx::nt::PnpFindDevice(bottom)) {
+    if (PnpDevice* device = kx::nt::PnpFindDevice(kx::nt::detail::BottomOfStack(DeviceObject))) {
         if (device->sendingSystemIrp)
             device->deviceIrpRequested = true;
         if (MinorFunction == IRP_MN_SET_POWER)

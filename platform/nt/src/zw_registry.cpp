@@ -506,10 +506,7 @@ NTSTATUS IoOpenDeviceRegistryKey(PDEVICE_OBJECT DeviceObject, ULONG DevInstKeyTy
         return STATUS_INVALID_PARAMETER;
     *DevInstRegKey = nullptr;
     // Any device of a PnP stack finds its physical device object.
-    PDEVICE_OBJECT bottom = DeviceObject;
-    while (bottom->DeviceObjectExtension && bottom->DeviceObjectExtension->AttachedTo)
-        bottom = bottom->DeviceObjectExtension->AttachedTo;
-    kx::nt::PnpDevice* device = kx::nt::PnpFindDevice(bottom);
+    kx::nt::PnpDevice* device = kx::nt::PnpFindDevice(kx::nt::detail::BottomOfStack(DeviceObject));
     if (device == nullptr)
         return STATUS_INVALID_DEVICE_REQUEST;
     std::u16string path;

@@ -419,8 +419,11 @@ TEST_F(PnpDriverTest, PendingDeviceControlFinishesLater)
     EXPECT_EQ(result.Information, 3u);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 3), "abc");
 
+    m_world.log.clear();
+    EXPECT_EQ(PnpQueryRemove(device, false), STATUS_DEVICE_BUSY) << "an open file vetoes an orderly removal";
+    EXPECT_TRUE(m_world.log.empty());
     EXPECT_EQ(IoCloseFile(&file), STATUS_SUCCESS);
-    PnpQueryRemove(device, false);
+    EXPECT_EQ(PnpQueryRemove(device, false), STATUS_SUCCESS);
     EXPECT_EQ(PnpUnloadDriver(driver), STATUS_SUCCESS);
 }
 

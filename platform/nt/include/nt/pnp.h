@@ -7,8 +7,10 @@
 //   rebalance        IRP_MN_QUERY_STOP_DEVICE, then IRP_MN_STOP_DEVICE and
 //                    IRP_MN_START_DEVICE, or IRP_MN_CANCEL_STOP_DEVICE when
 //                    the query fails or another device vetoes
-//   orderly removal  IRP_MN_QUERY_REMOVE_DEVICE, then IRP_MN_REMOVE_DEVICE, or
-//                    IRP_MN_CANCEL_REMOVE_DEVICE on failure or veto
+//   orderly removal  refused (STATUS_DEVICE_BUSY, nothing sent) while a file
+//                    is open on the device; else IRP_MN_QUERY_REMOVE_DEVICE,
+//                    then IRP_MN_REMOVE_DEVICE, or IRP_MN_CANCEL_REMOVE_DEVICE
+//                    on failure or veto
 //   unplug           IRP_MN_SURPRISE_REMOVAL, interfaces disabled, then
 //                    IRP_MN_REMOVE_DEVICE once the last open file is closed
 //   sleep / wake     IRP_MN_QUERY_POWER and IRP_MN_SET_POWER with the system
