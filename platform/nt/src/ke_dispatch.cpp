@@ -180,8 +180,9 @@ void ExpireTimersLocked()
         ++d.Expirations;
         ++d.Progress;
         PKDPC dpc = timer->Dpc;
-        if (timer->Period > 0) {
-            ULONGLONG next = key.Due + static_cast<ULONGLONG>(timer->Period) * 10000ull;
+        ULONGLONG period = timer->PeriodTicks ? timer->PeriodTicks : static_cast<ULONGLONG>(timer->Period) * 10000ull;
+        if (period > 0) {
+            ULONGLONG next = key.Due + period;
             // A periodic timer keeps the place in ties it got when it was set.
             timer->DueTime.QuadPart = next;
             timer->Inserted = TRUE;

@@ -42,27 +42,29 @@ VOID KeInitializeTimerEx(PKTIMER timer, TIMER_TYPE type)
     timer->Period = 0;
     timer->Inserted = FALSE;
     timer->Sequence = 0;
+    timer->PeriodTicks = 0;
 }
 
 BOOLEAN KeSetTimer(PKTIMER timer, LARGE_INTEGER dueTime, PKDPC dpc) { return KeSetTimerEx(timer, dueTime, 0, dpc); }
 
-BOOLEAN KeSetTimerEx(PKTIMER timer, LARGE_INTEGER dueTime, LONG period, PKDPC dpc)
+namespace {
+
+BOOLEAN SetTimer(PCSTR call, PKTIMER timer, LARGE_INTEGER dueTime, LONG period, ULONGLONG periodTicks, PKDPC dpc)
 {
-    if (!CheckTimer(timer, "KeSetTimerEx"))
+    if (!CheckTimer(timer, call))
         return FALSE;
     if (period < 0) {
-        NtVerifierReportViolation(NtViolationInvalidParameter, "KeSetTimerEx", "negative period %d",
-                                  static_cast<int>(period));
+        NtVerifierReportViolation(NtViolationInvalidParameter, call, "negative period %d", static_cast<int>(period));
         return FALSE;
     }
     if (dpc && dpc->Initialized != kInitializedMagic) {
-        NtVerifierReportViolation(NtViolationUninitialized, "KeSetTimerEx", "DPC %p was not initialised",
+        NtVerifierReportViolation(NtViolationUninitialized, call, "DPC %p was not initialised",
                                   static_cast<void*>(dpc));
         return FALSE;
     }
     KIRQL irql = KeGetCurrentIrql();
     if (irql > DISPATCH_LEVEL) {
-        NtVerifierReportViolation(NtViolationIrql, "KeSetTimerEx", "called at IRQL %u", static_cast<unsigned>(irql));
+        NtVerifierReportViolation(NtViolationIrql, call, "called at IRQL %u", static_cast<unsigned>(irql));
         return FALSE;
     }
     PKTHREAD self = CurrentThread();
@@ -72,10 +74,23 @@ BOOLEAN KeSetTimerEx(PKTIMER timer, LARGE_INTEGER dueTime, LONG period, PKDPC dp
     timer->Header.SignalState = 0;
     timer->Dpc = dpc;
     timer->Period = period;
+    timer->PeriodTicks = periodTicks;
     ULONGLONG due = DeadlineFromTimeout(dueTime.QuadPart);
     ULONGLONG now = NowLocked();
     InsertTimerLocked(timer, due < now ? now : due);
     return wasSet;
+}
+
+}  // namespace
+
+BOOLEAN KeSetTimerEx(PKTIMER timer, LARGE_INTEGER dueTime, LONG period, PKDPC dpc)
+{
+    return SetTimer("KeSetTimerEx", timer, dueTime, period, 0, dpc);
+}
+
+BOOLEAN NtSimSetTimerPeriodic(PKTIMER timer, LARGE_INTEGER dueTime, ULONGLONG period, PKDPC dpc)
+{
+    return SetTimer("NtSimSetTimerPeriodic", timer, dueTime, 0, period, dpc);
 }
 
 BOOLEAN KeCancelTimer(PKTIMER timer)

@@ -31,13 +31,14 @@ void EndSystemThread(PKTHREAD t)
                                   static_cast<unsigned>(t->Irql), static_cast<int>(t->SpinLocksHeld));
     }
     {
+        // Counted as ended before any waiter can see the thread object signalled.
         std::lock_guard<std::mutex> lk(DispatcherLock());
+        --g_liveSystemThreads;
         t->Ended = true;
         t->Header.SignalState = 1;
         SignalObjectLocked(t);
         ForgetLocked(t);
     }
-    --g_liveSystemThreads;
     ClearCurrentThread();
     ObDereferenceObject(t);
 }

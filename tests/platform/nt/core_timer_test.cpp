@@ -59,6 +59,34 @@ TEST_F(TimerTest, SimulatedMinuteOfA2msPeriodicTimerExpires30000Times)
     EXPECT_TRUE(KeCancelTimer(&timer));
 }
 
+TEST_F(TimerTest, MicroframePeriodTimerKeepsExactTime)
+{
+    struct Frames {
+        LONG Count;
+        ULONGLONG Last;
+    };
+    static Frames frames;
+    frames = Frames{};
+    KTIMER timer;
+    KDPC dpc;
+    KeInitializeTimerEx(&timer, NotificationTimer);
+    KeInitializeDpc(
+        &dpc,
+        [](PKDPC, PVOID, PVOID, PVOID) {
+            ++frames.Count;
+            frames.Last = KeQueryInterruptTime();
+        },
+        nullptr);
+    ULONGLONG start = KeQueryInterruptTime();
+    LARGE_INTEGER due;
+    due.QuadPart = -1250;
+    NtSimSetTimerPeriodic(&timer, due, 1250, &dpc);  // 125 us
+    NtSimAdvance(1000 * kMs);
+    KeCancelTimer(&timer);
+    EXPECT_EQ(frames.Count, 8000);
+    EXPECT_EQ(frames.Last - start, 1000 * kMs);
+}
+
 TEST_F(TimerTest, DpcsRunInDueOrderAtDispatchLevelWithTheirDueTime)
 {
     std::vector<Expiry> log;

@@ -55,7 +55,9 @@ VOID KeAcquireInStackQueuedSpinLockAtDpcLevel(PKSPIN_LOCK spinLock, PKLOCK_QUEUE
 VOID KeReleaseInStackQueuedSpinLockFromDpcLevel(PKLOCK_QUEUE_HANDLE lockHandle);
 
 // ---------------------------------------------------------------------------
-// DPCs: run in queue order at DISPATCH_LEVEL on the stand-in's DPC thread.
+// DPCs: run in queue order at DISPATCH_LEVEL on the stand-in's DPC thread,
+// concurrently with the thread that queued them (as on another processor);
+// KeFlushQueuedDpcs waits until the ones queued so far have run.
 
 struct KDPC;
 typedef KDPC* PKDPC;
@@ -163,6 +165,7 @@ struct KTIMER {
     LONG Period;  // ms, 0 for one-shot
     BOOLEAN Inserted;
     ULONGLONG Sequence;
+    ULONGLONG PeriodTicks;  // 100 ns units; set by NtSimSetTimerPeriodic, else 0
 };
 typedef KTIMER* PKTIMER;
 typedef KTIMER* PRKTIMER;

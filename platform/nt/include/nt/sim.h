@@ -22,6 +22,7 @@
 // and system time the host's wall clock from the moment of the switch.
 #pragma once
 
+#include "nt/ke.h"
 #include "nt/ntdef.h"
 
 enum NT_CLOCK_MODE { NtClockSimulated, NtClockRealTime };
@@ -62,6 +63,10 @@ ULONG NtSimLiveSystemThreadCount();
 // the bracket.
 VOID NtSimBeginExternalWait();
 VOID NtSimEndExternalWait();
+
+// KeSetTimerEx with a period in 100 ns units (for 125 us microframes and
+// the like); the period is kept exactly, without drift.
+BOOLEAN NtSimSetTimerPeriodic(PKTIMER timer, LARGE_INTEGER dueTime, ULONGLONG period, PKDPC dpc);
 
 // The version RtlIsNtDdiVersionAvailable and RtlGetVersion report.
 VOID NtSimSetOsVersion(ULONG major, ULONG minor, ULONG build);
