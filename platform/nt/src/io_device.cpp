@@ -164,7 +164,8 @@ NTSTATUS IoCreateDevice(PDRIVER_OBJECT DriverObject, ULONG DeviceExtensionSize, 
         return STATUS_INSUFFICIENT_RESOURCES;
     std::memset(device, 0, size);
     if (DeviceName && DeviceName->Length) {
-        auto* name = static_cast<PWSTR>(ExAllocatePoolWithTag(PagedPool, DeviceName->Length + sizeof(WCHAR), kDeviceNameTag));
+        auto* name = static_cast<PWSTR>(
+            ExAllocatePoolWithTag(NonPagedPoolNx, DeviceName->Length + sizeof(WCHAR), kDeviceNameTag));
         if (name == nullptr) {
             ExFreePoolWithTag(device, kDeviceTag);
             return STATUS_INSUFFICIENT_RESOURCES;

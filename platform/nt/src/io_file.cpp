@@ -37,7 +37,7 @@ PFILE_OBJECT NewFileObject(PDEVICE_OBJECT device, const UNICODE_STRING* name, PF
     file->DeviceObject = device;
     file->RelatedFileObject = related;
     USHORT length = name ? static_cast<USHORT>(name->Length & ~1u) : 0;
-    auto* buffer = static_cast<PWSTR>(ExAllocatePoolWithTag(PagedPool, length + sizeof(WCHAR), kFileNameTag));
+    auto* buffer = static_cast<PWSTR>(ExAllocatePoolWithTag(NonPagedPoolNx, length + sizeof(WCHAR), kFileNameTag));
     if (buffer == nullptr) {
         ExFreePoolWithTag(file, kFileTag);
         return nullptr;
