@@ -41,6 +41,7 @@ struct Dispatcher {
     std::condition_variable ClockWake;
     bool ClockThreadStarted = false;
     ULONG64 Expirations = 0;
+    ULONG DeadlockTimeoutMs = 30000;
 };
 
 Dispatcher& D()
@@ -252,7 +253,12 @@ void WaitUntilWoken(std::unique_lock<std::mutex>& lk, PKTHREAD t)
             continue;
         }
         ULONG64 before = d.Progress;
-        if (t->Wake.wait_for(lk, std::chrono::seconds(30)) == std::cv_status::timeout && !t->Satisfied &&
+        ULONG grace = d.DeadlockTimeoutMs;
+        if (grace == 0) {
+            t->Wake.wait(lk);
+            continue;
+        }
+        if (t->Wake.wait_for(lk, std::chrono::milliseconds(grace)) == std::cv_status::timeout && !t->Satisfied &&
             !t->Internal && d.Progress == before && d.Waiting >= d.Known && d.Timers.empty() &&
             d.DeadlockReportedAt != before) {
             bool anyDeadline = false;
@@ -604,6 +610,17 @@ void SetExternalWait(bool begin)
 }
 
 ULONG KnownCount() { return D().Known; }
+
+ULONG SetDeadlockTimeout(ULONG milliseconds)
+{
+    Dispatcher& d = D();
+    std::lock_guard<std::mutex> lk(d.Lock);
+    ULONG previous = d.DeadlockTimeoutMs;
+    d.DeadlockTimeoutMs = milliseconds;
+    for (PKTHREAD w : d.Waiters)
+        w->Wake.notify_one();  // re-arm each watchdog with the new time-out
+    return previous;
+}
 
 bool DescribeActiveObjectInRange(const void* begin, SIZE_T size, std::string& what)
 {

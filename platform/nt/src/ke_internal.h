@@ -91,6 +91,7 @@ ULONG64 DpcRuns();
 void BeginIdleWait();
 void SetExternalWait(bool begin);
 ULONG KnownCount();
+ULONG SetDeadlockTimeout(ULONG milliseconds);
 
 // Pool hooks: describes a queued timer, DPC or work item, or an object a
 // thread waits on, lying in [begin, begin + size); false when none.

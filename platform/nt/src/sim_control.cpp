@@ -25,7 +25,10 @@ VOID NtSimReset()
     ResetPoolDefaults();
     ResetTimerResolution();
     ResetOsVersion();
+    SetDeadlockTimeout(30000);
 }
+
+ULONG NtSimSetDeadlockTimeout(ULONG milliseconds) { return SetDeadlockTimeout(milliseconds); }
 
 ULONG NtSimLiveSystemThreadCount() { return LiveSystemThreadCount(); }
 

@@ -3,8 +3,10 @@
 // was asked to.
 #include "support/core_fixture.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace kx::nt::test {
 namespace {
@@ -333,6 +335,29 @@ TEST_F(VerifierTest, PoolBlocksAreAlignedAndFilledAsRequested)
     for (int i = 0; i < 64; ++i)
         ASSERT_EQ(zeroed[i], 0);
     ExFreePool(zeroed);
+}
+
+TEST_F(VerifierTest, ASimulatedDeadlockIsReportedWithTheWaits)
+{
+    NtSimSetDeadlockTimeout(50);
+    static KEVENT never;
+    KeInitializeEvent(&never, NotificationEvent, FALSE);
+    ULONG before = NtVerifierViolationCount();
+    // An unknown thread (the clock does not wait for it) ends the wait once
+    // the report was made.
+    std::thread rescuer([before] {
+        while (NtVerifierViolationCount() == before)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        KeSetEvent(&never, 0, FALSE);
+    });
+    EXPECT_EQ(KeWaitForSingleObject(&never, Executive, KernelMode, FALSE, nullptr), STATUS_SUCCESS);
+    rescuer.join();
+    auto violations = TakeViolations();
+    ASSERT_EQ(violations.size(), 1u);
+    EXPECT_EQ(violations[0].kind, NtViolationDeadlock);
+    EXPECT_EQ(violations[0].call, "KeWaitForSingleObject");
+    EXPECT_NE(violations[0].message.find("test (KeWaitForSingleObject, 1 objects)"), std::string::npos)
+        << violations[0].message;
 }
 
 TEST(VerifierDeathTest, DefaultHandlerAbortsWithAMessageNamingTheCall)

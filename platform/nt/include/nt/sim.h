@@ -15,8 +15,8 @@
 // foreign wait with NtSimBeginExternalWait/NtSimEndExternalWait.
 //
 // A known thread that waits without a deadline while every known thread
-// waits and nothing is due for 30 s of real time is reported as an
-// NtViolationDeadlock naming the waits.
+// waits and nothing is due for 30 s of real time (NtSimSetDeadlockTimeout)
+// is reported as an NtViolationDeadlock naming the waits; it goes on waiting.
 //
 // Real-time mode (the interactive host): time follows the monotonic clock
 // and system time the host's wall clock from the moment of the switch.
@@ -63,6 +63,10 @@ ULONG NtSimLiveSystemThreadCount();
 // the bracket.
 VOID NtSimBeginExternalWait();
 VOID NtSimEndExternalWait();
+
+// Real time, in milliseconds, after which a simulated deadlock is reported;
+// 0 turns the report off. Returns the previous value.
+ULONG NtSimSetDeadlockTimeout(ULONG milliseconds);
 
 // KeSetTimerEx with a period in 100 ns units (for 125 us microframes and
 // the like); the period is kept exactly, without drift.
