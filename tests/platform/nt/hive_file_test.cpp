@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <unistd.h>
 
 namespace kx::nt::test {
@@ -255,6 +256,51 @@ TEST_F(HiveFileTest, DamagedFilesAreRejected)
         ZwClose(key);
         EXPECT_EQ(ReadFile(), bytes) << "a rejected file is left as it is";
     }
+}
+
+// Mutated payloads behind a valid header and CRC: each is either refused or
+// accepted as a hive that saves back to the same bytes.
+TEST_F(HiveFileTest, MutatedPayloadsAreRefusedOrRoundTrip)
+{
+    Hive source;
+    {
+        std::lock_guard<std::recursive_mutex> lock(source.Lock());
+        auto a = source.CreateSubkey(*source.Root(), u"Alpha", false, nullptr);
+        auto b = source.CreateSubkey(*a, u"Beta", false, nullptr);
+        const UCHAR blob[6] = {1, 2, 3, 4, 5, 6};
+        source.SetValue(*a, u"One", REG_BINARY, blob, sizeof(blob));
+        source.SetValue(*b, u"Two", REG_DWORD, blob, 4);
+        source.CreateSubkey(*source.Root(), u"Gamma", false, nullptr);
+    }
+    const std::vector<UCHAR> file = source.Serialize();
+    const std::vector<UCHAR> payload(file.begin() + 16, file.end());
+
+    std::mt19937 random(20261231);
+    int accepted = 0;
+    for (int round = 0; round < 1500; ++round) {
+        std::vector<UCHAR> mutated = payload;
+        int edits = 1 + int(random() % 4);
+        for (int e = 0; e < edits; ++e) {
+            size_t at = random() % mutated.size();
+            switch (random() % 3) {
+            case 0: mutated[at] = UCHAR(random()); break;
+            case 1: mutated.erase(mutated.begin() + long(at)); break;
+            default: mutated.insert(mutated.begin() + long(at), UCHAR(random())); break;
+            }
+            if (mutated.empty())
+                mutated.push_back(0);
+        }
+        std::vector<UCHAR> framed = Framed(mutated);
+        Hive target;
+        std::lock_guard<std::recursive_mutex> lock(target.Lock());
+        if (!target.Deserialize(framed.data(), framed.size())) {
+            EXPECT_TRUE(target.Root()->subkeys.empty()) << "a refused file leaves the hive alone";
+            continue;
+        }
+        ++accepted;
+        EXPECT_EQ(target.Serialize(), framed) << "round " << round;
+    }
+    EXPECT_LT(accepted, 1500);
 }
 
 }  // namespace
