@@ -31,6 +31,7 @@ struct Registry {
     Hive hive;
     std::string path;  // attached hive file, empty when none
     uint64_t savedGeneration = 0;
+    bool autoSave = true;
 };
 
 Registry& Reg()
@@ -161,7 +162,7 @@ NTSTATUS OpenHandle(const std::shared_ptr<Hive::Key>& key, ACCESS_MASK desired, 
 void Persist()
 {
     Registry& r = Reg();
-    if (r.path.empty() || r.hive.Generation() == r.savedGeneration)
+    if (r.path.empty() || !r.autoSave || r.hive.Generation() == r.savedGeneration)
         return;
     if (r.hive.Save(r.path))
         r.savedGeneration = r.hive.Generation();
@@ -600,6 +601,7 @@ VOID RegistryReset()
     Registry& r = Reg();
     std::lock_guard<std::recursive_mutex> lock(r.hive.Lock());
     r.path.clear();
+    r.autoSave = true;
     r.hive.Clear();
     CreateStandardKeys(r.hive);
     r.savedGeneration = r.hive.Generation();
@@ -626,6 +628,15 @@ NTSTATUS RegistryAttachFile(const std::string& path)
     r.path = path;
     r.savedGeneration = r.hive.Generation();
     return STATUS_SUCCESS;
+}
+
+VOID RegistrySetAutoSave(bool enabled)
+{
+    Registry& r = Reg();
+    std::lock_guard<std::recursive_mutex> lock(r.hive.Lock());
+    r.autoSave = enabled;
+    if (enabled)
+        Persist();
 }
 
 VOID RegistryDetachFile()

@@ -123,6 +123,22 @@ TEST_F(HiveFileTest, ValuesSurviveSaveAndReload)
     EXPECT_EQ(Get(kSettings, u"Empty"), std::make_pair(REG_BINARY, std::vector<UCHAR>()));
 }
 
+TEST_F(HiveFileTest, WithoutAutoSaveChangesWaitForAFlush)
+{
+    ASSERT_EQ(RegistryAttachFile(m_path), STATUS_SUCCESS);
+    RegistrySetAutoSave(false);
+    HANDLE top = Create(u"\\Registry\\Machine\\Software\\Kelvanex");
+    const ULONG v = 42;
+    Set(top, u"Level", REG_DWORD, &v, sizeof(v));
+    const std::vector<UCHAR> before = ReadFile();
+    EXPECT_EQ(ZwFlushKey(top), STATUS_SUCCESS);
+    EXPECT_NE(ReadFile(), before);
+    ZwClose(top);
+    RegistryReset();
+    ASSERT_EQ(RegistryAttachFile(m_path), STATUS_SUCCESS);
+    EXPECT_EQ(GetDword(u"\\Registry\\Machine\\Software\\Kelvanex", u"Level"), v);
+}
+
 TEST_F(HiveFileTest, VolatileKeysAreNotSaved)
 {
     ASSERT_EQ(RegistryAttachFile(m_path), STATUS_SUCCESS);

@@ -18,7 +18,8 @@
 // filled; *ResultLength always receives the full size.
 //
 // Persistence: when a hive file is attached (RegistryAttachFile) every
-// change of a non-volatile key is saved at once by write-then-rename.
+// change of a non-volatile key is saved at once by write-then-rename
+// (unless auto-save is turned off).
 //
 // Files: names must start with "\SystemRoot\", which maps onto the
 // simulated PC's system folder; components are matched case-insensitively,
@@ -250,6 +251,9 @@ VOID RegistryReset();
 NTSTATUS RegistryAttachFile(const std::string& path);
 VOID RegistryDetachFile();
 NTSTATUS RegistrySave();
+// On by default: every change is saved at once. Off: changes reach the file
+// only through RegistrySave or ZwFlushKey (for bulk imports).
+VOID RegistrySetAutoSave(bool enabled);
 
 // The hive itself, for tools and tests; lock it while touching it.
 Hive& RegistryHive();
