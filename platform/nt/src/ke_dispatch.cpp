@@ -134,6 +134,23 @@ bool TrySatisfyLocked(PKTHREAD t)
     return true;
 }
 
+// A known thread counts as waiting while it is in a Ke wait or in an
+// external wait; the count of waiting threads changes only through here.
+bool CountsAsWaiting(PKTHREAD t) { return t->Waiting || t->ExternalWait; }
+
+void SetWaitFlagLocked(PKTHREAD t, bool& flag, bool value)
+{
+    bool before = CountsAsWaiting(t);
+    flag = value;
+    bool after = CountsAsWaiting(t);
+    if (t->Known && before != after) {
+        if (after)
+            ++D().Waiting;
+        else
+            --D().Waiting;
+    }
+}
+
 void WakeLocked(size_t index, NTSTATUS status)
 {
     Dispatcher& d = D();
@@ -141,10 +158,8 @@ void WakeLocked(size_t index, NTSTATUS status)
     d.Waiters.erase(d.Waiters.begin() + static_cast<std::ptrdiff_t>(index));
     t->WaitStatus = status;
     t->Satisfied = true;
-    t->Waiting = false;
+    SetWaitFlagLocked(t, t->Waiting, false);
     t->IdleWaiter = false;
-    if (t->Known)
-        --d.Waiting;
     ++d.Progress;
     t->Wake.notify_one();
 }
@@ -316,7 +331,7 @@ void MakeKnownLocked(PKTHREAD thread, PCSTR name)
         return;
     thread->Known = true;
     ++D().Known;
-    if (thread->ExternalWait)
+    if (CountsAsWaiting(thread))
         ++D().Waiting;
 }
 
@@ -327,7 +342,7 @@ void ForgetLocked(PKTHREAD thread)
     Dispatcher& d = D();
     thread->Known = false;
     --d.Known;
-    if (thread->Waiting || thread->ExternalWait)
+    if (CountsAsWaiting(thread))
         --d.Waiting;
     ++d.Progress;
     IdleCheckLocked();
@@ -495,11 +510,10 @@ NTSTATUS WaitCore(PCSTR call, ULONG count, PVOID* objects, WAIT_TYPE type, PLARG
     }
     t->Deadline = deadline;
     t->Satisfied = false;
-    t->Waiting = true;
     t->WaitSequence = ++d.WaitSequence;
     t->WaitCall = call;
     d.Waiters.push_back(t);
-    ++d.Waiting;
+    SetWaitFlagLocked(t, t->Waiting, true);
     IdleCheckLocked();
     WaitUntilWoken(lk, t);
     t->WaitCount = 0;
@@ -577,11 +591,10 @@ void BeginIdleWait()
     t->WaitCount = 0;
     t->Deadline = kNoDeadline;
     t->Satisfied = false;
-    t->Waiting = true;
     t->IdleWaiter = true;
     t->WaitCall = "NtSimRunUntilIdle";
     d.Waiters.push_back(t);
-    ++d.Waiting;
+    SetWaitFlagLocked(t, t->Waiting, true);
     if (d.Mode != NtClockSimulated) {
         // Real time has no notion of idle: return at once.
         WakeLocked(d.Waiters.size() - 1, STATUS_SUCCESS);
@@ -598,18 +611,18 @@ void SetExternalWait(bool begin)
     std::lock_guard<std::mutex> lk(d.Lock);
     if (t->ExternalWait == begin)
         return;
-    t->ExternalWait = begin;
-    if (!t->Known)
-        return;
-    if (begin) {
-        ++d.Waiting;
+    SetWaitFlagLocked(t, t->ExternalWait, begin);
+    if (begin)
         IdleCheckLocked();
-    } else {
-        --d.Waiting;
-    }
 }
 
 ULONG KnownCount() { return D().Known; }
+
+ULONG QueuedTimerCount()
+{
+    std::lock_guard<std::mutex> lk(D().Lock);
+    return static_cast<ULONG>(D().Timers.size());
+}
 
 ULONG SetDeadlockTimeout(ULONG milliseconds)
 {

@@ -91,6 +91,7 @@ ULONG64 DpcRuns();
 void BeginIdleWait();
 void SetExternalWait(bool begin);
 ULONG KnownCount();
+ULONG QueuedTimerCount();
 ULONG SetDeadlockTimeout(ULONG milliseconds);
 
 // Pool hooks: describes a queued timer, DPC or work item, or an object a

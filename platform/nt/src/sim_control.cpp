@@ -30,6 +30,8 @@ VOID NtSimReset()
 
 ULONG NtSimSetDeadlockTimeout(ULONG milliseconds) { return SetDeadlockTimeout(milliseconds); }
 
+ULONG NtSimQueuedTimerCount() { return QueuedTimerCount(); }
+
 ULONG NtSimLiveSystemThreadCount() { return LiveSystemThreadCount(); }
 
 ULONGLONG NtSimNow() { return KeQueryInterruptTime(); }

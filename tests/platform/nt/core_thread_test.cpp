@@ -219,6 +219,32 @@ TEST_F(ThreadTest, AnExternalWaitLetsTheClockMove)
     outside.join();
 }
 
+TEST_F(ThreadTest, AKeWaitInsideAnExternalWaitCountsOnce)
+{
+    static KEVENT event;
+    KeInitializeEvent(&event, NotificationEvent, FALSE);
+    std::atomic<bool> aboutToWait{false};
+    NTSTATUS status = STATUS_PENDING;
+    std::thread outside([&] {
+        NtSimRegisterThread("outside");
+        NtSimBeginExternalWait();
+        aboutToWait = true;
+        LARGE_INTEGER timeout = RelativeMs(5);
+        status = KeWaitForSingleObject(&event, Executive, KernelMode, FALSE, &timeout);
+        NtSimEndExternalWait();
+        NtSimUnregisterThread();
+    });
+    while (!aboutToWait.load())
+        std::this_thread::yield();
+    ULONGLONG start = KeQueryInterruptTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The test thread still runs, so the time-out cannot have come due.
+    EXPECT_EQ(KeQueryInterruptTime(), start);
+    KeSetEvent(&event, 0, FALSE);
+    outside.join();
+    EXPECT_EQ(status, STATUS_SUCCESS);
+}
+
 TEST_F(ThreadTest, RealTimeModeFollowsTheHostClock)
 {
     ASSERT_TRUE(NtSimSetClockMode(NtClockRealTime));

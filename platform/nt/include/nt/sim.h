@@ -57,6 +57,8 @@ BOOLEAN NtSimIsThreadKnown();
 ULONG NtSimKnownThreadCount();
 // System threads (PsCreateSystemThread) that have not ended yet.
 ULONG NtSimLiveSystemThreadCount();
+// Timers queued now (a driver that unloads leaves none).
+ULONG NtSimQueuedTimerCount();
 
 // A known thread about to block outside the stand-in (a socket, a foreign
 // condition variable) counts as waiting without a deadline until it ends

@@ -35,6 +35,8 @@ protected:
         NtSimRunUntilIdle();
         if (ULONG live = NtSimLiveSystemThreadCount())
             ADD_FAILURE() << live << " system thread(s) still running at the end of the test";
+        if (ULONG timers = NtSimQueuedTimerCount())
+            ADD_FAILURE() << timers << " timer(s) still queued at the end of the test";
         for (const Violation& v : m_violations)
             ADD_FAILURE() << "unexpected verifier violation: " << v.call << ": " << v.message;
         char report[4096];
