@@ -29,8 +29,11 @@ struct DrawHooks {
     // Gives back a DC from acquireDC; answers 1 when it was one.
     int (*releaseDC)(HWND hwnd, HDC dc);
     // Fills rect of dc with brush: the default WM_ERASEBKGND with the class
-    // background brush.
+    // background brush (which may be a system colour index + 1).
     void (*fillRect)(HDC dc, const RECT* rect, HBRUSH brush);
+    // Whether the layered window hwnd lets the mouse through at the screen
+    // point (its pixel there is fully transparent).
+    bool (*hitTransparent)(HWND hwnd, POINT screen);
     // Called without the window manager's lock held, on the thread that
     // made the change.
     void (*windowChanged)(HWND hwnd, WindowChange change);

@@ -95,7 +95,35 @@ inline HWND CreateWindowW(LPCWSTR className, LPCWSTR windowName, DWORD style, in
 BOOL DestroyWindow(HWND hwnd);
 
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+#define DefWindowProc DefWindowProcW
+
+// Creation hooks of the calling thread (WH_CBT: HCBT_CREATEWND before
+// WM_NCCREATE, HCBT_DESTROYWND before WM_DESTROY); a non-zero answer to
+// HCBT_CREATEWND stops the creation.
+typedef LRESULT(CALLBACK* HOOKPROC)(int code, WPARAM wParam, LPARAM lParam);
+#define WH_CBT 5
+#define HCBT_CREATEWND 3
+#define HCBT_DESTROYWND 4
+struct CBT_CREATEWNDW {
+    CREATESTRUCTW* lpcs;
+    HWND hwndInsertAfter;
+};
+HHOOK SetWindowsHookExW(int kind, HOOKPROC proc, HINSTANCE module, DWORD threadId);
+BOOL UnhookWindowsHookEx(HHOOK hook);
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+#define GCLP_MENUNAME (-8)
+#define GCLP_HMODULE (-16)
+#define GCL_CBWNDEXTRA (-18)
+#define GCL_CBCLSEXTRA (-20)
+#define GCLP_WNDPROC (-24)
+#define GCW_ATOM (-32)
+#define GCLP_HICONSM (-34)
+#define COLOR_WINDOW 5
+#define COLOR_WINDOWTEXT 8
+#define COLOR_BTNFACE 15
+#define COLOR_3DFACE COLOR_BTNFACE
 
 // ---- Window state ----------------------------------------------------------
 
