@@ -47,7 +47,7 @@ WorkQueue* Queues()
 
 void WorkerMain(PKTHREAD self, WorkQueue* queue)
 {
-    AdoptThreadRecord(self);
+    AdoptThreadRecord(self, true);
     PVOID event = &queue->Event;
     for (;;) {
         WaitCore("worker thread", 1, &event, WaitAny, nullptr, false);

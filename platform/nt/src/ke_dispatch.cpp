@@ -311,10 +311,10 @@ PKTHREAD NewKnownThreadRecord(PCSTR name, bool internal)
     return t;
 }
 
-void AdoptThreadRecord(PKTHREAD thread)
+void AdoptThreadRecord(PKTHREAD thread, bool owned)
 {
     t_slot.Record = thread;
-    t_slot.Owned = thread->Internal;
+    t_slot.Owned = owned;
 }
 
 void ClearCurrentThread()

@@ -12,7 +12,7 @@ std::atomic<ULONG64> g_dpcRuns{0};
 
 void DpcThreadMain(PKTHREAD self)
 {
-    AdoptThreadRecord(self);
+    AdoptThreadRecord(self, true);
     PVOID event = &DpcEvent();
     for (;;) {
         WaitCore("DPC thread", 1, &event, WaitAny, nullptr, false);

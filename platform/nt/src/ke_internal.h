@@ -56,7 +56,8 @@ PKTHREAD CurrentThread();
 // A record for a thread about to be started: known (counted as running)
 // from now on, so the clock waits for it. The new thread adopts it.
 PKTHREAD NewKnownThreadRecord(PCSTR name, bool internal);
-void AdoptThreadRecord(PKTHREAD thread);
+// owned: the record is forgotten and deleted when the host thread ends.
+void AdoptThreadRecord(PKTHREAD thread, bool owned);
 void ClearCurrentThread();
 // Makes the thread known to the clock (dispatcher lock held).
 void MakeKnownLocked(PKTHREAD thread, PCSTR name);

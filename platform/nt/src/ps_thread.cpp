@@ -47,7 +47,7 @@ void* SystemThreadMain(void* arg)
 {
     StartBlock start = *static_cast<StartBlock*>(arg);
     delete static_cast<StartBlock*>(arg);
-    AdoptThreadRecord(start.Thread);
+    AdoptThreadRecord(start.Thread, false);
     start.Routine(start.Context);
     EndSystemThread(start.Thread);
     return nullptr;

@@ -3,6 +3,9 @@
 
 #include "nt/dbg.h"
 
+#include <system_error>
+#include <thread>
+
 using namespace kx::nt;
 
 BOOLEAN NtSimSetClockMode(NT_CLOCK_MODE mode) { return SetClockMode(mode); }
@@ -72,6 +75,27 @@ ULONG NtSimKnownThreadCount()
 {
     std::lock_guard<std::mutex> lk(DispatcherLock());
     return KnownCount();
+}
+
+BOOLEAN NtSimStartThread(PCSTR name, NT_SIM_THREAD_ROUTINE* routine, PVOID context)
+{
+    if (!routine)
+        return FALSE;
+    PKTHREAD record = NewKnownThreadRecord(name ? name : "stand-in thread", false);
+    std::thread thread;
+    try {
+        thread = std::thread([record, routine, context] {
+            AdoptThreadRecord(record, true);
+            routine(context);
+        });
+    } catch (const std::system_error&) {
+        std::lock_guard<std::mutex> lk(DispatcherLock());
+        ForgetLocked(record);
+        delete record;
+        return FALSE;
+    }
+    thread.detach();
+    return TRUE;
 }
 
 VOID NtSimBeginExternalWait() { SetExternalWait(true); }

@@ -51,7 +51,7 @@ TEST_F(ThreadTest, TerminatedThreadSignalsItsObjectAndSkipsTheRest)
     EXPECT_EQ(ObCloseHandle(handle, KernelMode), STATUS_SUCCESS);
     EXPECT_EQ(ObCloseHandle(handle, KernelMode), STATUS_INVALID_HANDLE);
     EXPECT_EQ(KeWaitForSingleObject(thread, Executive, KernelMode, FALSE, nullptr), STATUS_SUCCESS);
-    EXPECT_EQ(ObDereferenceObject(thread), 0);
+    ObDereferenceObject(thread);  // the ending thread may still hold its own reference
     EXPECT_EQ(state.Before, 1);
     EXPECT_EQ(state.After, 0);
     EXPECT_EQ(state.Irql, PASSIVE_LEVEL);
@@ -243,6 +243,36 @@ TEST_F(ThreadTest, AKeWaitInsideAnExternalWaitCountsOnce)
     KeSetEvent(&event, 0, FALSE);
     outside.join();
     EXPECT_EQ(status, STATUS_SUCCESS);
+}
+
+TEST_F(ThreadTest, AStandInThreadIsKnownBeforeItRuns)
+{
+    struct Worker {
+        KEVENT Done;
+        ULONGLONG SeenAtStart;
+        ULONGLONG Woke;
+    };
+    static Worker worker;
+    KeInitializeEvent(&worker.Done, NotificationEvent, FALSE);
+    ULONGLONG start = KeQueryInterruptTime();
+    ASSERT_TRUE(NtSimStartThread(
+        "host controller",
+        [](PVOID) {
+            worker.SeenAtStart = KeQueryInterruptTime();
+            LARGE_INTEGER frame;
+            frame.QuadPart = -10000;
+            KeDelayExecutionThread(KernelMode, FALSE, &frame);
+            worker.Woke = KeQueryInterruptTime();
+            KeSetEvent(&worker.Done, 0, FALSE);
+        },
+        nullptr));
+    // The test waits at once with a later deadline: the new thread's 1 ms
+    // frame comes first, whenever the host gets round to running it.
+    LARGE_INTEGER timeout = RelativeMs(50);
+    EXPECT_EQ(KeWaitForSingleObject(&worker.Done, Executive, KernelMode, FALSE, &timeout), STATUS_SUCCESS);
+    EXPECT_EQ(worker.SeenAtStart, start);
+    EXPECT_EQ(worker.Woke - start, 1 * kMs);
+    EXPECT_EQ(KeQueryInterruptTime() - start, 1 * kMs);
 }
 
 TEST_F(ThreadTest, RealTimeModeFollowsTheHostClock)

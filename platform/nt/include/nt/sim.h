@@ -60,6 +60,15 @@ ULONG NtSimLiveSystemThreadCount();
 // Timers queued now (a driver that unloads leaves none).
 ULONG NtSimQueuedTimerCount();
 
+// Starts a detached host thread for a stand-in (a host controller, a
+// port-class worker), known to the clock from before it runs, so time
+// cannot move between its creation and its first wait. It runs at
+// PASSIVE_LEVEL, is not a system thread (NtSimReset does not report it) and
+// leaves the clock's count when the routine returns. FALSE when the host
+// could not start it.
+typedef VOID NT_SIM_THREAD_ROUTINE(PVOID context);
+BOOLEAN NtSimStartThread(PCSTR name, NT_SIM_THREAD_ROUTINE* routine, PVOID context);
+
 // A known thread about to block outside the stand-in (a socket, a foreign
 // condition variable) counts as waiting without a deadline until it ends
 // the bracket.
