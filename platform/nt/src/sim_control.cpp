@@ -3,8 +3,7 @@
 
 #include "nt/dbg.h"
 
-#include <system_error>
-#include <thread>
+#include <pthread.h>
 
 using namespace kx::nt;
 
@@ -77,24 +76,44 @@ ULONG NtSimKnownThreadCount()
     return KnownCount();
 }
 
+namespace {
+
+struct StandInStart {
+    PKTHREAD Record;
+    NT_SIM_THREAD_ROUTINE* Routine;
+    PVOID Context;
+};
+
+void* StandInThreadMain(void* arg)
+{
+    StandInStart start = *static_cast<StandInStart*>(arg);
+    delete static_cast<StandInStart*>(arg);
+    AdoptThreadRecord(start.Record, true);
+    start.Routine(start.Context);
+    return nullptr;
+}
+
+}  // namespace
+
 BOOLEAN NtSimStartThread(PCSTR name, NT_SIM_THREAD_ROUTINE* routine, PVOID context)
 {
     if (!routine)
         return FALSE;
     PKTHREAD record = NewKnownThreadRecord(name ? name : "stand-in thread", false);
-    std::thread thread;
-    try {
-        thread = std::thread([record, routine, context] {
-            AdoptThreadRecord(record, true);
-            routine(context);
-        });
-    } catch (const std::system_error&) {
+    auto* start = new StandInStart{record, routine, context};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t id;
+    int rc = pthread_create(&id, &attr, StandInThreadMain, start);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        delete start;
         std::lock_guard<std::mutex> lk(DispatcherLock());
         ForgetLocked(record);
         delete record;
         return FALSE;
     }
-    thread.detach();
     return TRUE;
 }
 
