@@ -4,13 +4,13 @@
 // known thread runs. When every known thread waits (in a Ke wait, a delay,
 // or idle in the DPC or worker threads) and no DPC is queued, the clock
 // jumps to the earliest deadline. Deadlines falling on the same instant are
-// served in this order: timers (in due order, then in the order KeSetTimer/KeSetTimerEx set them;
-// their DPCs run to completion), then wait time-outs and delays.
+// served in this order: timers (in due order, ties in the order they were
+// set; their DPCs run to completion), then wait time-outs and delays.
 //
-// Known threads: system threads, the DPC and worker threads, every thread
-// that has called a Ke/Ps/Io wait, timer, DPC, thread or work-item routine
-// (it stays known until it ends or unregisters), and threads registered with
-// NtSimRegisterThread. A known thread that blocks outside the stand-in
+// Known threads: system threads, the DPC and worker threads, threads
+// started with NtSimStartThread or registered with NtSimRegisterThread, and
+// every thread that has waited, set a timer or created a system thread; a
+// thread stays known until it ends or unregisters. A known thread that blocks outside the stand-in
 // holds the clock still; block through KEVENT waits instead, or bracket the
 // foreign wait with NtSimBeginExternalWait/NtSimEndExternalWait.
 //
@@ -35,7 +35,8 @@ NT_CLOCK_MODE NtSimGetClockMode();
 // Returns the stand-in to its initial state between tests: clears the DPC
 // and work queues, unlinks any still-queued timer (without touching it),
 // drops the callback namespace, clears the DbgPrint log, fault injection,
-// the violation handler, the timer resolution and the OS version, and makes
+// the violation handler, the timer resolution, the OS version and the
+// deadlock time-out, and makes
 // the system the default pool owner again. Pool blocks stay as they are
 // (check them first with NtVerifierCheckNoLeaks). The clock keeps running
 // forward (it never goes back). System threads still running are reported

@@ -2,7 +2,7 @@
 // accounting behind leak reports, and fault injection.
 //
 // A violation calls the handler with its kind, the call that made it and a
-// message. The default handler prints "KERNEL VERIFIER: <call>: <message>"
+// message. The default handler prints "KERNEL VERIFIER: <call>: <message> [<kind>]"
 // to stderr and aborts. A test may install its own handler to capture
 // violations; when it returns, the offending call does nothing harmful
 // (a bad free is ignored, a refused allocation returns null, a bad
