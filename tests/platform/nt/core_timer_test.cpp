@@ -1,6 +1,7 @@
 // Timers and DPCs on the simulated clock.
 #include "support/core_fixture.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace kx::nt::test {
@@ -209,6 +210,92 @@ TEST_F(TimerTest, RemovedDpcDoesNotRun)
     KeFlushQueuedDpcs();
     EXPECT_TRUE(pair.Removed);
     EXPECT_EQ(runs, 0);
+}
+
+// Two system threads stepping at 3 ms and 7 ms and a 2 ms timer DPC, all
+// writing one log: the same run twice gives the same log, and where a
+// thread and the timer meet on one instant the DPC comes first.
+struct Entry {
+    char who;
+    ULONGLONG at;
+    bool operator==(const Entry&) const = default;
+};
+
+struct Scenario {
+    KSPIN_LOCK Lock;
+    std::vector<Entry> Log;
+    ULONGLONG Start;
+    void Add(char who)
+    {
+        KIRQL old;
+        KeAcquireSpinLock(&Lock, &old);
+        Log.push_back({who, KeQueryInterruptTime() - Start});
+        KeReleaseSpinLock(&Lock, old);
+    }
+};
+
+struct Stepper {
+    Scenario* S;
+    char Who;
+    LONGLONG StepMs;
+    int Steps;
+};
+
+std::vector<Entry> RunScenario()
+{
+    static Scenario s;
+    s.Log.clear();
+    KeInitializeSpinLock(&s.Lock);
+    s.Start = KeQueryInterruptTime();
+    KTIMER timer;
+    KDPC dpc;
+    KeInitializeTimerEx(&timer, NotificationTimer);
+    KeInitializeDpc(&dpc, [](PKDPC, PVOID, PVOID, PVOID) { s.Add('T'); }, nullptr);
+    LARGE_INTEGER due;
+    due.QuadPart = -2 * LONGLONG(kMs);
+    KeSetTimerEx(&timer, due, 2, &dpc);
+    Stepper a{&s, 'A', 3, 6}, b{&s, 'B', 7, 2};
+    HANDLE handles[2];
+    Stepper* steppers[2] = {&a, &b};
+    for (int i = 0; i < 2; ++i)
+        PsCreateSystemThread(&handles[i], THREAD_ALL_ACCESS, nullptr, nullptr, nullptr,
+                             [](PVOID context) {
+                                 auto* st = static_cast<Stepper*>(context);
+                                 for (int k = 0; k < st->Steps; ++k) {
+                                     LARGE_INTEGER d;
+                                     d.QuadPart = -st->StepMs * LONGLONG(kMs);
+                                     KeDelayExecutionThread(KernelMode, FALSE, &d);
+                                     st->S->Add(st->Who);
+                                 }
+                             },
+                             steppers[i]);
+    PVOID threads[2];
+    for (int i = 0; i < 2; ++i) {
+        ObReferenceObjectByHandle(handles[i], SYNCHRONIZE, *PsThreadType, KernelMode, &threads[i], nullptr);
+        ObCloseHandle(handles[i], KernelMode);
+    }
+    KeWaitForMultipleObjects(2, threads, WaitAll, Executive, KernelMode, FALSE, nullptr, nullptr);
+    for (PVOID t : threads)
+        ObDereferenceObject(t);
+    KeCancelTimer(&timer);
+    KeFlushQueuedDpcs();
+    return s.Log;
+}
+
+TEST_F(TimerTest, AScenarioOfThreadsAndTimersRunsTheSameEveryTime)
+{
+    std::vector<Entry> first = RunScenario();
+    std::vector<Entry> second = RunScenario();
+    EXPECT_EQ(first, second);
+    ASSERT_EQ(std::count_if(first.begin(), first.end(), [](const Entry& e) { return e.who == 'A'; }), 6);
+    ASSERT_EQ(std::count_if(first.begin(), first.end(), [](const Entry& e) { return e.who == 'B'; }), 2);
+    EXPECT_EQ(std::count_if(first.begin(), first.end(), [](const Entry& e) { return e.who == 'T'; }), 9);
+    for (size_t i = 1; i < first.size(); ++i) {
+        EXPECT_LE(first[i - 1].at, first[i].at);
+        if (first[i - 1].at == first[i].at) {
+            EXPECT_EQ(first[i - 1].who, 'T') << "at " << first[i].at;
+        }
+    }
 }
 
 TEST_F(TimerTest, TimerResolutionRequestsAreClampedAndReleased)
