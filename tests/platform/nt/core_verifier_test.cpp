@@ -226,6 +226,15 @@ TEST_F(VerifierTest, LeakReportNamesEveryBlockWithTagAndSize)
     NtPoolSetDefaultOwner(previous);
     PVOID mine = ExAllocatePoolWithTag(NonPagedPool, 8, kTag);
 
+    PVOID standIn;
+    {
+        NtPoolSetDefaultOwner(driver);
+        NtPoolOwnerScope system(NT_POOL_OWNER_SYSTEM);
+        standIn = ExAllocatePoolWithTag(NonPagedPool, 12, KX_POOL_TAG("Bus "));
+        NtPoolSetDefaultOwner(previous);
+    }
+    EXPECT_EQ(NtPoolOutstandingBlocksWithTag(NT_POOL_OWNER_SYSTEM, KX_POOL_TAG("Bus ")), 1u);
+
     EXPECT_FALSE(NtVerifierCheckNoLeaks(driver, "DriverUnload"));
     auto violations = TakeViolations();
     ASSERT_EQ(violations.size(), 1u);
@@ -242,6 +251,7 @@ TEST_F(VerifierTest, LeakReportNamesEveryBlockWithTagAndSize)
     EXPECT_TRUE(NtVerifierCheckNoLeaks(driver, "DriverUnload"));
     EXPECT_TRUE(TakeViolations().empty());
     ExFreePool(mine);
+    ExFreePool(standIn);
 }
 
 // A driver-like constructor: three allocations, each failure unwinds what

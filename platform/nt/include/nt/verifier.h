@@ -59,6 +59,19 @@ NT_POOL_OWNER NtPoolSetDefaultOwner(NT_POOL_OWNER owner);  // returns the previo
 // Per thread; NT_POOL_OWNER_ANY clears the thread's own owner. Returns the previous value.
 NT_POOL_OWNER NtPoolSetThreadOwner(NT_POOL_OWNER owner);
 
+// Charges the calling thread's allocations to `owner` for its lifetime; a
+// stand-in allocating for itself while a driver runs uses the system owner.
+class NtPoolOwnerScope {
+public:
+    explicit NtPoolOwnerScope(NT_POOL_OWNER owner) : m_previous(NtPoolSetThreadOwner(owner)) {}
+    ~NtPoolOwnerScope() { NtPoolSetThreadOwner(m_previous); }
+    NtPoolOwnerScope(const NtPoolOwnerScope&) = delete;
+    NtPoolOwnerScope& operator=(const NtPoolOwnerScope&) = delete;
+
+private:
+    NT_POOL_OWNER m_previous;
+};
+
 ULONG NtPoolOutstandingBlocks(NT_POOL_OWNER owner);
 SIZE_T NtPoolOutstandingBytes(NT_POOL_OWNER owner);
 ULONG NtPoolOutstandingBlocksWithTag(NT_POOL_OWNER owner, ULONG tag);
