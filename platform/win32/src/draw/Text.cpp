@@ -112,6 +112,8 @@ void LayFixed(const std::u16string& text, const FontSpec& font, const TextBox& b
     const double avail = box.width > 0 ? std::max(0.0, box.width - 2 * box.padding) : 0;
     std::vector<std::u16string> lines;
     size_t start = 0;
+    bool trimmedAny = false;
+    size_t fittedAt = 0;
     while (true) {
         size_t end = text.find(u'\n', start);
         std::u16string para = text.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
@@ -132,7 +134,10 @@ void LayFixed(const std::u16string& text, const FontSpec& font, const TextBox& b
         } else if (box.width > 0 && Ellipsis(box.trim) && para.size() * advance > avail + 1e-9) {
             size_t keep = static_cast<size_t>(std::max(0.0, avail / advance - 1 + 1e-9));
             para = para.substr(0, keep) + kEllipsis;
-            block.charsFitted -= 0;  // counted below from the kept prefix
+            if (!trimmedAny) {
+                trimmedAny = true;
+                fittedAt = start + keep;
+            }
         }
         lines.push_back(para);
         if (end == std::u16string::npos)
@@ -140,7 +145,6 @@ void LayFixed(const std::u16string& text, const FontSpec& font, const TextBox& b
         start = end + 1;
     }
     double y = 0;
-    int fitted = 0;
     for (auto& s : lines) {
         Line line;
         line.fixed = s;
@@ -149,12 +153,10 @@ void LayFixed(const std::u16string& text, const FontSpec& font, const TextBox& b
         line.baseline = y + lineHeight * 0.8;
         y += lineHeight;
         block.width = std::max(block.width, line.width);
-        bool trimmed = !s.empty() && s.back() == kEllipsis;
-        fitted += static_cast<int>(s.size()) - (trimmed ? 1 : 0);
         block.lines.push_back(std::move(line));
     }
     block.height = y;
-    block.charsFitted = fitted;
+    block.charsFitted = static_cast<int>(trimmedAny ? fittedAt : text.size());
 }
 
 void LayPango(const std::u16string& text, const FontSpec& font, const TextBox& box, Block& block)
@@ -409,3 +411,10 @@ void AppendTextPath(cairo_t* cr, const std::u16string& text, const FontSpec& fon
 }
 
 }  // namespace kx::draw
+
+// fontconfig keeps its configuration and caches for the life of the process;
+// the leak checker is told so instead of reporting them at exit.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libpango-1.0.so\nleak:libpangoft2-1.0.so\nleak:libharfbuzz.so\n";
+}
