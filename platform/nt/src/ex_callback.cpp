@@ -23,6 +23,7 @@ struct Registration {
     PCALLBACK_FUNCTION Function;
     PVOID Context;
     LONG Busy;
+    PKTHREAD Notifier;  // the thread running the function while Busy
     bool Removed;
 };
 
@@ -147,6 +148,7 @@ PVOID ExRegisterCallback(PCALLBACK_OBJECT callbackObject, PCALLBACK_FUNCTION cal
     reg->Function = callbackFunction;
     reg->Context = callbackContext;
     reg->Busy = 0;
+    reg->Notifier = nullptr;
     reg->Removed = false;
     {
         std::lock_guard<std::mutex> lk(callbackObject->Lock);
@@ -173,6 +175,13 @@ VOID ExUnregisterCallback(PVOID callbackRegistration)
     PCALLBACK_OBJECT cb = reg->Object;
     {
         std::unique_lock<std::mutex> lk(cb->Lock);
+        if (reg->Busy > 0 && reg->Notifier == kx::nt::CurrentThread()) {
+            lk.unlock();
+            NtVerifierReportViolation(NtViolationObject, "ExUnregisterCallback",
+                                      "registration %p unregistered from inside its own notification",
+                                      callbackRegistration);
+            return;
+        }
         reg->Removed = true;
         while (reg->Busy > 0) {
             lk.unlock();
@@ -208,11 +217,13 @@ VOID ExNotifyCallback(PVOID callbackObject, PVOID argument1, PVOID argument2)
             continue;
         }
         ++reg->Busy;
+        reg->Notifier = kx::nt::CurrentThread();
         lk.unlock();
         reg->Function(reg->Context, argument1, argument2);
         lk.lock();
         entry = reg->Link.Flink;
-        --reg->Busy;
+        if (--reg->Busy == 0)
+            reg->Notifier = nullptr;
     }
 }
 

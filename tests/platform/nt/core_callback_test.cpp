@@ -128,6 +128,20 @@ TEST_F(CallbackTest, CaseSensitiveLookupNeedsTheExactName)
     ObDereferenceObject(cb);
 }
 
+TEST_F(CallbackTest, UnregisteringFromInsideItsOwnNotificationIsAViolation)
+{
+    PCALLBACK_OBJECT cb = nullptr;
+    ASSERT_EQ(Open(u"\\Callback\\SelfRemoving", 0, TRUE, TRUE, &cb), STATUS_SUCCESS);
+    static PVOID reg;
+    reg = ExRegisterCallback(cb, [](PVOID, PVOID, PVOID) { ExUnregisterCallback(reg); }, nullptr);
+    ExNotifyCallback(cb, nullptr, nullptr);
+    auto violations = TakeViolations();
+    ASSERT_EQ(violations.size(), 1u);
+    EXPECT_EQ(violations[0].call, "ExUnregisterCallback");
+    ExUnregisterCallback(reg);
+    ObDereferenceObject(cb);
+}
+
 TEST_F(CallbackTest, RegistrationFailsUnderFaultInjection)
 {
     PCALLBACK_OBJECT cb = nullptr;
