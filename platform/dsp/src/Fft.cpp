@@ -69,6 +69,9 @@ StageKind KindOf(const StageShape& sh, bool last) {
     if (sh.s == 4 && q4 >= 2 && !last) {
         return StageKind::Radix4Stride4;
     }
+    if (sh.s >= 8 && sh.n == 4 && last) {
+        return StageKind::Radix4Last;
+    }
     if (sh.s >= 8) {
         return StageKind::Radix4Wide;
     }
@@ -76,7 +79,7 @@ StageKind KindOf(const StageShape& sh, bool last) {
 }
 
 int TwiddleStride(const StageShape& sh, StageKind kind) {
-    if (sh.radix != 4) {
+    if (sh.radix != 4 || kind == StageKind::Radix4Last) {
         return 0;
     }
     return kind == StageKind::Radix4Stride4 ? sh.n : sh.n / 4;
@@ -114,7 +117,7 @@ void BuildFftPlan(int order, float* twiddles, FftPlan* plan) {
         st.s = sh.s;
         st.twiddleStride = TwiddleStride(sh, st.kind);
         st.twiddles = twiddles;
-        if (sh.radix == 4) {
+        if (st.twiddleStride > 0) {
             const int ws = st.twiddleStride;
             const int repeat = st.kind == StageKind::Radix4Stride4 ? 4 : 1;
             for (int p = 0; p < sh.n / 4; ++p) {

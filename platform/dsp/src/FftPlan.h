@@ -21,6 +21,7 @@ enum class StageKind : int {
     Radix4Wide,     // s >= 8: lanes run over q with broadcast twiddles
     Radix2Wide,     // n = 2, s >= 8
     Radix8Last,     // n = 8, s >= 8, the last stage of odd orders from 7 up (no twiddles)
+    Radix4Last,     // n = 4, s >= 8, the last stage of even orders (no twiddles)
 };
 
 struct FftStage {
