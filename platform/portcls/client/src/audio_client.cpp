@@ -264,10 +264,12 @@ NTSTATUS KsFilter::Intersect(ULONG pinId, const KSDATARANGE* wanted, std::vector
                        static_cast<ULONG>(instance.size()), format);
 }
 
-NTSTATUS KsFilter::CreatePin(ULONG pinId, const KSDATAFORMAT* format, KsPin* pin) const
+NTSTATUS KsFilter::CreatePin(ULONG pinId, const KSDATAFORMAT* format, KsPin* pin, ULONG formatBytes) const
 {
-    if (format == nullptr || pin == nullptr || format->FormatSize < sizeof(KSDATAFORMAT))
+    if (format == nullptr || pin == nullptr)
         return STATUS_INVALID_PARAMETER;
+    if (formatBytes == 0)
+        formatBytes = format->FormatSize;
     pin->Close();
     KSPIN_CONNECT connect{};
     connect.Interface.Set = KSINTERFACESETID_Standard;
@@ -285,7 +287,7 @@ NTSTATUS KsFilter::CreatePin(ULONG pinId, const KSDATAFORMAT* format, KsPin* pin
                 reinterpret_cast<const BYTE*>(KSSTRING_Pin) + sizeof(KSSTRING_Pin) - sizeof(WCHAR));
     name.insert(name.end(), reinterpret_cast<const BYTE*>(&connect), reinterpret_cast<const BYTE*>(&connect) + sizeof(connect));
     const auto* f = reinterpret_cast<const BYTE*>(format);
-    name.insert(name.end(), f, f + format->FormatSize);
+    name.insert(name.end(), f, f + formatBytes);
     if (name.size() % 2)
         name.push_back(0);
     if (name.size() > 0xFFFE)
@@ -297,7 +299,7 @@ NTSTATUS KsFilter::CreatePin(ULONG pinId, const KSDATAFORMAT* format, KsPin* pin
     NTSTATUS status = kx::nt::IoOpenFileOnDevice(m_file.fileObject->DeviceObject, &fileName, m_file.fileObject,
                                                  GENERIC_READ | GENERIC_WRITE, &pin->m_file);
     if (NT_SUCCESS(status))
-        pin->m_format.assign(f, f + format->FormatSize);
+        pin->m_format.assign(f, f + formatBytes);
     return status;
 }
 
@@ -371,6 +373,15 @@ NTSTATUS KsPin::Stream(bool capture, BYTE* data, SIZE_T bytes, const StreamOptio
     ULONG frames = format.nSamplesPerSec * (options.packetMs ? options.packetMs : 10) / 1000;
     ULONG packetBytes = (frames ? frames : 1) * format.nBlockAlign;
 
+    if (options.run) {
+        // Packets queue from PAUSE on; the buffer is primed before RUN.
+        KSSTATE state = KSSTATE_STOP;
+        NTSTATUS status = GetState(&state);
+        if (NT_SUCCESS(status) && state < KSSTATE_PAUSE)
+            status = MoveTo(KSSTATE_PAUSE);
+        if (!NT_SUCCESS(status))
+            return status;
+    }
     PDEVICE_OBJECT top = IoGetAttachedDeviceReference(m_file.fileObject->DeviceObject);
     std::vector<Packet> packets(options.outstanding);
     for (Packet& p : packets) {
@@ -418,8 +429,13 @@ NTSTATUS KsPin::Stream(bool capture, BYTE* data, SIZE_T bytes, const StreamOptio
                 waits.push_back(&p.done);
         if (waits.empty())
             break;
-        KeWaitForMultipleObjects(static_cast<ULONG>(waits.size()), waits.data(), WaitAny, Executive, KernelMode, FALSE,
-                                 nullptr, nullptr);
+        std::vector<KWAIT_BLOCK> blocks(waits.size());
+        NTSTATUS wait = KeWaitForMultipleObjects(static_cast<ULONG>(waits.size()), waits.data(), WaitAny, Executive,
+                                                 KernelMode, FALSE, nullptr, blocks.data());
+        if (!NT_SUCCESS(wait) && NT_SUCCESS(result)) {
+            result = wait;
+            break;
+        }
         for (Packet& p : packets) {
             if (!p.busy || KeReadStateEvent(&p.done) == 0)
                 continue;
@@ -436,14 +452,18 @@ NTSTATUS KsPin::Stream(bool capture, BYTE* data, SIZE_T bytes, const StreamOptio
     if (!NT_SUCCESS(result) || capture || !options.drain)
         return result;
 
-    // Wait until the device has played every byte written.
+    // Wait until the device has played every byte written so far.
+    KSAUDIO_POSITION written{};
+    NTSTATUS positionStatus = GetPosition(&written);
+    if (!NT_SUCCESS(positionStatus))
+        return positionStatus;
     ULONGLONG limit = NtSimNow() + (static_cast<ULONGLONG>(bytes) * 10000000ull / format.nAvgBytesPerSec) + 10000000ull;
     for (;;) {
         KSAUDIO_POSITION position{};
         NTSTATUS status = GetPosition(&position);
         if (!NT_SUCCESS(status))
             return status;
-        if (position.PlayOffset >= bytes)
+        if (position.PlayOffset >= written.WriteOffset)
             return STATUS_SUCCESS;
         if (NtSimNow() > limit)
             return STATUS_IO_TIMEOUT;

@@ -120,14 +120,16 @@ public:
     // data format on success.
     NTSTATUS Intersect(ULONG pinId, const KSDATARANGE* wanted, std::vector<BYTE>* format) const;
 
-    // Creates a pin of factory pinId with the given data format.
-    NTSTATUS CreatePin(ULONG pinId, const KSDATAFORMAT* format, KsPin* pin) const;
+    // Creates a pin of factory pinId with the given data format. The request
+    // carries formatBytes of it (0: its FormatSize), so a format whose
+    // FormatSize disagrees with what is sent can be tried.
+    NTSTATUS CreatePin(ULONG pinId, const KSDATAFORMAT* format, KsPin* pin, ULONG formatBytes = 0) const;
 };
 
 struct StreamOptions {
     ULONG packetMs = 10;    // bytes per packet: this much audio
     ULONG outstanding = 4;  // packets queued at once
-    bool run = true;        // set RUN (through ACQUIRE and PAUSE) once the first packets are queued
+    bool run = true;        // PAUSE first, RUN once the first packets are queued; else the pin's state stays
     bool drain = true;      // render: wait until the device has played everything
 };
 
