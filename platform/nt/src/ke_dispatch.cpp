@@ -248,6 +248,17 @@ void ReportDeadlockUnlocked(std::unique_lock<std::mutex>& lk, PKTHREAD self)
     lk.lock();
 }
 
+constexpr int kWakeSpins = 2000;
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
 void WaitUntilWoken(std::unique_lock<std::mutex>& lk, PKTHREAD t)
 {
     Dispatcher& d = D();
@@ -267,6 +278,14 @@ void WaitUntilWoken(std::unique_lock<std::mutex>& lk, PKTHREAD t)
             }
             continue;
         }
+        // A wake-up in simulated time usually follows within microseconds (a
+        // ping-pong between two threads); spinning briefly saves the sleep.
+        lk.unlock();
+        for (int spin = 0; spin < kWakeSpins && !t->Satisfied.load(std::memory_order_acquire); ++spin)
+            CpuRelax();
+        lk.lock();
+        if (t->Satisfied)
+            break;
         ULONG64 before = d.Progress;
         ULONG grace = d.DeadlockTimeoutMs;
         if (grace == 0) {

@@ -9,6 +9,7 @@
 #include "nt/sim.h"
 #include "nt/verifier.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -29,7 +30,7 @@ struct KTHREAD {
     bool ExternalWait = false;
     // Current wait (valid while Waiting).
     bool Waiting = false;
-    bool Satisfied = false;
+    std::atomic<bool> Satisfied{false};  // written under the dispatcher lock
     NTSTATUS WaitStatus = STATUS_SUCCESS;
     ULONG WaitCount = 0;
     PVOID WaitObjects[MAXIMUM_WAIT_OBJECTS] = {};
