@@ -173,7 +173,8 @@ bool NormalizeLocked(const WCHAR* in, std::u16string* out, bool allowWildcardLas
             cur.clear();
             return true;
         }
-        while (!cur.empty() && (cur.back() == '.' || cur.back() == ' '))
+        bool wildcard = last && allowWildcardLast && cur.find_first_of(u"*?") != std::u16string::npos;
+        while (!wildcard && !cur.empty() && (cur.back() == '.' || cur.back() == ' '))
             cur.pop_back();
         for (WCHAR c : cur)
             if (!ValidNameChar(c) && !(last && allowWildcardLast && (c == '*' || c == '?')))
@@ -885,8 +886,11 @@ bool WildcardMatch(const std::u16string& pattern, const std::u16string& name)
     if (pattern == u"*" || pattern == u"*.*")
         return true;
     std::u16string p = pattern, n = name;
-    if (p.size() >= 2 && p.back() == '.' && p[p.size() - 2] == '*' && n.find('.') == std::u16string::npos)
+    if (!p.empty() && p.back() == '.') {
+        if (n != u"." && n != u".." && n.find('.') != std::u16string::npos)
+            return false;
         p.pop_back();
+    }
     size_t pi = 0, ni = 0, star = std::u16string::npos, mark = 0;
     while (ni < n.size()) {
         if (pi < p.size() && (p[pi] == '?' || kx::WideToUpper(p[pi]) == kx::WideToUpper(n[ni]))) {
@@ -902,7 +906,7 @@ bool WildcardMatch(const std::u16string& pattern, const std::u16string& name)
             return false;
         }
     }
-    while (pi < p.size() && (p[pi] == '*' || (p[pi] == '.' && pi + 1 == p.size())))
+    while (pi < p.size() && p[pi] == '*')
         ++pi;
     return pi == p.size();
 }

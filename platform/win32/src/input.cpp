@@ -219,6 +219,8 @@ void InputMouseMove(int x, int y)
 
 void InputMouseButton(MouseButton button, bool down)
 {
+    const int cx = GetSystemMetrics(SM_CXDOUBLECLK) / 2, cy = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    const uint64_t doubleClick = static_cast<uint64_t>(GetDoubleClickTime()) * 1000;
     Guard g(DesktopLock());
     InputState& in = Input();
     UINT vk = ButtonVk(button);
@@ -238,10 +240,9 @@ void InputMouseButton(MouseButton button, bool down)
         uint64_t now = NowLocked();
         Window* w = FindWindowLocked(target);
         bool dblClass = w && w->cls && (w->cls->info.style & CS_DBLCLKS);
-        int cx = GetSystemMetrics(SM_CXDOUBLECLK) / 2, cy = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
         bool near = std::abs(in.cursor.x - in.lastDownPoint.x) <= cx && std::abs(in.cursor.y - in.lastDownPoint.y) <= cy;
         if (dblClass && in.lastDownMessage == msg && in.lastDownWindow == target && near &&
-            now - in.lastDownTime <= static_cast<uint64_t>(GetDoubleClickTime()) * 1000) {
+            now - in.lastDownTime <= doubleClick) {
             msg += 2;  // the button's double-click message
             in.lastDownMessage = 0;
         } else {

@@ -927,23 +927,23 @@ BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect)
 {
+    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     Guard g(DesktopLock());
     Window* w = FindWindowLocked(hwnd);
     if (!w || !rect)
         return FailHandle();
-    *rect = hwnd == D().desktop ? RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}
-                                : ScreenRectLocked(w);
+    *rect = hwnd == D().desktop ? screen : ScreenRectLocked(w);
     return TRUE;
 }
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect)
 {
+    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     Guard g(DesktopLock());
     Window* w = FindWindowLocked(hwnd);
     if (!w || !rect)
         return FailHandle();
-    *rect = hwnd == D().desktop ? RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}
-                                : ClientRectLocked(w);
+    *rect = hwnd == D().desktop ? screen : ClientRectLocked(w);
     return TRUE;
 }
 

@@ -1,6 +1,8 @@
 // Shared helpers of the desktop stand-in's tests.
 #pragma once
 
+#include "base/wstring.h"
+#include "win32/dbghelp.h"
 #include "win32/input.h"
 #include "win32/sim.h"
 #include "win32/windows.h"
