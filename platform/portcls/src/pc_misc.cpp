@@ -303,20 +303,20 @@ NTSTATUS PcForwardContentToDeviceObject(ULONG ContentId, PVOID Reserved, PCDRMFO
 {
     if (DrmForward == nullptr || DrmForward->DeviceObject == nullptr)
         return STATUS_INVALID_PARAMETER;
-    KSPROPERTY property{};
-    property.Set = KSPROPSETID_DrmAudioStream;
-    property.Id = KSPROPERTY_DRMAUDIOSTREAM_CONTENTID;
-    property.Flags = KSPROPERTY_TYPE_SET;
     struct {
-        PVOID Context;
-        ULONG ContentId;
-        DRMRIGHTS Rights;
-    } value{DrmForward->Context, ContentId, {}};
+        KSPROPERTY property;
+        KSDRMAUDIOSTREAM_CONTENTID content;
+    } request{};
+    request.property.Set = KSPROPSETID_DrmAudioStream;
+    request.property.Id = KSPROPERTY_DRMAUDIOSTREAM_CONTENTID;
+    request.property.Flags = KSPROPERTY_TYPE_SET;
+    request.content = {ContentId, DrmForward->FileObject, DrmForward->Context};
+    DRMRIGHTS rights{};
     KEVENT done;
     KeInitializeEvent(&done, NotificationEvent, FALSE);
     IO_STATUS_BLOCK iosb{};
-    PIRP irp = IoBuildDeviceIoControlRequest(IOCTL_KS_PROPERTY, DrmForward->DeviceObject, &property,
-                                             sizeof(property), &value, sizeof(value), FALSE, &done, &iosb);
+    PIRP irp = IoBuildDeviceIoControlRequest(IOCTL_KS_PROPERTY, DrmForward->DeviceObject, &request, sizeof(request),
+                                             &rights, sizeof(rights), FALSE, &done, &iosb);
     if (irp == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
     IoGetNextIrpStackLocation(irp)->FileObject = DrmForward->FileObject;

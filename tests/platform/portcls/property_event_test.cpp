@@ -2,6 +2,8 @@
 // what arrives, what is answered, basic support, and control-change events.
 #include "support/pc_fixture.h"
 
+#include "ks/wave_format.h"
+
 #include <cstring>
 
 namespace kx::pc::test {
@@ -250,6 +252,25 @@ TEST_F(PropertyTest, PinRequestsCarryTheMiniportStream)
                            current.data(), static_cast<ULONG>(current.size()), &returned),
               STATUS_SUCCESS);
     EXPECT_EQ(current, format);
+
+    // A new format goes to the stream.
+    KSDATAFORMAT_WAVEFORMATEX other = ks::MakeWaveFormat(44100, 2, 16, 16);
+    ASSERT_EQ(pin.Set(KSPROPSETID_Connection, KSPROPERTY_CONNECTION_DATAFORMAT, other), STATUS_SUCCESS);
+    EXPECT_EQ(m_world->streams.back()->formatChanges, 1u);
+    KSDATAFORMAT_WAVEFORMATEX now{};
+    ASSERT_EQ(pin.Get(KSPROPSETID_Connection, KSPROPERTY_CONNECTION_DATAFORMAT, &now), STATUS_SUCCESS);
+    EXPECT_EQ(now.WaveFormatExt.Format.nSamplesPerSec, 44100u);
+
+    // Content forwarded to the pin's file arrives as a DRM property on the pin.
+    DRMFORWARD forward{0, IoGetRelatedDeviceObject(pin.FileObject()), pin.FileObject(), &word};
+    ASSERT_EQ(PcForwardContentToDeviceObject(77, nullptr, &forward), STATUS_SUCCESS);
+    PropertyRecord drm = Last();
+    ASSERT_EQ(drm.instance.size(), sizeof(KSDRMAUDIOSTREAM_CONTENTID));
+    KSDRMAUDIOSTREAM_CONTENTID content;
+    std::memcpy(&content, drm.instance.data(), sizeof(content));
+    EXPECT_EQ(content.ContentId, 77u);
+    EXPECT_EQ(content.Context, &word);
+    EXPECT_EQ(drm.valueSize, sizeof(DRMRIGHTS));
 }
 
 }  // namespace

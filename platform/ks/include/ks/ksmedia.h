@@ -186,6 +186,14 @@ inline constexpr ULONG KSEVENT_CONTROL_CHANGE = 0;
 KX_DEFINE_GUID(KSPROPSETID_DrmAudioStream, 0x2F2C8DDD, 0x4198, 0x4FAC, 0xBA, 0x29, 0x61, 0xBB, 0x05, 0xB7, 0xDE, 0x06);
 inline constexpr ULONG KSPROPERTY_DRMAUDIOSTREAM_CONTENTID = 0;
 
+// Instance of KSPROPERTY_DRMAUDIOSTREAM_CONTENTID; the value is DRMRIGHTS.
+struct KSDRMAUDIOSTREAM_CONTENTID {
+    ULONG ContentId;
+    PVOID FileObject;  // the file the content goes to
+    PVOID Context;     // DRMFORWARD::Context
+};
+static_assert(sizeof(KSDRMAUDIOSTREAM_CONTENTID) == 24);
+
 struct DRMRIGHTS {
     BOOL CopyProtect;
     ULONG Reserved;

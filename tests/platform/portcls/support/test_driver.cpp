@@ -294,8 +294,9 @@ NTSTATUS PinEchoHandler(PPCPROPERTY_REQUEST r)
 
 const PCPROPERTY_ITEM kStreamPinProperties[] = {
     {&kTestPropertySet, kEchoProperty, PCPROPERTY_ITEM_FLAG_GET | PCPROPERTY_ITEM_FLAG_SET, PinEchoHandler},
+    {&KSPROPSETID_DrmAudioStream, KSPROPERTY_DRMAUDIOSTREAM_CONTENTID, PCPROPERTY_ITEM_FLAG_SET, PinEchoHandler},
 };
-const PCAUTOMATION_TABLE kStreamPinTable = {sizeof(PCPROPERTY_ITEM), 1, kStreamPinProperties, 0, 0, nullptr, 0, 0,
+const PCAUTOMATION_TABLE kStreamPinTable = {sizeof(PCPROPERTY_ITEM), 2, kStreamPinProperties, 0, 0, nullptr, 0, 0,
                                             nullptr, 0};
 
 PCPIN_DESCRIPTOR MakeStreamPin(KSPIN_DATAFLOW flow, const GUID* name)
