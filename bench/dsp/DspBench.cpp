@@ -1,18 +1,21 @@
-// Benchmarks of the dsp primitives, each next to a reference:
-//   FFT/<kind>/<size>/kx      our transform
-//   FFT/<kind>/<size>/fftw    FFTW3 single precision, FFTW_MEASURE plan
-//   Vec/<op>/<n>/kx           our kernel
-//   Vec/<op>/<n>/scalar       the same loop, kept scalar
-// After the run a table gives each pair's time ratio (kx / reference; below
-// 1 means ours is faster).
+// Benchmarks of the dsp primitives, each against a reference in the same
+// benchmark: the FFTs against FFTW3's single-precision plans of the same size
+// (FFTW_MEASURE), the vector kernels against the same loop kept scalar.
+//
+// Each iteration runs a batch of calls of our side and then a batch of the
+// reference, so both see the same machine load; a side's time is its fastest
+// batch per call. Counters ours_ns, ref_ns and ratio (ours / reference; below
+// 1 means ours is faster) are reported per benchmark, and a table of all
+// ratios ends the run.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,7 @@
 namespace {
 
 using namespace kx::dsp;
+using Clock = std::chrono::steady_clock;
 
 std::vector<float> Noise(size_t n, uint32_t seed) {
     std::mt19937 gen(seed);
@@ -34,119 +38,119 @@ std::vector<float> Noise(size_t n, uint32_t seed) {
     return v;
 }
 
-// Aligned float buffer from the dsp allocator.
+// Aligned float buffer from the dsp allocator, filled with noise.
 struct Buffer {
     float* p;
     explicit Buffer(size_t n, uint32_t seed = 1) : p(MallocFloats(n)) {
         std::vector<float> v = Noise(n, seed);
-        for (size_t i = 0; i < n; ++i) p[i] = v[i];
+        std::copy(v.begin(), v.end(), p);
     }
     ~Buffer() { Free(p); }
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
 };
+
+template <typename F>
+double NanosPerCall(F& f, int calls) {
+    auto t0 = Clock::now();
+    for (int i = 0; i < calls; ++i) f();
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / calls;
+}
+
+template <typename Ours, typename Ref>
+void RunPair(benchmark::State& state, Ours ours, Ref ref) {
+    ours();
+    ref();
+    // About 20 microseconds per batch.
+    const double probe = std::max(1.0, NanosPerCall(ours, 8));
+    const int batch = std::max(1, int(20000.0 / probe));
+    double bestOurs = 1e300, bestRef = 1e300;
+    for (auto _ : state) {
+        bestOurs = std::min(bestOurs, NanosPerCall(ours, batch));
+        bestRef = std::min(bestRef, NanosPerCall(ref, batch));
+    }
+    state.counters["ours_ns"] = bestOurs;
+    state.counters["ref_ns"] = bestRef;
+    state.counters["ratio"] = bestOurs / bestRef;
+}
 
 // ---- FFT ------------------------------------------------------------------
 
-void ComplexKx(benchmark::State& state, bool split, bool baseline) {
+enum class Kind { Interleaved, Split, Real };
+
+void FftPair(benchmark::State& state, Kind kind, bool baseline) {
     const int order = int(state.range(0)), n = 1 << order;
+    Buffer in(2 * n), out(2 * n);
+    float* fin = fftwf_alloc_real(2 * n);
+    float* fout = fftwf_alloc_real(2 * n + 2);
+    std::copy(in.p, in.p + 2 * n, fin);
     SetFftKernels(baseline ? FftKernels::Baseline : FftKernels::Auto);
     FftSpec* spec = nullptr;
-    CreateFft(order, FftScale::InverseByN, &spec);
+    RealFftSpec* real = nullptr;
+    fftwf_plan plan;
+    size_t workBytes = 0;
+    if (kind == Kind::Real) {
+        CreateRealFft(order, FftScale::InverseByN, &real);
+        workBytes = RealFftWorkBytes(real);
+        plan = fftwf_plan_dft_r2c_1d(n, fin, reinterpret_cast<fftwf_complex*>(fout), FFTW_MEASURE);
+    } else {
+        CreateFft(order, FftScale::InverseByN, &spec);
+        workBytes = FftWorkBytes(spec);
+        if (kind == Kind::Split) {
+            fftwf_iodim dim{n, 1, 1};
+            plan = fftwf_plan_guru_split_dft(1, &dim, 0, nullptr, fin, fin + n, fout, fout + n, FFTW_MEASURE);
+        } else {
+            plan = fftwf_plan_dft_1d(n, reinterpret_cast<fftwf_complex*>(fin),
+                                     reinterpret_cast<fftwf_complex*>(fout), FFTW_FORWARD, FFTW_MEASURE);
+        }
+    }
     SetFftKernels(FftKernels::Auto);
-    Buffer in(2 * n), out(2 * n), work(FftWorkBytes(spec) / sizeof(float));
-    for (auto _ : state) {
-        if (split) {
+    std::copy(in.p, in.p + 2 * n, fin);  // planning may overwrite the arrays
+    Buffer work(workBytes / sizeof(float));
+    auto ours = [&] {
+        if (kind == Kind::Real) {
+            RealFftForward(real, in.p, out.p, work.p);
+        } else if (kind == Kind::Split) {
             FftForwardSplit(spec, in.p, in.p + n, out.p, out.p + n, work.p);
         } else {
             FftForward(spec, reinterpret_cast<Complex*>(in.p), reinterpret_cast<Complex*>(out.p), work.p);
         }
-        benchmark::DoNotOptimize(out.p[0]);
-        benchmark::ClobberMemory();
-    }
-    DestroyFft(spec);
-}
-
-void ComplexFftw(benchmark::State& state, bool split) {
-    const int n = 1 << int(state.range(0));
-    float* in = fftwf_alloc_real(2 * n);
-    float* out = fftwf_alloc_real(2 * n);
-    fftwf_plan plan;
-    if (split) {
-        fftwf_iodim dim{n, 1, 1};
-        plan = fftwf_plan_guru_split_dft(1, &dim, 0, nullptr, in, in + n, out, out + n, FFTW_MEASURE);
-    } else {
-        plan = fftwf_plan_dft_1d(n, reinterpret_cast<fftwf_complex*>(in),
-                                 reinterpret_cast<fftwf_complex*>(out), FFTW_FORWARD, FFTW_MEASURE);
-    }
-    std::vector<float> v = Noise(2 * n, 1);
-    for (int i = 0; i < 2 * n; ++i) in[i] = v[i];
-    for (auto _ : state) {
-        if (split) {
-            fftwf_execute_split_dft(plan, in, in + n, out, out + n);
+    };
+    auto ref = [&] {
+        if (kind == Kind::Split) {
+            fftwf_execute_split_dft(plan, fin, fin + n, fout, fout + n);
         } else {
             fftwf_execute(plan);
         }
-        benchmark::DoNotOptimize(out[0]);
-        benchmark::ClobberMemory();
-    }
+    };
+    RunPair(state, ours, ref);
     fftwf_destroy_plan(plan);
-    fftwf_free(in);
-    fftwf_free(out);
+    fftwf_free(fin);
+    fftwf_free(fout);
+    DestroyFft(spec);
+    DestroyRealFft(real);
 }
 
-void RealKx(benchmark::State& state) {
-    const int order = int(state.range(0)), n = 1 << order;
-    RealFftSpec* spec = nullptr;
-    CreateRealFft(order, FftScale::InverseByN, &spec);
-    Buffer in(n), out(n), work(RealFftWorkBytes(spec) / sizeof(float));
-    for (auto _ : state) {
-        RealFftForward(spec, in.p, out.p, work.p);
-        benchmark::DoNotOptimize(out.p[0]);
-        benchmark::ClobberMemory();
-    }
-    DestroyRealFft(spec);
-}
-
-void RealFftw(benchmark::State& state) {
-    const int n = 1 << int(state.range(0));
-    float* in = fftwf_alloc_real(n);
-    fftwf_complex* out = fftwf_alloc_complex(n / 2 + 1);
-    fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in, out, FFTW_MEASURE);
-    std::vector<float> v = Noise(n, 1);
-    for (int i = 0; i < n; ++i) in[i] = v[i];
-    for (auto _ : state) {
-        fftwf_execute(plan);
-        benchmark::DoNotOptimize(out[0][0]);
-        benchmark::ClobberMemory();
-    }
-    fftwf_destroy_plan(plan);
-    fftwf_free(in);
-    fftwf_free(out);
-}
-
-std::string PairName(const char* kind, int size, const char* who) {
-    char name[96];
-    std::snprintf(name, sizeof name, "%s/%d/%s", kind, size, who);
-    return name;
-}
-
-// Each size's pair is registered next to each other, so both sides of a
-// ratio run under the same machine conditions.
-void RegisterFftPairs() {
-    for (int order = 3; order <= 15; ++order) {
-        benchmark::RegisterBenchmark(PairName("FFT/complex", 1 << order, "kx").c_str(), ComplexKx, false, false)->Arg(order);
-        benchmark::RegisterBenchmark(PairName("FFT/complex", 1 << order, "fftw").c_str(), ComplexFftw, false)->Arg(order);
-    }
-    for (int order = 3; order <= 15; ++order) {
-        benchmark::RegisterBenchmark(PairName("FFT/split", 1 << order, "kx").c_str(), ComplexKx, true, false)->Arg(order);
-        benchmark::RegisterBenchmark(PairName("FFT/split", 1 << order, "fftw").c_str(), ComplexFftw, true)->Arg(order);
-    }
-    for (int order : {9, 10}) {
-        benchmark::RegisterBenchmark(PairName("FFT/complex-baseline", 1 << order, "kx").c_str(), ComplexKx, false, true)->Arg(order);
-        benchmark::RegisterBenchmark(PairName("FFT/complex-baseline", 1 << order, "fftw").c_str(), ComplexFftw, false)->Arg(order);
-    }
-    for (int order = 4; order <= 15; ++order) {
-        benchmark::RegisterBenchmark(PairName("FFT/real", 1 << order, "kx").c_str(), RealKx)->Arg(order);
-        benchmark::RegisterBenchmark(PairName("FFT/real", 1 << order, "fftw").c_str(), RealFftw)->Arg(order);
+void RegisterFft() {
+    struct Set {
+        const char* name;
+        Kind kind;
+        bool baseline;
+        int first, last;
+    };
+    const Set sets[] = {
+        {"FFT/complex", Kind::Interleaved, false, kFftMinOrder, kFftMaxOrder},
+        {"FFT/split", Kind::Split, false, kFftMinOrder, kFftMaxOrder},
+        {"FFT/real", Kind::Real, false, kRealFftMinOrder, kRealFftMaxOrder},
+        {"FFT/complex-baseline", Kind::Interleaved, true, 9, 10},
+    };
+    for (const Set& s : sets) {
+        for (int order = s.first; order <= s.last; ++order) {
+            char name[64];
+            std::snprintf(name, sizeof name, "%s/%d vs fftw", s.name, 1 << order);
+            benchmark::RegisterBenchmark(name, FftPair, s.kind, s.baseline)->Arg(order);
+        }
     }
 }
 
@@ -193,6 +197,12 @@ KX_SCALAR void ScalarToInt16(const float* a, int16_t* d, int n) {
 KX_SCALAR void ScalarFromInt16(const int16_t* a, float* d, int n) {
     for (int i = 0; i < n; ++i) d[i] = float(a[i]) * (1.0f / 32768.0f);
 }
+KX_SCALAR void ScalarInterleave2(const float* l, const float* r, float* d, int n) {
+    for (int i = 0; i < n; ++i) {
+        d[2 * i] = l[i];
+        d[2 * i + 1] = r[i];
+    }
+}
 KX_SCALAR void ScalarFir(const float* taps, int t, const float* line, float* d, int n) {
     for (int i = 0; i < n; ++i) {
         float s = 0;
@@ -200,140 +210,133 @@ KX_SCALAR void ScalarFir(const float* taps, int t, const float* line, float* d, 
         d[i] = s;
     }
 }
+KX_SCALAR void ScalarPackedMultiplyAccumulate(const float* a, const float* b, float* acc, int n) {
+    acc[0] += a[0] * b[0];
+    acc[1] += a[1] * b[1];
+    for (int i = 2; i < n; i += 2) {
+        acc[i] += a[i] * b[i] - a[i + 1] * b[i + 1];
+        acc[i + 1] += a[i] * b[i + 1] + a[i + 1] * b[i];
+    }
+}
 
 constexpr int kVec = 1024;
 
-template <typename Kx, typename Scalar>
-void RegisterPair(const char* name, Kx kx, Scalar scalar) {
-    benchmark::RegisterBenchmark(PairName((std::string("Vec/") + name).c_str(), kVec, "kx").c_str(),
-                                 [kx](benchmark::State& s) {
-                                     Buffer a(kVec, 1), b(kVec, 2), d(kVec, 3);
-                                     for (int i = 0; i < kVec; ++i) b.p[i] = std::fabs(b.p[i]) + 0.5f;
-                                     for (auto _ : s) {
-                                         kx(a.p, b.p, d.p);
-                                         benchmark::ClobberMemory();
-                                     }
-                                 });
-    benchmark::RegisterBenchmark(PairName((std::string("Vec/") + name).c_str(), kVec, "scalar").c_str(),
-                                 [scalar](benchmark::State& s) {
-                                     Buffer a(kVec, 1), b(kVec, 2), d(kVec, 3);
-                                     for (int i = 0; i < kVec; ++i) b.p[i] = std::fabs(b.p[i]) + 0.5f;
-                                     for (auto _ : s) {
-                                         scalar(a.p, b.p, d.p);
-                                         benchmark::ClobberMemory();
-                                     }
-                                 });
+// Inputs: a in [-1, 1], b in [0.5, 1.5] (safe for divide, sqrt, ln).
+struct VectorData {
+    Buffer a{kVec, 1}, b{kVec, 2}, d{2 * kVec, 3}, e{2 * kVec, 4};
+    VectorData() {
+        for (int i = 0; i < kVec; ++i) b.p[i] = std::fabs(b.p[i]) + 0.5f;
+    }
+};
+
+template <typename Ours, typename Ref>
+void RegisterVector(const char* name, Ours ours, Ref ref) {
+    char full[64];
+    std::snprintf(full, sizeof full, "Vec/%s/%d vs scalar", name, kVec);
+    benchmark::RegisterBenchmark(full, [ours, ref](benchmark::State& state) {
+        VectorData v;
+        RunPair(state, [&] { ours(v); }, [&] { ref(v); });
+    });
 }
 
-void RegisterVectorPairs() {
-    RegisterPair("Add", [](float* a, float* b, float* d) { Add(a, b, d, kVec); },
-                 [](float* a, float* b, float* d) { ScalarAdd(a, b, d, kVec); });
-    RegisterPair("MultiplyConst", [](float* a, float*, float* d) { MultiplyConst(a, 0.7f, d, kVec); },
-                 [](float* a, float*, float* d) { ScalarMultiplyConst(a, 0.7f, d, kVec); });
-    RegisterPair("AddProduct", [](float* a, float* b, float* d) { AddProduct(a, b, d, kVec); },
-                 [](float* a, float* b, float* d) { ScalarAddProduct(a, b, d, kVec); });
-    RegisterPair("DotProduct",
-                 [](float* a, float* b, float* d) { DotProduct(a, b, kVec, d); benchmark::DoNotOptimize(*d); },
-                 [](float* a, float* b, float* d) { *d = ScalarDot(a, b, kVec); benchmark::DoNotOptimize(*d); });
-    RegisterPair("Divide", [](float* a, float* b, float* d) { Divide(a, b, d, kVec); },
-                 [](float* a, float* b, float* d) { ScalarDivide(a, b, d, kVec); });
-    RegisterPair("Sqrt", [](float*, float* b, float* d) { Sqrt(b, d, kVec); },
-                 [](float*, float* b, float* d) { ScalarSqrt(b, d, kVec); });
-    RegisterPair("Ln", [](float*, float* b, float* d) { Ln(b, d, kVec); },
-                 [](float*, float* b, float* d) { ScalarLn(b, d, kVec); });
-    RegisterPair("Exp", [](float* a, float*, float* d) { Exp(a, d, kVec); },
-                 [](float* a, float*, float* d) { ScalarExp(a, d, kVec); });
-    RegisterPair("MaxWithFloor", [](float* a, float*, float* d) { MaxWithFloor(a, 0.1f, d, kVec); },
-                 [](float* a, float*, float* d) { ScalarMaxWithFloor(a, 0.1f, d, kVec); });
-    RegisterPair("FloatToInt16",
-                 [](float* a, float*, float* d) {
-                     FloatToInt16(a, reinterpret_cast<int16_t*>(d), kVec, 32768.0f, Rounding::Nearest);
-                 },
-                 [](float* a, float*, float* d) { ScalarToInt16(a, reinterpret_cast<int16_t*>(d), kVec); });
-    RegisterPair("Int16ToFloat",
-                 [](float* a, float*, float* d) {
-                     Int16ToFloat(reinterpret_cast<int16_t*>(a), d, kVec, 1.0f / 32768.0f);
-                 },
-                 [](float* a, float*, float* d) { ScalarFromInt16(reinterpret_cast<int16_t*>(a), d, kVec); });
-    // 101-tap FIR over a 512-sample block (the smart-volume weighting filter).
-    benchmark::RegisterBenchmark("Vec/Fir101/512/kx", [](benchmark::State& s) {
-        Buffer taps(101, 4), line(101, 5), x(512, 6), y(512, 7);
+void RegisterVectors() {
+    RegisterVector("Add", [](VectorData& v) { Add(v.a.p, v.b.p, v.d.p, kVec); },
+                   [](VectorData& v) { ScalarAdd(v.a.p, v.b.p, v.d.p, kVec); });
+    RegisterVector("MultiplyConst", [](VectorData& v) { MultiplyConst(v.a.p, 0.7f, v.d.p, kVec); },
+                   [](VectorData& v) { ScalarMultiplyConst(v.a.p, 0.7f, v.d.p, kVec); });
+    RegisterVector("AddProduct", [](VectorData& v) { AddProduct(v.a.p, v.b.p, v.d.p, kVec); },
+                   [](VectorData& v) { ScalarAddProduct(v.a.p, v.b.p, v.d.p, kVec); });
+    RegisterVector("DotProduct",
+                   [](VectorData& v) {
+                       float r;
+                       DotProduct(v.a.p, v.b.p, kVec, &r);
+                       benchmark::DoNotOptimize(r);
+                   },
+                   [](VectorData& v) { benchmark::DoNotOptimize(ScalarDot(v.a.p, v.b.p, kVec)); });
+    RegisterVector("Divide", [](VectorData& v) { Divide(v.a.p, v.b.p, v.d.p, kVec); },
+                   [](VectorData& v) { ScalarDivide(v.a.p, v.b.p, v.d.p, kVec); });
+    RegisterVector("Sqrt", [](VectorData& v) { Sqrt(v.b.p, v.d.p, kVec); },
+                   [](VectorData& v) { ScalarSqrt(v.b.p, v.d.p, kVec); });
+    RegisterVector("Ln", [](VectorData& v) { Ln(v.b.p, v.d.p, kVec); },
+                   [](VectorData& v) { ScalarLn(v.b.p, v.d.p, kVec); });
+    RegisterVector("Exp", [](VectorData& v) { Exp(v.a.p, v.d.p, kVec); },
+                   [](VectorData& v) { ScalarExp(v.a.p, v.d.p, kVec); });
+    RegisterVector("MaxWithFloor", [](VectorData& v) { MaxWithFloor(v.a.p, 0.1f, v.d.p, kVec); },
+                   [](VectorData& v) { ScalarMaxWithFloor(v.a.p, 0.1f, v.d.p, kVec); });
+    RegisterVector("FloatToInt16",
+                   [](VectorData& v) {
+                       FloatToInt16(v.a.p, reinterpret_cast<int16_t*>(v.d.p), kVec, 32768.0f, Rounding::Nearest);
+                   },
+                   [](VectorData& v) { ScalarToInt16(v.a.p, reinterpret_cast<int16_t*>(v.d.p), kVec); });
+    RegisterVector("Int16ToFloat",
+                   [](VectorData& v) { Int16ToFloat(reinterpret_cast<int16_t*>(v.e.p), v.d.p, kVec, 1.0f / 32768.0f); },
+                   [](VectorData& v) { ScalarFromInt16(reinterpret_cast<int16_t*>(v.e.p), v.d.p, kVec); });
+    RegisterVector("Interleave2",
+                   [](VectorData& v) {
+                       const float* src[2] = {v.a.p, v.b.p};
+                       Interleave(src, 2, kVec, v.d.p);
+                   },
+                   [](VectorData& v) { ScalarInterleave2(v.a.p, v.b.p, v.d.p, kVec); });
+    RegisterVector("PackedMultiplyAccumulate",
+                   [](VectorData& v) { PackedMultiplyAccumulate(v.a.p, v.b.p, v.d.p, kVec); },
+                   [](VectorData& v) { ScalarPackedMultiplyAccumulate(v.a.p, v.b.p, v.d.p, kVec); });
+    // 101-tap FIR over a 512-sample block, as the smart-volume weighting filter runs.
+    benchmark::RegisterBenchmark("Vec/Fir101/512 vs scalar", [](benchmark::State& state) {
+        Buffer taps(101, 4), line(101, 5), x(512, 6), y(512, 7), scalarLine(612, 8);
         FirFilter* f = nullptr;
         CreateFir(taps.p, 101, line.p, &f);
-        for (auto _ : s) {
-            FirProcess(f, x.p, y.p, 512);
-            benchmark::ClobberMemory();
-        }
+        RunPair(state, [&] { FirProcess(f, x.p, y.p, 512); },
+                [&] { ScalarFir(taps.p, 101, scalarLine.p, y.p, 512); });
         DestroyFir(f);
-    });
-    benchmark::RegisterBenchmark("Vec/Fir101/512/scalar", [](benchmark::State& s) {
-        Buffer taps(101, 4), line(612, 5), y(512, 7);
-        for (auto _ : s) {
-            ScalarFir(taps.p, 101, line.p, y.p, 512);
-            benchmark::ClobberMemory();
-        }
     });
 }
 
-// Collects the mean time of every run for the ratio table.
+// Keeps the counters of every run (the median aggregate when repeated) for
+// the closing table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
             if (r.error_occurred) continue;
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-                m_times[r.run_name.str()] = r.GetAdjustedRealTime();
-                m_fromMin.insert(r.run_name.str());
-            } else if (r.run_type == Run::RT_Iteration && !m_fromMin.count(r.run_name.str())) {
-                m_times[r.run_name.str()] = r.GetAdjustedRealTime();
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (!median && r.run_type != Run::RT_Iteration) continue;
+            std::string name = r.run_name.function_name;
+            Row& row = m_rows[name];
+            if (median || !row.fromMedian) {
+                row = {Get(r, "ours_ns"), Get(r, "ref_ns"), Get(r, "ratio"), median};
             }
         }
     }
 
-    // Name "A/B/C/kx" pairs with "A/B/C/fftw" or "A/B/C/scalar"; the
-    // argument suffix Google Benchmark adds ("/9") is dropped first.
     void PrintRatios() const {
-        std::printf("\n%-34s %12s %12s %8s\n", "pair", "kx (ns)", "ref (ns)", "kx/ref");
-        std::map<std::string, double> times;
-        for (const auto& [name, time] : m_times) times[Stem(name)] = time;
-        for (const auto& [name, time] : times) {
-            const std::string suffix = "/kx";
-            if (name.size() < suffix.size() || name.compare(name.size() - 3, 3, suffix) != 0) continue;
-            const std::string stem = name.substr(0, name.size() - 3);
-            for (const char* ref : {"/fftw", "/scalar"}) {
-                auto it = times.find(stem + ref);
-                if (it != times.end()) {
-                    std::printf("%-34s %12.1f %12.1f %8.2f  (vs %s)\n", stem.c_str(), time, it->second,
-                                time / it->second, ref + 1);
-                }
-            }
+        std::printf("\n%-44s %12s %12s %8s\n", "pair (ours vs reference)", "ours (ns)", "ref (ns)", "ratio");
+        for (const auto& [name, row] : m_rows) {
+            std::printf("%-44s %12.1f %12.1f %8.2f\n", name.c_str(), row.ours, row.ref, row.ratio);
         }
     }
 
 private:
-    static std::string Stem(const std::string& name) {
-        size_t slash = name.rfind('/');
-        if (slash != std::string::npos && slash + 1 < name.size() &&
-            name.find_first_not_of("0123456789", slash + 1) == std::string::npos) {
-            return name.substr(0, slash);
-        }
-        return name;
+    struct Row {
+        double ours = 0, ref = 0, ratio = 0;
+        bool fromMedian = false;
+    };
+    static double Get(const Run& r, const char* key) {
+        auto it = r.counters.find(key);
+        return it == r.counters.end() ? 0.0 : double(it->second);
     }
-
-    std::map<std::string, double> m_times;
-    std::set<std::string> m_fromMin;
+    std::map<std::string, Row> m_rows;
 };
 
 }  // namespace
 
-// Unless told otherwise, every benchmark runs five times and the ratios use
-// the medians, which other work on the machine disturbs least.
+// Unless told otherwise every benchmark runs three times and the table uses
+// the medians.
 int main(int argc, char** argv) {
-    RegisterFftPairs();
-    RegisterVectorPairs();
+    RegisterFft();
+    RegisterVectors();
     std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
+    std::string repetitions = "--benchmark_repetitions=3";
     std::string aggregates = "--benchmark_display_aggregates_only=true";
     bool hasRepetitions = false;
     for (int i = 1; i < argc; ++i) {
