@@ -155,6 +155,44 @@ TEST_F(DialogTest, WaysToEndADialogGiveTheirCodes)
     }
 }
 
+// A child control that keeps every key for itself (an edit field).
+class CAllKeysChild : public CWnd {
+public:
+    std::vector<UINT> keys;
+    UINT OnGetDlgCode() { return DLGC_WANTALLKEYS; }
+    void OnKeyDown(UINT key, UINT, UINT) { keys.push_back(key); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CAllKeysChild, CWnd)
+    ON_WM_GETDLGCODE()
+    ON_WM_KEYDOWN()
+END_MESSAGE_MAP()
+
+TEST_F(DialogTest, ChildThatWantsAllKeysGetsEscapeInsteadOfTheDialog)
+{
+    CScriptedDialog dlg;
+    CAllKeysChild child;
+    dlg.onInit = [&](CScriptedDialog& d) {
+        ASSERT_TRUE(child.Create(nullptr, u"", WS_VISIBLE, CRect(0, 0, 50, 20), &d, 100));
+        d.SetTimer(1, 10);
+    };
+    dlg.onTimer = [&](CScriptedDialog& d, UINT_PTR id) {
+        d.KillTimer(id);
+        if (id == 1) {
+            // Shown by now, so the child can take the focus.
+            child.SetFocus();
+            kx::win32::InputKeyPress(VK_ESCAPE);
+            d.SetTimer(2, 10);  // timers come after input
+        } else {
+            d.PostMessage(kMsgEndWith, 3);
+        }
+    };
+    EXPECT_EQ(dlg.DoModal(), 3);
+    EXPECT_EQ(child.keys, (std::vector<UINT>{VK_ESCAPE}));
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"init", "posted 3", "gone"})) << "no OnCancel";
+}
+
 TEST_F(DialogTest, MissingTemplateFailsWithoutAWindow)
 {
     CScriptedDialog dlg;

@@ -69,4 +69,42 @@ TEST_F(WndTest, DestroyingTheObjectDestroysItsWindow)
     EXPECT_EQ(CWnd::FromHandlePermanent(hWnd), nullptr);
 }
 
+// Owns itself, as pop-up windows that outlive their creator's scope do.
+class CSelfDeletingWnd : public CWnd {
+public:
+    explicit CSelfDeletingWnd(int* deleted) : m_deleted(deleted) {}
+    ~CSelfDeletingWnd() override { ++*m_deleted; }
+    void PostNcDestroy() override { delete this; }
+
+private:
+    int* m_deleted;
+};
+
+class CRefusingWnd : public CSelfDeletingWnd {
+public:
+    using CSelfDeletingWnd::CSelfDeletingWnd;
+    int OnCreate(LPCREATESTRUCTW) { return -1; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CRefusingWnd, CSelfDeletingWnd)
+    ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+TEST_F(WndTest, PostNcDestroyMayDeleteTheObject)
+{
+    int deleted = 0;
+    auto* wnd = new CSelfDeletingWnd(&deleted);
+    ASSERT_TRUE(wnd->CreateEx(0, nullptr, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    HWND hWnd = wnd->m_hWnd;
+    ::DestroyWindow(hWnd);
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(CWnd::FromHandlePermanent(hWnd), nullptr);
+
+    // A creation that OnCreate refuses ends the same way, and CreateEx fails.
+    auto* refused = new CRefusingWnd(&deleted);
+    EXPECT_FALSE(refused->CreateEx(0, nullptr, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    EXPECT_EQ(deleted, 2);
+}
+
 }  // namespace
