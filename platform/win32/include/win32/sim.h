@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-typedef INT_PTR(WINAPI* FARPROC)();
+// Untyped export address; callers cast it to the export's own type (this
+// form converts to any function pointer type without a warning).
+typedef void(WINAPI* FARPROC)();
 
 namespace kx::win32 {
 

@@ -231,7 +231,9 @@ BOOL WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR pairs, LPCWSTR fileNam
 
 // ---- Modules ------------------------------------------------------------------------------
 
-typedef INT_PTR(WINAPI* FARPROC)();
+// Untyped export address; callers cast it to the export's own type (this
+// form converts to any function pointer type without a warning).
+typedef void(WINAPI* FARPROC)();
 HMODULE LoadLibraryW(LPCWSTR path);
 HMODULE LoadLibraryExW(LPCWSTR path, HANDLE reserved, DWORD flags);
 BOOL FreeLibrary(HMODULE module);
