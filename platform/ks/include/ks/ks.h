@@ -118,6 +118,7 @@ struct KSPROPERTY_DESCRIPTION {
 };
 typedef KSPROPERTY_DESCRIPTION* PKSPROPERTY_DESCRIPTION;
 static_assert(sizeof(KSPROPERTY_DESCRIPTION) == 40);
+static_assert(offsetof(KSPROPERTY_DESCRIPTION, PropTypeSet) == 8 && offsetof(KSPROPERTY_DESCRIPTION, MembersListCount) == 32);
 
 struct KSPROPERTY_MEMBERSHEADER {
     ULONG MembersFlags;
@@ -205,6 +206,7 @@ union KSDATAFORMAT {
 typedef KSDATAFORMAT* PKSDATAFORMAT;
 typedef KSDATAFORMAT KSDATARANGE, *PKSDATARANGE;
 static_assert(sizeof(KSDATAFORMAT) == 64);
+static_assert(offsetof(KSDATAFORMAT, MajorFormat) == 16 && offsetof(KSDATAFORMAT, Specifier) == 48);
 
 inline constexpr ULONG KSDATAFORMAT_ATTRIBUTES = 0x00000002;
 inline constexpr ULONG KSDATARANGE_ATTRIBUTES = 0x00000002;
@@ -249,6 +251,7 @@ struct KSPIN_DESCRIPTOR {
 };
 typedef KSPIN_DESCRIPTOR* PKSPIN_DESCRIPTOR;
 static_assert(sizeof(KSPIN_DESCRIPTOR) == 88);
+static_assert(offsetof(KSPIN_DESCRIPTOR, DataFlow) == 48 && offsetof(KSPIN_DESCRIPTOR, Category) == 56);
 
 struct KSPIN_CINSTANCES {
     ULONG PossibleCount;
@@ -276,6 +279,7 @@ struct KSPIN_CONNECT {
 };
 typedef KSPIN_CONNECT* PKSPIN_CONNECT;
 static_assert(sizeof(KSPIN_CONNECT) == 72);
+static_assert(offsetof(KSPIN_CONNECT, PinId) == 48 && offsetof(KSPIN_CONNECT, PinToHandle) == 56);
 
 // Answer of KSPROPERTY_PIN_PHYSICALCONNECTION: the pin on the other side
 // and the symbolic link of its filter (SymbolicLinkName is Size-8 bytes).
@@ -378,6 +382,7 @@ struct KSEVENTDATA {
 };
 typedef KSEVENTDATA* PKSEVENTDATA;
 static_assert(sizeof(KSEVENTDATA) == 32);
+static_assert(offsetof(KSEVENTDATA, EventHandle.Event) == 8);
 
 // ---------------------------------------------------------------------------
 // Streaming
@@ -405,6 +410,7 @@ struct KSSTREAM_HEADER {
 };
 typedef KSSTREAM_HEADER* PKSSTREAM_HEADER;
 static_assert(sizeof(KSSTREAM_HEADER) == 56);
+static_assert(offsetof(KSSTREAM_HEADER, DataUsed) == 36 && offsetof(KSSTREAM_HEADER, Data) == 40);
 
 inline constexpr ULONG KSSTREAM_HEADER_OPTIONSF_DATADISCONTINUITY = 0x00000004;
 inline constexpr ULONG KSSTREAM_HEADER_OPTIONSF_ENDOFSTREAM = 0x00000200;

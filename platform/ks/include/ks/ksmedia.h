@@ -28,6 +28,7 @@ struct WAVEFORMATEX {
 #pragma pack(pop)
 typedef WAVEFORMATEX* PWAVEFORMATEX;
 static_assert(sizeof(WAVEFORMATEX) == 18);
+static_assert(offsetof(WAVEFORMATEX, nAvgBytesPerSec) == 8 && offsetof(WAVEFORMATEX, cbSize) == 16);
 
 #pragma pack(push, 1)
 struct WAVEFORMATEXTENSIBLE {
@@ -43,6 +44,7 @@ struct WAVEFORMATEXTENSIBLE {
 #pragma pack(pop)
 typedef WAVEFORMATEXTENSIBLE* PWAVEFORMATEXTENSIBLE;
 static_assert(sizeof(WAVEFORMATEXTENSIBLE) == 40);
+static_assert(offsetof(WAVEFORMATEXTENSIBLE, dwChannelMask) == 20 && offsetof(WAVEFORMATEXTENSIBLE, SubFormat) == 24);
 inline constexpr WORD kWaveFormatExtensibleExtra = sizeof(WAVEFORMATEXTENSIBLE) - sizeof(WAVEFORMATEX);
 static_assert(kWaveFormatExtensibleExtra == 22);
 
@@ -89,6 +91,8 @@ struct KSDATARANGE_AUDIO {
 };
 typedef KSDATARANGE_AUDIO* PKSDATARANGE_AUDIO;
 static_assert(sizeof(KSDATARANGE_AUDIO) == 88);
+static_assert(offsetof(KSDATARANGE_AUDIO, MaximumChannels) == 64 &&
+              offsetof(KSDATARANGE_AUDIO, MaximumSampleFrequency) == 80);
 
 // A data format followed by an extensible wave format (the form the audio
 // stack creates pins with; a plain 18-byte format is FormatSize 82).

@@ -180,6 +180,18 @@ static_assert(sizeof(PCAUTOMATION_TABLE) == 56);
 
 // ---------------------------------------------------------------------------
 // Filter descriptor
+//
+// The port answers these requests itself from the descriptor: on a filter,
+// KSPROPSETID_Pin (CTYPES, CINSTANCES, GLOBALCINSTANCES, NECESSARYINSTANCES,
+// DATAFLOW, COMMUNICATION, CATEGORY, NAME as the text of the Name GUID (else
+// the Category's), DATARANGES, INTERFACES, MEDIUMS, DATAINTERSECTION through
+// IMiniport::DataRangeIntersection, PHYSICALCONNECTION) and
+// KSPROPSETID_Topology (CATEGORIES, NODES, CONNECTIONS, NAME); on a pin,
+// KSPROPSETID_Connection STATE and DATAFORMAT and KSPROPSETID_Audio POSITION.
+// Every other request goes to an automation table: a node request
+// (KSPROPERTY_TYPE_TOPOLOGY) to its node's table, a node id past the last
+// node to the first node table that has the property; a pin request to the
+// pin's table, then the filter's; a filter request to the filter's.
 
 struct PCPIN_DESCRIPTOR {
     ULONG MaxGlobalInstanceCount;  // ULONG(-1): no limit
@@ -190,6 +202,7 @@ struct PCPIN_DESCRIPTOR {
 };
 typedef PCPIN_DESCRIPTOR* PPCPIN_DESCRIPTOR;
 static_assert(sizeof(PCPIN_DESCRIPTOR) == 112);
+static_assert(offsetof(PCPIN_DESCRIPTOR, KsPinDescriptor) == 24);
 
 struct PCNODE_DESCRIPTOR {
     ULONG Flags;
@@ -227,6 +240,7 @@ struct PCFILTER_DESCRIPTOR {
 };
 typedef PCFILTER_DESCRIPTOR* PPCFILTER_DESCRIPTOR;
 static_assert(sizeof(PCFILTER_DESCRIPTOR) == 80);
+static_assert(offsetof(PCFILTER_DESCRIPTOR, Pins) == 24 && offsetof(PCFILTER_DESCRIPTOR, Categories) == 72);
 
 // ---------------------------------------------------------------------------
 // Resource lists (a USB function has no hardware resources)
