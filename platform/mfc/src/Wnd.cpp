@@ -1,6 +1,7 @@
 #include "mfc/Wnd.h"
 
 #include "TempMap.h"
+#include "mfc/Exception.h"
 #include "mfc/WinApp.h"
 #include "win32/winbase.h"
 
@@ -231,7 +232,19 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
     }
     MSG saved = state.current;
     state.current = MSG{hWnd, nMsg, wParam, lParam, 0, {0, 0}};
-    LRESULT result = pWnd->WindowProc(nMsg, wParam, lParam);
+    LRESULT result = 0;
+    try {
+        result = pWnd->WindowProc(nMsg, wParam, lParam);
+    } catch (CException* e) {
+        // A class-library exception ends only this message: a failed
+        // WM_CREATE refuses the window, a failed WM_PAINT validates so it is
+        // not asked again at once.
+        e->Delete();
+        if (nMsg == WM_CREATE)
+            result = -1;
+        else if (nMsg == WM_PAINT)
+            ::ValidateRect(hWnd, nullptr);
+    }
     state.current = saved;
     // The object may be gone by now; only touch it while it is still bound.
     if (nMsg == WM_NCDESTROY && CWnd::FromHandlePermanent(hWnd) == pWnd)

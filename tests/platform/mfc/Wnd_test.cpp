@@ -107,4 +107,30 @@ TEST_F(WndTest, PostNcDestroyMayDeleteTheObject)
     EXPECT_EQ(deleted, 2);
 }
 
+class CThrowingWnd : public CWnd {
+public:
+    int calls = 0;
+    LRESULT OnFail(WPARAM, LPARAM)
+    {
+        ++calls;
+        throw new CNotSupportedException;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CThrowingWnd, CWnd)
+    ON_MESSAGE(WM_APP + 1, &CThrowingWnd::OnFail)
+END_MESSAGE_MAP()
+
+TEST_F(WndTest, ExceptionFromAHandlerEndsOnlyThatMessage)
+{
+    CThrowingWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    EXPECT_EQ(wnd.SendMessage(WM_APP + 1), 0);
+    wnd.PostMessage(WM_APP + 1);
+    kx::mfc::test::PumpPending();
+    EXPECT_EQ(wnd.calls, 2);
+    EXPECT_TRUE(::IsWindow(wnd.m_hWnd));  // and ASan sees both exceptions freed
+}
+
 }  // namespace

@@ -14,6 +14,9 @@
 // the message being handled; the CWnd::OnXxx handlers below do exactly
 // that, so a derived handler calls its base's OnXxx for default behaviour.
 //
+// A CException* thrown by a handler ends that message only: AfxWndProc
+// deletes it and answers 0 (-1 for WM_CREATE, which refuses the window).
+//
 // Destruction: after WM_NCDESTROY the object is unbound (m_hWnd null) and
 // PostNcDestroy runs; classes that own themselves delete there. Destroying
 // a CWnd object that still has a window destroys the window.
