@@ -199,6 +199,65 @@ TEST_F(StreamingTest, StreamPacketsNeedARunnablePinAndWellFormedHeaders)
     EXPECT_EQ(position.PlayOffset, 0u);
 }
 
+// A write packet sent down without waiting for it.
+struct PendingWrite {
+    KEVENT done;
+    IO_STATUS_BLOCK iosb{};
+    KSSTREAM_HEADER headers[2]{};
+    PIRP irp = nullptr;
+    NTSTATUS sent = STATUS_SUCCESS;
+
+    PendingWrite(const KsPin& pin, BYTE* data, ULONG bytes, ULONG count = 1)
+    {
+        KeInitializeEvent(&done, NotificationEvent, FALSE);
+        for (ULONG i = 0; i < count; ++i) {
+            headers[i].Size = sizeof(KSSTREAM_HEADER);
+            headers[i].Data = data + i * bytes;
+            headers[i].FrameExtent = headers[i].DataUsed = bytes;
+        }
+        PDEVICE_OBJECT top = IoGetRelatedDeviceObject(pin.FileObject());
+        irp = IoBuildDeviceIoControlRequest(IOCTL_KS_WRITE_STREAM, top, nullptr, 0, headers,
+                                            count * sizeof(KSSTREAM_HEADER), FALSE, &done, &iosb);
+        IoGetNextIrpStackLocation(irp)->FileObject = pin.FileObject();
+        sent = IoCallDriver(top, irp);
+    }
+    bool Finished() const { return KeReadStateEvent(const_cast<PKEVENT>(&done)) != 0; }
+};
+
+TEST_F(StreamingTest, QueuedPacketsCompleteWhenCopiedAndAreCancelledAtStopOrOnRequest)
+{
+    KsFilter wave;
+    KsPin pin;
+    OpenRender(&wave, &pin);
+    ASSERT_EQ(pin.MoveTo(KSSTATE_PAUSE), STATUS_SUCCESS);
+    const ULONG buffer = m_world->bufferBytes;
+    std::vector<BYTE> data(4 * buffer, 0x11);
+
+    // Two headers in one packet, both fitting the buffer: done at once.
+    PendingWrite both(pin, data.data(), 1920, 2);
+    EXPECT_EQ(both.sent, STATUS_PENDING);
+    ASSERT_TRUE(both.Finished());
+    EXPECT_EQ(both.iosb.Status, STATUS_SUCCESS);
+    EXPECT_EQ(both.iosb.Information, 2 * sizeof(KSSTREAM_HEADER));
+
+    // More than the buffer holds: it waits for the device, which is paused.
+    PendingWrite big(pin, data.data(), 2 * buffer);
+    PendingWrite next(pin, data.data(), 1920);
+    Delay(50);
+    EXPECT_FALSE(big.Finished());
+    EXPECT_FALSE(next.Finished());
+    IoCancelIrp(next.irp);
+    ASSERT_TRUE(next.Finished());
+    EXPECT_EQ(next.iosb.Status, STATUS_CANCELLED);
+    KSAUDIO_POSITION position{};
+    ASSERT_EQ(pin.GetPosition(&position), STATUS_SUCCESS);
+    EXPECT_EQ(position.WriteOffset, buffer);  // full, the rest still queued
+
+    ASSERT_EQ(pin.MoveTo(KSSTATE_STOP), STATUS_SUCCESS);
+    ASSERT_TRUE(big.Finished());
+    EXPECT_EQ(big.iosb.Status, STATUS_CANCELLED);
+}
+
 TEST_F(StreamingTest, WavFileRoundTripsAndStreams)
 {
     std::vector<BYTE> sine = Sine(0.5, 1000.0);
