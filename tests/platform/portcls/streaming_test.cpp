@@ -132,6 +132,74 @@ TEST_F(StreamingTest, CaptureDeliversWhatTheDeviceProducedInOrder)
     EXPECT_TRUE(Stream(0)->capture);
 }
 
+TEST_F(StreamingTest, LateCaptureClientLosesTheOldestDataOnly)
+{
+    KsFilter wave;
+    OpenFilter(u"Wave", &wave);
+    KsPin pin;
+    KSDATAFORMAT_WAVEFORMATEX format = ks::MakeWaveFormat(kRate, 2, 16, 16);
+    ASSERT_EQ(wave.CreatePin(2, &format.DataFormat, &pin), STATUS_SUCCESS);
+    ASSERT_EQ(pin.MoveTo(KSSTATE_RUN), STATUS_SUCCESS);
+    Delay(300);  // three buffers' worth with nobody reading
+    std::vector<BYTE> captured(kRate * kBlock / 10);
+    StreamOptions asIs;
+    asIs.run = false;
+    ASSERT_EQ(pin.Capture(captured.data(), captured.size(), asIs), STATUS_SUCCESS);
+    KSAUDIO_POSITION position{};
+    ASSERT_EQ(pin.GetPosition(&position), STATUS_SUCCESS);
+    ASSERT_EQ(pin.MoveTo(KSSTATE_STOP), STATUS_SUCCESS);
+    // The read offset jumped over what the device overwrote.
+    EXPECT_GT(position.PlayOffset, captured.size() + m_world->bufferBytes);
+    // Contiguous device data starting somewhere past what was overwritten.
+    size_t start = 0;
+    while (start < 256 && static_cast<BYTE>(start * 7 + 3) != captured[0])
+        ++start;
+    ASSERT_LT(start, 256u);
+    size_t wrong = 0;
+    for (size_t i = 0; i < captured.size(); ++i)
+        wrong += captured[i] != static_cast<BYTE>((start + i) * 7 + 3);
+    EXPECT_EQ(wrong, 0u);
+}
+
+TEST_F(StreamingTest, MalformedPinCreateNamesAreRefused)
+{
+    KsFilter wave;
+    OpenFilter(u"Wave", &wave);
+    std::u16string pinName = std::u16string(u"\\") + KSSTRING_Pin;
+    const struct {
+        const char* name;
+        std::u16string fileName;
+        NTSTATUS status;
+    } cases[] = {
+        {"pin string without a connect record", pinName, STATUS_INVALID_PARAMETER},
+        {"not the pin string", u"\\{00000000-0000-0000-0000-000000000000}", STATUS_OBJECT_NAME_NOT_FOUND},
+        {"empty", u"", STATUS_OBJECT_NAME_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        UNICODE_STRING name;
+        name.Buffer = const_cast<PWSTR>(c.fileName.c_str());
+        name.Length = name.MaximumLength = static_cast<USHORT>(c.fileName.size() * sizeof(WCHAR));
+        kx::nt::IoFile file;
+        EXPECT_EQ(kx::nt::IoOpenFileOnDevice(wave.FileObject()->DeviceObject, &name, wave.FileObject(),
+                                             GENERIC_READ, &file),
+                  c.status)
+            << c.name;
+        if (file.fileObject)
+            kx::nt::IoCloseFile(&file);
+    }
+    // A pin is no parent of pins.
+    KsPin pin;
+    KSDATAFORMAT_WAVEFORMATEX pcm = ks::MakeWaveFormat(kRate, 2, 16, 16);
+    ASSERT_EQ(wave.CreatePin(0, &pcm.DataFormat, &pin), STATUS_SUCCESS);
+    UNICODE_STRING name;
+    name.Buffer = const_cast<PWSTR>(pinName.c_str());
+    name.Length = name.MaximumLength = static_cast<USHORT>(pinName.size() * sizeof(WCHAR));
+    kx::nt::IoFile child;
+    EXPECT_EQ(kx::nt::IoOpenFileOnDevice(wave.FileObject()->DeviceObject, &name, pin.FileObject(), GENERIC_READ,
+                                         &child),
+              STATUS_INVALID_DEVICE_REQUEST);
+}
+
 TEST_F(StreamingTest, PinCreationIsCheckedAgainstTheDescriptor)
 {
     KsFilter wave, topo;
