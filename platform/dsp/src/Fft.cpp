@@ -39,9 +39,10 @@ int ShapeStages(int order, StageShape* shapes) {
     int count = 0;
     int n = 1 << order;
     int s = 1;
-    // Odd orders from 7 up end in one radix-8 stage (one pass fewer than
-    // radix-4 followed by radix-2); smaller odd orders end in radix-2.
-    const bool radix8 = order % 2 == 1 && order >= 7;
+    // Odd orders end in one radix-8 stage (one pass fewer than radix-4
+    // followed by radix-2), except order 5, whose radix-8 stage would have
+    // too short a stride for the vector kernels.
+    const bool radix8 = order % 2 == 1 && order != 5;
     for (int left = order; left >= 2 && !(radix8 && left == 3); left -= 2) {
         shapes[count++] = {4, n, s};
         n /= 4;
@@ -57,7 +58,7 @@ int ShapeStages(int order, StageShape* shapes) {
 
 StageKind KindOf(const StageShape& sh, bool last) {
     if (sh.radix == 8) {
-        return StageKind::Radix8Last;
+        return sh.s >= 8 ? StageKind::Radix8Last : StageKind::ScalarRadix8;
     }
     if (sh.radix == 2) {
         return sh.s >= 8 ? StageKind::Radix2Wide : StageKind::ScalarRadix2;

@@ -163,6 +163,31 @@ TEST(ComplexFftScaling, RoundTripsFollowTheScale) {
     }
 }
 
+// No alignment is assumed: buffers one float off a vector boundary give the
+// same result as aligned ones.
+TEST(ComplexFftAlignment, MisalignedBuffersGiveTheSameResult) {
+    for (int order : {5, 9, 10}) {
+        const int n = 1 << order;
+        FftHolder fft(order, FftScale::InverseByN);
+        std::vector<float> x = test::RandomFloats(2 * n, 31);
+        std::vector<float> src(2 * n + 1), dst(2 * n + 1), work(FftWorkBytes(fft.spec) / sizeof(float) + 1);
+        std::copy(x.begin(), x.end(), src.begin() + 1);
+        std::vector<Complex> a(n), b(n);
+        std::memcpy(a.data(), x.data(), x.size() * sizeof(float));
+        ASSERT_EQ(FftForward(fft.spec, a.data(), b.data(), fft.work), Status::Ok);
+        ASSERT_EQ(FftForward(fft.spec, reinterpret_cast<Complex*>(src.data() + 1),
+                             reinterpret_cast<Complex*>(dst.data() + 1), work.data() + 1),
+                  Status::Ok);
+        EXPECT_EQ(std::memcmp(b.data(), dst.data() + 1, 2 * n * sizeof(float)), 0) << order;
+        ASSERT_EQ(FftForwardSplit(fft.spec, src.data() + 1, src.data() + 1 + n, dst.data() + 1,
+                                  dst.data() + 1 + n, work.data() + 1),
+                  Status::Ok);
+        std::vector<float> re(x.begin(), x.begin() + n), im(x.begin() + n, x.end()), ore(n), oim(n);
+        ASSERT_EQ(FftForwardSplit(fft.spec, re.data(), im.data(), ore.data(), oim.data(), fft.work), Status::Ok);
+        EXPECT_EQ(std::memcmp(ore.data(), dst.data() + 1, n * sizeof(float)), 0) << order;
+    }
+}
+
 TEST(ComplexFftArguments, RefusedWithStatus) {
     FftSpec* spec = reinterpret_cast<FftSpec*>(1);
     EXPECT_EQ(CreateFft(2, FftScale::None, &spec), Status::BadOrder);
