@@ -447,7 +447,7 @@ NTSTATUS CPortBase::HandleProperty(PIRP irp, PIO_STACK_LOCATION stack, CPinObjec
 
     NTSTATUS status = STATUS_NOT_FOUND;
     if (!topology) {
-        status = pin ? pin->PortProperty(property, verb, value, valueSize, &information)
+        status = pin ? pin->PortProperty(property, verb, instance, instanceSize, value, valueSize, &information)
                      : FilterProperty(property, verb, instance, instanceSize, value, valueSize, &information);
         if (status != STATUS_NOT_FOUND)
             return CompleteIrp(irp, status, information);

@@ -20,8 +20,8 @@ public:
     virtual PUNKNOWN StreamUnknown() = 0;
     // Properties the port answers for a pin itself; STATUS_NOT_FOUND when
     // (set, id) is not one of them.
-    virtual NTSTATUS PortProperty(const KSPROPERTY& property, ULONG verb, PVOID value, ULONG valueSize,
-                                  ULONG_PTR* information) = 0;
+    virtual NTSTATUS PortProperty(const KSPROPERTY& property, ULONG verb, PVOID instance, ULONG instanceSize,
+                                  PVOID value, ULONG valueSize, ULONG_PTR* information) = 0;
 };
 
 // A filter file object: one per open of the subdevice.

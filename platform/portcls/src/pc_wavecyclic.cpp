@@ -57,8 +57,8 @@ public:
 
     // CPinObject
     PUNKNOWN StreamUnknown() override { return m_stream; }
-    NTSTATUS PortProperty(const KSPROPERTY& property, ULONG verb, PVOID value, ULONG valueSize,
-                          ULONG_PTR* information) override;
+    NTSTATUS PortProperty(const KSPROPERTY& property, ULONG verb, PVOID instance, ULONG instanceSize, PVOID value,
+                          ULONG valueSize, ULONG_PTR* information) override;
 
     NTSTATUS Open(PKSDATAFORMAT format);
 
@@ -328,9 +328,32 @@ NTSTATUS CWaveCyclicPin::DeviceControl(PIRP irp, PIO_STACK_LOCATION stack)
 // ---------------------------------------------------------------------------
 // Properties the port answers for the pin
 
-NTSTATUS CWaveCyclicPin::PortProperty(const KSPROPERTY& property, ULONG verb, PVOID value, ULONG valueSize,
-                                      ULONG_PTR* information)
+NTSTATUS CWaveCyclicPin::PortProperty(const KSPROPERTY& property, ULONG verb, PVOID instance, ULONG instanceSize,
+                                      PVOID value, ULONG valueSize, ULONG_PTR* information)
 {
+    if (property.Set == KSPROPSETID_DrmAudioStream && property.Id == KSPROPERTY_DRMAUDIOSTREAM_CONTENTID) {
+        // Content ids go to the stream's IDrmAudioStream; a stream without
+        // one leaves the request to the automation tables.
+        PVOID face = nullptr;
+        if (!NT_SUCCESS(m_stream->QueryInterface(IID_IDrmAudioStream, &face)) || face == nullptr)
+            return STATUS_NOT_FOUND;
+        auto* drm = static_cast<PDRMAUDIOSTREAM>(face);
+        NTSTATUS status;
+        if (verb != KSPROPERTY_TYPE_SET) {
+            status = STATUS_INVALID_DEVICE_REQUEST;
+        } else if (instance == nullptr || instanceSize < sizeof(KSDRMAUDIOSTREAM_CONTENTID) || value == nullptr ||
+                   valueSize < sizeof(DRMRIGHTS)) {
+            status = STATUS_INVALID_BUFFER_SIZE;
+        } else {
+            KSDRMAUDIOSTREAM_CONTENTID content;
+            DRMRIGHTS rights;
+            std::memcpy(&content, instance, sizeof(content));
+            std::memcpy(&rights, value, sizeof(rights));
+            status = drm->SetContentId(content.ContentId, &rights);
+        }
+        drm->Release();
+        return status;
+    }
     bool state = property.Set == KSPROPSETID_Connection && property.Id == KSPROPERTY_CONNECTION_STATE;
     bool format = property.Set == KSPROPSETID_Connection && property.Id == KSPROPERTY_CONNECTION_DATAFORMAT;
     bool position = property.Set == KSPROPSETID_Audio && property.Id == KSPROPERTY_AUDIO_POSITION;

@@ -261,16 +261,15 @@ TEST_F(PropertyTest, PinRequestsCarryTheMiniportStream)
     ASSERT_EQ(pin.Get(KSPROPSETID_Connection, KSPROPERTY_CONNECTION_DATAFORMAT, &now), STATUS_SUCCESS);
     EXPECT_EQ(now.WaveFormatExt.Format.nSamplesPerSec, 44100u);
 
-    // Content forwarded to the pin's file arrives as a DRM property on the pin.
+    // Content forwarded to the pin's file reaches the stream's IDrmAudioStream.
     DRMFORWARD forward{0, IoGetRelatedDeviceObject(pin.FileObject()), pin.FileObject(), &word};
     ASSERT_EQ(PcForwardContentToDeviceObject(77, nullptr, &forward), STATUS_SUCCESS);
-    PropertyRecord drm = Last();
-    ASSERT_EQ(drm.instance.size(), sizeof(KSDRMAUDIOSTREAM_CONTENTID));
-    KSDRMAUDIOSTREAM_CONTENTID content;
-    std::memcpy(&content, drm.instance.data(), sizeof(content));
-    EXPECT_EQ(content.ContentId, 77u);
-    EXPECT_EQ(content.Context, &word);
-    EXPECT_EQ(drm.valueSize, sizeof(DRMRIGHTS));
+    EXPECT_EQ(m_world->streams.back()->contentId, 77u);
+    KSDRMAUDIOSTREAM_CONTENTID shortContent{};
+    DRMRIGHTS rights{};
+    EXPECT_EQ(pin.Property(KSPROPSETID_DrmAudioStream, KSPROPERTY_DRMAUDIOSTREAM_CONTENTID, KSPROPERTY_TYPE_SET,
+                           &shortContent, 8, &rights, sizeof(rights)),
+              STATUS_INVALID_BUFFER_SIZE);
 }
 
 }  // namespace

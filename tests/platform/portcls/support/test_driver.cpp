@@ -294,9 +294,8 @@ NTSTATUS PinEchoHandler(PPCPROPERTY_REQUEST r)
 
 const PCPROPERTY_ITEM kStreamPinProperties[] = {
     {&kTestPropertySet, kEchoProperty, PCPROPERTY_ITEM_FLAG_GET | PCPROPERTY_ITEM_FLAG_SET, PinEchoHandler},
-    {&KSPROPSETID_DrmAudioStream, KSPROPERTY_DRMAUDIOSTREAM_CONTENTID, PCPROPERTY_ITEM_FLAG_SET, PinEchoHandler},
 };
-const PCAUTOMATION_TABLE kStreamPinTable = {sizeof(PCPROPERTY_ITEM), 2, kStreamPinProperties, 0, 0, nullptr, 0, 0,
+const PCAUTOMATION_TABLE kStreamPinTable = {sizeof(PCPROPERTY_ITEM), 1, kStreamPinProperties, 0, 0, nullptr, 0, 0,
                                             nullptr, 0};
 
 PCPIN_DESCRIPTOR MakeStreamPin(KSPIN_DATAFLOW flow, const GUID* name)
@@ -337,7 +336,7 @@ PCFILTER_DESCRIPTOR kWaveDescriptor = {
 
 // A stream whose "device" moves through the cyclic buffer in real (simulated)
 // time: every tick it consumes or produces the bytes due since RUN began.
-class CTestStream final : public TestObject, public IMiniportWaveCyclicStream {
+class CTestStream final : public TestObject, public IMiniportWaveCyclicStream, public IDrmAudioStream {
 public:
     CTestStream(StreamRecord* record, PDMACHANNEL dma, PSERVICEGROUP group, const WAVEFORMATEX& format)
         : m_record(record), m_dma(dma), m_group(group), m_format(format)
@@ -398,6 +397,11 @@ public:
         return STATUS_SUCCESS;
     }
     STDMETHODIMP_(void) Silence(PVOID Buffer, ULONG ByteCount) override { std::memset(Buffer, 0, ByteCount); }
+    STDMETHODIMP SetContentId(ULONG ContentId, PCDRMRIGHTS DrmRights) override
+    {
+        m_record->contentId = ContentId;
+        return STATUS_SUCCESS;
+    }
 
 private:
     ~CTestStream() override
@@ -412,6 +416,8 @@ private:
     {
         if (iid == IID_IUnknown || iid == IID_IMiniportWaveCyclicStream)
             return static_cast<IMiniportWaveCyclicStream*>(this);
+        if (iid == IID_IDrmAudioStream)
+            return static_cast<IDrmAudioStream*>(this);
         return nullptr;
     }
 

@@ -47,6 +47,7 @@ struct StreamRecord {
     ULONG framing = 0;
     ULONG formatChanges = 0;
     ULONGLONG produced = 0;       // capture: bytes written into the buffer
+    ULONG contentId = 0;          // the last IDrmAudioStream::SetContentId
 };
 
 struct World {
