@@ -8,6 +8,7 @@
 #include "FftPlan.h"
 #include "FftSpec.h"
 #include "dsp/Memory.h"
+#include "dsp/Processor.h"
 
 namespace kx::dsp {
 namespace detail {
@@ -17,13 +18,8 @@ std::atomic<bool> g_baselineOnly{false};
 }
 
 FftRunner SelectFftRunner() {
-    static const FftRunner fastest = [] {
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
-            return &avx2::RunFft;
-        }
-        return &generic::RunFft;
-    }();
+    static const FftRunner fastest =
+        DetectProcessor() == ProcessorLevel::Avx2Fma ? &avx2::RunFft : &generic::RunFft;
     return g_baselineOnly.load(std::memory_order_relaxed) ? &generic::RunFft : fastest;
 }
 
@@ -145,6 +141,19 @@ void BuildFftPlan(int order, float* twiddles, FftPlan* plan) {
 }
 
 }  // namespace detail
+
+ProcessorLevel DetectProcessor() {
+#if defined(__x86_64__)
+    static const ProcessorLevel level = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? ProcessorLevel::Avx2Fma
+                                                                                : ProcessorLevel::Baseline;
+    }();
+    return level;
+#else
+    return ProcessorLevel::Baseline;
+#endif
+}
 
 void SetFftKernels(FftKernels kernels) {
     detail::g_baselineOnly.store(kernels == FftKernels::Baseline, std::memory_order_relaxed);
