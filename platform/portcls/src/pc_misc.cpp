@@ -16,6 +16,14 @@ namespace {
 
 DWORD g_version = kVersionWindowsVista;
 
+// Port-class keys are kernel handles used from kernel mode, where Windows
+// checks no handle access: whatever access was asked for, the key can be
+// read and written.
+constexpr ACCESS_MASK KernelKeyAccess(ACCESS_MASK desired)
+{
+    return desired | KEY_ALL_ACCESS;
+}
+
 class CResourceList final : public CPcObject, public IResourceList {
 public:
     CResourceList(PCM_RESOURCE_LIST translated, PCM_RESOURCE_LIST untranslated)
@@ -104,7 +112,8 @@ public:
         OBJECT_ATTRIBUTES attributes;
         InitializeObjectAttributes(&attributes, SubKeyName, OBJ_CASE_INSENSITIVE | OBJ_KERNEL_HANDLE, m_key, nullptr);
         HANDLE key = nullptr;
-        NTSTATUS status = ZwCreateKey(&key, DesiredAccess, &attributes, 0, nullptr, CreateOptions, Disposition);
+        NTSTATUS status =
+            ZwCreateKey(&key, KernelKeyAccess(DesiredAccess), &attributes, 0, nullptr, CreateOptions, Disposition);
         if (!NT_SUCCESS(status))
             return status;
         return Wrap(key, RegistrySubKey);
@@ -278,7 +287,8 @@ NTSTATUS PcNewRegistryKey(PREGISTRYKEY* OutRegistryKey, PUNKNOWN OuterUnknown, U
     if (RegistryKeyType == GeneralRegistryKey) {
         if (ObjectAttributes == nullptr)
             return STATUS_INVALID_PARAMETER;
-        status = ZwCreateKey(&key, DesiredAccess, ObjectAttributes, 0, nullptr, CreateOptions, Disposition);
+        status =
+            ZwCreateKey(&key, KernelKeyAccess(DesiredAccess), ObjectAttributes, 0, nullptr, CreateOptions, Disposition);
     } else {
         PcDevice* device = PcDevice::From(static_cast<PDEVICE_OBJECT>(DeviceObject));
         if (device == nullptr)
@@ -290,7 +300,7 @@ NTSTATUS PcNewRegistryKey(PREGISTRYKEY* OutRegistryKey, PUNKNOWN OuterUnknown, U
         case HwProfileRegistryKey: which = PLUGPLAY_REGKEY_DEVICE | PLUGPLAY_REGKEY_CURRENT_HWPROFILE; break;
         default: return STATUS_INVALID_PARAMETER;
         }
-        status = IoOpenDeviceRegistryKey(device->physicalDevice, which, DesiredAccess, &key);
+        status = IoOpenDeviceRegistryKey(device->physicalDevice, which, KernelKeyAccess(DesiredAccess), &key);
         if (NT_SUCCESS(status) && Disposition)
             *Disposition = REG_OPENED_EXISTING_KEY;
     }

@@ -70,7 +70,9 @@ TEST_F(PortClsTest, RegistryKeysOfTheDeviceReadBackWhatWasSet)
     UNICODE_STRING sub;
     RtlInitUnicodeString(&sub, u"Settings");
     ULONG disposition = 0;
-    ASSERT_EQ(driverKey->NewSubKey(&settings, nullptr, KEY_ALL_ACCESS, &sub, REG_OPTION_NON_VOLATILE, &disposition),
+    // Asked for query access only, as the driver's settings store does; a
+    // kernel key is writable all the same.
+    ASSERT_EQ(driverKey->NewSubKey(&settings, nullptr, KEY_QUERY_VALUE, &sub, REG_OPTION_NON_VOLATILE, &disposition),
               STATUS_SUCCESS);
     EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
     BYTE blob[3] = {1, 2, 3};
