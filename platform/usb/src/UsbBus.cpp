@@ -841,14 +841,15 @@ USBD_STATUS UsbPortState::QueueIsochronous(PIRP irp, PURB urb)
     ULONG perFrame = SlotsPerFrame();
     ULONGLONG processedFrame = m_bus->m_lastFrame;  // frames up to here have been sent
     ULONGLONG firstFree = (processedFrame + 1) * perFrame;
-    ULONGLONG first;
+    ULONGLONG earliest = std::max(firstFree, pipe->nextSlot);
+    LONGLONG first;  // may lie before frame 0 for a start frame in the past
     if (x.TransferFlags & USBD_START_ISO_TRANSFER_ASAP) {
-        first = std::max(pipe->nextSlot, firstFree);
+        first = LONGLONG(earliest);
     } else {
         LONG diff = LONG(x.StartFrame - ULONG(processedFrame));
         if (diff > kStartFrameWindow || diff < -kStartFrameWindow)
             return USBD_STATUS_BAD_START_FRAME;
-        first = ULONGLONG(LONGLONG(processedFrame) + diff) * perFrame;
+        first = (LONGLONG(processedFrame) + diff) * perFrame;
     }
     auto t = std::make_unique<Transfer>();
     t->irp = irp;
@@ -857,22 +858,20 @@ USBD_STATUS UsbPortState::QueueIsochronous(PIRP irp, PURB urb)
     t->isochronous = true;
     t->slots.resize(n);
     t->late.resize(n);
-    ULONGLONG earliest = std::max(firstFree, pipe->nextSlot);
     for (ULONG i = 0; i < n; ++i) {
-        t->slots[i] = first + ULONGLONG(i) * step;
+        LONGLONG slot = first + LONGLONG(i) * step;
         x.IsoPacket[i].Status = USBD_STATUS_NOT_ACCESSED;
         if (in)
             x.IsoPacket[i].Length = 0;
-        if (t->slots[i] < earliest) {
+        if (slot < LONGLONG(earliest)) {
             t->late[i] = true;
             x.IsoPacket[i].Status = USBD_STATUS_ISO_NA_LATE_USBPORT;
-            if (in)
-                x.IsoPacket[i].Length = 0;
             ++m_counters.latePackets;
         }
+        t->slots[i] = slot < 0 ? 0 : ULONGLONG(slot);
     }
     pipe->nextSlot = std::max(pipe->nextSlot, t->slots[n - 1] + step);
-    x.StartFrame = ULONG(first / perFrame);
+    x.StartFrame = ULONG(first / LONGLONG(perFrame));
     x.ErrorCount = 0;
     ++m_counters.isochronousUrbs;
     if (!Queue(std::move(t)))

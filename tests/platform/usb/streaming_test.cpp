@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <unistd.h>
 
 namespace kxusb::test {
 namespace {
@@ -104,7 +105,11 @@ private:
 
 class Streaming : public BusTest {
 protected:
-    std::string m_wav = (std::filesystem::temp_directory_path() / "kx_usb_streaming.wav").string();
+    // One file per test and process: ctest runs the cases side by side.
+    std::string m_wav = (std::filesystem::temp_directory_path() /
+                         ("kx_usb_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                          "_" + std::to_string(::getpid()) + ".wav"))
+                            .string();
     void TearDown() override
     {
         BusTest::TearDown();

@@ -7,13 +7,17 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 
 namespace headset {
 namespace {
 
 std::string TempPath(const char* name)
 {
-    return (std::filesystem::temp_directory_path() / (std::string("kx_headset_") + name)).string();
+    // Unique per process: ctest runs the cases side by side.
+    return (std::filesystem::temp_directory_path() /
+            (std::string("kx_headset_") + std::to_string(::getpid()) + "_" + name))
+        .string();
 }
 
 TEST(DeviceClock, CountsTheOffsetRateExactly)
