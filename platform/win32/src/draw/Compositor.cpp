@@ -59,17 +59,7 @@ int ReleaseDCHook(HWND, HDC dc)
 
 void FillRectHook(HDC dc, const RECT* rect, HBRUSH brush) { FillRect(dc, rect, brush); }
 
-bool HitTransparent(HWND hwnd, POINT screen)
-{
-    RECT rc = WindowRect(hwnd);
-    WindowPixels p;
-    if (!Compositor::Instance().Snapshot(hwnd, p) || !p.updateLayered || !p.presented)
-        return false;
-    const int x = screen.x - rc.left, y = screen.y - rc.top;
-    if (!p.presented->Contains(x, y))
-        return true;
-    return p.constantAlpha == 0 || (p.perPixelAlpha && (p.presented->Pixel(x, y) >> 24) == 0);
-}
+bool HitTransparent(HWND hwnd, POINT screen) { return Compositor::Instance().PassesThrough(hwnd, screen); }
 
 void WindowChanged(HWND hwnd, kx::win32::WindowChange change)
 {
@@ -131,10 +121,34 @@ void Compositor::Forget(HWND hwnd)
     Touch();
 }
 
-void Compositor::Resized(HWND) { Touch(); }
+void Compositor::Resized(HWND hwnd)
+{
+    const RECT rc = WindowRect(hwnd);
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto it = m_windows.find(hwnd);
+        if (it != m_windows.end())
+            it->second.screenRect = rc;
+    }
+    Touch();
+}
+
+bool Compositor::PassesThrough(HWND hwnd, POINT screen)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = m_windows.find(hwnd);
+    if (it == m_windows.end() || !it->second.updateLayered || !it->second.presented)
+        return false;
+    const WindowPixels& p = it->second;
+    const int x = screen.x - p.screenRect.left, y = screen.y - p.screenRect.top;
+    if (!p.presented->Contains(x, y))
+        return true;
+    return p.constantAlpha == 0 || (p.perPixelAlpha && (p.presented->Pixel(x, y) >> 24) == 0);
+}
 
 bool Compositor::Present(HWND hwnd, const Surface* src, int sx, int sy, int w, int h, BYTE alpha, bool perPixel, bool opaque)
 {
+    const RECT screenRect = WindowRect(hwnd);
     std::shared_ptr<Surface> copy;
     if (src) {
         copy = Surface::Create(w, h);
@@ -159,6 +173,7 @@ bool Compositor::Present(HWND hwnd, const Surface* src, int sx, int sy, int w, i
         p.updateLayered = true;
         p.perPixelAlpha = perPixel && !opaque;
         p.constantAlpha = opaque ? 255 : alpha;
+        p.screenRect = screenRect;
         ++p.presentCount;
     }
     Touch();

@@ -22,6 +22,7 @@ struct WindowPixels {
     bool colorKeyed = false;
     COLORREF colorKey = 0;
     unsigned presentCount = 0;
+    RECT screenRect{0, 0, 0, 0};  // window rectangle, kept for hit tests
 };
 
 class Compositor {
@@ -32,6 +33,10 @@ public:
     std::shared_ptr<Surface> PaintSurface(HWND root);
     void Forget(HWND hwnd);
     void Resized(HWND hwnd);
+    // Whether the pointer passes through the layered window at a screen
+    // point; answers from recorded state only (called under the window
+    // manager's lock).
+    bool PassesThrough(HWND hwnd, POINT screen);
     bool Present(HWND hwnd, const Surface* src, int sx, int sy, int w, int h, BYTE alpha, bool perPixel, bool opaque);
     bool SetAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags);
     bool GetAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags);
