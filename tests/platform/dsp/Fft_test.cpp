@@ -261,6 +261,35 @@ TEST_P(RealFftTest, InverseByNRoundTripIsIdentityInPlace) {
 
 INSTANTIATE_TEST_SUITE_P(AllOrders, RealFftTest, testing::Range(kRealFftMinOrder, kRealFftMaxOrder + 1));
 
+// Each scaling of the real transform: the forward result against the
+// unscaled one, and the round trip against x (None gives N x).
+TEST(RealFftScaling, ForwardAndRoundTripFollowTheScale) {
+    const int order = 9, n = 1 << order;
+    std::vector<float> x = test::RandomFloats(n, 64);
+    RealFftHolder plain(order, FftScale::None);
+    std::vector<float> unscaled(n);
+    ASSERT_EQ(RealFftForward(plain.spec, x.data(), unscaled.data(), plain.work), Status::Ok);
+    struct Case {
+        FftScale scale;
+        double forwardGain, roundTripGain;
+    };
+    const Case cases[] = {{FftScale::None, 1.0, double(n)}, {FftScale::InverseByN, 1.0, 1.0},
+                          {FftScale::ForwardByN, 1.0 / n, 1.0}};
+    for (const Case& c : cases) {
+        RealFftHolder fft(order, c.scale);
+        std::vector<float> p(n), back(n);
+        ASSERT_EQ(RealFftForward(fft.spec, x.data(), p.data(), fft.work), Status::Ok);
+        ASSERT_EQ(RealFftInverse(fft.spec, p.data(), back.data(), fft.work), Status::Ok);
+        ErrorNorm forward, trip;
+        for (int i = 0; i < n; ++i) {
+            forward.Add(p[i], c.forwardGain * unscaled[i]);
+            trip.Add(back[i], c.roundTripGain * x[i]);
+        }
+        EXPECT_LT(forward.Relative(), kTolerance) << int(c.scale);
+        EXPECT_LT(trip.Relative(), kTolerance) << int(c.scale);
+    }
+}
+
 // Known signals land on known slots: DC in [0], Nyquist in [1], a cosine of
 // bin 3 in [6] (real), a sine of bin 5 in [11] (imaginary, -N/2).
 TEST(RealFftLayout, ElementOrderOfThePackedSpectrum) {

@@ -13,6 +13,7 @@
 // The taps are not scaled: an interpolator by U usually carries a gain of U.
 //
 // Both copy their taps at creation; memory comes from the dsp Memory hooks.
+// A filter keeps its scratch inside, so one thread at a time uses it.
 #pragma once
 
 #include <cstdint>
