@@ -43,7 +43,8 @@ void GuidString(const GUID& g, WCHAR (&out)[39])
                    g.Data4[6], g.Data4[7]);
 }
 
-// A KSMULTIPLE_ITEM answer built in pool memory.
+// A variable-size answer built in pool memory: a KSMULTIPLE_ITEM header, or
+// any record that starts with two ULONGs (size and a count or pin id).
 class MultipleItem {
 public:
     MultipleItem() = default;
@@ -55,14 +56,15 @@ public:
     MultipleItem(const MultipleItem&) = delete;
     MultipleItem& operator=(const MultipleItem&) = delete;
 
-    bool Allocate(ULONG size, ULONG count)
+    // Zeroed, with {size, second} in front.
+    bool Allocate(ULONG size, ULONG second)
     {
         m_data = static_cast<BYTE*>(ExAllocatePoolWithTag(PagedPool, size, kFilterTag));
         if (m_data == nullptr)
             return false;
         std::memset(m_data, 0, size);
-        KSMULTIPLE_ITEM header{size, count};
-        std::memcpy(m_data, &header, sizeof(header));
+        const ULONG header[2] = {size, second};
+        std::memcpy(m_data, header, sizeof(header));
         m_size = size;
         return true;
     }
@@ -618,7 +620,7 @@ NTSTATUS CPortBase::PinSetProperty(ULONG id, ULONG verb, PVOID instance, ULONG i
         if (link.empty())
             return STATUS_NOT_FOUND;
         ULONG size = static_cast<ULONG>(2 * sizeof(ULONG) + (link.size() + 1) * sizeof(WCHAR));
-        MultipleItem answer;  // reused as a plain block: Size, Pin, name
+        MultipleItem answer;  // KSPIN_PHYSICALCONNECTION: Size, Pin, link
         if (!answer.Allocate(size, otherPin))
             return STATUS_INSUFFICIENT_RESOURCES;
         std::memcpy(answer.Data() + 2 * sizeof(ULONG), link.c_str(), (link.size() + 1) * sizeof(WCHAR));

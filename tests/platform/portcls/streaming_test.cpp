@@ -340,9 +340,28 @@ TEST_F(StreamingTest, WavFileRoundTripsAndStreams)
     KsFilter wave;
     KsPin pin;
     OpenRender(&wave, &pin);
-    ASSERT_EQ(pin.Render(wav.samples.data(), wav.samples.size()), STATUS_SUCCESS);
+    ASSERT_EQ(pin.RenderWavFile(path), STATUS_SUCCESS);
     ASSERT_EQ(pin.MoveTo(KSSTATE_STOP), STATUS_SUCCESS);
     EXPECT_TRUE(std::equal(sine.begin(), sine.end(), Stream(0)->read.begin()));
+    ASSERT_EQ(pin.Close(), STATUS_SUCCESS);
+
+    // A file in another format is refused; capture goes to a file in the pin's.
+    KSDATAFORMAT_WAVEFORMATEX mono = ks::MakeWaveFormat(22050, 1, 16, 16);
+    std::string monoPath = ::testing::TempDir() + "portcls_mono.wav";
+    ASSERT_EQ(WriteWavFile(monoPath, mono.WaveFormatExt.Format, sine.data(), 4000), STATUS_SUCCESS);
+    KsPin again;
+    OpenRender(&wave, &again);
+    EXPECT_EQ(again.RenderWavFile(monoPath), STATUS_NO_MATCH);
+    KsPin capture;
+    KSDATAFORMAT_WAVEFORMATEX stereo = ks::MakeWaveFormat(kRate, 2, 16, 16);
+    ASSERT_EQ(wave.CreatePin(2, &stereo.DataFormat, &capture), STATUS_SUCCESS);
+    std::string capturePath = ::testing::TempDir() + "portcls_capture.wav";
+    ASSERT_EQ(capture.CaptureWavFile(capturePath, 4801), STATUS_SUCCESS);
+    WavData captured;
+    ASSERT_EQ(ReadWavFile(capturePath, &captured), STATUS_SUCCESS);
+    ASSERT_EQ(captured.samples.size(), 4800u);
+    EXPECT_EQ(captured.samples[1], static_cast<BYTE>(1 * 7 + 3));
+    EXPECT_EQ(captured.format.Format.nChannels, 2);
 }
 
 }  // namespace

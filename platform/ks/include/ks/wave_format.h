@@ -21,7 +21,8 @@ KSDATAFORMAT_WAVEFORMATEX MakeWaveFormat(DWORD samplesPerSec, WORD channels, WOR
 const WAVEFORMATEX* FindWaveFormat(const KSDATAFORMAT* format, ULONG available);
 
 // The tag that says what the samples are: the format tag, or for an
-// extensible format the first 16 bits of its sub-format.
+// extensible format the first 16 bits of its sub-format. The format must be
+// followed in memory by its cbSize extra bytes.
 WORD EffectiveFormatTag(const WAVEFORMATEX& format);
 
 // True when the two GUIDs are equal or either is the wildcard (GUID_NULL).

@@ -349,6 +349,46 @@ NTSTATUS KsPin::Capture(BYTE* data, SIZE_T bytes, const StreamOptions& options) 
     return Stream(true, data, bytes, options);
 }
 
+NTSTATUS KsPin::RenderWavFile(const std::string& path, const StreamOptions& options) const
+{
+    const WAVEFORMATEX* pinFormat = WaveFormat();
+    if (pinFormat == nullptr)
+        return STATUS_INVALID_DEVICE_STATE;
+    WavData wav;
+    NTSTATUS status = ReadWavFile(path, &wav);
+    if (!NT_SUCCESS(status))
+        return status;
+    WAVEFORMATEX mine;
+    std::memcpy(&mine, pinFormat, sizeof(mine));
+    const WAVEFORMATEX& file = wav.format.Format;
+    if (file.nSamplesPerSec != mine.nSamplesPerSec || file.nChannels != mine.nChannels ||
+        file.wBitsPerSample != mine.wBitsPerSample || file.nBlockAlign != mine.nBlockAlign ||
+        ks::EffectiveFormatTag(file) != ks::EffectiveFormatTag(*pinFormat))
+        return STATUS_NO_MATCH;
+    return Render(wav.samples.data(), wav.samples.size(), options);
+}
+
+NTSTATUS KsPin::CaptureWavFile(const std::string& path, SIZE_T bytes, const StreamOptions& options) const
+{
+    const WAVEFORMATEX* pinFormat = WaveFormat();
+    if (pinFormat == nullptr || m_format.size() < sizeof(KSDATAFORMAT))
+        return STATUS_INVALID_DEVICE_STATE;
+    WAVEFORMATEXTENSIBLE format{};
+    // The pin's wave format with its extra bytes, as far as the record holds.
+    size_t offset = reinterpret_cast<const BYTE*>(pinFormat) - m_format.data();
+    size_t available = m_format.size() - offset;
+    std::memcpy(&format, pinFormat, available < sizeof(format) ? available : sizeof(format));
+    if (format.Format.cbSize > sizeof(format) - sizeof(WAVEFORMATEX))
+        format.Format.cbSize = sizeof(format) - sizeof(WAVEFORMATEX);
+    if (format.Format.nBlockAlign == 0)
+        return STATUS_INVALID_DEVICE_STATE;
+    std::vector<BYTE> samples(bytes / format.Format.nBlockAlign * format.Format.nBlockAlign);
+    NTSTATUS status = Capture(samples.data(), samples.size(), options);
+    if (!NT_SUCCESS(status))
+        return status;
+    return WriteWavFile(path, format.Format, samples.data(), samples.size());
+}
+
 namespace {
 
 struct Packet {

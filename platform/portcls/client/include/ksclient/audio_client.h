@@ -150,6 +150,12 @@ public:
     // Fills `bytes` of `data` from a capture pin.
     NTSTATUS Capture(BYTE* data, SIZE_T bytes, const StreamOptions& options = {}) const;
 
+    // Renders a WAV file whose rate, channels and sample size are the pin's
+    // (else STATUS_NO_MATCH).
+    NTSTATUS RenderWavFile(const std::string& path, const StreamOptions& options = {}) const;
+    // Captures `bytes` (whole frames) into a WAV file in the pin's format.
+    NTSTATUS CaptureWavFile(const std::string& path, SIZE_T bytes, const StreamOptions& options = {}) const;
+
 private:
     friend class KsFilter;
     NTSTATUS Stream(bool capture, BYTE* data, SIZE_T bytes, const StreamOptions& options) const;
@@ -162,6 +168,8 @@ struct WavData {
     std::vector<BYTE> samples;
 };
 NTSTATUS ReadWavFile(const std::string& path, WavData* wav);
+// `format` is followed in memory by its cbSize extra bytes (an extensible
+// format is passed as its Format member).
 NTSTATUS WriteWavFile(const std::string& path, const WAVEFORMATEX& format, const BYTE* samples, SIZE_T bytes);
 
 // A KSDATARANGE_AUDIO asking for exactly this format.
