@@ -217,7 +217,7 @@ NTSTATUS CPortFilter::DeviceControl(PIRP irp, PIO_STACK_LOCATION stack)
 {
     switch (stack->Parameters.DeviceIoControl.IoControlCode) {
     case IOCTL_KS_PROPERTY:
-        return m_port->HandleProperty(irp, stack, nullptr);
+        return m_port->HandleProperty(irp, stack, nullptr, this);
     case IOCTL_KS_ENABLE_EVENT:
         return m_port->HandleEnableEvent(irp, stack, nullptr, &m_enabledEvents);
     case IOCTL_KS_DISABLE_EVENT:
@@ -419,7 +419,7 @@ NTSTATUS CPortBase::CreatePinRequest(CPortFilter* filter, PFILE_OBJECT file)
 // ---------------------------------------------------------------------------
 // Properties
 
-NTSTATUS CPortBase::HandleProperty(PIRP irp, PIO_STACK_LOCATION stack, CPinObject* pin)
+NTSTATUS CPortBase::HandleProperty(PIRP irp, PIO_STACK_LOCATION stack, CPinObject* pin, CPortFilter* filter)
 {
     MutexScope portScope(&m_lock);
     if (!Initialised())
@@ -450,7 +450,7 @@ NTSTATUS CPortBase::HandleProperty(PIRP irp, PIO_STACK_LOCATION stack, CPinObjec
     NTSTATUS status = STATUS_NOT_FOUND;
     if (!topology) {
         status = pin ? pin->PortProperty(property, verb, instance, instanceSize, value, valueSize, &information)
-                     : FilterProperty(property, verb, instance, instanceSize, value, valueSize, &information);
+                     : FilterProperty(filter, property, verb, instance, instanceSize, value, valueSize, &information);
         if (status != STATUS_NOT_FOUND)
             return CompleteIrp(irp, status, information);
     }
@@ -512,18 +512,18 @@ NTSTATUS CPortBase::HandleProperty(PIRP irp, PIO_STACK_LOCATION stack, CPinObjec
     return CompleteIrp(irp, status, information);
 }
 
-NTSTATUS CPortBase::FilterProperty(const KSPROPERTY& property, ULONG verb, PVOID instance, ULONG instanceSize,
-                                   PVOID value, ULONG valueSize, ULONG_PTR* information)
+NTSTATUS CPortBase::FilterProperty(CPortFilter* filter, const KSPROPERTY& property, ULONG verb, PVOID instance,
+                                   ULONG instanceSize, PVOID value, ULONG valueSize, ULONG_PTR* information)
 {
     if (property.Set == KSPROPSETID_Pin)
-        return PinSetProperty(property.Id, verb, instance, instanceSize, value, valueSize, information);
+        return PinSetProperty(filter, property.Id, verb, instance, instanceSize, value, valueSize, information);
     if (property.Set == KSPROPSETID_Topology)
         return TopologySetProperty(property.Id, verb, instance, instanceSize, value, valueSize, information);
     return STATUS_NOT_FOUND;
 }
 
-NTSTATUS CPortBase::PinSetProperty(ULONG id, ULONG verb, PVOID instance, ULONG instanceSize, PVOID value,
-                                   ULONG valueSize, ULONG_PTR* information)
+NTSTATUS CPortBase::PinSetProperty(CPortFilter* filter, ULONG id, ULONG verb, PVOID instance, ULONG instanceSize,
+                                   PVOID value, ULONG valueSize, ULONG_PTR* information)
 {
     if (id > KSPROPERTY_PIN_PROPOSEDATAFORMAT || id == KSPROPERTY_PIN_CONSTRAINEDDATARANGES ||
         id == KSPROPERTY_PIN_PROPOSEDATAFORMAT)
@@ -546,10 +546,7 @@ NTSTATUS CPortBase::PinSetProperty(ULONG id, ULONG verb, PVOID instance, ULONG i
 
     switch (id) {
     case KSPROPERTY_PIN_CINSTANCES: {
-        ULONG current = 0;
-        // Instances are counted across the filters of this port.
-        if (pinId < 64)
-            current = m_globalInstances[pinId];
+        ULONG current = filter != nullptr && pinId < 64 ? filter->m_pinInstances[pinId] : 0;
         KSPIN_CINSTANCES answer{pin->MaxFilterInstanceCount, current};
         return WriteFixed(answer, value, valueSize, information);
     }

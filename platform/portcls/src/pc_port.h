@@ -106,7 +106,7 @@ public:
     LONG m_openPins = 0;
 
     // Routing for a filter (pin null) or a pin.
-    NTSTATUS HandleProperty(PIRP irp, PIO_STACK_LOCATION stack, CPinObject* pin);
+    NTSTATUS HandleProperty(PIRP irp, PIO_STACK_LOCATION stack, CPinObject* pin, CPortFilter* filter = nullptr);
     NTSTATUS HandleEnableEvent(PIRP irp, PIO_STACK_LOCATION stack, CPinObject* pin, PLIST_ENTRY owner);
     NTSTATUS HandleDisableEvent(PIRP irp, PIO_STACK_LOCATION stack, CPinObject* pin, PLIST_ENTRY owner);
     // Disables every event of a file object (at close).
@@ -134,10 +134,10 @@ protected:
     PPCFILTER_DESCRIPTOR m_descriptor = nullptr;
 
 private:
-    NTSTATUS FilterProperty(const KSPROPERTY& property, ULONG verb, PVOID instance, ULONG instanceSize,
+    NTSTATUS FilterProperty(CPortFilter* filter, const KSPROPERTY& property, ULONG verb, PVOID instance,
+                            ULONG instanceSize, PVOID value, ULONG valueSize, ULONG_PTR* information);
+    NTSTATUS PinSetProperty(CPortFilter* filter, ULONG id, ULONG verb, PVOID instance, ULONG instanceSize,
                             PVOID value, ULONG valueSize, ULONG_PTR* information);
-    NTSTATUS PinSetProperty(ULONG id, ULONG verb, PVOID instance, ULONG instanceSize, PVOID value,
-                            ULONG valueSize, ULONG_PTR* information);
     NTSTATUS TopologySetProperty(ULONG id, ULONG verb, PVOID instance, ULONG instanceSize, PVOID value,
                                  ULONG valueSize, ULONG_PTR* information);
     NTSTATUS DataIntersection(ULONG pinId, PVOID ranges, ULONG rangesSize, PVOID value, ULONG valueSize,
