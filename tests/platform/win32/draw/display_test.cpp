@@ -1,0 +1,139 @@
+// The on-screen backend against a real X server: an Xvfb started by the
+// test itself. The composed desktop must arrive in the X window, and the X
+// pointer must reach the desktop's input. Skipped where Xvfb is missing.
+#include "win32/gdi.h"
+#include "win32/screen.h"
+#include "win32/winuser.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+
+namespace {
+
+std::string FindProgram(const char* name)
+{
+    const char* path = std::getenv("PATH");
+    std::string all = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= all.size()) {
+        const size_t end = all.find(':', start);
+        const std::string dir = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string candidate = dir + "/" + name;
+        if (!dir.empty() && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return {};
+}
+
+class XServer {
+public:
+    bool Start()
+    {
+        const std::string xvfb = FindProgram("Xvfb");
+        if (xvfb.empty())
+            return false;
+        m_display = ":" + std::to_string(70 + getpid() % 200);
+        m_pid = fork();
+        if (m_pid == 0) {
+            execl(xvfb.c_str(), "Xvfb", m_display.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (m_pid < 0)
+            return false;
+        setenv("DISPLAY", m_display.c_str(), 1);
+        for (int i = 0; i < 100; ++i) {
+            if (kx::screen::DisplayAvailable())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    ~XServer()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+private:
+    std::string m_display;
+    pid_t m_pid = -1;
+};
+
+LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcW(hwnd, msg, wp, lp); }
+
+TEST(Display, DesktopAppearsOnXAndPointerComesBack)
+{
+    XServer server;
+    if (!server.Start())
+        GTEST_SKIP() << "Xvfb is not available";
+
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = Proc;
+    wc.lpszClassName = u"DisplayTestWindow";
+    RegisterClassExW(&wc);
+    HWND hwnd = CreateWindowExW(WS_EX_LAYERED, wc.lpszClassName, u"", WS_POPUP | WS_VISIBLE, 50, 60, 40, 30, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    HDC mem = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 40, -30, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(mem, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, dib);
+    HBRUSH green = CreateSolidBrush(RGB(10, 200, 30));
+    RECT all{0, 0, 40, 30};
+    FillRect(mem, &all, green);
+    POINT dst{50, 60}, origin{0, 0};
+    SIZE size{40, 30};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    ASSERT_TRUE(UpdateLayeredWindow(hwnd, nullptr, &dst, &size, mem, &origin, 0, &blend, ULW_ALPHA));
+
+    ASSERT_TRUE(kx::screen::OpenDisplay());
+    ASSERT_TRUE(kx::screen::RefreshDisplay());
+    DWORD rgb = 0;
+    ASSERT_TRUE(kx::screen::ReadDisplayPixel(60, 70, &rgb));
+    EXPECT_EQ(rgb, 0x0AC81Eu);
+    ASSERT_TRUE(kx::screen::ReadDisplayPixel(5, 5, &rgb));
+    EXPECT_EQ(rgb, 0x3A6EA5u);
+
+    // Moving the X pointer over the window moves the desktop's cursor.
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    XWarpPointer(x, 0, DefaultRootWindow(x), 0, 0, 0, 0, 65, 75);
+    XFlush(x);
+    POINT cursor{0, 0};
+    for (int i = 0; i < 100; ++i) {
+        GetCursorPos(&cursor);
+        if (cursor.x == 65 && cursor.y == 75)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(cursor.x, 65);
+    EXPECT_EQ(cursor.y, 75);
+    XCloseDisplay(x);
+
+    kx::screen::CloseDisplay();
+    EXPECT_FALSE(kx::screen::DisplayOpen());
+    SelectObject(mem, old);
+    DeleteObject(green);
+    DeleteObject(dib);
+    DeleteDC(mem);
+    DestroyWindow(hwnd);
+}
+
+}  // namespace
