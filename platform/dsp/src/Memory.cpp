@@ -17,8 +17,14 @@ constexpr MemoryHooks kHeapHooks{HeapAllocate, HeapRelease};
 MemoryHooks g_installed{};
 std::atomic<const MemoryHooks*> g_hooks{&kHeapHooks};
 
-// In front of every aligned block: the pointer the hook returned.
-constexpr size_t kHeader = sizeof(void*);
+// In front of every aligned block: the pointer the hook returned and the
+// hook that frees it, so a block goes back where it came from even when the
+// hooks changed since.
+struct BlockHeader {
+    void* raw;
+    void (*release)(void*);
+};
+constexpr size_t kHeader = sizeof(BlockHeader);
 
 }  // namespace
 
@@ -44,7 +50,8 @@ void* Malloc(size_t byteCount) {
     }
     uintptr_t start = reinterpret_cast<uintptr_t>(raw) + kHeader;
     uintptr_t aligned = (start + kAlignment - 1) & ~(uintptr_t{kAlignment} - 1);
-    std::memcpy(reinterpret_cast<void*>(aligned - kHeader), &raw, sizeof raw);
+    const BlockHeader header{raw, hooks.release};
+    std::memcpy(reinterpret_cast<void*>(aligned - kHeader), &header, sizeof header);
     return reinterpret_cast<void*>(aligned);
 }
 
@@ -59,9 +66,9 @@ void Free(void* block) {
     if (block == nullptr) {
         return;
     }
-    void* raw = nullptr;
-    std::memcpy(&raw, static_cast<char*>(block) - kHeader, sizeof raw);
-    CurrentMemoryHooks().release(raw);
+    BlockHeader header;
+    std::memcpy(&header, static_cast<char*>(block) - kHeader, sizeof header);
+    header.release(header.raw);
 }
 
 }  // namespace kx::dsp

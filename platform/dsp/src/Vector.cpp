@@ -12,12 +12,13 @@
 namespace kx::dsp {
 namespace {
 
-inline Status Check(int n, const void* a, const void* b = reinterpret_cast<const void*>(1),
-                    const void* c = reinterpret_cast<const void*>(1)) {
+// A negative length, or a null array with elements to touch, is refused.
+template <typename... Arrays>
+inline Status Check(int n, const Arrays*... arrays) {
     if (n < 0) {
         return Status::BadLength;
     }
-    if (n > 0 && (a == nullptr || b == nullptr || c == nullptr)) {
+    if (n > 0 && ((arrays == nullptr) || ...)) {
         return Status::NullPointer;
     }
     return Status::Ok;
@@ -157,8 +158,8 @@ KX_VECTOR_CLONES Status AddProductConst(const float* src, float value, float* ac
 }
 
 KX_VECTOR_CLONES Status DotProduct(const float* a, const float* b, int n, float* result) {
-    KX_CHECK(n, a, b);
     if (result == nullptr) return Status::NullPointer;
+    KX_CHECK(n, a, b);
     float lane[kLanes] = {};
     int i = 0;
     for (; i + kLanes <= n; i += kLanes) {
@@ -171,8 +172,8 @@ KX_VECTOR_CLONES Status DotProduct(const float* a, const float* b, int n, float*
 }
 
 KX_VECTOR_CLONES Status Sum(const float* src, int n, float* result) {
-    KX_CHECK(n, src);
     if (result == nullptr) return Status::NullPointer;
+    KX_CHECK(n, src);
     float lane[kLanes] = {};
     int i = 0;
     for (; i + kLanes <= n; i += kLanes) {
@@ -185,8 +186,8 @@ KX_VECTOR_CLONES Status Sum(const float* src, int n, float* result) {
 }
 
 KX_VECTOR_CLONES Status MaxAbs(const float* src, int n, float* result) {
-    KX_CHECK(n, src);
     if (result == nullptr) return Status::NullPointer;
+    KX_CHECK(n, src);
     float lane[kLanes] = {};
     int i = 0;
     for (; i + kLanes <= n; i += kLanes) {

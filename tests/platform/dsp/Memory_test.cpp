@@ -71,6 +71,18 @@ TEST_F(MemoryTest, RefusesZeroOverflowAndSizesBeyondThirtyTwoBits) {
     Free(nullptr);
 }
 
+// A block allocated under one set of hooks is freed through them after the
+// hooks changed.
+TEST_F(MemoryTest, BlocksReturnThroughTheHooksThatGaveThem) {
+    void* block = Malloc(100);
+    ASSERT_NE(block, nullptr);
+    SetMemoryHooks(nullptr);
+    void* heap = Malloc(100);
+    Free(block);
+    EXPECT_EQ(g_live, 0);
+    Free(heap);
+}
+
 TEST(MemoryDefaults, HeapHooksWorkWithoutInstallation) {
     float* v = MallocFloats(100);
     ASSERT_NE(v, nullptr);

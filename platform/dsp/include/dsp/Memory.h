@@ -8,7 +8,8 @@
 //
 // The hooks only need to return memory aligned for any scalar; the layer places
 // each block on a 32-byte boundary inside what the hook returned and keeps the
-// hook's pointer in front of it, so Free must be used for what Malloc returned.
+// hook's pointer and release function in front of it, so Free must be used
+// for what Malloc returned, and returns it through the hooks that gave it.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +24,8 @@ struct MemoryHooks {
     void (*release)(void* block);           // never called with null
 };
 
-// Installs hooks; null restores the default heap hooks. Set once, before any
-// block is allocated, and keep them until every block is freed.
+// Installs hooks; null restores the default heap hooks. Set them at start-up,
+// before other threads use the primitives.
 void SetMemoryHooks(const MemoryHooks* hooks);
 const MemoryHooks& CurrentMemoryHooks();
 
