@@ -225,11 +225,19 @@ namespace {
 struct Event final : Object {
     bool manual = false;
     bool signaled = false;
+    std::vector<DWORD> waiting;  // threads in a wait on it now, in arrival order
+    std::vector<DWORD> pulsed;   // threads a pulse released that have not woken yet
     bool Waitable() const override { return true; }
-    bool Signaled(DWORD) const override { return signaled; }
-    void Acquire(DWORD) override
+    bool Signaled(DWORD tid) const override
     {
-        if (!manual)
+        return signaled || std::find(pulsed.begin(), pulsed.end(), tid) != pulsed.end();
+    }
+    void Acquire(DWORD tid) override
+    {
+        auto it = std::find(pulsed.begin(), pulsed.end(), tid);
+        if (it != pulsed.end())
+            pulsed.erase(it);
+        else if (!manual)
             signaled = false;
     }
 };
@@ -497,6 +505,16 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
             WaitLocked(g, [&] { return object->resumed; }, kNever);
         }
         DWORD code = start(param);
+        // Windows the thread still owns go with it.
+        std::vector<HWND> windows;
+        {
+            Guard g(DesktopLock());
+            for (HWND h : WindowsOfThreadLocked(self.id))
+                if (!FindWindowLocked(h)->parent)
+                    windows.push_back(h);
+        }
+        for (HWND h : windows)
+            DestroyWindow(h);
         Guard g(DesktopLock());
         object->exitCode = code;
         object->exited = true;
@@ -603,6 +621,28 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     }
     DWORD tid = self.id;
     DWORD index = 0;
+    // Events learn who waits on them, for PulseEvent.
+    std::vector<Event*> events;
+    for (auto& o : objects)
+        if (auto* e = dynamic_cast<Event*>(o.get()))
+            events.push_back(e);
+    for (Event* e : events)
+        e->waiting.push_back(tid);
+    struct Leave {
+        std::vector<Event*>& events;
+        DWORD tid;
+        ~Leave()
+        {
+            for (Event* e : events) {
+                auto it = std::find(e->waiting.begin(), e->waiting.end(), tid);
+                if (it != e->waiting.end())
+                    e->waiting.erase(it);
+                auto p = std::find(e->pulsed.begin(), e->pulsed.end(), tid);
+                if (p != e->pulsed.end())
+                    e->pulsed.erase(p);  // a pulse missed by a timed-out wait is gone
+            }
+        }
+    } leave{events, tid};
     std::function<bool()> ready = [&] {
         if (waitAll) {
             for (auto& o : objects)
@@ -682,10 +722,9 @@ BOOL ResetEvent(HANDLE event)
     return WithEvent(event, [](Event& e) { e.signaled = false; });
 }
 
-// Releases the threads waiting at this moment (all for a manual-reset
-// event, one for an auto-reset event), then resets. Waiters get to see the
-// signal because the state change and the reset are separated by a wake-up
-// round of the waiting threads.
+// Releases the threads waiting at this moment (all of them for a
+// manual-reset event, the first for an auto-reset one) and leaves the event
+// reset.
 BOOL PulseEvent(HANDLE event)
 {
     Guard g(DesktopLock());
@@ -694,13 +733,14 @@ BOOL PulseEvent(HANDLE event)
         Self().lastError = ERROR_INVALID_HANDLE;
         return FALSE;
     }
-    e->signaled = true;
-    NotifyAll();
-    g.unlock();
-    std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    g.lock();
+    for (DWORD tid : e->waiting) {
+        if (std::find(e->pulsed.begin(), e->pulsed.end(), tid) == e->pulsed.end())
+            e->pulsed.push_back(tid);
+        if (!e->manual)
+            break;
+    }
     e->signaled = false;
+    NotifyAll();
     return TRUE;
 }
 

@@ -192,8 +192,9 @@ struct InputState {
 InputState& Input();
 // MK_ flags of the current button and modifier state.
 WPARAM MouseKeyFlagsLocked();
-// Generates WM_MOUSEHOVER for a window of tid when due; true when it did.
-bool TakeHoverLocked(DWORD tid, MSG* msg);
+// WM_MOUSEHOVER for a window of tid when due; true when there is one. With
+// remove the notice is used up.
+bool TakeHoverLocked(DWORD tid, MSG* msg, bool remove);
 // Brings the thread's key states up to the input message it takes.
 void SyncKeysLocked(ThreadData& t, const MSG& m);
 // Clears focus, capture, activation and tracking that name hwnd.

@@ -50,7 +50,7 @@ WPARAM MouseKeyFlagsLocked()
     return f;
 }
 
-bool TakeHoverLocked(DWORD tid, MSG* msg)
+bool TakeHoverLocked(DWORD tid, MSG* msg, bool remove)
 {
     InputState& in = Input();
     if (!in.tracked || !(in.trackFlags & TME_HOVER) || NowLocked() < in.hoverDue)
@@ -65,8 +65,10 @@ bool TakeHoverLocked(DWORD tid, MSG* msg)
                POINTTOLPARAM(in.cursor.x - o.x, in.cursor.y - o.y),
                static_cast<DWORD>(NowLocked() / 1000),
                in.cursor};
-    in.trackFlags &= ~static_cast<DWORD>(TME_HOVER);  // one notice per request
-    in.hoverDue = kNever;
+    if (remove) {
+        in.trackFlags &= ~static_cast<DWORD>(TME_HOVER);  // one notice per request
+        in.hoverDue = kNever;
+    }
     return true;
 }
 

@@ -107,7 +107,9 @@ bool TakeLocked(ThreadData& t, HWND filter, UINT min, UINT max, bool remove, MSG
     }
     if (MatchMessage(min, max, WM_MOUSEHOVER)) {
         MSG hover;
-        if (TakeHoverLocked(t.id, &hover) && MatchWindowLocked(filter, hover.hwnd)) {
+        if (TakeHoverLocked(t.id, &hover, false) && MatchWindowLocked(filter, hover.hwnd)) {
+            if (remove)
+                TakeHoverLocked(t.id, &hover, true);
             *out = hover;
             return true;
         }

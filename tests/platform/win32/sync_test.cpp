@@ -225,3 +225,65 @@ TEST(LastError, IsKeptPerThread)
 }
 
 }  // namespace
+
+namespace {
+
+struct PulseArgs {
+    HANDLE event;
+    HANDLE arrived;
+};
+DWORD WINAPI WaitForPulse(LPVOID p)
+{
+    auto* a = static_cast<PulseArgs*>(p);
+    ReleaseSemaphore(a->arrived, 1, nullptr);
+    return WaitForSingleObject(a->event, 1000);
+}
+
+TEST(Events, PulseReleasesTheWaitersOfThatMomentAndLeavesTheEventReset)
+{
+    struct Case {
+        BOOL manual;
+        int released;
+    } cases[] = {{TRUE, 3}, {FALSE, 1}};
+    SimulatedClock clock;
+    for (auto& c : cases) {
+        PulseArgs args{CreateEventW(nullptr, c.manual, FALSE, nullptr), CreateSemaphoreW(nullptr, 0, 3, nullptr)};
+        HANDLE t[3];
+        for (HANDLE& h : t)
+            h = CreateThread(nullptr, 0, WaitForPulse, &args, 0, nullptr);
+        for (int i = 0; i < 3; ++i)
+            WaitForSingleObject(args.arrived, INFINITE);
+        WaitUntilIdle();  // all three are in their wait
+        ASSERT_TRUE(PulseEvent(args.event));
+        EXPECT_EQ(WaitForSingleObject(args.event, 0), WAIT_TIMEOUT);
+        WaitForMultipleObjects(3, t, TRUE, INFINITE);
+        int released = 0;
+        for (HANDLE h : t) {
+            DWORD r;
+            GetExitCodeThread(h, &r);
+            released += r == WAIT_OBJECT_0;
+            CloseHandle(h);
+        }
+        EXPECT_EQ(released, c.released) << "manual " << c.manual;
+        CloseHandle(args.event);
+        CloseHandle(args.arrived);
+    }
+}
+
+DWORD WINAPI MakeWindowAndLeave(LPVOID p)
+{
+    *static_cast<HWND*>(p) = CreateRecorder(0, WS_POPUP);
+    return 0;
+}
+
+TEST(Threads, WindowsOfAnEndingThreadAreDestroyed)
+{
+    HWND w = nullptr;
+    HANDLE t = CreateThread(nullptr, 0, MakeWindowAndLeave, &w, 0, nullptr);
+    WaitForSingleObject(t, INFINITE);
+    CloseHandle(t);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(IsWindow(w));
+}
+
+}  // namespace

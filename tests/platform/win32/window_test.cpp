@@ -98,6 +98,25 @@ TEST(Input, ScriptedMouseAndKeysReachTheMessageMap)
     DestroyWindow(w);
 }
 
+TEST(Input, HoverNoticeComesAfterTheHoverTimeWithoutMoving)
+{
+    SimulatedClock clock;
+    HWND w = CreateRecorder(0, WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    RunInputScript("move 30 40\n", nullptr);
+    Pump();
+    TRACKMOUSEEVENT tme{sizeof(tme), TME_HOVER, w, 250};
+    ASSERT_TRUE(TrackMouseEvent(&tme));
+    DWORD t0 = GetTickCount();
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0 && m.message != WM_MOUSEHOVER)
+        DispatchMessageW(&m);
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_MOUSEHOVER));
+    EXPECT_EQ(m.hwnd, w);
+    EXPECT_EQ(m.lParam, MAKELPARAM(30, 40));
+    EXPECT_EQ(GetTickCount() - t0, 250u);
+    DestroyWindow(w);
+}
+
 TEST(Input, CaptureGetsMovesOutsideAndButtonsStateIsAsync)
 {
     MapWindow map;
