@@ -10,8 +10,9 @@ constexpr ULONG kIniTag = KX_POOL_TAG("Ini ");
 const WCHAR kIniPath[] = u"\\SystemRoot\\KELVANEX.INI";
 const WCHAR kIniVersionValue[] = u"IniVersion";
 
-// Reads the whole file into paged pool; null when absent, empty or too large.
-CHAR* ReadIniFile(SIZE_T* length)
+// Reads the whole file into paged pool; null when absent, empty or too
+// large, or (*status set) when memory ran out.
+CHAR* ReadIniFile(SIZE_T* length, NTSTATUS* result)
 {
     UNICODE_STRING path;
     RtlInitUnicodeString(&path, kIniPath);
@@ -24,6 +25,8 @@ CHAR* ReadIniFile(SIZE_T* length)
                                    nullptr, 0);
     if (!NT_SUCCESS(status)) {
         DbgPrint("ImportIniSettings: no KELVANEX.INI (ntStatus = %x)\n", status);
+        if (status == STATUS_INSUFFICIENT_RESOURCES)
+            *result = status;
         return nullptr;
     }
     CHAR* text = nullptr;
@@ -38,6 +41,7 @@ CHAR* ReadIniFile(SIZE_T* length)
         offset.QuadPart = 0;
         if (!text) {
             DbgPrint("ImportIniSettings: no memory for KELVANEX.INI\n");
+            *result = STATUS_INSUFFICIENT_RESOURCES;
         } else {
             status = ZwReadFile(file, nullptr, nullptr, nullptr, &io, text, static_cast<ULONG>(size), &offset, nullptr);
             if (!NT_SUCCESS(status) || io.Information != static_cast<ULONG_PTR>(size)) {
@@ -88,9 +92,10 @@ NTSTATUS ImportIniSettings(PDEVICE_OBJECT deviceObject)
 {
     PAGED_CODE();
     SIZE_T length = 0;
-    CHAR* text = ReadIniFile(&length);
+    NTSTATUS readStatus = STATUS_SUCCESS;
+    CHAR* text = ReadIniFile(&length, &readStatus);
     if (!text)
-        return STATUS_SUCCESS;
+        return readStatus;
     auto* record = static_cast<IniRecord*>(ExAllocatePoolWithTag(PagedPool, sizeof(IniRecord), kIniTag));
     if (!record) {
         ExFreePoolWithTag(text, kIniTag);

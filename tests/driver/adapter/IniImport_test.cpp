@@ -95,7 +95,7 @@ TEST_F(IniImportTest, OutOfMemoryIsReported)
 {
     WriteIni("[Version]\nVersion=1\n");
     NtVerifierFailAllocationsWithTag(KX_POOL_TAG("Ini "), TRUE);
-    EXPECT_EQ(ImportIniSettings(FunctionalDevice()), STATUS_SUCCESS);  // the file cannot be read: nothing to seed
+    EXPECT_EQ(ImportIniSettings(FunctionalDevice()), STATUS_INSUFFICIENT_RESOURCES);
     NtVerifierClearFaultInjection();
     NtVerifierFailNthAllocation(2);  // the record after the file buffer
     EXPECT_EQ(ImportIniSettings(FunctionalDevice()), STATUS_INSUFFICIENT_RESOURCES);
