@@ -195,5 +195,47 @@ TEST_F(Streaming, HighSpeedSurroundAt96kHzFollowsItsFeedback)
     EXPECT_EQ(wav.Frames(), frames);
 }
 
+TEST_F(Streaming, CaptureArrivesInPacketsSizedByTheDeviceClock)
+{
+    constexpr UCHAR kCapture = 2, kDataIn = 0x82;
+    Attach(headset::StereoHeadset());
+    Device().SetCaptureTone(kCapture, 1000.0);
+    ASSERT_EQ(SelectConfiguration(), STATUS_SUCCESS);
+    ASSERT_EQ(SelectAlternate(kCapture, 1), STATUS_SUCCESS);
+    constexpr ULONG kPackets = 10, kRoom = 100;
+    std::deque<std::unique_ptr<AsyncUrb>> inFlight;
+    std::vector<int16_t> samples;
+    std::vector<ULONG> sizes;
+    for (ULONG sent = 0; sent < 100 || !inFlight.empty();) {
+        if (sent < 100 && inFlight.size() < 3) {
+            auto u = std::make_unique<AsyncUrb>(Pdo(), GET_ISO_URB_SIZE(kPackets), kPackets * kRoom);
+            BuildIsochronous(*u, Pipe(kDataIn), true, std::vector<ULONG>(kPackets, kRoom), true);
+            ASSERT_EQ(u->Send(), STATUS_PENDING);
+            inFlight.push_back(std::move(u));
+            ++sent;
+            continue;
+        }
+        AsyncUrb& u = *inFlight.front();
+        ASSERT_EQ(u.Wait(), STATUS_SUCCESS);
+        auto& x = u.Urb()->UrbIsochronousTransfer;
+        for (ULONG p = 0; p < kPackets; ++p) {
+            sizes.push_back(x.IsoPacket[p].Length);
+            const UCHAR* d = u.Data() + x.IsoPacket[p].Offset;
+            for (ULONG b = 0; b + 1 < x.IsoPacket[p].Length; b += 2)
+                samples.push_back(int16_t(d[b] | d[b + 1] << 8));
+        }
+        inFlight.pop_front();
+    }
+    // 48 frames a packet, and a 49th every few milliseconds as the +250 ppm clock runs ahead.
+    for (ULONG size : sizes)
+        EXPECT_TRUE(size == 96 || size == 98) << size;
+    EXPECT_NEAR(double(samples.size()), 48012.0, 2.0);
+    ULONG crossings = 0;
+    for (size_t i = 1; i < 48000 && i < samples.size(); ++i)
+        crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+    EXPECT_NEAR(double(crossings), 2000.0, 1.0);  // a 1 kHz tone at the device's 48 kHz
+    EXPECT_EQ(Device().Source(kCapture).frames, samples.size());
+}
+
 }  // namespace
 }  // namespace kxusb::test

@@ -364,6 +364,21 @@ TEST_F(Urbs, APortCycleReenumeratesAsANewPdo)
     EXPECT_EQ(PlayPackets(u, 10, true), STATUS_SUCCESS);
 }
 
+TEST_F(Urbs, APortResetCancelsTransfersAndKeepsTheConfiguration)
+{
+    AsyncUrb u(Pdo(), GET_ISO_URB_SIZE(10), 1920);
+    BuildIsochronous(u, Pipe(kDataOut), false, std::vector<ULONG>(10, 192), true);
+    ASSERT_EQ(u.Send(), STATUS_PENDING);
+    ASSERT_EQ(SendInternalControl(Pdo(), IOCTL_INTERNAL_USB_RESET_PORT, nullptr), STATUS_SUCCESS);
+    EXPECT_EQ(u.Wait(), STATUS_CANCELLED);
+    EXPECT_EQ(Device().CurrentAlternate(kPlayback), 1);  // restored after the reset
+    EXPECT_EQ(PlayPackets(u, 10, true), STATUS_SUCCESS);  // the pipe handles stay valid
+    ULONG status = 0;
+    ASSERT_EQ(SendInternalControl(Pdo(), IOCTL_INTERNAL_USB_GET_PORT_STATUS, &status), STATUS_SUCCESS);
+    EXPECT_EQ(status, USBD_PORT_CONNECTED | USBD_PORT_ENABLED);
+    EXPECT_EQ(Port()->Counters().resets, 1u);
+}
+
 struct IdleState {
     PDEVICE_OBJECT pdo;
     int calls;
