@@ -121,13 +121,14 @@ void SyncKeysLocked(ThreadData& t, const MSG& m)
     }
 }
 
-void BeginMoveDragLocked(HWND hwnd)
+bool BeginMoveDragLocked(HWND hwnd)
 {
     Window* w = FindWindowLocked(hwnd);
     if (!w || !(Input().keys[VK_LBUTTON] & 0x80))
-        return;
+        return false;
     Drag().window = hwnd;
     Drag().anchor = POINT{Input().cursor.x - w->rect.left, Input().cursor.y - w->rect.top};
+    return true;
 }
 
 }  // namespace kx::win32::detail
@@ -231,6 +232,8 @@ void InputMouseButton(MouseButton button, bool down)
     else
         in.keys[vk] &= static_cast<BYTE>(~0x80);
     if (!down && button == MouseButton::Left && Drag().window) {
+        // The release ends the move; the window hears of the end, not of the release.
+        PostLocked(Drag().window, WM_EXITSIZEMOVE, 0, 0, true);
         Drag().window = nullptr;
         return;
     }

@@ -1874,8 +1874,25 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 }
 
 namespace kx::win32::detail {
-void BeginMoveDragLocked(HWND hwnd);
+// Starts moving hwnd with the cursor while the left button stays down
+// (input.cpp); false when the button is not down.
+bool BeginMoveDragLocked(HWND hwnd);
 }
+
+namespace {
+void BeginMoveDrag(HWND hwnd)
+{
+    HWND root;
+    bool started;
+    {
+        Guard g(DesktopLock());
+        root = RootLocked(hwnd);
+        started = BeginMoveDragLocked(root);
+    }
+    if (started)
+        SendMessageW(root, WM_ENTERSIZEMOVE, 0, 0);
+}
+}  // namespace
 
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -2012,10 +2029,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return PtInRect(&c, pt) ? HTCLIENT : (pt.y < c.top ? HTCAPTION : HTBORDER);
     }
     case WM_NCLBUTTONDOWN:
-        if (wParam == HTCAPTION) {
-            Guard g(DesktopLock());
-            BeginMoveDragLocked(RootLocked(hwnd));
-        }
+        if (wParam == HTCAPTION)
+            BeginMoveDrag(hwnd);
         return 0;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
@@ -2031,11 +2046,9 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         case SC_RESTORE:
             ShowWindow(hwnd, SW_RESTORE);
             return 0;
-        case SC_MOVE: {
-            Guard g(DesktopLock());
-            BeginMoveDragLocked(RootLocked(hwnd));
+        case SC_MOVE:
+            BeginMoveDrag(hwnd);
             return 0;
-        }
         default:
             return 0;
         }

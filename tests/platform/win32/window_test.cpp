@@ -117,6 +117,28 @@ TEST(Input, HoverNoticeComesAfterTheHoverTimeWithoutMoving)
     DestroyWindow(w);
 }
 
+TEST(Input, CaptionDragMovesTheWindowUntilTheRelease)
+{
+    HWND w = CreateRecorder(WS_EX_LAYERED, WS_POPUP | WS_VISIBLE, 100, 100, 200, 150);
+    RunInputScript("move 150 120\ndown left\npump\n", nullptr);
+    ClearLog();
+    // What a skinned window does on a press in its body.
+    SendMessageW(w, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(150, 120));
+    RunInputScript("move 170 160\nmove 250 300\nup left\npump\n", nullptr);
+    RECT r;
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, 200);
+    EXPECT_EQ(r.top, 280);
+    EXPECT_EQ(r.right - r.left, 200);
+    EXPECT_TRUE(Messages(WM_LBUTTONUP, WM_LBUTTONUP).empty());
+    EXPECT_EQ(Messages(WM_ENTERSIZEMOVE, WM_ENTERSIZEMOVE).size(), 1u);
+    EXPECT_EQ(Messages(WM_EXITSIZEMOVE, WM_EXITSIZEMOVE).size(), 1u);
+    RunInputScript("move 260 310\npump\n", nullptr);  // over: the window stays put
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, 200);
+    DestroyWindow(w);
+}
+
 TEST(Input, CaptureGetsMovesOutsideAndButtonsStateIsAsync)
 {
     MapWindow map;
