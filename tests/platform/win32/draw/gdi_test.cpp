@@ -1,4 +1,5 @@
 // Memory DCs, DIB sections, transfers, viewport origins and clip regions.
+#include "support/golden.h"
 #include "win32/gdi.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,44 @@ TEST(Gdi, ClippedBlitLeavesPixelsOutsideTheClipUntouched)
             const bool inside = x >= 2 && x < 6 && y >= 2 && y < 6;
             EXPECT_EQ(dst.bits[y * 8 + x], inside ? 0xFF00FF00u : 0xFF0000FFu) << x << "," << y;
         }
+}
+
+// A blit through a two-part clip region onto a striped picture, against the
+// golden picture: only the two clip rectangles change.
+TEST(Gdi, ClippedBlitMatchesGolden)
+{
+    MemoryDC src(24, 16), dst(24, 16);
+    src.Fill(RGB(240, 200, 40));
+    HBRUSH dark = CreateSolidBrush(RGB(30, 30, 60));
+    for (int x = 0; x < 24; x += 4) {
+        RECT stripe{x, 0, x + 2, 16};
+        FillRect(dst.dc, &stripe, dark);
+    }
+    DeleteObject(dark);
+    HBRUSH light = CreateSolidBrush(RGB(200, 210, 230));
+    for (int x = 2; x < 24; x += 4) {
+        RECT stripe{x, 0, x + 2, 16};
+        FillRect(dst.dc, &stripe, light);
+    }
+    DeleteObject(light);
+    const std::vector<DWORD> before(dst.bits, dst.bits + 24 * 16);
+    HRGN a = CreateRectRgn(3, 2, 10, 8);
+    HRGN b = CreateRectRgn(12, 6, 21, 14);
+    CombineRgn(a, a, b, RGN_OR);
+    SelectClipRgn(dst.dc, a);
+    DeleteObject(a);
+    DeleteObject(b);
+    ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 24, 16, src.dc, 0, 0, SRCCOPY));
+    int changed = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) {
+            const bool inside = (x >= 3 && x < 10 && y >= 2 && y < 8) || (x >= 12 && x < 21 && y >= 6 && y < 14);
+            const DWORD now = dst.bits[y * 24 + x];
+            EXPECT_EQ(now, inside ? 0xFFF0C828u : before[y * 24 + x]) << x << "," << y;
+            changed += now != before[y * 24 + x];
+        }
+    EXPECT_EQ(changed, 7 * 6 + 9 * 8);
+    EXPECT_TRUE(kx::drawtest::MatchesGolden(kx::drawtest::FromBits(dst.bits, 24, 16, false), "clipped_blit", 0));
 }
 
 TEST(Gdi, ViewportOriginMovesDestinationAndSource)
