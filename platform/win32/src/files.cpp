@@ -33,6 +33,7 @@ struct FileSystem {
     std::u16string program = u"C:\\Program Files\\Mornvale\\Mornvale.exe";
     std::map<std::u16string, DWORD> attributes;  // by upper-case normalised path
     bool loaded = false;
+    std::string prepared;  // the root whose standard folders exist
 };
 
 FileSystem& FS()
@@ -228,8 +229,25 @@ std::string MatchInFolder(const std::string& dir, const std::u16string& name)
     return found;
 }
 
+// The folders every Windows 7 PC has, made when a tree is first used.
+void EnsureStandardFoldersLocked()
+{
+    FileSystem& fs = FS();
+    if (fs.prepared == fs.root)
+        return;
+    fs.prepared = fs.root;
+    static const char* const kFolders[] = {
+        "C/Windows/system32", "C/Program Files", "C/Program Files (x86)", "C/ProgramData",
+        "C/Users/Public/Documents", "C/Users/User/AppData/Roaming", "C/Users/User/AppData/Local/Temp",
+        "C/Users/User/Desktop", "C/Users/User/Documents",
+    };
+    for (const char* f : kFolders)
+        MakeHostFolders(fs.root + "/" + f);
+}
+
 bool HostPathLocked(const std::u16string& normalized, std::string* host)
 {
+    EnsureStandardFoldersLocked();
     WCHAR drive;
     std::vector<std::u16string> names;
     SplitNormalized(normalized, &drive, &names);

@@ -81,8 +81,46 @@ std::shared_ptr<Hive::Key> Walk(std::shared_ptr<Hive::Key> key, const std::vecto
     return key;
 }
 
+void Persist();
+
+void SetString(Hive::Key& key, const std::u16string& name, const std::u16string& value)
+{
+    Reg().hive.SetValue(key, name, REG_SZ, reinterpret_cast<const UCHAR*>(value.c_str()),
+                        (value.size() + 1) * sizeof(WCHAR));
+}
+
+// A registry without a machine part is a fresh PC: it gets what a Windows 7
+// installation holds that programs commonly read.
+void SeedLocked()
+{
+    Registry& r = Reg();
+    if (Hive::FindSubkey(*r.hive.Root(), u"MACHINE"))
+        return;
+    struct Entry {
+        const WCHAR* key;
+        const WCHAR* name;
+        const WCHAR* value;
+    };
+    static const Entry kEntries[] = {
+        {u"MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", u"ProductName", u"Windows 7 Professional"},
+        {u"MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", u"CurrentVersion", u"6.1"},
+        {u"MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", u"CurrentBuild", u"7601"},
+        {u"MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes", u"MS Shell Dlg", u"Microsoft Sans Serif"},
+        {u"MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes", u"MS Shell Dlg 2", u"Tahoma"},
+        {u"MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", u"Common AppData", u"C:\\ProgramData"},
+        {u"MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", u"Common Documents", u"C:\\Users\\Public\\Documents"},
+        {u"USER\\CurrentUser\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", u"AppData", u"C:\\Users\\User\\AppData\\Roaming"},
+        {u"USER\\CurrentUser\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", u"Local AppData", u"C:\\Users\\User\\AppData\\Local"},
+    };
+    for (auto& e : kEntries)
+        if (auto k = Walk(r.hive.Root(), SplitPath(e.key), true, false, nullptr))
+            SetString(*k, e.name, e.value);
+    Persist();
+}
+
 std::shared_ptr<Hive::Key> Predefined(HKEY key)
 {
+    SeedLocked();
     static const std::pair<HKEY, const WCHAR*> kRoots[] = {
         {HKEY_LOCAL_MACHINE, u"MACHINE"},
         {HKEY_CLASSES_ROOT, u"MACHINE\\SOFTWARE\\Classes"},

@@ -130,3 +130,34 @@ TEST_F(Registry, EnumerationAndDeletion)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RegistryFreshPc, HoldsTheValuesProgramsRead)
+{
+    TempRoot root;
+    SetRegistryFile(root.Path() + "/fresh.hive");  // no file yet: a fresh PC
+    struct Case {
+        LPCWSTR key;
+        LPCWSTR value;
+        std::u16string want;
+    } cases[] = {
+        {u"Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes", u"MS Shell Dlg 2", u"Tahoma"},
+        {u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", u"Common AppData",
+         u"C:\\ProgramData"},
+    };
+    for (auto& c : cases) {
+        HKEY k;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, c.key, 0, KEY_READ, &k), ERROR_SUCCESS);
+        BYTE buf[100];
+        DWORD size = sizeof buf, type = 0;
+        ASSERT_EQ(RegQueryValueExW(k, c.value, nullptr, &type, buf, &size), ERROR_SUCCESS);
+        EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+        EXPECT_EQ(std::u16string(reinterpret_cast<const WCHAR*>(buf)), c.want);
+        RegCloseKey(k);
+    }
+    EXPECT_EQ(GetFileAttributesW(u"C:\\ProgramData"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    SetRegistryFile("");
+}
+
+}  // namespace
