@@ -116,7 +116,7 @@ struct ConfigView {
 
 }  // namespace
 
-class UsbPortState {
+class UsbPortState final : public IUsbHostPort {
 public:
     UsbPortState(VirtualUsbBus* bus, IVirtualDevice* device, ULONG index)
         : m_bus(bus), m_device(device), m_index(index), m_facade(this)
@@ -132,7 +132,8 @@ public:
     NTSTATUS DispatchPnp(PDEVICE_OBJECT pdo, PIRP irp, bool stale);
     NTSTATUS DispatchPower(PDEVICE_OBJECT pdo, PIRP irp);
     void ProcessFrame(ULONGLONG frame, std::vector<Completion>& done);
-    bool HasPendingTransfers() const;
+    bool NeedsFrames() const;
+    void InterruptDataReady() override;
     void CancelTransfer(PIRP irp);
     void CancelIdle(PIRP irp);
     NTSTATUS Unplug();
@@ -385,7 +386,26 @@ bool UsbPortState::Halted(const Pipe& p) const
     return p.halted || m_device->EndpointHalted(p.address);
 }
 
-bool UsbPortState::HasPendingTransfers() const { return !m_transfers.empty(); }
+// The frame timer runs while an isochronous transfer is queued or an
+// interrupt transfer can complete; an idle bus lets simulated time jump.
+bool UsbPortState::NeedsFrames() const
+{
+    for (const auto& t : m_transfers) {
+        if (t->isochronous || t->cancelling || t->forced != USBD_STATUS_SUCCESS || Halted(*t->pipe) ||
+            m_device->InterruptDataReady(t->pipe->address))
+            return true;
+    }
+    return false;
+}
+
+void UsbPortState::InterruptDataReady()
+{
+    KIRQL old;
+    KeAcquireSpinLock(&m_bus->m_lock, &old);
+    if (!m_gone && !m_transfers.empty())
+        m_bus->StartFrames();
+    KeReleaseSpinLock(&m_bus->m_lock, old);
+}
 
 // ---------------------------------------------------------------------------
 // Internal device controls
@@ -1274,6 +1294,8 @@ void UsbPort::StallPipe(UCHAR endpointAddress)
     for (auto& p : m_state->m_pipes)
         if (p->address == endpointAddress)
             p->halted = true;
+    if (!m_state->m_transfers.empty())
+        m_state->m_bus->StartFrames();  // pending transfers see the stall
     KeReleaseSpinLock(&m_state->m_bus->m_lock, old);
 }
 
@@ -1319,6 +1341,7 @@ VirtualUsbBus::~VirtualUsbBus()
         KeReleaseSpinLock(&m_lock, old);
         p->Unplug();
         p->DeleteRemainingPdos();
+        p->m_device->Connected(nullptr);
     }
     kx::nt::IoDeleteDriverObject(m_driver);
 }
@@ -1350,6 +1373,7 @@ NTSTATUS VirtualUsbBus::Connect(IVirtualDevice* device, UsbPort** port)
         return status;
     device->BusReset();
     state->ReadDescriptors();
+    device->Connected(state.get());
     *port = &state->m_facade;
     KIRQL old;
     KeAcquireSpinLock(&m_lock, &old);
@@ -1392,7 +1416,7 @@ void VirtualUsbBus::FrameDpc()
     }
     bool pending = false;
     for (auto& p : m_ports)
-        pending = pending || p->HasPendingTransfers();
+        pending = pending || p->NeedsFrames();
     if (!pending && m_timerRunning) {
         KeCancelTimer(&m_timer);
         m_timerRunning = false;

@@ -74,6 +74,25 @@ std::unique_ptr<Headset> Headset::FromFiles(const std::string& blobPath, const s
     return std::make_unique<Headset>(std::move(set), std::move(settings));
 }
 
+void Headset::Connected(IUsbHostPort* host) { m_host = host; }
+
+void Headset::RingHost()
+{
+    // Called without m_lock: the host takes its own lock and may call back.
+    if (IUsbHostPort* host = m_host.load())
+        host->InterruptDataReady();
+}
+
+bool Headset::InterruptDataReady(UCHAR endpoint) const
+{
+    std::lock_guard guard(m_lock);
+    if (endpoint != 0 && endpoint == m_model.statusEndpoint)
+        return !m_status.empty();
+    if (endpoint != 0 && endpoint == m_model.hidEndpoint)
+        return !m_reports.empty();
+    return false;
+}
+
 UsbSpeed Headset::Speed() const { return m_settings.highSpeed ? UsbSpeed::High : UsbSpeed::Full; }
 
 ULONG Headset::TicksPerSecond() const { return m_settings.highSpeed ? 8000 : 1000; }
@@ -493,32 +512,40 @@ void Headset::RaiseStatus(UCHAR entity, UCHAR selector)
 
 bool Headset::SetJackPlugged(size_t jackIndex, bool plugged)
 {
-    std::lock_guard guard(m_lock);
-    if (jackIndex >= m_settings.jacks.size())
-        return false;
-    JackSetting& j = m_settings.jacks[jackIndex];
-    if (j.plugged == plugged)
-        return true;
-    j.plugged = plugged;
-    RaiseStatus(j.terminal, uac::TE_CONNECTOR);
+    {
+        std::lock_guard guard(m_lock);
+        if (jackIndex >= m_settings.jacks.size())
+            return false;
+        JackSetting& j = m_settings.jacks[jackIndex];
+        if (j.plugged == plugged)
+            return true;
+        j.plugged = plugged;
+        RaiseStatus(j.terminal, uac::TE_CONNECTOR);
+    }
+    RingHost();
     return true;
 }
 
 bool Headset::SwitchOutputType(UCHAR terminal, USHORT terminalType)
 {
-    std::lock_guard guard(m_lock);
-    auto it = m_outputType.find(terminal);
-    if (it == m_outputType.end())
-        return false;
-    for (const OutputTypes& t : m_settings.outputTypes)
-        if (t.terminal == terminal && std::find(t.types.begin(), t.types.end(), terminalType) != t.types.end()) {
-            if (it->second != terminalType) {
-                it->second = terminalType;
-                RaiseStatus(terminal, uac::TE_CONNECTOR);
+    bool found = false;
+    {
+        std::lock_guard guard(m_lock);
+        auto it = m_outputType.find(terminal);
+        if (it == m_outputType.end())
+            return false;
+        for (const OutputTypes& t : m_settings.outputTypes)
+            if (t.terminal == terminal && std::find(t.types.begin(), t.types.end(), terminalType) != t.types.end()) {
+                if (it->second != terminalType) {
+                    it->second = terminalType;
+                    RaiseStatus(terminal, uac::TE_CONNECTOR);
+                }
+                found = true;
             }
-            return true;
-        }
-    return false;
+    }
+    if (found)
+        RingHost();
+    return found;
 }
 
 USHORT Headset::CurrentOutputType(UCHAR terminal) const
@@ -539,12 +566,15 @@ ULONG Headset::StatusMessagesSent() const
 
 void Headset::PressButton(HidButton button)
 {
-    std::lock_guard guard(m_lock);
-    if (m_model.hidEndpoint == 0 || m_reports.size() + 2 > kMaxQueuedMessages)
-        return;
-    m_lastReport = UCHAR(button);
-    m_reports.push_back(UCHAR(button));
-    m_reports.push_back(0);
+    {
+        std::lock_guard guard(m_lock);
+        if (m_model.hidEndpoint == 0 || m_reports.size() + 2 > kMaxQueuedMessages)
+            return;
+        m_lastReport = UCHAR(button);
+        m_reports.push_back(UCHAR(button));
+        m_reports.push_back(0);
+    }
+    RingHost();
 }
 
 void Headset::SetRecordPath(UCHAR interfaceNumber, const std::string& wavPath)

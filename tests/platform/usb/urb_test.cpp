@@ -195,6 +195,7 @@ TEST_F(Urbs, LatePacketsAreLostAndCounted)
     for (int i = 2; i < 10; ++i)
         EXPECT_EQ(x.IsoPacket[i].Status, USBD_STATUS_SUCCESS) << i;
     EXPECT_EQ(x.ErrorCount, 2u);
+    EXPECT_EQ(u.CompletionIrql(), DISPATCH_LEVEL);  // from the frame DPC
     EXPECT_EQ(Port()->Counters().latePackets, 2u);
     EXPECT_EQ(Device().Sink(kPlayback).packets, 8u);
 
@@ -257,9 +258,11 @@ TEST_F(Urbs, JackUnplugCompletesThePendingStatusInterrupt)
     b.TransferBuffer = u.Data();
     b.TransferBufferLength = 2;
     ASSERT_EQ(u.Send(), STATUS_PENDING);
+    ULONG64 dpcs = NtSimDpcCount();
     LARGE_INTEGER wait = RelativeMs(200);
     NtSimAdvance(ULONGLONG(-wait.QuadPart));
-    EXPECT_FALSE(u.Done());  // nothing to report yet
+    EXPECT_FALSE(u.Done());                  // nothing to report yet,
+    EXPECT_LT(NtSimDpcCount() - dpcs, 5u);  // and no frame polling while nothing can come
     ASSERT_TRUE(Device().SetJackPlugged(0, false));
     EXPECT_EQ(u.Wait(), STATUS_SUCCESS);
     EXPECT_EQ(b.TransferBufferLength, 2u);

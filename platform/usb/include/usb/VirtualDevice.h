@@ -35,8 +35,23 @@ inline constexpr UCHAR USB_REQUEST_SET_CONFIGURATION = 0x09;
 inline constexpr UCHAR USB_REQUEST_GET_INTERFACE = 0x0A;
 inline constexpr UCHAR USB_REQUEST_SET_INTERFACE = 0x0B;
 
+// What the host side offers a device: a doorbell for interrupt data, so an
+// idle bus need not poll every frame.
+class IUsbHostPort {
+public:
+    virtual void InterruptDataReady() = 0;
+
+protected:
+    ~IUsbHostPort() = default;
+};
+
 class IVirtualDevice {
 public:
+    // The port the device hangs on (null when it is taken off the bus).
+    virtual void Connected(IUsbHostPort* host) = 0;
+    // Whether an interrupt IN poll would return data now.
+    virtual bool InterruptDataReady(UCHAR endpoint) const = 0;
+
     virtual UsbSpeed Speed() const = 0;
 
     // A control transfer on endpoint 0. data holds wLength bytes; an IN

@@ -385,6 +385,33 @@ inline VOID UsbBuildVendorClassRequest(PURB urb, USHORT function, ULONG transfer
     r.Index = index;
 }
 
+inline VOID UsbBuildInterruptOrBulkTransferRequest(PURB urb, USHORT length, USBD_PIPE_HANDLE pipe, PVOID buffer,
+                                                   ULONG bufferLength, ULONG transferFlags)
+{
+    auto& r = urb->UrbBulkOrInterruptTransfer;
+    r = {};
+    r.Hdr.Length = length;
+    r.Hdr.Function = URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER;
+    r.PipeHandle = pipe;
+    r.TransferBuffer = buffer;
+    r.TransferBufferLength = bufferLength;
+    r.TransferFlags = transferFlags;
+}
+
+// Fills the fixed part of a select-interface URB; the caller sizes it with
+// GET_SELECT_INTERFACE_REQUEST_SIZE and sets Interface.Length.
+inline VOID UsbBuildSelectInterfaceRequest(PURB urb, USHORT length, USBD_CONFIGURATION_HANDLE configurationHandle,
+                                           UCHAR interfaceNumber, UCHAR alternateSetting)
+{
+    auto& r = urb->UrbSelectInterface;
+    r.Hdr = {};
+    r.Hdr.Length = length;
+    r.Hdr.Function = URB_FUNCTION_SELECT_INTERFACE;
+    r.ConfigurationHandle = configurationHandle;
+    r.Interface.InterfaceNumber = interfaceNumber;
+    r.Interface.AlternateSetting = alternateSetting;
+}
+
 inline VOID UsbBuildGetDescriptorRequest(PURB urb, USHORT length, UCHAR descriptorType, UCHAR index, USHORT languageId,
                                          PVOID buffer, ULONG bufferLength)
 {

@@ -91,3 +91,171 @@ inline constexpr UCHAR STATUS_INTERRUPT_PENDING = 0x80;
 inline constexpr UCHAR STATUS_ORIGINATOR_AC = 0x00;
 
 }  // namespace uac
+
+// Class-specific descriptor layouts. Variable parts (source lists, control
+// bitmaps, rate tables) follow the fixed fields; their lengths come from
+// the counts in the fixed part and must be checked against bLength.
+namespace uac {
+
+#pragma pack(push, 1)
+
+struct AC1_HEADER {
+    UCHAR bLength, bDescriptorType, bDescriptorSubtype;
+    USHORT bcdADC;
+    USHORT wTotalLength;
+    UCHAR bInCollection;
+    // UCHAR baInterfaceNr[bInCollection];
+};
+
+struct AC1_INPUT_TERMINAL {
+    UCHAR bLength, bDescriptorType, bDescriptorSubtype;
+    UCHAR bTerminalID;
+    USHORT wTerminalType;
+    UCHAR bAssocTerminal;
+    UCHAR bNrChannels;
+    USHORT wChannelConfig;
+    UCHAR iChannelNames;
+    UCHAR iTerminal;
+};
+
+struct AC1_OUTPUT_TERMINAL {
+    UCHAR bLength, bDescriptorType, bDescriptorSubtype;
+    UCHAR bTerminalID;
+    USHORT wTerminalType;
+    UCHAR bAssocTerminal;
+    UCHAR bSourceID;
+    UCHAR iTerminal;
+};
+
+struct AC1_FEATURE_UNIT {
+    UCHAR bLength, bDescriptorType, bDescriptorSubtype;
+    UCHAR bUnitID;
+    UCHAR bSourceID;
+    UCHAR bControlSize;
+    // UCHAR bmaControls[channels + 1][bControlSize]; UCHAR iFeature;
+};
+
+struct AC_MIXER_OR_SELECTOR_UNIT {
+    UCHAR bLength, bDescriptorType, bDescriptorSubtype;
+    UCHAR bUnitID;
+    UCHAR bNrInPins;
+    // UCHAR baSourceID[bNrInPins]; then the unit's own fields
+};
+
+struct AS1_GENERAL {
+    UCHAR bLength, bDescriptorType, bDescriptorSubtype;
+    UCHAR bTerminalLink;
+    UCHAR bDelay;
+    USHORT wFormatTag;
+};
+
+struct AS1_FORMAT_TYPE_I {
+    UCHAR bLength, bDescriptorType, bDescriptorSubtype;
+    UCHAR bFormatType;
+    UCHAR bNrChannels;
+    UCHAR bSubframeSize;
+    UCHAR bBitResolution;
+    UCHAR bSamFreqType;  // 0: continuous (two rates follow), else that many
+    // UCHAR tSamFreq[][3];
+};
+
+struct AS1_ISO_ENDPOINT {
+    UCHAR bLength, bDescriptorType, bDescriptorSubtype;
+    UCHAR bmAttributes;
+    UCHAR bLockDelayUnits;
+    USHORT wLockDelay;
+};
+
+struct AC2_HEADER {
+    UCHAR bLength, bDescriptorType, bDescriptorSubtype;
+    USHORT bcdADC;
+    UCHAR bCategory;
+    USHORT wTotalLength;
+    UCHAR bmControls;
+};
+
+struct AC2_CLOCK_SOURCE_DESCRIPTOR {
+    UCHAR bLength, bDescriptorType, bDescriptorSubtype;
+    UCHAR bClockID;
+    UCHAR bmAttributes;
+    UCHAR bmControls;
+    UCHAR bAssocTerminal;
+    UCHAR iClockSource;
+};
+
+struct AC2_INPUT_TERMINAL {
+    UCHAR bLength, bDescriptorType, bDescriptorSubtype;
+    UCHAR bTerminalID;
+    USHORT wTerminalType;
+    UCHAR bAssocTerminal;
+    UCHAR bCSourceID;
+    UCHAR bNrChannels;
+    ULONG bmChannelConfig;
+    UCHAR iChannelNames;
+    USHORT bmControls;
+    UCHAR iTerminal;
+};
+
+struct AC2_OUTPUT_TERMINAL {
+    UCHAR bLength, bDescriptorType, bDescriptorSubtype;
+    UCHAR bTerminalID;
+    USHORT wTerminalType;
+    UCHAR bAssocTerminal;
+    UCHAR bSourceID;
+    UCHAR bCSourceID;
+    USHORT bmControls;
+    UCHAR iTerminal;
+};
+
+struct AC2_FEATURE_UNIT {
+    UCHAR bLength, bDescriptorType, bDescriptorSubtype;
+    UCHAR bUnitID;
+    UCHAR bSourceID;
+    // ULONG bmaControls[channels + 1]; UCHAR iFeature;
+};
+
+struct AS2_GENERAL {
+    UCHAR bLength, bDescriptorType, bDescriptorSubtype;
+    UCHAR bTerminalLink;
+    UCHAR bmControls;
+    UCHAR bFormatType;
+    ULONG bmFormats;
+    UCHAR bNrChannels;
+    ULONG bmChannelConfig;
+    UCHAR iChannelNames;
+};
+
+struct AS2_FORMAT_TYPE_I {
+    UCHAR bLength, bDescriptorType, bDescriptorSubtype;
+    UCHAR bFormatType;
+    UCHAR bSubslotSize;
+    UCHAR bBitResolution;
+};
+
+struct AS2_ISO_ENDPOINT {
+    UCHAR bLength, bDescriptorType, bDescriptorSubtype;
+    UCHAR bmAttributes;
+    UCHAR bmControls;
+    UCHAR bLockDelayUnits;
+    USHORT wLockDelay;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(AC1_HEADER) == 8);
+static_assert(sizeof(AC1_INPUT_TERMINAL) == 12);
+static_assert(sizeof(AC1_OUTPUT_TERMINAL) == 9);
+static_assert(sizeof(AC1_FEATURE_UNIT) == 6);
+static_assert(sizeof(AS1_GENERAL) == 7);
+static_assert(sizeof(AS1_FORMAT_TYPE_I) == 8);
+static_assert(sizeof(AS1_ISO_ENDPOINT) == 7);
+static_assert(sizeof(AC2_HEADER) == 9);
+static_assert(sizeof(AC2_CLOCK_SOURCE_DESCRIPTOR) == 8);
+static_assert(sizeof(AC2_INPUT_TERMINAL) == 17);
+static_assert(sizeof(AC2_OUTPUT_TERMINAL) == 12);
+static_assert(sizeof(AC2_FEATURE_UNIT) == 5);
+static_assert(sizeof(AS2_GENERAL) == 16);
+static_assert(sizeof(AS2_FORMAT_TYPE_I) == 6);
+static_assert(sizeof(AS2_ISO_ENDPOINT) == 8);
+
+}  // namespace uac

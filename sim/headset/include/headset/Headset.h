@@ -10,6 +10,7 @@
 #include "headset/Streaming.h"
 #include "usb/VirtualDevice.h"
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -70,6 +71,8 @@ public:
     bool Suspended() const;
 
     // IVirtualDevice
+    void Connected(kxusb::IUsbHostPort* host) override;
+    bool InterruptDataReady(UCHAR endpoint) const override;
     kxusb::UsbSpeed Speed() const override;
     bool ControlTransfer(const kxusb::UsbSetupPacket& setup, UCHAR* data, ULONG* transferred) override;
     bool SetConfiguration(UCHAR configurationValue) override;
@@ -104,11 +107,13 @@ private:
     Stream* StreamOfInterface(UCHAR number);
     const Stream* StreamOfInterface(UCHAR number) const;
     void RaiseStatus(UCHAR entity, UCHAR selector);
+    void RingHost();
     ULONG TicksPerSecond() const;
     ULONG JackMask(UCHAR terminal) const;
     std::vector<const JackSetting*> JacksOf(UCHAR terminal) const;
 
     mutable std::mutex m_lock;
+    std::atomic<kxusb::IUsbHostPort*> m_host{nullptr};
     DescriptorSet m_descriptors;
     HeadsetSettings m_settings;
     DeviceModel m_model;

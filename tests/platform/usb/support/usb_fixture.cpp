@@ -155,6 +155,7 @@ AsyncUrb::~AsyncUrb()
 NTSTATUS AsyncUrb::Completed(PDEVICE_OBJECT, PIRP, PVOID context)
 {
     auto* self = static_cast<AsyncUrb*>(context);
+    self->m_irql = KeGetCurrentIrql();
     KeSetEvent(&self->m_done, IO_NO_INCREMENT, FALSE);
     return STATUS_MORE_PROCESSING_REQUIRED;
 }

@@ -78,6 +78,7 @@ public:
     NTSTATUS Wait();
     bool Done() const { return KeReadStateEvent(const_cast<KEVENT*>(&m_done)) != 0; }
     PIRP Irp() { return m_irp; }
+    KIRQL CompletionIrql() const { return m_irql; }
 
 private:
     static IO_COMPLETION_ROUTINE Completed;
@@ -86,6 +87,7 @@ private:
     std::vector<UCHAR> m_urb;
     std::vector<UCHAR> m_data;
     KEVENT m_done;
+    KIRQL m_irql = 0xFF;
 };
 
 // Fills an isochronous URB of n packets on a pipe; OUT packet sizes given,
