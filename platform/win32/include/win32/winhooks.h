@@ -32,7 +32,9 @@ struct DrawHooks {
     // background brush (which may be a system colour index + 1).
     void (*fillRect)(HDC dc, const RECT* rect, HBRUSH brush);
     // Whether the layered window hwnd lets the mouse through at the screen
-    // point (its pixel there is fully transparent).
+    // point (its pixel there is fully transparent). Called with the window
+    // manager's lock held: it must not call the window manager, and must not
+    // wait for a lock that is ever held while calling it.
     bool (*hitTransparent)(HWND hwnd, POINT screen);
     // Called without the window manager's lock held, on the thread that
     // made the change.
