@@ -1,0 +1,579 @@
+// The settings interfaces of the driver context.
+#include "DriverContext.h"
+
+#include "EngineTrace.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr float kMinimumDistance = 1.1920929e-7f;
+constexpr float kMaximumDistanceGain = 2.37f;
+
+LONG ToDb1616(double linear)
+{
+    return static_cast<LONG>(std::lround(20.0 * std::log10(linear) * 65536.0));
+}
+
+}  // namespace
+
+IUnknown* CContextSettings::Find(REFIID iid)
+{
+    if (IsEqualGUID(iid, IID_IEngineFlags) || IsEqualGUID(iid, IID_IEngineFlags2))
+        return &EngineFlags;
+    struct Entry {
+        const GUID* iid;
+        IUnknown* object;
+    };
+    const Entry table[] = {
+        {&IID_IGlobalReverb, &GlobalReverb},         {&IID_IEngineState, &EngineState},
+        {&IID_ISpeakerPosition, &SpeakerPosition},   {&IID_IGraphicEq, &GraphicEq},
+        {&IID_IKaraoke, &Karaoke},                   {&IID_IPl2xDecoder, &Pl2xDecoder},
+        {&IID_IHeadphoneRoom, &HeadphoneRoom},       {&IID_IDolbyHeadphone, &DolbyHeadphone},
+        {&IID_ISpeakerRoom, &SpeakerRoom},           {&IID_INeoDecoder, &NeoDecoder},
+        {&IID_IBassManagement, &BassManagement},     {&IID_ISmartVolume, &SmartVolume},
+        {&IID_IGxParams, &GxParams},                 {&IID_ISoundEnhancement, &SoundEnhancement},
+        {&IID_IHeadphoneSurround, &HeadphoneSurround}, {&IID_ISpeakerSurround, &SpeakerSurround},
+        {&IID_IEngineOption, &EngineOption},         {&IID_ISfxVirtualizer, &SfxVirtualizer},
+    };
+    for (const Entry& entry : table)
+        if (IsEqualGUID(iid, *entry.iid))
+            return entry.object;
+    return nullptr;
+}
+
+// --- IEngineFlags, IEngineState -----------------------------------------------
+
+STDMETHODIMP CEngineFlagsInterface::SetWordA(ULONG word)
+{
+    m_Context->m_FlagWords[0] = word;
+    return S_OK;
+}
+
+STDMETHODIMP CEngineFlagsInterface::SetWordB(ULONG word)
+{
+    m_Context->m_FlagWords[1] = word;
+    return S_OK;
+}
+
+STDMETHODIMP CEngineFlagsInterface::SetWordC(ULONG word)
+{
+    m_Context->m_FlagWords[2] = word;
+    return S_OK;
+}
+
+STDMETHODIMP_(ULONG) CEngineStateInterface::GetWordA()
+{
+    return m_Context->m_FlagWords[0];
+}
+
+// --- IGlobalReverb ------------------------------------------------------------
+
+STDMETHODIMP CGlobalReverbInterface::SetGlobalReverb(const I3DL2_LISTENER_RECORD* environment, ULONG flags)
+{
+    const BOOLEAN enable = (flags & 0x2) ? TRUE : FALSE;
+    const BOOLEAN locked = (flags & 0x1) ? TRUE : FALSE;
+    if (enable && !environment)
+        return E_INVALIDARG;
+    ENGINE_TRACE(enable ? "bGlobalReverb2DEnable is TRUE" : "bGlobalReverb2DEnable is FALSE");
+    ENGINE_TRACE(locked ? "bGlobalReverbLocked is TRUE" : "bGlobalReverbLocked is FALSE");
+    CWdmDriverContext* c = m_Context;
+    c->m_FrameLock.Acquire();
+    c->m_GlobalEnvironment = enable ? *environment : kI3DL2DefaultEnvironment;
+    c->m_DefaultEnvironment = enable ? FALSE : TRUE;
+    c->m_GlobalReverbActive = enable;
+    c->m_GlobalReverbLocked = locked;
+    c->m_FrameLock.Release();
+    ENGINE_TRACE("bDefaultEnv = %d", c->m_DefaultEnvironment ? 1 : 0);
+    // Applying needs a main mixer; the record is kept for the next build.
+    c->ApplyGlobalReverb();
+    return S_OK;
+}
+
+STDMETHODIMP CGlobalReverbInterface::SetReverbLevel(LONG front, LONG rear)
+{
+    CEngineParameters* p = m_Context->Parameters();
+    p->m_ReverbFrontLevel = front;
+    p->m_ReverbRearLevel = rear;
+    p->m_ReverbLevelsChanged = 1;
+    return S_OK;
+}
+
+// --- ISpeakerPosition -----------------------------------------------------------
+
+STDMETHODIMP CSpeakerPositionInterface::SetSpeakerLayout(ULONG layout)
+{
+    m_Context->Parameters()->SetSpeakerLayout(static_cast<LONG>(layout));
+    return S_OK;
+}
+
+VOID CSpeakerPositionInterface::UpdateGain(ULONG slot)
+{
+    CEngineParameters* p = m_Context->Parameters();
+    const double ratio = static_cast<double>(p->m_ReferenceDistance) / p->m_SpeakerDistance[slot];
+    double gain = ratio * ratio;
+    if (gain > kMaximumDistanceGain)
+        gain = kMaximumDistanceGain;
+    p->m_SpeakerGain[slot] = static_cast<float>(gain);
+    p->m_SpeakerLevel[slot] = ToDb1616(gain);
+    if (m_Context->m_EffectChain)
+        m_Context->m_EffectChain->SetSpeakerGain(slot, static_cast<float>(gain));
+}
+
+STDMETHODIMP CSpeakerPositionInterface::SetSpeakerPosition(ULONG speaker, float x, float y, float z)
+{
+    // Caller order front L/R, centre/LFE, then back and side pairs.
+    static const ULONG kSlot[kSpeakers] = {0, 1, 4, 7, 2, 3, 5, 6};
+    if (speaker >= kSpeakers)
+        return E_INVALIDARG;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+        return E_INVALIDARG;
+    const ULONG slot = kSlot[speaker];
+    CEngineParameters* p = m_Context->Parameters();
+    double azimuth = std::atan2(static_cast<double>(x), static_cast<double>(z)) * 180.0 / M_PI;
+    const double horizontal = std::sqrt(static_cast<double>(x) * x + static_cast<double>(z) * z);
+    double elevation = std::atan2(static_cast<double>(y), horizontal) * 180.0 / M_PI;
+    azimuth = azimuth > 180.0 ? 180.0 : azimuth < -180.0 ? -180.0 : azimuth;
+    elevation = elevation > 90.0 ? 90.0 : elevation < -90.0 ? -90.0 : elevation;
+    double distance = std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y + static_cast<double>(z) * z);
+    if (distance < kMinimumDistance)
+        distance = kMinimumDistance;
+    p->m_SpeakerAzimuth[slot] = static_cast<float>(azimuth);
+    p->m_SpeakerElevation[slot] = static_cast<float>(elevation);
+    p->m_SpeakerDistance[slot] = static_cast<float>(distance);
+    UpdateGain(slot);
+    return S_OK;
+}
+
+STDMETHODIMP CSpeakerPositionInterface::SetReferenceDistance(float distance)
+{
+    if (!(distance > kMinimumDistance) || !std::isfinite(distance))
+        return E_INVALIDARG;
+    m_Context->Parameters()->m_ReferenceDistance = distance;
+    for (ULONG slot = 0; slot < kSpeakers; ++slot)
+        UpdateGain(slot);
+    return S_OK;
+}
+
+STDMETHODIMP CSpeakerPositionInterface::GetSpeakerPosition(ULONG speaker, LONG* levelDb)
+{
+    if (speaker >= kSpeakers || !levelDb)
+        return E_INVALIDARG;
+    *levelDb = m_Context->Parameters()->m_SpeakerLevel[speaker];
+    return S_OK;
+}
+
+// --- IGraphicEq -------------------------------------------------------------------
+
+namespace {
+
+// Lowers a channel's ten gains by their mean when the mean is positive.
+void NormaliseEqChannel(CEngineParameters* p, ULONG channel)
+{
+    LONG64 sum = 0;
+    for (ULONG band = 0; band < kEqBands; ++band)
+        sum += p->m_EqGains[channel][band];
+    const LONG mean = static_cast<LONG>(sum / static_cast<LONG64>(kEqBands));
+    for (ULONG band = 0; band < kEqBands; ++band)
+        p->m_EqNormalised[channel][band] = p->m_EqGains[channel][band] - (mean > 0 ? mean : 0);
+}
+
+}  // namespace
+
+STDMETHODIMP CGraphicEqInterface::Enable(BOOLEAN enable)
+{
+    m_Context->Parameters()->m_EqEnable = enable ? 1 : 0;
+    return S_OK;
+}
+
+STDMETHODIMP CGraphicEqInterface::SetBandGainAllChannels(ULONG band, LONG gain)
+{
+    if (band >= kEqBands)
+        return E_INVALIDARG;
+    CEngineParameters* p = m_Context->Parameters();
+    const ULONG channels = CStreamManager::MainChannelsFor(m_Context->m_ActiveConfig);
+    for (ULONG channel = 0; channel < kEqChannels; ++channel) {
+        p->m_EqGains[channel][band] = gain;
+        NormaliseEqChannel(p, channel);
+    }
+    p->m_EqChangedMask |= (1u << channels) - 1;
+    return S_OK;
+}
+
+STDMETHODIMP CGraphicEqInterface::SetBandGain(ULONG channel, ULONG band, LONG gain)
+{
+    if (channel >= kEqChannels || band >= kEqBands)
+        return E_INVALIDARG;
+    CEngineParameters* p = m_Context->Parameters();
+    p->m_EqGains[channel][band] = gain;
+    NormaliseEqChannel(p, channel);
+    p->m_EqChangedMask |= 1u << channel;
+    return S_OK;
+}
+
+// --- IKaraoke, IPl2xDecoder, INeoDecoder ----------------------------------------------
+
+HRESULT CKaraokeInterface::Store(ULONG index, ULONG bit, LONG value)
+{
+    CEngineParameters* p = m_Context->Parameters();
+    p->m_KaraokeValues[index] = value;
+    p->m_KaraokeMask |= bit;
+    return S_OK;
+}
+
+STDMETHODIMP CPl2xDecoderInterface::SetParams(PL2X_PARAMS* params)
+{
+    if (!params)
+        return E_INVALIDARG;
+    m_Context->Parameters()->SetPl2xParams(params);
+    return S_OK;
+}
+
+STDMETHODIMP CPl2xDecoderInterface::GetParams(PL2X_PARAMS* params)
+{
+    if (!params)
+        return E_INVALIDARG;
+    memcpy(params->Words, m_Context->Parameters()->m_Pl2x, sizeof(params->Words));
+    return S_OK;
+}
+
+STDMETHODIMP CNeoDecoderInterface::SetParams(const NEO_PARAMS* params)
+{
+    if (!params)
+        return E_INVALIDARG;
+    m_Context->Parameters()->SetNeoParams(params);
+    return S_OK;
+}
+
+STDMETHODIMP CNeoDecoderInterface::SetExtraWord(LONG word)
+{
+    CEngineParameters* p = m_Context->Parameters();
+    p->m_NeoExtraWord = word;
+    p->m_NeoDirty = kAllDirty;
+    return S_OK;
+}
+
+// --- rooms -------------------------------------------------------------------
+
+template <class I, LONG OutputType>
+STDMETHODIMP TRoomInterface<I, OutputType>::Enable(BOOLEAN enable)
+{
+    CWdmDriverContext* c = this->m_Context;
+    CEngineParameters* p = c->Parameters();
+    if (OutputType == kOutputHeadphones)
+        p->SetHpRoomEnable(enable ? 1 : 0);
+    else
+        p->SetSpkRoomEnable(enable ? 1 : 0);
+    const BOOLEAN matches = (p->m_OutputType == OutputType ||
+                             (OutputType == kOutputSpeakers && p->m_OutputType == kOutputSpeakersWide))
+                                ? TRUE
+                                : FALSE;
+    if (matches && c->m_EffectChain && FAILED(c->m_EffectChain->EnableRoomConvolver(OutputType, enable)))
+        return E_OUTOFMEMORY;
+    return S_OK;
+}
+
+template <class I, LONG OutputType>
+STDMETHODIMP TRoomInterface<I, OutputType>::SetRoom(ULONG room)
+{
+    CWdmDriverContext* c = this->m_Context;
+    if (OutputType == kOutputHeadphones)
+        c->Parameters()->SetHpRoom(static_cast<LONG>(room));
+    else
+        c->Parameters()->SetSpkRoom(static_cast<LONG>(room));
+    if (c->m_EffectChain)
+        c->m_EffectChain->SetConvolverRoom(OutputType, room);
+    return S_OK;
+}
+
+template class TRoomInterface<IHeadphoneRoom, 1>;
+template class TRoomInterface<ISpeakerRoom, 4>;
+
+STDMETHODIMP CDolbyHeadphoneInterface::Enable(BOOLEAN enable)
+{
+    CEngineParameters* p = m_Context->Parameters();
+    p->SetDolbyHeadphoneEnable(enable ? 1 : 0);
+    if (p->m_OutputType == kOutputHeadphones && m_Context->m_EffectChain &&
+        FAILED(m_Context->m_EffectChain->EnableRoomConvolver(kOutputHeadphones, enable)))
+        return E_OUTOFMEMORY;
+    return S_OK;
+}
+
+// --- IBassManagement ------------------------------------------------------------
+
+STDMETHODIMP CBassManagementInterface::SetBassMode(LONG value, ULONG type)
+{
+    CEngineParameters* p = m_Context->Parameters();
+    if (type > 2)
+        return E_INVALIDARG;
+    p->m_BassMode[0] = value;
+    if (type == 2) {
+        p->m_BassMode[1] = 0;
+        p->m_BassMode[2] = 1;
+    } else {
+        p->m_BassMode[1] = type != 0 ? 1 : 0;
+        p->m_BassMode[2] = 0;
+    }
+    p->MarkBassDirty(kBassModeBit);
+    return S_OK;
+}
+
+STDMETHODIMP CBassManagementInterface::SetBassCornerFrequency(ULONG frequency)
+{
+    return m_Context->SetBassCornerFrequency(frequency);
+}
+
+STDMETHODIMP CBassManagementInterface::SetBassGain(float gainDb)
+{
+    if (!std::isfinite(gainDb))
+        return E_INVALIDARG;
+    m_Context->Parameters()->m_BassGain = gainDb;
+    m_Context->Parameters()->MarkBassDirty(kBassGainBit);
+    return S_OK;
+}
+
+STDMETHODIMP CBassManagementInterface::SetSpeakerSize(ULONG speaker, LONG size)
+{
+    if (speaker >= kSpeakers)
+        return E_INVALIDARG;
+    m_Context->Parameters()->m_SpeakerSizes[speaker] = size;
+    m_Context->Parameters()->MarkBassDirty(kSpeakerSizesBit);
+    return S_OK;
+}
+
+STDMETHODIMP CBassManagementInterface::SetSpeakerCompensation(const float* first8, const float* second8)
+{
+    if (!first8 || !second8)
+        return E_INVALIDARG;
+    CEngineParameters* p = m_Context->Parameters();
+    memcpy(p->m_SpeakerCompensation[0], first8, sizeof(p->m_SpeakerCompensation[0]));
+    memcpy(p->m_SpeakerCompensation[1], second8, sizeof(p->m_SpeakerCompensation[1]));
+    p->MarkBassDirty(kSpeakerCompensationBit);
+    return S_OK;
+}
+
+STDMETHODIMP CBassManagementInterface::SetBassOption(LONG option)
+{
+    m_Context->Parameters()->m_BassOption = option;
+    m_Context->Parameters()->MarkBassDirty(kBassOptionBit);
+    return S_OK;
+}
+
+STDMETHODIMP CBassManagementInterface::SetSpeakerDelays(LONG centre, LONG side, LONG back)
+{
+    CEngineParameters* p = m_Context->Parameters();
+    p->m_CentreDelay = centre;
+    p->m_SideDelay = side;
+    p->m_BackDelay = back;
+    p->MarkBassDirty(kSpeakerDelaysBit);
+    return S_OK;
+}
+
+// --- smaller groups ------------------------------------------------------------
+
+STDMETHODIMP CSmartVolumeInterface::SetMode(LONG mode)
+{
+    m_Context->Parameters()->m_SmartVolumeMode = mode;
+    m_Context->Parameters()->m_EnhancementDirty = kAllDirty;
+    return S_OK;
+}
+
+STDMETHODIMP CSmartVolumeInterface::GetMode(LONG* mode)
+{
+    if (!mode)
+        return E_INVALIDARG;
+    *mode = m_Context->Parameters()->m_SmartVolumeMode;
+    return S_OK;
+}
+
+#define KX_STORE_ENHANCEMENT(Class, Method, Field)            \
+    STDMETHODIMP Class::Method(LONG value)                   \
+    {                                                        \
+        CEngineParameters* p = m_Context->Parameters();      \
+        p->Field = value;                                    \
+        p->m_EnhancementDirty = kAllDirty;                   \
+        return S_OK;                                         \
+    }
+KX_STORE_ENHANCEMENT(CGxParamsInterface, SetLfeMute, m_LfeMute)
+KX_STORE_ENHANCEMENT(CGxParamsInterface, SetDither, m_Dither)
+KX_STORE_ENHANCEMENT(CGxParamsInterface, SetHighRateOutput, m_HighRateOutput)
+KX_STORE_ENHANCEMENT(CGxParamsInterface, SetMicEchoGain, m_MicEchoGain)
+KX_STORE_ENHANCEMENT(CGxParamsInterface, SetLayoutFlags, m_LayoutFlags)
+KX_STORE_ENHANCEMENT(CGxParamsInterface, SetMatrixDownmix, m_MatrixDownmix)
+KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, EnableVoiceClarity, m_VoiceClarityEnable)
+KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, SetVoiceClarityLevel, m_VoiceClarityLevel)
+KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, SetNoiseSuppressionLevel, m_NoiseSuppressionLevel)
+KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, EnableVirtualBass, m_VirtualBass[0])
+KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, SetVirtualBassMode, m_VirtualBass[1])
+KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, SetVirtualBassLevel, m_VirtualBass[2])
+KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, SetVirtualBassCutoff, m_VirtualBass[3])
+KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, EnableBrilliance, m_BrillianceEnable)
+KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, SetBrillianceLevel, m_BrillianceLevel)
+KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, EnableAdaptiveVolume, m_AdaptiveVolume[0])
+KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, SetAdaptiveVolumeLevel, m_AdaptiveVolume[1])
+KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, SetAdaptiveVolumeMode, m_AdaptiveVolume[2])
+#undef KX_STORE_ENHANCEMENT
+
+// --- surround --------------------------------------------------------------------
+
+namespace {
+
+template <class I>
+constexpr bool IsSpeakerSurround()
+{
+    return sizeof(I) == sizeof(ISpeakerSurround) && __is_same(I, ISpeakerSurround);
+}
+
+}  // namespace
+
+template <class I>
+STDMETHODIMP TSurroundInterface<I>::Enable(BOOLEAN enable)
+{
+    CEngineParameters* p = this->m_Context->Parameters();
+    if (IsSpeakerSurround<I>()) {
+        p->m_SpkSurround[0] = enable ? 1 : 0;
+        p->m_SpkSurroundSwitch = enable ? 1 : 0;
+    } else {
+        p->m_HpSurround[0] = enable ? 1 : 0;
+        p->m_HpSurroundSwitch = enable ? 1 : 0;
+    }
+    p->m_EnhancementDirty = kAllDirty;
+    return S_OK;
+}
+
+template <class I>
+STDMETHODIMP TSurroundInterface<I>::EnableCenterExtractor(LONG value)
+{
+    CEngineParameters* p = this->m_Context->Parameters();
+    (IsSpeakerSurround<I>() ? p->m_SpkSurround : p->m_HpSurround)[1] = value;
+    p->m_EnhancementDirty = kAllDirty;
+    return S_OK;
+}
+
+template <class I>
+STDMETHODIMP TSurroundInterface<I>::SetCenterLevel(float level)
+{
+    if (!std::isfinite(level))
+        return E_INVALIDARG;
+    CEngineParameters* p = this->m_Context->Parameters();
+    (IsSpeakerSurround<I>() ? p->m_SpkSurroundLevels : p->m_HpSurroundLevels)[0] = level;
+    p->m_EnhancementDirty = kAllDirty;
+    return S_OK;
+}
+
+template <class I>
+STDMETHODIMP TSurroundInterface<I>::EnableHarmonizer(LONG value)
+{
+    CEngineParameters* p = this->m_Context->Parameters();
+    (IsSpeakerSurround<I>() ? p->m_SpkSurround : p->m_HpSurround)[2] = value;
+    p->m_EnhancementDirty = kAllDirty;
+    return S_OK;
+}
+
+template <class I>
+STDMETHODIMP TSurroundInterface<I>::SetHarmonizerLevel(float level)
+{
+    if (!std::isfinite(level))
+        return E_INVALIDARG;
+    CEngineParameters* p = this->m_Context->Parameters();
+    (IsSpeakerSurround<I>() ? p->m_SpkSurroundLevels : p->m_HpSurroundLevels)[1] = level;
+    p->m_EnhancementDirty = kAllDirty;
+    return S_OK;
+}
+
+template class TSurroundInterface<IHeadphoneSurround>;
+template class TSurroundInterface<ISpeakerSurround>;
+
+STDMETHODIMP CSpeakerSurroundInterface::SetSpread(float spread)
+{
+    if (!(spread >= 0.0f && spread <= 10.0f))
+        return E_INVALIDARG;
+    m_Context->Parameters()->m_SpkSurroundLevels[2] = spread;
+    m_Context->Parameters()->m_EnhancementDirty = kAllDirty;
+    return S_OK;
+}
+
+// --- IEngineOption, ISfxVirtualizer ---------------------------------------------------
+
+STDMETHODIMP CEngineOptionInterface::SetOptionWord(ULONG option)
+{
+    m_Context->Parameters()->m_OptionWord = option;
+    return S_OK;
+}
+
+STDMETHODIMP CEngineOptionInterface::GetOptionWord(ULONG* option)
+{
+    if (!option)
+        return E_INVALIDARG;
+    *option = m_Context->Parameters()->m_OptionWord;
+    return S_OK;
+}
+
+HRESULT CSfxVirtualizerInterface::StoreLimited(ULONG slot, ULONG value, ULONG maximum)
+{
+    if (value > maximum)
+        return E_INVALIDARG;
+    CEngineParameters* p = m_Context->Parameters();
+    p->m_Sfx[slot] = static_cast<LONG>(value);
+    p->m_SfxDirty = kAllDirty;
+    return S_OK;
+}
+
+STDMETHODIMP CSfxVirtualizerInterface::Enable(BOOLEAN enable)
+{
+    CEngineParameters* p = m_Context->Parameters();
+    p->m_SfxSwitch = enable ? 1 : 0;
+    p->m_Sfx[7] = 0;  // warm-up counter, counted by the chain
+    p->m_SfxDirty = kAllDirty;
+    return S_OK;
+}
+
+STDMETHODIMP CSfxVirtualizerInterface::SetSFXMode(ULONG mode)
+{
+    ENGINE_TRACE("CWdmDriverContext::SetSFXMode(%d)\n", static_cast<int>(mode));
+    return StoreLimited(0, mode, 1);
+}
+
+STDMETHODIMP CSfxVirtualizerInterface::SetSFXSpkRoom(ULONG room)
+{
+    ENGINE_TRACE("CWdmDriverContext::SetSFXSpkRoom(%d)\n", static_cast<int>(room));
+    if (room > 3)
+        return E_INVALIDARG;
+    return StoreLimited(1, room == 3 ? 2 : room, 2);
+}
+
+STDMETHODIMP CSfxVirtualizerInterface::SetSFXHpRoom(ULONG room)
+{
+    ENGINE_TRACE("CWdmDriverContext::SetSFXHpRoom(%d)\n", static_cast<int>(room));
+    return StoreLimited(2, room, 2);
+}
+
+STDMETHODIMP CSfxVirtualizerInterface::SetSpanIndex(ULONG index)
+{
+    return StoreLimited(3, index, 4);
+}
+
+STDMETHODIMP CSfxVirtualizerInterface::SetSpeakerAngle(ULONG index)
+{
+    return StoreLimited(4, index, 3);
+}
+
+STDMETHODIMP CSfxVirtualizerInterface::SetSpeakerVariant(ULONG variant)
+{
+    return StoreLimited(5, variant, 1);
+}
+
+STDMETHODIMP CSfxVirtualizerInterface::SetHeadphoneVariant(ULONG variant)
+{
+    return StoreLimited(6, variant, 1);
+}
+
+STDMETHODIMP CSfxVirtualizerInterface::SetOutputGain(float gainDb)
+{
+    if (!(gainDb >= 0.0f && gainDb <= 6.02f))
+        return E_INVALIDARG;
+    m_Context->Parameters()->m_SfxOutputGain = gainDb;
+    m_Context->Parameters()->m_SfxDirty = kAllDirty;
+    return S_OK;
+}

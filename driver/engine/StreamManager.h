@@ -1,0 +1,181 @@
+// CStreamManager: the engine proper. It keeps the configuration, opens and
+// closes for an output rate and speaker layout, builds the mixing graph,
+// runs the render period behind the render gate and keeps the client list.
+//
+// Graph (shape by configuration; the mixers at the mix rate unless noted):
+//
+//   voices ──> [44.1 kHz submix, role 1] ───────────────┐
+//   voices ──> [output-rate mixer, role 2] ─> decoder ───┤
+//   voices ──> [8-ch mixer A, role 3] ─> decoder ────────┤  (channel count > 6)
+//   voices ──> [8-ch mixer B, role 4] ───────────────────┤  (channel count > 6)
+//   reverb ──> [reverb mixer, role 6] ─> output node ────┤  (with a reverb listener)
+//                                                        v
+//                                           [main mixer, role 0] ─> effect chain ─> device render stream
+//                                                                        └──> [high-rate mixer, role 5]
+//                                                                             (96/192 kHz output, tap enabled)
+#pragma once
+
+#include "EffectChainInterface.h"
+#include "EngineParameters.h"
+#include "EventArray.h"
+#include "MixerNode.h"
+#include "RenderTryLock.h"
+#include "ReverbEnvironment.h"
+#include "WaveHostInterface.h"
+
+inline constexpr ULONG kDefaultChannelCount = 8;
+
+// Engine-info record of the wave filter's engine-info property (id 0).
+struct ENGINE_INFO_RECORD {
+    char Version[16];
+    ULONG OutputRate;
+    ULONG MixRate;
+    ULONG ReverbRate;
+    ULONG SpeakerConfig;
+    ULONG ChannelCount;
+    ULONG VoiceLimit;
+    ULONG Voice3DLimit;
+    ULONG Open;
+    ULONG GraphBuilt;
+    ULONG LatencyMs;
+    ULONG Mixers;
+    char Name[24];
+};
+static_assert(sizeof(ENGINE_INFO_RECORD) == 84);
+
+struct ENGINE_CLIENT {
+    ENGINE_CLIENT* Next;
+    ENGINE_CLIENT* Previous;
+    ULONG Id;
+    ULONG Active;
+    PVOID ListenerState;
+};
+
+class CStreamManager {
+public:
+    CStreamManager();
+    virtual ~CStreamManager();
+    CStreamManager(const CStreamManager&) = delete;
+    CStreamManager& operator=(const CStreamManager&) = delete;
+
+    // Owner requests (ids 1 and 129): the device render stream.
+    virtual HRESULT RequestOwner(ULONG id, IUnknown* node, const WAVE_HOST_FORMAT* format, PVOID* out);
+
+    static BOOLEAN IsValidOutputRate(ULONG rate);
+    static BOOLEAN IsValidSpeakerConfig(ULONG word);
+    static ULONG MixRateFor(ULONG outputRate, ULONG maximumRate);
+    static ULONG FrameSizeForRate(ULONG outputRate);
+    static ULONG MainChannelsFor(ULONG speakerConfig);
+
+    HRESULT Open(ULONG outputRate, ULONG speakerConfig, ULONG maximumRate);
+    HRESULT Close();
+    HRESULT SetSpeakerConfig(ULONG word);
+    VOID SetRates(ULONG outputRate, ULONG maximumRate);
+
+    // Render gate.
+    VOID ResetRenderGate() { __atomic_store_n(&m_RenderGate, 0, __ATOMIC_SEQ_CST); }
+    VOID CloseRenderGate() { InterlockedIncrement(&m_RenderGate); }
+    VOID OpenRenderGate() { InterlockedDecrement(&m_RenderGate); }
+    BOOLEAN IsRenderGateOpen() const
+    {
+        return __atomic_load_n(&m_RenderGate, __ATOMIC_SEQ_CST) == 0 ? TRUE : FALSE;
+    }
+    // Closes the gate and waits for a running period to end.
+    VOID CloseRenderGateAndWait();
+    VOID RenderPeriod();
+    VOID FrameUpdate();
+
+    // Graph.
+    HRESULT BuildGraph();
+    VOID TearDownGraph();
+    HRESULT RebuildReverb(ULONG type);
+    HRESULT ApplyGlobalReverb();
+    // Client list.
+    ULONG AddClient(ULONG id);
+    ENGINE_CLIENT* FindClient(ULONG id);
+    ULONG RemoveClient(ULONG id);
+    VOID EmptyClientList();
+
+    // Voice hooks of the graph changes (no voices exist before the voice
+    // manager joins; these walk its tables).
+    VOID DisconnectAllVoices();
+    VOID ReserveAllVoices();
+
+    VOID GetEngineInfo(ENGINE_INFO_RECORD* info) const;
+
+    // --- state ------------------------------------------------------------
+    CWdmDriverContext* m_Context;  // the context this manager is the base of
+    LONG volatile m_RenderGate;
+    CEventArray* m_Events;
+    CEngineParameters* m_Params;
+    IWaveHost* m_Owner;
+    PVOID m_FilterData;
+    // Configuration block.
+    ULONG m_VoiceLimit;
+    ULONG m_Voice3DLimit;
+    ULONG m_EngineFlags;
+    LONG m_SignedWord;
+    const LONG* m_WordReplacement;
+    ULONG m_MaximumDeviceRate;
+    // Rates and layout.
+    ULONG m_OutputRate;
+    ULONG m_MixRate;
+    ULONG m_ReverbRate;
+    ULONG m_RequestedConfig;
+    ULONG m_OverrideConfig;
+    ULONG m_ActiveConfig;
+    ULONG m_ChannelCount;
+    BOOLEAN m_Open;
+    BOOLEAN m_GraphBuilt;
+    BOOLEAN m_Deferred;
+    BOOLEAN m_NotifyOwner;
+    BOOLEAN m_RateChanged;
+    ULONG m_VoiceManagerMode;
+    IUnknown** m_Voices;
+    IUnknown** m_Voices3D;
+    ULONG m_VoiceCount;
+    ULONG m_Voice3DCount;
+    ULONG m_ChannelMap[8];
+    ULONG m_OptionWord;
+    LONG m_EngineWord;   // 28 by default, replaced at open from the configuration
+    LONG m_ModeWords[3]; // float mixing, -, effect chain option
+    LONG m_SevenWords[7];
+    char m_EngineName[32];
+    // Side streams.
+    IUnknown* m_PreEffectStream;
+    IUnknown* m_PostEffectStream;
+    // Graph members.
+    CMixerNode* m_MainMixer;
+    CMixerNode* m_Submix;
+    CMixerNode* m_OutputRateMixer;
+    IUnknown* m_OutputDecoder;
+    CMixerNode* m_EightMixerA;
+    IUnknown* m_EightDecoder;
+    CMixerNode* m_EightMixerB;
+    CMixerNode* m_HighRateMixer;
+    CMixerNode* m_ReverbMixer;
+    IUnknown* m_ReverbOutput;
+    PVOID m_ReverbProcessor;
+    PVOID m_ReverbListener;
+    ULONG m_ReverbListenerType;
+    IEffectChain* m_EffectChain;
+    IAudioNode* m_DeviceStream;
+    // Reverb state; the frame update reads it under m_FrameLock.
+    CRenderTryLock m_FrameLock;
+    BOOLEAN m_GlobalReverbActive;
+    BOOLEAN m_GlobalReverbLocked;
+    BOOLEAN m_EnvironmentOverride;
+    BOOLEAN m_PendingReverb;
+    BOOLEAN m_DefaultEnvironment;
+    I3DL2_LISTENER_RECORD m_GlobalEnvironment;
+    // Clients.
+    ENGINE_CLIENT* m_Clients;
+    ENGINE_CLIENT* m_ClientCursor;
+    ULONG m_ClientCount;
+    ULONG m_CurrentClient;
+
+private:
+    HRESULT MakeMixer(CMixerNode** mixer, ULONG rate, ULONG channels, ULONG role, ULONG outputRate);
+    static VOID ReleaseMixer(CMixerNode** mixer);
+    HRESULT RebuildWith(ULONG word);
+};
