@@ -2052,6 +2052,10 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         default:
             return 0;
         }
+    case WM_SYSKEYDOWN:
+        if (wParam == VK_F4 && (lParam & (LPARAM{1} << 29)))  // Alt+F4 closes the top-level window
+            PostMessageW(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
     case WM_IME_COMPOSITION:
         if (lParam & GCS_RESULTSTR) {
             std::u16string text;

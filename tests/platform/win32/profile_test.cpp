@@ -21,6 +21,9 @@ const char kSample[] =
     "Dup=first\r\n"
     "dup=second\r\n"
     ";Commented=1\r\n"
+    "Trail=diet   ;gag\r\n"
+    "#Hash=splotchy\r\n"
+    "Doubled=''string''\r\n"
     "  [ Other ]  \r\n"
     "Key=other\r\n"
     "[setting]\r\n"
@@ -79,6 +82,9 @@ TEST_F(Profile, ReadsFollowTheWindowsRules)
         {u"Setting", u"Dup", u"", u"first"},               // first key wins
         {u"Setting", u"Late", u"none", u"none"},           // only the first section of a name counts
         {u"Setting", u";Commented", u"none", u"none"},     // comment lines are not keys
+        {u"Setting", u"Trail", u"", u"diet   ;gag"},        // no comments after a value
+        {u"Setting", u"#Hash", u"", u"splotchy"},          // '#' starts no comment
+        {u"Setting", u"Doubled", u"", u"'string'"},        // doubled quotes keep one pair
         {u"Other", u"Key", u"", u"other"},                 // header with blanks inside and out
         {u"Setting", u"Missing", u"dflt", u"dflt"},        // missing key: the default
         {u"Missing", u"Transparency", u"dflt", u"dflt"},   // missing section: the default

@@ -303,6 +303,16 @@ TEST(Windows, FocusAndActivationMessages)
     EXPECT_EQ(GetFocus(), nullptr);
 }
 
+TEST(Windows, AltF4ClosesThroughTheDefaultProcedure)
+{
+    HWND w = CreateRecorder(0, WS_POPUP | WS_VISIBLE);
+    SetFocus(w);
+    ClearLog();
+    ASSERT_TRUE(RunInputScript("keydown MENU\nkey F4\nkeyup MENU\npump\n", nullptr));
+    EXPECT_EQ(Messages(WM_CLOSE, WM_CLOSE).size(), 1u);
+    EXPECT_FALSE(IsWindow(w));
+}
+
 TEST(Windows, FindByClassAndTitleIgnoringCase)
 {
     HWND w = CreateWindowExW(0, RecorderClass(), u"Mornvale Control Panel", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
