@@ -21,7 +21,7 @@ std::vector<UCHAR> Config(std::vector<UCHAR> body)
 const std::vector<UCHAR> kAudioControl = {9, 4, 0, 0, 0, 1, 1, 0, 0};
 const std::vector<UCHAR> kStreamingAlt1 = {9, 4, 1, 1, 1, 1, 2, 0, 0};
 
-TEST(ParseConfigurationDescriptorEx, FindsInterfacesByEachCriterion)
+TEST(UsbParseConfigurationDescriptorEx, FindsInterfacesByEachCriterion)
 {
     std::vector<UCHAR> body = kAudioControl;
     body.insert(body.end(), {10, uac::CS_INTERFACE, uac::AC_HEADER, 0, 1, 10, 0, 1, 1, 0});
@@ -47,7 +47,7 @@ TEST(ParseConfigurationDescriptorEx, FindsInterfacesByEachCriterion)
     }
 }
 
-TEST(ParseConfigurationDescriptorEx, StopsAtMalformedLengths)
+TEST(UsbParseConfigurationDescriptorEx, StopsAtMalformedLengths)
 {
     struct Case {
         const char* what;
@@ -72,7 +72,7 @@ TEST(ParseConfigurationDescriptorEx, StopsAtMalformedLengths)
     }
 }
 
-TEST(ParseDescriptors, FindsATypeFromAStartPositionInsideTheBuffer)
+TEST(UsbParseDescriptors, FindsATypeFromAStartPositionInsideTheBuffer)
 {
     std::vector<UCHAR> c = Config(kAudioControl);
     c.insert(c.end(), {7, USB_ENDPOINT_DESCRIPTOR_TYPE, 0x81, 3, 2, 0, 32});

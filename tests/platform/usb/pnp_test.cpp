@@ -109,7 +109,7 @@ NTSTATUS FunctionEntry(PDRIVER_OBJECT driver, PUNICODE_STRING)
     return STATUS_SUCCESS;
 }
 
-class Pnp : public BusTest {
+class UsbPnp : public BusTest {
 protected:
     void SetUp() override
     {
@@ -124,7 +124,7 @@ protected:
     World m_world;
 };
 
-TEST_F(Pnp, UnplugWhileStreamingSurpriseRemovesTheStack)
+TEST_F(UsbPnp, UnplugWhileStreamingSurpriseRemovesTheStack)
 {
     UsbPort* port = Attach(headset::StereoHeadset());
     PDRIVER_OBJECT driver = nullptr;
@@ -154,6 +154,27 @@ TEST_F(Pnp, UnplugWhileStreamingSurpriseRemovesTheStack)
     EXPECT_EQ(m_world.log, (std::vector<std::string>{"START", "SURPRISE_REMOVAL", "REMOVE"}));
     EXPECT_EQ(m_world.fdo, nullptr);
     EXPECT_EQ(port->PnpDevice(), nullptr);  // the bus deleted its PDO after the remove
+    EXPECT_EQ(kx::nt::PnpUnloadDriver(driver), STATUS_SUCCESS);
+}
+
+TEST_F(UsbPnp, APortCycleRemovesAndAddsTheStackAgain)
+{
+    UsbPort* port = Attach(headset::StereoHeadset());
+    PDRIVER_OBJECT driver = nullptr;
+    ASSERT_EQ(kx::nt::PnpLoadDriver(FunctionEntry, u"KxTestUsbFunction", &driver), STATUS_SUCCESS);
+    kx::nt::PnpDeviceDescription description;
+    description.instanceId = u"USB\\VID_3A11&PID_1001\\KX0001";
+    description.hardwareId = u"USB\\VID_3A11&PID_1001";
+    ASSERT_EQ(port->Plug(driver, description, nullptr), STATUS_SUCCESS);
+    PDEVICE_OBJECT before = Pdo();
+    ASSERT_EQ(port->Cycle(), STATUS_SUCCESS);
+    port->WaitForReenumeration(1);
+    EXPECT_EQ(m_world.log, (std::vector<std::string>{"START", "SURPRISE_REMOVAL", "REMOVE", "START"}));
+    EXPECT_NE(Pdo(), before);
+    ASSERT_NE(port->PnpDevice(), nullptr);
+    EXPECT_EQ(kx::nt::PnpGetState(port->PnpDevice()), kx::nt::PnpState::Started);
+    ASSERT_EQ(port->Unplug(), STATUS_SUCCESS);
+    EXPECT_EQ(m_world.fdo, nullptr);
     EXPECT_EQ(kx::nt::PnpUnloadDriver(driver), STATUS_SUCCESS);
 }
 

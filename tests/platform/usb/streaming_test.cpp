@@ -103,7 +103,7 @@ private:
     ULONGLONG m_sample = 0;
 };
 
-class Streaming : public BusTest {
+class UsbStreaming : public BusTest {
 protected:
     // One file per test and process: ctest runs the cases side by side.
     std::string m_wav = (std::filesystem::temp_directory_path() /
@@ -117,7 +117,7 @@ protected:
     }
 };
 
-TEST_F(Streaming, FeedbackSizedPacketsPlayAMinuteWithoutAGap)
+TEST_F(UsbStreaming, FeedbackSizedPacketsPlayAMinuteWithoutAGap)
 {
     Attach(headset::StereoHeadset());
     Device().SetRecordPath(kPlayback, m_wav);
@@ -147,7 +147,7 @@ TEST_F(Streaming, FeedbackSizedPacketsPlayAMinuteWithoutAGap)
     EXPECT_EQ(wrong, 0u);
 }
 
-TEST_F(Streaming, AFixedPacketSizeShowsTheClockDrift)
+TEST_F(UsbStreaming, AFixedPacketSizeShowsTheClockDrift)
 {
     struct Case {
         ULONG frames;
@@ -170,7 +170,7 @@ TEST_F(Streaming, AFixedPacketSizeShowsTheClockDrift)
     }
 }
 
-TEST_F(Streaming, HighSpeedSurroundAt96kHzFollowsItsFeedback)
+TEST_F(UsbStreaming, HighSpeedSurroundAt96kHzFollowsItsFeedback)
 {
     Fixture f = headset::SurroundHeadset();
     Attach(f);
@@ -195,7 +195,7 @@ TEST_F(Streaming, HighSpeedSurroundAt96kHzFollowsItsFeedback)
     EXPECT_EQ(wav.Frames(), frames);
 }
 
-TEST_F(Streaming, CaptureArrivesInPacketsSizedByTheDeviceClock)
+TEST_F(UsbStreaming, CaptureArrivesInPacketsSizedByTheDeviceClock)
 {
     constexpr UCHAR kCapture = 2, kDataIn = 0x82;
     Attach(headset::StereoHeadset());

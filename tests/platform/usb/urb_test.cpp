@@ -17,7 +17,7 @@ constexpr UCHAR kDataOut = 0x01;
 constexpr UCHAR kStatusIn = 0x83;
 constexpr UCHAR kHidIn = 0x84;
 
-class Urbs : public BusTest {
+class UsbUrbs : public BusTest {
 protected:
     void SetUp() override
     {
@@ -36,7 +36,7 @@ protected:
     }
 };
 
-TEST_F(Urbs, MalformedUrbsCompleteWithAnError)
+TEST_F(UsbUrbs, MalformedUrbsCompleteWithAnError)
 {
     struct Case {
         const char* what;
@@ -149,7 +149,7 @@ TEST_F(Urbs, MalformedUrbsCompleteWithAnError)
     EXPECT_EQ(Device().Sink(kPlayback).packets, 0u);
 }
 
-TEST_F(Urbs, MalformedSelectRequestsAreRefused)
+TEST_F(UsbUrbs, MalformedSelectRequestsAreRefused)
 {
     std::vector<UCHAR> buffer(GET_SELECT_INTERFACE_REQUEST_SIZE(2));
     auto* urb = reinterpret_cast<PURB>(buffer.data());
@@ -183,7 +183,7 @@ TEST_F(Urbs, MalformedSelectRequestsAreRefused)
     EXPECT_EQ(scu->UrbHeader.Status, USBD_STATUS_INVALID_CONFIGURATION_DESCRIPTOR);
 }
 
-TEST_F(Urbs, LatePacketsAreLostAndCounted)
+TEST_F(UsbUrbs, LatePacketsAreLostAndCounted)
 {
     ULONG now = FrameNumber();
     AsyncUrb u(Pdo(), GET_ISO_URB_SIZE(10), 1920);
@@ -207,7 +207,7 @@ TEST_F(Urbs, LatePacketsAreLostAndCounted)
     EXPECT_EQ(Port()->Counters().latePackets, 2u);
 }
 
-TEST_F(Urbs, ClassRequestsReachEachFixture)
+TEST_F(UsbUrbs, ClassRequestsReachEachFixture)
 {
     Attach(headset::SurroundHeadset());
     Attach(headset::ToneControlDevice());
@@ -247,7 +247,7 @@ TEST_F(Urbs, ClassRequestsReachEachFixture)
     EXPECT_EQ(value, 0);
 }
 
-TEST_F(Urbs, JackUnplugCompletesThePendingStatusInterrupt)
+TEST_F(UsbUrbs, JackUnplugCompletesThePendingStatusInterrupt)
 {
     AsyncUrb u(Pdo(), sizeof(_URB_BULK_OR_INTERRUPT_TRANSFER), 2);
     auto& b = u.Urb()->UrbBulkOrInterruptTransfer;
@@ -270,7 +270,7 @@ TEST_F(Urbs, JackUnplugCompletesThePendingStatusInterrupt)
     EXPECT_EQ(u.Data()[1], 3);  // the headphone terminal
 }
 
-TEST_F(Urbs, AnInjectedTransferErrorFailsTheNthUrb)
+TEST_F(UsbUrbs, AnInjectedTransferErrorFailsTheNthUrb)
 {
     Port()->FailTransfer(2, USBD_STATUS_XACT_ERROR);
     AsyncUrb first(Pdo(), GET_ISO_URB_SIZE(10), 1920), second(Pdo(), GET_ISO_URB_SIZE(10), 1920);
@@ -283,7 +283,7 @@ TEST_F(Urbs, AnInjectedTransferErrorFailsTheNthUrb)
     EXPECT_EQ(Device().Sink(kPlayback).packets, 20u);
 }
 
-TEST_F(Urbs, AStalledPipeFailsUntilItIsReset)
+TEST_F(UsbUrbs, AStalledPipeFailsUntilItIsReset)
 {
     AsyncUrb u(Pdo(), sizeof(_URB_BULK_OR_INTERRUPT_TRANSFER), 1);
     auto& b = u.Urb()->UrbBulkOrInterruptTransfer;
@@ -311,7 +311,7 @@ TEST_F(Urbs, AStalledPipeFailsUntilItIsReset)
     EXPECT_EQ(u.Data()[0], 0x01);
 }
 
-TEST_F(Urbs, AbortPipeCancelsWhatIsQueued)
+TEST_F(UsbUrbs, AbortPipeCancelsWhatIsQueued)
 {
     AsyncUrb a(Pdo(), GET_ISO_URB_SIZE(10), 1920), b(Pdo(), GET_ISO_URB_SIZE(10), 1920);
     BuildIsochronous(a, Pipe(kDataOut), false, std::vector<ULONG>(10, 192), true);
@@ -334,7 +334,7 @@ TEST_F(Urbs, AbortPipeCancelsWhatIsQueued)
     EXPECT_EQ(Port()->Counters().cancelledTransfers, 3u);
 }
 
-TEST_F(Urbs, AGoneDeviceFailsPendingAndNewTransfers)
+TEST_F(UsbUrbs, AGoneDeviceFailsPendingAndNewTransfers)
 {
     AsyncUrb a(Pdo(), GET_ISO_URB_SIZE(10), 1920);
     BuildIsochronous(a, Pipe(kDataOut), false, std::vector<ULONG>(10, 192), true);
@@ -350,7 +350,7 @@ TEST_F(Urbs, AGoneDeviceFailsPendingAndNewTransfers)
     EXPECT_EQ(usbd, USBD_STATUS_DEVICE_GONE);
 }
 
-TEST_F(Urbs, APortCycleReenumeratesAsANewPdo)
+TEST_F(UsbUrbs, APortCycleReenumeratesAsANewPdo)
 {
     PDEVICE_OBJECT before = Pdo();
     ASSERT_EQ(Port()->Cycle(), STATUS_SUCCESS);
@@ -367,7 +367,7 @@ TEST_F(Urbs, APortCycleReenumeratesAsANewPdo)
     EXPECT_EQ(PlayPackets(u, 10, true), STATUS_SUCCESS);
 }
 
-TEST_F(Urbs, APortResetCancelsTransfersAndKeepsTheConfiguration)
+TEST_F(UsbUrbs, APortResetCancelsTransfersAndKeepsTheConfiguration)
 {
     AsyncUrb u(Pdo(), GET_ISO_URB_SIZE(10), 1920);
     BuildIsochronous(u, Pipe(kDataOut), false, std::vector<ULONG>(10, 192), true);
@@ -389,7 +389,7 @@ struct IdleState {
 
 VOID IdleCallback(PVOID context) { ++static_cast<IdleState*>(context)->calls; }
 
-TEST_F(Urbs, IdleNotificationThenD2SuspendsAndD0Resumes)
+TEST_F(UsbUrbs, IdleNotificationThenD2SuspendsAndD0Resumes)
 {
     IdleState idle = {Pdo(), 0};
     USB_IDLE_CALLBACK_INFO info = {IdleCallback, &idle};
@@ -447,7 +447,7 @@ TEST_F(Urbs, IdleNotificationThenD2SuspendsAndD0Resumes)
     EXPECT_EQ(PlayPackets(u, 10, true), STATUS_SUCCESS);
 }
 
-TEST_F(Urbs, TheBusInterfaceAnswersSpeedAndFrame)
+TEST_F(UsbUrbs, TheBusInterfaceAnswersSpeedAndFrame)
 {
     PIRP irp = IoAllocateIrp(Pdo()->StackSize, FALSE);
     PIO_STACK_LOCATION s = IoGetNextIrpStackLocation(irp);
@@ -480,9 +480,9 @@ TEST_F(Urbs, TheBusInterfaceAnswersSpeedAndFrame)
     EXPECT_EQ(frame, FrameNumber());
 }
 
-class BrokenDescriptors : public BusTest {};
+class UsbBrokenDescriptors : public BusTest {};
 
-TEST_F(BrokenDescriptors, EachVariantAttachesAndShowsItsBytes)
+TEST_F(UsbBrokenDescriptors, EachVariantAttachesAndShowsItsBytes)
 {
     for (BrokenDescriptor fault : headset::kAllBrokenDescriptors) {
         headset::Fixture f = headset::BrokenHeadset(fault);
@@ -494,7 +494,7 @@ TEST_F(BrokenDescriptors, EachVariantAttachesAndShowsItsBytes)
     }
 }
 
-TEST_F(BrokenDescriptors, AZeroMaxPacketPipeCarriesNothing)
+TEST_F(UsbBrokenDescriptors, AZeroMaxPacketPipeCarriesNothing)
 {
     Attach(headset::BrokenHeadset(BrokenDescriptor::ZeroMaxPacket));
     ASSERT_EQ(SelectConfiguration(), STATUS_SUCCESS);

@@ -26,7 +26,7 @@ std::vector<UCHAR> ReadFile(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(Fixtures, CommittedFilesMatchTheGenerator)
+TEST(HeadsetFixtures, CommittedFilesMatchTheGenerator)
 {
     for (const Fixture& f : AllFixtures()) {
         SCOPED_TRACE(f.name);
@@ -37,7 +37,7 @@ TEST(Fixtures, CommittedFilesMatchTheGenerator)
     }
 }
 
-TEST(Fixtures, FilesRebuildTheSameHeadset)
+TEST(HeadsetFixtures, FilesRebuildTheSameHeadset)
 {
     for (const Fixture& f : {StereoHeadset(), SurroundHeadset(), ToneControlDevice()}) {
         SCOPED_TRACE(f.name);
@@ -60,7 +60,7 @@ struct ModelCase {
     bool statusEndpoint;
 };
 
-TEST(Fixtures, ModelsDeclareTheirUnitsAndInterfaces)
+TEST(HeadsetFixtures, ModelsDeclareTheirUnitsAndInterfaces)
 {
     const ModelCase cases[] = {
         {StereoHeadset, 0x0100, 6, 4, true, true},
@@ -80,7 +80,7 @@ TEST(Fixtures, ModelsDeclareTheirUnitsAndInterfaces)
     }
 }
 
-TEST(Fixtures, SurroundHeadsetOffersEveryWidthAtEightChannels)
+TEST(HeadsetFixtures, SurroundHeadsetOffersEveryWidthAtEightChannels)
 {
     DeviceModel m = BuildDeviceModel(SurroundHeadset().descriptors);
     const InterfaceInfo* play = m.FindInterface(1);
@@ -94,7 +94,7 @@ TEST(Fixtures, SurroundHeadsetOffersEveryWidthAtEightChannels)
     EXPECT_EQ(widths, (std::vector<std::pair<USHORT, USHORT>>{{2, 16}, {3, 24}, {4, 32}}));
 }
 
-TEST(Fixtures, EachBrokenVariantShowsItsFault)
+TEST(HeadsetFixtures, EachBrokenVariantShowsItsFault)
 {
     const std::pair<BrokenDescriptor, const char*> cases[] = {
         {BrokenDescriptor::ZeroLength, "bLength 0"},
@@ -115,7 +115,7 @@ TEST(Fixtures, EachBrokenVariantShowsItsFault)
     }
 }
 
-TEST(Blob, ARawConfigurationGetsAGenericDeviceDescriptor)
+TEST(HeadsetBlob, ARawConfigurationGetsAGenericDeviceDescriptor)
 {
     DescriptorSet set;
     std::string error;
@@ -126,7 +126,7 @@ TEST(Blob, ARawConfigurationGetsAGenericDeviceDescriptor)
     EXPECT_TRUE(set.strings.empty());
 }
 
-TEST(Blob, MalformedBlobsAreRefused)
+TEST(HeadsetBlob, MalformedBlobsAreRefused)
 {
     std::vector<UCHAR> good = StereoHeadset().descriptors.ToBlob();
     std::vector<UCHAR> oddString = good;
@@ -147,7 +147,7 @@ TEST(Blob, MalformedBlobsAreRefused)
     }
 }
 
-TEST(Settings, MalformedLinesAreRefusedWithTheirLine)
+TEST(HeadsetSettings, MalformedLinesAreRefusedWithTheirLine)
 {
     const char* cases[] = {
         "speed warp\n",

@@ -48,7 +48,7 @@ struct Device {
 
 USHORT Index(UCHAR entity, UCHAR itf = 0) { return USHORT(entity << 8 | itf); }
 
-TEST(ClassRequests10, FeatureUnitVolumeReportsItsDeclaredRange)
+TEST(HeadsetClassRequests10, FeatureUnitVolumeReportsItsDeclaredRange)
 {
     struct Case {
         Fixture (*build)();
@@ -71,7 +71,7 @@ TEST(ClassRequests10, FeatureUnitVolumeReportsItsDeclaredRange)
     }
 }
 
-TEST(ClassRequests10, SetCurOutsideTheRangeIsClampedOrStalled)
+TEST(HeadsetClassRequests10, SetCurOutsideTheRangeIsClampedOrStalled)
 {
     // The stereo headset clamps (and snaps to its resolution); the tone
     // control device stalls what it cannot do.
@@ -93,7 +93,7 @@ TEST(ClassRequests10, SetCurOutsideTheRangeIsClampedOrStalled)
     EXPECT_EQ(int8_t((*cur)[0]), -16);  // -3.25 dB snaps down to the 1 dB grid from -12 dB
 }
 
-TEST(ClassRequests10, ToneControlSelectorMixerAndTrebleAnswer)
+TEST(HeadsetClassRequests10, ToneControlSelectorMixerAndTrebleAnswer)
 {
     Device d(ToneControlDevice());
     auto byte = [](std::optional<std::vector<UCHAR>> v) { return v && v->size() == 1 ? int((*v)[0]) : -1; };
@@ -118,7 +118,7 @@ TEST(ClassRequests10, ToneControlSelectorMixerAndTrebleAnswer)
     EXPECT_FALSE(d.In(kGetInterface, uac::GET_CUR, USHORT(uac::FU_VOLUME << 8), Index(5, 1), 2));
 }
 
-TEST(ClassRequests10, EndpointSamplingFrequencyFollowsSetCur)
+TEST(HeadsetClassRequests10, EndpointSamplingFrequencyFollowsSetCur)
 {
     Device d(StereoHeadset());
     ASSERT_EQ(d.h.StreamRate(1), 48000u);
@@ -129,7 +129,7 @@ TEST(ClassRequests10, EndpointSamplingFrequencyFollowsSetCur)
     EXPECT_EQ(cur, (std::vector<UCHAR>{0x44, 0xAC, 0x00}));
 }
 
-TEST(ClassRequests20, ClockSourceReportsDiscreteRatesAndTakesOnlyThose)
+TEST(HeadsetClassRequests20, ClockSourceReportsDiscreteRatesAndTakesOnlyThose)
 {
     Device d(SurroundHeadset());
     constexpr UCHAR kClock = 41;
@@ -155,7 +155,7 @@ TEST(ClassRequests20, ClockSourceReportsDiscreteRatesAndTakesOnlyThose)
     EXPECT_EQ(d.In(kGetInterface, uac::CUR, 0x0200, Index(kClock), 1), (std::vector<UCHAR>{1}));
 }
 
-TEST(ClassRequests20, FeatureUnitRangesAndParameterMemory)
+TEST(HeadsetClassRequests20, FeatureUnitRangesAndParameterMemory)
 {
     Device d(SurroundHeadset());
     auto range = d.In(kGetInterface, uac::RANGE, USHORT(uac::FU_VOLUME << 8 | 3), Index(2), 8);
@@ -177,7 +177,7 @@ TEST(ClassRequests20, FeatureUnitRangesAndParameterMemory)
     EXPECT_FALSE(d.In(kGetInterface, uac::MEM, 0, Index(5), 2));      // the capture unit has none
 }
 
-TEST(VendorRequests, JacksAndOutputTypesOfTheSurroundHeadset)
+TEST(HeadsetVendorRequests, JacksAndOutputTypesOfTheSurroundHeadset)
 {
     Device d(SurroundHeadset());
     auto types = d.In(kVendorIn, kVendorGetOutputTypes, kOutputType, Index(3), 14);
@@ -199,7 +199,7 @@ TEST(VendorRequests, JacksAndOutputTypesOfTheSurroundHeadset)
     EXPECT_FALSE(d.In(kVendorIn, kVendorGet, kJackBlock, Index(1), 9));
 }
 
-TEST(VendorRequests, JackUnplugRaisesTheStatusInterrupt)
+TEST(HeadsetVendorRequests, JackUnplugRaisesTheStatusInterrupt)
 {
     struct Case {
         Fixture (*build)();
@@ -230,7 +230,7 @@ TEST(VendorRequests, JackUnplugRaisesTheStatusInterrupt)
     }
 }
 
-TEST(HidButtons, APressIsAReportAndARelease)
+TEST(HeadsetHidButtons, APressIsAReportAndARelease)
 {
     Device d(StereoHeadset());
     UCHAR ep = d.h.Model().hidEndpoint;
@@ -247,7 +247,7 @@ TEST(HidButtons, APressIsAReportAndARelease)
     EXPECT_EQ(report, ButtonReportDescriptor());
 }
 
-TEST(StandardRequests, DescriptorsAreServedAsTheBlobHoldsThem)
+TEST(HeadsetStandardRequests, DescriptorsAreServedAsTheBlobHoldsThem)
 {
     Fixture f = StereoHeadset();
     Device d(f);

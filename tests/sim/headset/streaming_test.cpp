@@ -20,7 +20,7 @@ std::string TempPath(const char* name)
         .string();
 }
 
-TEST(DeviceClock, CountsTheOffsetRateExactly)
+TEST(HeadsetDeviceClock, CountsTheOffsetRateExactly)
 {
     struct Case {
         ULONG rate;
@@ -45,7 +45,7 @@ TEST(DeviceClock, CountsTheOffsetRateExactly)
     }
 }
 
-TEST(Feedback, ReportsTheDeviceClockInTheSpeedsFormat)
+TEST(HeadsetFeedback, ReportsTheDeviceClockInTheSpeedsFormat)
 {
     struct Case {
         bool highSpeed;
@@ -70,7 +70,7 @@ TEST(Feedback, ReportsTheDeviceClockInTheSpeedsFormat)
     }
 }
 
-TEST(Sink, PacketsAtTheDeviceRateNeverUnderrun)
+TEST(HeadsetSink, PacketsAtTheDeviceRateNeverUnderrun)
 {
     // The host sends what the feedback asks for; the FIFO stays put.
     IsochronousSink sink;
@@ -88,7 +88,7 @@ TEST(Sink, PacketsAtTheDeviceRateNeverUnderrun)
     EXPECT_EQ(sink.Counters().frames, 480120u);
 }
 
-TEST(Sink, AFixedPacketSizeDriftsIntoUnderrunsOrOverruns)
+TEST(HeadsetSink, AFixedPacketSizeDriftsIntoUnderrunsOrOverruns)
 {
     struct Case {
         ULONG framesPerPacket;
@@ -107,7 +107,7 @@ TEST(Sink, AFixedPacketSizeDriftsIntoUnderrunsOrOverruns)
     }
 }
 
-TEST(Sink, AMissingFrameIsADiscontinuityAndAnOversizedPacketIsMalformed)
+TEST(HeadsetSink, AMissingFrameIsADiscontinuityAndAnOversizedPacketIsMalformed)
 {
     IsochronousSink sink;
     sink.Start({48000, 2, 2, 16}, 0, 8, 1000, 1, 196);
@@ -120,7 +120,7 @@ TEST(Sink, AMissingFrameIsADiscontinuityAndAnOversizedPacketIsMalformed)
     EXPECT_EQ(sink.Counters().malformedPackets, 2u);
 }
 
-TEST(Sink, RecordsTheWireBytesToWav)
+TEST(HeadsetSink, RecordsTheWireBytesToWav)
 {
     std::string path = TempPath("sink.wav");
     IsochronousSink sink;
@@ -144,7 +144,7 @@ TEST(Sink, RecordsTheWireBytesToWav)
     std::remove(path.c_str());
 }
 
-TEST(Source, SizesPacketsFromTheDeviceClock)
+TEST(HeadsetSource, SizesPacketsFromTheDeviceClock)
 {
     IsochronousSource source;
     source.Start({44100, 1, 2, 16}, 0, 1000, 100);
@@ -162,7 +162,7 @@ TEST(Source, SizesPacketsFromTheDeviceClock)
     EXPECT_GT(source.Counters().framesLost, 300u);
 }
 
-TEST(Source, PlaysAWavFileConvertedToTheStreamWidth)
+TEST(HeadsetSource, PlaysAWavFileConvertedToTheStreamWidth)
 {
     std::string path = TempPath("source.wav");
     {
@@ -184,7 +184,7 @@ TEST(Source, PlaysAWavFileConvertedToTheStreamWidth)
     std::remove(path.c_str());
 }
 
-TEST(Wav, MalformedFilesAreRefused)
+TEST(HeadsetWav, MalformedFilesAreRefused)
 {
     std::string path = TempPath("bad.wav");
     const std::vector<std::vector<UCHAR>> cases = {
