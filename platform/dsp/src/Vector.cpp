@@ -206,6 +206,18 @@ KX_VECTOR_CLONES Status MaxAbs(const float* src, int n, float* result) {
     return Status::Ok;
 }
 
+KX_VECTOR_CLONES Status Abs(const float* src, float* dst, int n) {
+    KX_CHECK(n, src, dst);
+    for (int i = 0; i < n; ++i) dst[i] = std::fabs(src[i]);
+    return Status::Ok;
+}
+
+KX_VECTOR_CLONES Status PowerSpectrum(const float* re, const float* im, float* dst, int n) {
+    KX_CHECK(n, re, im, dst);
+    for (int i = 0; i < n; ++i) dst[i] = re[i] * re[i] + im[i] * im[i];
+    return Status::Ok;
+}
+
 KX_VECTOR_CLONES Status Sqrt(const float* src, float* dst, int n) {
     KX_CHECK(n, src, dst);
     for (int i = 0; i < n; ++i) dst[i] = __builtin_sqrtf(src[i]);

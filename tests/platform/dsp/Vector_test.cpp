@@ -51,6 +51,9 @@ TEST(Vector, ElementWiseOperationsMatchDoubleReference) {
          [](double, double, double) { return 0.0; }},
         {"Sqrt", [](const float*, const float* b, float* d, int n) { return Sqrt(b, d, n); },
          [](double, double b, double) { return std::sqrt(b); }},
+        {"Abs", [](const float* a, const float*, float* d, int n) { return Abs(a, d, n); },
+         [](double a, double, double) { return std::fabs(a); }},
+        {"PowerSpectrum", PowerSpectrum, [](double a, double b, double) { return a * a + b * b; }},
     };
     for (const BinaryCase& c : cases) {
         for (int n : kLengths) {

@@ -28,6 +28,10 @@ Status Sum(const float* src, int n, float* result);
 // Largest |src[i]|, 0 for n = 0.
 Status MaxAbs(const float* src, int n, float* result);
 
+Status Abs(const float* src, float* dst, int n);                           // dst = |src|
+// dst = re^2 + im^2 of a split spectrum.
+Status PowerSpectrum(const float* re, const float* im, float* dst, int n);
+
 // Square root: negative inputs give NaN.
 Status Sqrt(const float* src, float* dst, int n);
 // Natural logarithm: 0 gives -inf, negative inputs NaN, +inf +inf.
