@@ -179,7 +179,7 @@ private:
     ULONG SlotsPerFrame() const { return Speed() == UsbSpeed::High ? 8 : 1; }
     Pipe* FindPipe(USBD_PIPE_HANDLE handle);
     USBD_STATUS SubmitUrb(PIRP irp, PURB urb, bool* pending);
-    USBD_STATUS Control(PURB urb, const UsbSetupPacket& setup, PVOID buffer, ULONG* length);
+    USBD_STATUS Control(const UsbSetupPacket& setup, PVOID buffer, ULONG* length);
     USBD_STATUS SelectConfiguration(PURB urb);
     USBD_STATUS SelectInterface(PURB urb);
     USBD_STATUS FillInterface(PUSBD_INTERFACE_INFORMATION info, ULONG room);
@@ -609,7 +609,7 @@ USBD_STATUS UsbPortState::SubmitUrb(PIRP irp, PURB urb, bool* pending)
         if ((setup.bmRequestType & USB_REQUEST_TYPE_MASK) == USB_REQUEST_TYPE_STANDARD &&
             (setup.bRequest == USB_REQUEST_SET_CONFIGURATION || setup.bRequest == USB_REQUEST_SET_INTERFACE))
             return USBD_STATUS_INVALID_PARAMETER;
-        return Control(urb, setup, c.TransferBuffer, &c.TransferBufferLength);
+        return Control(setup, c.TransferBuffer, &c.TransferBufferLength);
     }
     case URB_FUNCTION_GET_DESCRIPTOR_FROM_DEVICE:
     case URB_FUNCTION_GET_DESCRIPTOR_FROM_INTERFACE: {
@@ -622,7 +622,7 @@ USBD_STATUS UsbPortState::SubmitUrb(PIRP irp, PURB urb, bool* pending)
         UsbSetupPacket setup = {UCHAR(device ? 0x80 : 0x81), USB_REQUEST_GET_DESCRIPTOR,
                                 USHORT(d.DescriptorType << 8 | d.Index), d.LanguageId,
                                 USHORT(d.TransferBufferLength)};
-        return Control(urb, setup, d.TransferBuffer, &d.TransferBufferLength);
+        return Control(setup, d.TransferBuffer, &d.TransferBufferLength);
     }
     case URB_FUNCTION_VENDOR_DEVICE:
     case URB_FUNCTION_VENDOR_INTERFACE:
@@ -641,7 +641,7 @@ USBD_STATUS UsbPortState::SubmitUrb(PIRP irp, PURB urb, bool* pending)
                            (vendor ? USB_REQUEST_TYPE_VENDOR : USB_REQUEST_TYPE_CLASS) | recipient |
                            (r.RequestTypeReservedBits & 0x1C));
         UsbSetupPacket setup = {type, r.Request, r.Value, r.Index, USHORT(r.TransferBufferLength)};
-        return Control(urb, setup, r.TransferBuffer, &r.TransferBufferLength);
+        return Control(setup, r.TransferBuffer, &r.TransferBufferLength);
     }
     case URB_FUNCTION_ISOCH_TRANSFER: {
         USBD_STATUS s = QueueIsochronous(irp, urb);
@@ -658,7 +658,7 @@ USBD_STATUS UsbPortState::SubmitUrb(PIRP irp, PURB urb, bool* pending)
     }
 }
 
-USBD_STATUS UsbPortState::Control(PURB, const UsbSetupPacket& setup, PVOID buffer, ULONG* length)
+USBD_STATUS UsbPortState::Control(const UsbSetupPacket& setup, PVOID buffer, ULONG* length)
 {
     if (m_suspended) {
         *length = 0;

@@ -97,7 +97,7 @@ void ControlModel::Add(Control c, const HeadsetSettings& settings)
     m_controls.push_back(std::move(c));
 }
 
-void ControlModel::AddFeatureControls(const DeviceModel& model, const UnitInfo& unit, const HeadsetSettings& settings)
+void ControlModel::AddFeatureControls(const UnitInfo& unit, const HeadsetSettings& settings)
 {
     const std::vector<UCHAR>* block = nullptr;
     for (const auto& m : m_memory)
@@ -125,7 +125,6 @@ void ControlModel::AddFeatureControls(const DeviceModel& model, const UnitInfo& 
             Add(c, settings);
         }
     }
-    (void)model;
 }
 
 void ControlModel::Build(const DeviceModel& model, const HeadsetSettings& settings)
@@ -144,7 +143,7 @@ void ControlModel::Build(const DeviceModel& model, const HeadsetSettings& settin
     for (const UnitInfo& u : model.units) {
         switch (u.subtype) {
         case uac::AC_FEATURE_UNIT:
-            AddFeatureControls(model, u, settings);
+            AddFeatureControls(u, settings);
             break;
         case uac::AC_SELECTOR_UNIT: {
             Control c;

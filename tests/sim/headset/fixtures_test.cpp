@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 namespace headset {
 namespace {
@@ -113,6 +114,45 @@ TEST(HeadsetFixtures, EachBrokenVariantShowsItsFault)
             found = found || issue.find(text) != std::string::npos;
         EXPECT_TRUE(found) << "issues: " << (h.Model().issues.empty() ? "none" : h.Model().issues.front());
     }
+}
+
+TEST(HeadsetFixtures, MutatedDescriptorsNeverBreakTheModel)
+{
+    // Random byte damage to every fixture: the model must parse what it can,
+    // and the device must keep answering requests, never read out of bounds.
+    std::mt19937 random(20261231);
+    ULONG withIssues = 0;
+    for (const Fixture& f : AllFixtures()) {
+        for (int round = 0; round < 300; ++round) {
+            DescriptorSet set = f.descriptors;
+            auto& c = set.configuration;
+            int hits = 1 + int(random() % 4);
+            for (int i = 0; i < hits; ++i)
+                c[random() % c.size()] = UCHAR(random());
+            if (random() % 4 == 0)
+                c.resize(random() % c.size());
+            Headset h(set, f.settings);
+            withIssues += !h.Model().issues.empty();
+            h.SetConfiguration(h.Model().configurationValue);
+            for (const InterfaceInfo& itf : h.Model().interfaces)
+                for (const AltSettingInfo& alt : itf.alternates)
+                    h.SetInterface(itf.number, alt.alternate);
+            UCHAR data[64];
+            ULONG got;
+            for (USHORT value : {0x0100, 0x0201, 0x0200, 0x0300, 0x0000})
+                for (UCHAR unit = 0; unit < 8; ++unit)
+                    for (UCHAR request : {uac::GET_CUR, uac::GET_MIN, uac::RANGE, uac::MEM})
+                        h.ControlTransfer({0xA1, request, value, USHORT(unit << 8 | h.Model().controlInterface), 64},
+                                          data, &got);
+            for (int frame = 0; frame < 4; ++frame) {
+                h.StartOfFrame(ULONG(frame), 0);
+                h.IsochronousOut(0x01, data, sizeof data);
+                h.IsochronousIn(0x81, data, sizeof data);
+                h.IsochronousIn(0x82, data, sizeof data);
+            }
+        }
+    }
+    EXPECT_GT(withIssues, 0u);
 }
 
 TEST(HeadsetBlob, ARawConfigurationGetsAGenericDeviceDescriptor)

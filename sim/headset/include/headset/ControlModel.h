@@ -45,7 +45,7 @@ private:
     bool Request10(const kxusb::UsbSetupPacket& setup, UCHAR* data, ULONG* transferred);
     bool Request20(const kxusb::UsbSetupPacket& setup, UCHAR* data, ULONG* transferred);
     bool Set(Control& c, const UCHAR* data, ULONG length);
-    void AddFeatureControls(const DeviceModel& model, const UnitInfo& unit, const HeadsetSettings& settings);
+    void AddFeatureControls(const UnitInfo& unit, const HeadsetSettings& settings);
     void Add(Control c, const HeadsetSettings& settings);
 
     std::vector<Control> m_controls;
