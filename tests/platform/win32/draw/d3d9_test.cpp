@@ -4,6 +4,7 @@
 #include "support/golden.h"
 #include "win32/d3dx9.h"
 #include "win32/gdiplus.h"
+#include "win32/winbase.h"
 
 #include <gtest/gtest.h>
 
@@ -303,9 +304,29 @@ TEST(Direct3D, MisuseIsRefused)
     device->Release();
     d3d->Release();
     EXPECT_EQ(Direct3DCreate9(31), nullptr);
+}
+
+// The runtime is found the way the flip probes it; switched off, the probe
+// fails and the flip falls back to its show animation.
+TEST(Direct3D, RuntimeCanBeSwitchedOff)
+{
+    HMODULE d3d9 = LoadLibraryW(u"D3D9.DLL");
+    ASSERT_NE(d3d9, nullptr);
+    typedef IDirect3D9*(WINAPI * Create)(UINT);
+    auto create = reinterpret_cast<Create>(reinterpret_cast<void (*)()>(GetProcAddress(d3d9, "Direct3DCreate9")));
+    ASSERT_NE(create, nullptr);
+    IDirect3D9* d3d = create(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    d3d->Release();
+    FreeLibrary(d3d9);
+
     kx::draw::SetDirect3DAvailable(false);
+    EXPECT_EQ(LoadLibraryW(u"D3D9.DLL"), nullptr);
     EXPECT_EQ(Direct3DCreate9(D3D_SDK_VERSION), nullptr);
     kx::draw::SetDirect3DAvailable(true);
+    HMODULE again = LoadLibraryW(u"d3d9.dll");
+    EXPECT_NE(again, nullptr);
+    FreeLibrary(again);
 }
 
 }  // namespace
