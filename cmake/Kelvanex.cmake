@@ -3,8 +3,11 @@
 # Warnings are errors for project code.
 set(KX_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers)
 
+# The driver builds without RTTI while the stand-ins call into its objects
+# through their interfaces, so UBSan's vptr check (which needs RTTI on both
+# sides) is left out.
 if(KX_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
