@@ -423,7 +423,7 @@ void WaitUntilIdle()
 {
     Guard g(DesktopLock());
     Core& c = C();
-    if (c.mode != ClockMode::Simulated)
+    if (c.mode == ClockMode::Real)
         return;
     WaitSettledLocked(g, c);
 }

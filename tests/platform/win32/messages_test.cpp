@@ -204,3 +204,75 @@ TEST(Messages, TranslateTurnsKeyDownIntoTheNextCharacter)
 }
 
 }  // namespace
+
+namespace {
+
+DWORD WINAPI Busy(LPVOID p)
+{
+    auto* a = static_cast<OwnerArgs*>(p);
+    a->window = CreateRecorder(0, WS_POPUP);
+    a->thread = GetCurrentThreadId();
+    SetEvent(a->ready);
+    Sleep(5000);  // does not pump for a while
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0)
+        DispatchMessageW(&m);
+    DestroyWindow(a->window);
+    return 0;
+}
+
+TEST(Messages, SendTimeoutGivesUpOnAThreadThatDoesNotPump)
+{
+    SimulatedClock clock;
+    OwnerArgs args;
+    args.ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE t = CreateThread(nullptr, 0, Busy, &args, 0, nullptr);
+    WaitForSingleObject(args.ready, INFINITE);
+    DWORD_PTR result = 1;
+    DWORD t0 = GetTickCount();
+    EXPECT_FALSE(SendMessageTimeoutW(args.window, WM_USER + 99, 4, 0, SMTO_NORMAL, 300, &result));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+    EXPECT_EQ(GetTickCount() - t0, 300u);
+    EXPECT_EQ(SendMessageW(args.window, WM_USER + 99, 4, 0), 8);  // answered once it pumps again
+    PostThreadMessageW(args.thread, WM_QUIT, 0, 0);
+    WaitForSingleObject(t, INFINITE);
+    CloseHandle(t);
+    CloseHandle(args.ready);
+}
+
+TEST(Messages, MsgWaitWakesForAnObjectOrForInput)
+{
+    SimulatedClock clock;
+    HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, 100, QS_ALLINPUT), WAIT_TIMEOUT);
+    HWND w = CreateRecorder(0, WS_POPUP);
+    PostMessageW(w, WM_APP, 0, 0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+    Pump();
+    SetEvent(e);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
+    DestroyWindow(w);
+    CloseHandle(e);
+}
+
+TEST(Messages, WindowFilterTakesItsChildrenToo)
+{
+    HWND a = CreateRecorder(0, WS_POPUP);
+    HWND child = CreateRecorder(0, WS_CHILD, 0, 0, 1, 1, a);
+    HWND b = CreateRecorder(0, WS_POPUP);
+    PostMessageW(b, WM_APP + 1, 0, 0);
+    PostMessageW(child, WM_APP + 2, 0, 0);
+    MSG m;
+    ASSERT_TRUE(PeekMessageW(&m, a, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.hwnd, child);
+    EXPECT_FALSE(PeekMessageW(&m, a, 0, 0, PM_REMOVE));
+    ASSERT_TRUE(PeekMessageW(&m, reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1)), 0, 0, PM_NOREMOVE) == FALSE);
+    PostThreadMessageW(GetCurrentThreadId(), WM_APP + 3, 0, 0);
+    ASSERT_TRUE(PeekMessageW(&m, reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1)), 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_APP + 3));
+    Pump();
+    DestroyWindow(a);
+    DestroyWindow(b);
+}
+
+}  // namespace

@@ -41,7 +41,7 @@ TEST(MultimediaTimer, ManualClockFiresOnlyWhenAdvanced)
     SetClockMode(ClockMode::Manual);
     Counter c;
     UINT id = timeSetEvent(250, 0, CountTicks, reinterpret_cast<DWORD_PTR>(&c), TIME_PERIODIC);
-    WaitUntilIdle();
+    WaitUntilIdle();  // the timer thread now waits for a clock that does not move by itself
     EXPECT_EQ(c.calls.load(), 0);
     AdvanceClock(1000);
     EXPECT_EQ(c.calls.load(), 4);

@@ -35,8 +35,8 @@ uint64_t ClockNowMicros();
 // Moves simulated or manual time forward by ms (at once, waking every wait
 // whose deadline passed, in deadline order of the timers).
 void AdvanceClock(uint64_t ms);
-// Blocks, in simulated mode, until every known thread other than the caller
-// waits and nothing is due; a no-op in the other modes.
+// Blocks, in simulated and manual mode, until every known thread other than
+// the caller waits and nothing is due; a no-op in real time.
 void WaitUntilIdle();
 
 void AttachThread();
