@@ -783,4 +783,75 @@ private:
     mutable Status m_status = Ok;
 };
 
+// ---- Flat calls ------------------------------------------------------------------
+// The flat functions the code names, over the classes above (a Gp type is
+// the class itself).
+
+typedef Status GpStatus;
+typedef Graphics GpGraphics;
+typedef Image GpImage;
+typedef Bitmap GpBitmap;
+typedef Pen GpPen;
+typedef Brush GpBrush;
+typedef Region GpRegion;
+typedef Font GpFont;
+typedef StringFormat GpStringFormat;
+typedef ImageAttributes GpImageAttributes;
+typedef Point GpPoint;
+typedef PointF GpPointF;
+typedef Rect GpRect;
+typedef RectF GpRectF;
+
+inline GpStatus GdipDrawImageRectI(GpGraphics* g, GpImage* image, INT x, INT y, INT width, INT height)
+{
+    return g ? g->DrawImage(image, x, y, width, height) : InvalidParameter;
+}
+inline GpStatus GdipDrawImageRectRectI(GpGraphics* g, GpImage* image, INT dx, INT dy, INT dw, INT dh, INT sx, INT sy, INT sw, INT sh,
+                                       Unit unit, const GpImageAttributes* attributes, void* callback, void* data)
+{
+    return g ? g->DrawImage(image, Rect(dx, dy, dw, dh), sx, sy, sw, sh, unit, attributes, callback, data) : InvalidParameter;
+}
+inline GpStatus GdipCreateHBITMAPFromBitmap(GpBitmap* bitmap, HBITMAP* out, ARGB background)
+{
+    return bitmap ? bitmap->GetHBITMAP(Color(background), out) : InvalidParameter;
+}
+inline GpStatus GdipMeasureString(GpGraphics* g, const WCHAR* string, INT length, const GpFont* font, const RectF* layoutRect,
+                                  const GpStringFormat* format, RectF* boundingBox, INT* codepointsFitted, INT* linesFilled)
+{
+    if (!g || !layoutRect)
+        return InvalidParameter;
+    return g->MeasureString(string, length, font, *layoutRect, format, boundingBox, codepointsFitted, linesFilled);
+}
+inline GpStatus GdipSetImageAttributesColorMatrix(GpImageAttributes* attributes, ColorAdjustType type, BOOL enable, const ColorMatrix* matrix,
+                                                  const ColorMatrix*, ColorMatrixFlags flags)
+{
+    if (!attributes)
+        return InvalidParameter;
+    return enable ? attributes->SetColorMatrix(matrix, flags, type) : attributes->ClearColorMatrix(type);
+}
+inline GpStatus GdipDrawRectangle(GpGraphics* g, GpPen* pen, REAL x, REAL y, REAL width, REAL height)
+{
+    return g ? g->DrawRectangle(pen, x, y, width, height) : InvalidParameter;
+}
+inline GpStatus GdipDrawEllipse(GpGraphics* g, GpPen* pen, REAL x, REAL y, REAL width, REAL height)
+{
+    return g ? g->DrawEllipse(pen, x, y, width, height) : InvalidParameter;
+}
+inline GpStatus GdipDrawPolygonI(GpGraphics* g, GpPen* pen, const GpPoint* points, INT count)
+{
+    return g ? g->DrawPolygon(pen, points, count) : InvalidParameter;
+}
+inline GpStatus GdipFillRectangle(GpGraphics* g, GpBrush* brush, REAL x, REAL y, REAL width, REAL height)
+{
+    return g ? g->FillRectangle(brush, x, y, width, height) : InvalidParameter;
+}
+inline GpStatus GdipFillEllipse(GpGraphics* g, GpBrush* brush, REAL x, REAL y, REAL width, REAL height)
+{
+    return g ? g->FillEllipse(brush, x, y, width, height) : InvalidParameter;
+}
+inline GpStatus GdipFillRegion(GpGraphics* g, GpBrush* brush, GpRegion* region)
+{
+    return g ? g->FillRegion(brush, region) : InvalidParameter;
+}
+
 }  // namespace Gdiplus

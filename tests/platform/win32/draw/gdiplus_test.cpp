@@ -271,3 +271,29 @@ TEST(GdiPlus, MissingOrBrokenPictureFiles)
 }
 
 }  // namespace
+
+namespace {
+
+// The flat calls reach the same drawing as the classes.
+TEST(GdiPlusFlat, FlatCallsDraw)
+{
+    Bitmap target(10, 10, PixelFormat32bppARGB);
+    Graphics g(&target);
+    SolidBrush red(Color(255, 255, 0, 0));
+    ASSERT_EQ(GdipFillRectangle(&g, &red, 0, 0, 5, 10), Ok);
+    Region right(RectF(5, 0, 5, 10));
+    SolidBrush blue(Color(255, 0, 0, 255));
+    ASSERT_EQ(GdipFillRegion(&g, &blue, &right), Ok);
+    Color c;
+    target.GetPixel(2, 5, &c);
+    EXPECT_EQ(c.GetValue(), 0xFFFF0000u);
+    target.GetPixel(7, 5, &c);
+    EXPECT_EQ(c.GetValue(), 0xFF0000FFu);
+    HBITMAP h = nullptr;
+    ASSERT_EQ(GdipCreateHBITMAPFromBitmap(&target, &h, 0), Ok);
+    EXPECT_EQ(GetObjectType(h), OBJ_BITMAP);
+    DeleteObject(h);
+    EXPECT_EQ(GdipFillRectangle(nullptr, &red, 0, 0, 1, 1), InvalidParameter);
+}
+
+}  // namespace
