@@ -91,6 +91,7 @@ HRESULT CStreamManager::BuildGraph()
     }
     m_DeviceStream = static_cast<IAudioNode*>(stream);
     m_EffectChain->SetDeviceStream(m_DeviceStream);
+    m_DeviceStream->Release();  // the chain keeps the stream
 
     // The reverb branch joins here once a listener exists (the reverb
     // classes make it); without one the graph has no reverb mixer.

@@ -1,0 +1,340 @@
+#include "DriverContext.h"
+#include "support/EngineTestDoubles.h"
+
+#include "nt/sim.h"
+#include "nt/verifier.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NtSimReset();
+        EngineSetNeighbourServices(TestNeighbourServices());
+        ASSERT_EQ(CreateDriverContext(&m_Manager, &m_Host, nullptr), S_OK);
+        m_Context = static_cast<CWdmDriverContext*>(m_Manager);
+    }
+    void TearDown() override
+    {
+        if (m_Manager) {
+            EXPECT_EQ(m_Manager->Release(), 0u);
+        }
+        EXPECT_EQ(m_Host.m_Refs, 0u);
+        EngineSetNeighbourServices(nullptr);
+        EXPECT_EQ(NtPoolOutstandingBlocks(NT_POOL_OWNER_ANY), 0u);
+    }
+    void Configure(ULONG deviceRate = 192000, ULONG latency = 30)
+    {
+        ASSERT_EQ(m_Manager->SetEngineConfig(65, 65, FALSE, FALSE, -1, TRUE, FALSE, deviceRate, deviceRate, latency),
+                  S_OK);
+    }
+
+    CTestWaveHost m_Host;
+    IStreamManager* m_Manager = nullptr;
+    CWdmDriverContext* m_Context = nullptr;
+};
+
+TEST(EngineAllocTest, ZeroSizeBlockIsAlignedAndFreesItsRawBlock)
+{
+    NtSimReset();
+    PVOID block = EngineAlloc(0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<ULONG_PTR>(block) % 16, 0u);
+    PVOID raw = EngineRawBlock(block);
+    ULONG tag = 0;
+    SIZE_T size = 0;
+    ASSERT_TRUE(NtPoolQueryBlock(raw, &size, &tag));
+    EXPECT_EQ(tag, KX_POOL_TAG("Wdm "));
+    EXPECT_EQ(size, 40u);
+    EngineFree(block);
+    EXPECT_EQ(NtPoolOutstandingBlocks(NT_POOL_OWNER_ANY), 0u);
+}
+
+TEST_F(EngineTest, EveryInterfaceAnswersIUnknownWithTheStreamManager)
+{
+    const GUID* iids[] = {&IID_IEngineFlags, &IID_IEngineFlags2, &IID_IGlobalReverb, &IID_IGraphicEq,
+                          &IID_ISpeakerPosition, &IID_IBassManagement, &IID_ISfxVirtualizer, &IID_INeoDecoder};
+    for (const GUID* iid : iids) {
+        IUnknown* itf = nullptr;
+        ASSERT_EQ(m_Manager->QueryInterface(*iid, reinterpret_cast<void**>(&itf)), S_OK);
+        IUnknown* unknown = nullptr;
+        ASSERT_EQ(itf->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+        EXPECT_EQ(unknown, static_cast<IUnknown*>(m_Manager));
+        unknown->Release();
+        itf->Release();
+    }
+    IUnknown* a = nullptr;
+    IUnknown* b = nullptr;
+    m_Manager->QueryInterface(IID_IEngineFlags, reinterpret_cast<void**>(&a));
+    m_Manager->QueryInterface(IID_IEngineFlags2, reinterpret_cast<void**>(&b));
+    EXPECT_EQ(a, b);
+    a->Release();
+    b->Release();
+    IUnknown* none = reinterpret_cast<IUnknown*>(1);
+    EXPECT_EQ(m_Manager->QueryInterface(IID_IAudioNode, reinterpret_cast<void**>(&none)), E_NOINTERFACE);
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST(EngineCreateTest, FailedAllocationsLeaveNothingBehind)
+{
+    NtSimReset();
+    EngineSetNeighbourServices(TestNeighbourServices());
+    CTestWaveHost host;
+    for (ULONG n = 1; n <= 6; ++n) {
+        NtVerifierFailNthAllocation(n);
+        IStreamManager* manager = nullptr;
+        HRESULT result = CreateDriverContext(&manager, &host, nullptr);
+        NtVerifierClearFaultInjection();
+        if (SUCCEEDED(result))
+            manager->Release();
+        else
+            EXPECT_EQ(result, E_OUTOFMEMORY) << n;
+        EXPECT_EQ(NtPoolOutstandingBlocks(NT_POOL_OWNER_ANY), 0u) << n;
+        EXPECT_EQ(host.m_Refs, 0u);
+    }
+    EngineSetNeighbourServices(nullptr);
+}
+
+struct OpenCase {
+    ULONG outputRate;
+    ULONG maximumRate;
+    ULONG config;
+    ULONG mixRate;
+    ULONG frameSize;
+    ULONG mainChannels;
+};
+
+class OpenTable : public EngineTest, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(OpenTable, MixRateFrameSizeAndLayout)
+{
+    const OpenCase& c = GetParam();
+    Configure();
+    ASSERT_EQ(m_Manager->OpenStreamManager(c.outputRate, c.config, c.maximumRate), S_OK);
+    EXPECT_EQ(m_Context->m_MixRate, c.mixRate);
+    EXPECT_EQ(CStreamManager::FrameSizeForRate(c.outputRate), c.frameSize);
+    ASSERT_NE(m_Context->m_MainMixer, nullptr);
+    EXPECT_EQ(m_Context->m_MainMixer->Channels(), c.mainChannels);
+    EXPECT_EQ(m_Host.m_Format.Format.nSamplesPerSec, c.outputRate);
+    EXPECT_EQ(m_Host.m_Format.Format.nChannels, c.mainChannels);
+    EXPECT_TRUE(m_Context->IsRenderGateOpen());
+    EXPECT_EQ(m_Manager->CloseStreamManager(), S_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, OpenTable,
+                         ::testing::Values(OpenCase{8000, 0, 1, 48000, 22, 2}, OpenCase{44100, 0, 4, 44100, 128, 2},
+                                           OpenCase{48000, 0, 3, 48000, 128, 4},
+                                           OpenCase{48000, 96000, 4, 96000, 128, 2},
+                                           OpenCase{88200, 0, 5, 44100, 256, 4},
+                                           OpenCase{96000, 0, 6, 48000, 256, 6},
+                                           OpenCase{176400, 0, 19, 44100, 512, 6},
+                                           OpenCase{192000, 0, 7, 48000, 512, 8},
+                                           OpenCase{192000, 192000, 20, 192000, 512, 6},
+                                           OpenCase{44100, 0, 2, 44100, 128, 2}));
+
+TEST_F(EngineTest, OpenRefusesBadRatesAndLayouts)
+{
+    Configure();
+    EXPECT_EQ(m_Manager->OpenStreamManager(32000, 4, 0), E_INVALIDARG);
+    EXPECT_EQ(m_Manager->OpenStreamManager(48000, 8, 0), E_INVALIDARG);
+    EXPECT_EQ(m_Manager->OpenStreamManager(48000, 4, 48000), E_INVALIDARG);
+    EXPECT_FALSE(m_Context->m_Open);
+}
+
+TEST_F(EngineTest, PeriodRendersToTheLatencyPlusOneFrameAt192k)
+{
+    Configure(192000, 30);
+    ASSERT_EQ(m_Manager->OpenStreamManager(192000, 4, 0), S_OK);
+    CTestDeviceStream* device = m_Host.m_Stream;
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->m_Latency, 5760u);
+    ASSERT_EQ(m_Manager->Render(), S_OK);
+    // 512-frame frames until 5760 are queued; the step that finds the
+    // target reached still renders its frame, but no frame update follows.
+    EXPECT_EQ(device->m_Queued, 13u * 512u);
+    auto* chain = static_cast<CTestEffectChain*>(m_Context->m_EffectChain);
+    EXPECT_EQ(chain->m_Processed, 12u);
+    m_Manager->CloseStreamManager();
+}
+
+TEST_F(EngineTest, GateNestingNeedsAsManyOpensAsCloses)
+{
+    Configure(48000, 30);
+    ASSERT_EQ(m_Manager->OpenStreamManager(48000, 4, 0), S_OK);
+    CTestDeviceStream* device = m_Host.m_Stream;
+    m_Context->CloseRenderGate();
+    m_Context->CloseRenderGate();
+    m_Manager->Render();
+    m_Context->OpenRenderGate();
+    m_Manager->Render();
+    EXPECT_EQ(device->m_Queued, 0u);
+    m_Context->OpenRenderGate();
+    m_Manager->Render();
+    EXPECT_GT(device->m_Queued, 0u);
+    m_Manager->CloseStreamManager();
+}
+
+TEST_F(EngineTest, FailedOwnerRequestLeavesNoMainMixerAndAClosedGate)
+{
+    Configure(48000, 30);
+    m_Host.m_Fail = TRUE;
+    EXPECT_EQ(m_Manager->OpenStreamManager(48000, 4, 0), DSERR_ALLOCATED);
+    EXPECT_EQ(m_Context->m_MainMixer, nullptr);
+    EXPECT_FALSE(m_Context->IsRenderGateOpen());
+    m_Manager->Render();
+}
+
+struct ShapeCase {
+    ULONG outputRate;
+    ULONG config;
+    ULONG channelCount;
+    ULONG highRateTap;
+    bool eightChannel;
+    bool highRate;
+};
+
+class GraphShape : public EngineTest, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(GraphShape, MixersPresentByConfiguration)
+{
+    const ShapeCase& c = GetParam();
+    Configure();
+    ASSERT_EQ(m_Manager->SetChannelCount(c.channelCount), S_OK);
+    m_Manager->SetEngineWordG(c.highRateTap);
+    ASSERT_EQ(m_Manager->OpenStreamManager(c.outputRate, c.config, 0), S_OK);
+    EXPECT_NE(m_Context->m_MainMixer, nullptr);
+    EXPECT_NE(m_Context->m_Submix, nullptr);
+    EXPECT_NE(m_Context->m_OutputRateMixer, nullptr);
+    EXPECT_EQ(m_Context->m_EightMixerA != nullptr, c.eightChannel);
+    EXPECT_EQ(m_Context->m_EightMixerB != nullptr, c.eightChannel);
+    EXPECT_EQ(m_Context->m_HighRateMixer != nullptr, c.highRate);
+    EXPECT_EQ(m_Context->m_ReverbMixer, nullptr);
+    EXPECT_EQ(m_Context->m_Submix->Channels(), c.channelCount);
+    m_Manager->CloseStreamManager();
+}
+
+INSTANTIATE_TEST_SUITE_P(Configurations, GraphShape,
+                         ::testing::Values(ShapeCase{48000, 7, 8, 0, true, false}, ShapeCase{48000, 7, 6, 0, false, false},
+                                           ShapeCase{96000, 4, 8, 0, true, false}, ShapeCase{96000, 4, 8, 1, true, true},
+                                           ShapeCase{192000, 1, 2, 1, false, true},
+                                           ShapeCase{44100, 6, 6, 1, false, false}));
+
+TEST_F(EngineTest, SteadyStatePeriodsAllocateNothing)
+{
+    Configure(192000, 30);
+    ASSERT_EQ(m_Manager->OpenStreamManager(48000, 7, 0), S_OK);
+    CTestDeviceStream* device = m_Host.m_Stream;
+    m_Manager->Render();
+    const ULONG64 before = NtPoolAllocationCount();
+    for (int period = 0; period < 200; ++period) {
+        device->m_Queued = device->m_Queued > 96 ? device->m_Queued - 96 : 0;  // the device drains 2 ms
+        m_Manager->Render();
+    }
+    EXPECT_EQ(NtPoolAllocationCount(), before);
+    m_Manager->CloseStreamManager();
+}
+
+TEST_F(EngineTest, FailedChangeTo51FallsBackToQuadWithTheSameThirdByte)
+{
+    Configure(48000, 30);
+    ASSERT_EQ(m_Manager->OpenStreamManager(48000, 4, 0), S_OK);
+    m_Host.m_RefuseConfig = 6;
+    EXPECT_EQ(m_Manager->SetSpeakerConfig(0x00050006), S_OK);
+    EXPECT_EQ(m_Context->m_ActiveConfig, 0x00050003u);
+    EXPECT_TRUE(m_Context->IsRenderGateOpen());
+    m_Manager->CloseStreamManager();
+}
+
+TEST_F(EngineTest, ChannelCountAcceptsOnlyLayoutsOfTheMap)
+{
+    for (ULONG bad : {0u, 1u, 3u, 9u, 0xFFFFFFFFu})
+        EXPECT_EQ(m_Manager->SetChannelCount(bad), E_INVALIDARG) << bad;
+    EXPECT_EQ(m_Manager->SetChannelCount(8), S_OK);
+    Configure();
+    ASSERT_EQ(m_Manager->OpenStreamManager(48000, 4, 0), S_OK);
+    EXPECT_EQ(m_Manager->SetChannelCount(6), E_NOTIMPL);
+    const ULONG map[kChannelMapEntries] = {7, 6, 5, 4, 3, 2, 1, 0};
+    EXPECT_EQ(m_Manager->SetChannelMap(map), S_OK);
+    EXPECT_EQ(m_Context->m_ChannelMap[7], 0u);
+    SHORT values[kChannelMapEntries + 1] = {};
+    EXPECT_EQ(m_Manager->ReadOutputTap(values, kChannelMapEntries + 1), E_INVALIDARG);
+    EXPECT_EQ(m_Manager->ReadOutputTap(values, kChannelMapEntries), S_OK);
+    m_Manager->CloseStreamManager();
+}
+
+TEST_F(EngineTest, UserIndicesAreRangeChecked)
+{
+    IGraphicEq* eq = nullptr;
+    IBassManagement* bass = nullptr;
+    ISpeakerPosition* position = nullptr;
+    ASSERT_EQ(m_Manager->QueryInterface(IID_IGraphicEq, reinterpret_cast<void**>(&eq)), S_OK);
+    ASSERT_EQ(m_Manager->QueryInterface(IID_IBassManagement, reinterpret_cast<void**>(&bass)), S_OK);
+    ASSERT_EQ(m_Manager->QueryInterface(IID_ISpeakerPosition, reinterpret_cast<void**>(&position)), S_OK);
+    EXPECT_EQ(eq->SetBandGain(kEqChannels, 0, 1), E_INVALIDARG);
+    EXPECT_EQ(eq->SetBandGain(0, kEqBands, 1), E_INVALIDARG);
+    EXPECT_EQ(eq->SetBandGain(0x80000000u, 0, 1), E_INVALIDARG);
+    EXPECT_EQ(eq->SetBandGainAllChannels(kEqBands, 1), E_INVALIDARG);
+    EXPECT_EQ(bass->SetSpeakerSize(kSpeakers, 1), E_INVALIDARG);
+    EXPECT_EQ(position->SetSpeakerPosition(kSpeakers, 0, 0, 1), E_INVALIDARG);
+    LONG level = 0;
+    EXPECT_EQ(position->GetSpeakerPosition(kSpeakers, &level), E_INVALIDARG);
+    EXPECT_EQ(eq->SetBandGain(7, 9, 3 << 16), S_OK);
+    EXPECT_EQ(m_Context->Parameters()->m_EqGains[7][9], 3 << 16);
+    eq->Release();
+    bass->Release();
+    position->Release();
+}
+
+TEST_F(EngineTest, SpeakerAtTheReferenceDistanceHasUnityGainAndCloseOnesAreCapped)
+{
+    ISpeakerPosition* position = nullptr;
+    ASSERT_EQ(m_Manager->QueryInterface(IID_ISpeakerPosition, reinterpret_cast<void**>(&position)), S_OK);
+    ASSERT_EQ(position->SetSpeakerPosition(0, 0.0f, 0.0f, 1.0f), S_OK);
+    EXPECT_FLOAT_EQ(m_Context->Parameters()->m_SpeakerGain[0], 1.0f);
+    EXPECT_EQ(m_Context->Parameters()->m_SpeakerLevel[0], 0);
+    ASSERT_EQ(position->SetSpeakerPosition(1, 0.0f, 0.0f, 0.5f), S_OK);
+    EXPECT_FLOAT_EQ(m_Context->Parameters()->m_SpeakerGain[1], 2.37f);
+    EXPECT_EQ(position->SetReferenceDistance(0.0f), E_INVALIDARG);
+    position->Release();
+}
+
+TEST_F(EngineTest, Pl2xSetterStoresWithoutSignBitsAndMarksTheCaller)
+{
+    PL2X_PARAMS params = {{1, 3, 7, 3, 1}};
+    m_Context->Parameters()->SetPl2xParams(&params);
+    EXPECT_EQ(static_cast<ULONG>(params.Words[0]) >> 31, 1u);
+    EXPECT_EQ(static_cast<ULONG>(params.Words[3]) >> 31, 1u);
+    EXPECT_EQ(m_Context->Parameters()->m_Pl2x[0], 1);
+    EXPECT_EQ(m_Context->Parameters()->m_Pl2x[4], 1);
+    const LONG* block = nullptr;
+    EXPECT_EQ(m_Context->Parameters()->GetVirtualizerConfig(&block, kAllDirty), 1u);
+    EXPECT_EQ(m_Context->Parameters()->GetVirtualizerConfig(&block, kAllDirty), 0u);
+    EXPECT_NE(block, nullptr);
+}
+
+TEST_F(EngineTest, EngineInfoIsAnsweredWithoutArmingAndHoldsNoAddresses)
+{
+    Configure();
+    ASSERT_EQ(m_Manager->OpenStreamManager(48000, 4, 0), S_OK);
+    ENGINE_INFO_RECORD info;
+    m_Context->GetEngineInfo(&info);
+    EXPECT_EQ(info.OutputRate, 48000u);
+    EXPECT_EQ(info.Mixers, 5u);  // main, submix, output-rate and both eight-channel mixers
+    EXPECT_STREQ(info.Version, "1083.2.0.0");
+    m_Manager->CloseStreamManager();
+}
+
+TEST_F(EngineTest, LevelsWithoutAChainAreTheFloor)
+{
+    LONG levels[kLevelCount];
+    EXPECT_EQ(m_Manager->GetLevels(levels), E_FAIL);
+    m_Manager->SetLevelMeterEnable(1);
+    ASSERT_EQ(m_Manager->GetLevels(levels), S_OK);
+    for (LONG level : levels)
+        EXPECT_EQ(level, kLevelFloorDb);
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// Stand-ins for the engine's neighbours in tests: an effect chain that
+// reads the main mixer each frame, a device render stream that counts the
+// frames queued towards the device, and the wave host that makes it.
+#pragma once
+
+#include "DriverContext.h"
+
+class CTestDeviceStream : public IAudioNode, public CEngineUnknown {
+public:
+    DECLARE_STD_UNKNOWN();
+    CTestDeviceStream() = default;
+    STDMETHODIMP Start() override { return S_OK; }
+    STDMETHODIMP Stop() override { return S_OK; }
+    STDMETHODIMP Process() override { return S_OK; }
+    STDMETHODIMP SetFrequency(ULONG) override { return E_NOTIMPL; }
+    STDMETHODIMP SetGainPair(const LONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetState(AUDIO_NODE_STATE* state) override;
+    STDMETHODIMP SetLatency(ULONG frames) override
+    {
+        m_Latency = frames;
+        return S_OK;
+    }
+    STDMETHODIMP Hold() override { return E_NOTIMPL; }
+    STDMETHODIMP Unhold(IAudioNode*) override { return E_NOTIMPL; }
+    STDMETHODIMP_(LONG) Render(ULONG frames) override;
+
+    ULONG m_Queued = 0;
+    ULONG m_Renders = 0;
+    ULONG m_Latency = 0;
+};
+
+class CTestEffectChain : public IEffectChain, public CEngineUnknown {
+public:
+    DECLARE_STD_UNKNOWN();
+    CTestEffectChain() = default;
+    ~CTestEffectChain() override;
+    STDMETHODIMP Start() override { return S_OK; }
+    STDMETHODIMP Stop() override { return S_OK; }
+    STDMETHODIMP Process() override;
+    STDMETHODIMP SetFrequency(ULONG) override { return E_NOTIMPL; }
+    STDMETHODIMP SetGainPair(const LONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetState(AUDIO_NODE_STATE* state) override;
+    STDMETHODIMP SetLatency(ULONG frames) override;
+    STDMETHODIMP Hold() override { return E_NOTIMPL; }
+    STDMETHODIMP Unhold(IAudioNode*) override { return E_NOTIMPL; }
+    STDMETHODIMP_(LONG) Render(ULONG frames) override;
+    STDMETHODIMP Configure(CWdmDriverContext*, CMixerNode* mainMixer, ULONG, ULONG, ULONG, ULONG channels) override;
+    STDMETHODIMP SetDeviceStream(IAudioNode* stream) override;
+    STDMETHODIMP AttachPreEffectTap(IUnknown*) override { return S_OK; }
+    STDMETHODIMP DetachPreEffectTap() override { return S_OK; }
+    STDMETHODIMP AttachPostEffectTap(IUnknown*) override { return S_OK; }
+    STDMETHODIMP DetachPostEffectTap() override { return S_OK; }
+    STDMETHODIMP AttachOutputConnection(CMixerNode*) override { return S_OK; }
+    STDMETHODIMP SetChannelMap(const ULONG* map) override;
+    STDMETHODIMP GetChannelValues(SHORT* values, ULONG count) override;
+    STDMETHODIMP SetUnusedOption(ULONG) override { return S_OK; }
+    STDMETHODIMP EnableRoomConvolver(ULONG, BOOLEAN) override { return S_OK; }
+    STDMETHODIMP SetConvolverRoom(ULONG, ULONG) override { return S_OK; }
+    STDMETHODIMP SetSpeakerGain(ULONG, float) override { return S_OK; }
+
+    CMixerNode* m_Main = nullptr;
+    IAudioNode* m_Device = nullptr;
+    ULONG m_Channels = 0;
+    ULONG m_Processed = 0;
+    ULONG m_Map[8] = {};
+    float m_Scratch[8][1024] = {};
+};
+
+// Owner of the engine in tests: makes CTestDeviceStream on request 1.
+class CTestWaveHost : public IWaveHost {
+public:
+    STDMETHODIMP QueryInterface(REFIID, void** object) override
+    {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++m_Refs; }
+    STDMETHODIMP_(ULONG) Release() override { return --m_Refs; }
+    STDMETHODIMP CreateHardwareRenderStream(ULONG kind, PVOID* stream, IUnknown*, const WAVE_HOST_FORMAT* format) override;
+    STDMETHODIMP SpeakerConfigChanged(ULONG config) override
+    {
+        m_LastConfig = config;
+        return m_RefuseConfig && (config & 0xFF) == m_RefuseConfig ? E_FAIL : S_OK;
+    }
+    STDMETHODIMP ServicePeriod() override { return S_OK; }
+
+    ULONG m_Refs = 0;
+    BOOLEAN m_Fail = FALSE;
+    ULONG m_RefuseConfig = 0;
+    ULONG m_LastConfig = 0;
+    WAVE_HOST_FORMAT m_Format = {};
+    CTestDeviceStream* m_Stream = nullptr;  // the latest, not referenced
+};
+
+// The services table with the test chain and no stage routines.
+const ENGINE_NEIGHBOUR_SERVICES* TestNeighbourServices();
