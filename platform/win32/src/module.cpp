@@ -169,6 +169,7 @@ HMODULE LoadLibraryExW(LPCWSTR path, HANDLE, DWORD)
         name += u".DLL";  // a name without an extension means a library
     // Built-in first: the system's own libraries are found by name alone.
     std::u16string identity;
+    std::u16string normalized;
     std::string host;
     const std::vector<kx::win32::BuiltinExport>* builtin = nullptr;
     auto b = m.builtin.find(name);
@@ -176,7 +177,6 @@ HMODULE LoadLibraryExW(LPCWSTR path, HANDLE, DWORD)
         identity = name;
         builtin = &b->second;
     } else {
-        std::u16string normalized;
         bool hasFolder = request.find_first_of(u"\\/") != std::u16string::npos || (request.size() >= 2 && request[1] == ':');
         if (hasFolder && !kx::win32::NormalizeWindowsPath(request.c_str(), &normalized)) {
             SetLastError(ERROR_INVALID_NAME);
@@ -213,9 +213,7 @@ HMODULE LoadLibraryExW(LPCWSTR path, HANDLE, DWORD)
     auto mod = std::make_unique<Module>();
     mod->path = builtin ? FileNameOf(request) : identity;
     if (!builtin) {
-        kx::win32::NormalizeWindowsPath(request.find_first_of(u"\\/") != std::u16string::npos ? request.c_str()
-                                                                                               : identity.c_str(),
-                                        &mod->path);
+        mod->path = normalized;
         mod->host = host;
         mod->dl = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!mod->dl) {
