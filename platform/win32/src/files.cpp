@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -256,6 +257,17 @@ bool HostPathLocked(const std::u16string& normalized, std::string* host)
         MakeHostFolders(p);
     for (auto& n : names)
         p += "/" + MatchInFolder(p, n);
+    // A link inside the tree must not lead out of it: the deepest part of
+    // the path that exists has to resolve below the root.
+    std::string existing = p;
+    while (!Exists(existing) && existing.size() > FS().root.size())
+        existing = existing.substr(0, existing.rfind('/'));
+    char real[PATH_MAX], realRoot[PATH_MAX];
+    if (realpath(existing.c_str(), real) && realpath(FS().root.c_str(), realRoot)) {
+        std::string r(real), base(realRoot);
+        if (r != base && r.rfind(base + "/", 0) != 0)
+            return false;
+    }
     *host = p;
     return true;
 }
@@ -275,7 +287,11 @@ bool Resolve(const WCHAR* path, std::u16string* normalized, std::string* host)
         return false;
     }
     LoadAttributesLocked();
-    return HostPathLocked(*normalized, host);
+    if (!HostPathLocked(*normalized, host)) {
+        Self().lastError = ERROR_ACCESS_DENIED;
+        return false;
+    }
+    return true;
 }
 
 DWORD StoredAttributes(const std::u16string& normalized, bool directory)

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 using namespace kx::win32;
 using namespace kx::win32::test;
@@ -51,6 +52,19 @@ TEST_F(Files, DotDotCannotLeaveTheTree)
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(m_root.Path()).parent_path() / "escape.txt"));
 }
 
+TEST_F(Files, ALinkInTheTreeDoesNotLeadOut)
+{
+    std::filesystem::path outside = std::filesystem::path(m_root.Path()).parent_path() /
+                                    ("kx-outside-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_directories(Host("C"));
+    std::filesystem::create_directory_symlink(outside, Host("C/link"));
+    EXPECT_FALSE(Put(u"C:\\link\\planted.txt", "x"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(std::filesystem::exists(outside / "planted.txt"));
+    std::filesystem::remove_all(outside);
+}
+
 TEST_F(Files, BadNamesAndNetworkPathsAreRefused)
 {
     for (LPCWSTR bad : {u"C:\\a<b", u"C:\\x|y", u"\\\\server\\share\\f", u"", u"C:\\a\"b"}) {
@@ -61,12 +75,12 @@ TEST_F(Files, BadNamesAndNetworkPathsAreRefused)
 
 TEST_F(Files, NamesMatchWhateverTheirCase)
 {
-    ASSERT_TRUE(CreateDirectoryW(u"C:\\Program Files", nullptr));
-    EXPECT_FALSE(CreateDirectoryW(u"C:\\PROGRAM FILES", nullptr));  // the same folder
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Mornvale Data", nullptr));
+    EXPECT_FALSE(CreateDirectoryW(u"C:\\MORNVALE DATA", nullptr));  // the same folder
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
-    ASSERT_TRUE(Put(u"C:\\PROGRAM FILES\\Readme.TXT", "hello"));
-    EXPECT_TRUE(std::filesystem::exists(Host("C/Program Files/Readme.TXT")));
-    HANDLE h = CreateFileW(u"c:\\program files\\README.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_TRUE(Put(u"C:\\MORNVALE DATA\\Readme.TXT", "hello"));
+    EXPECT_TRUE(std::filesystem::exists(Host("C/Mornvale Data/Readme.TXT")));
+    HANDLE h = CreateFileW(u"c:\\mornvale data\\README.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     char buf[16] = {};
     DWORD n = 0;
