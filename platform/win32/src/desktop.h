@@ -145,6 +145,7 @@ struct Window {
     RECT update{};
     bool destroying = false;
     bool created = false;
+    std::map<std::u16string, HANDLE> props;  // by upper-case name, or "#atom"
 };
 
 Window* FindWindowLocked(HWND hwnd);

@@ -1384,6 +1384,79 @@ DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId)
     return w->thread;
 }
 
+// ---- Properties ------------------------------------------------------------------------------
+
+namespace {
+std::u16string PropKey(LPCWSTR name)
+{
+    if (IS_INTRESOURCE(name))
+        return u"#" + kx::Utf8ToWide(std::to_string(reinterpret_cast<ULONG_PTR>(name)));
+    return Upper(name);
+}
+}  // namespace
+
+BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data)
+{
+    Guard g(DesktopLock());
+    Window* w = FindWindowLocked(hwnd);
+    if (!w || !name)
+        return FailHandle();
+    w->props[PropKey(name)] = data;
+    return TRUE;
+}
+
+HANDLE GetPropW(HWND hwnd, LPCWSTR name)
+{
+    Guard g(DesktopLock());
+    Window* w = FindWindowLocked(hwnd);
+    if (!w || !name)
+        return nullptr;
+    auto it = w->props.find(PropKey(name));
+    return it == w->props.end() ? nullptr : it->second;
+}
+
+HANDLE RemovePropW(HWND hwnd, LPCWSTR name)
+{
+    Guard g(DesktopLock());
+    Window* w = FindWindowLocked(hwnd);
+    if (!w || !name)
+        return nullptr;
+    auto it = w->props.find(PropKey(name));
+    if (it == w->props.end())
+        return nullptr;
+    HANDLE data = it->second;
+    w->props.erase(it);
+    return data;
+}
+
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle)
+{
+    if (!rect)
+        return FALSE;
+    RECT in = Insets(style, exStyle);
+    rect->left -= in.left;
+    rect->top -= in.top + (menu ? 20 : 0);
+    rect->right += in.right;
+    rect->bottom += in.bottom;
+    return TRUE;
+}
+
+DWORD GetSysColor(int index)
+{
+    static const COLORREF kScheme[] = {
+        RGB(200, 200, 200), RGB(0, 0, 0),       RGB(153, 180, 209), RGB(191, 205, 219), RGB(240, 240, 240),
+        RGB(255, 255, 255), RGB(100, 100, 100), RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),
+        RGB(180, 180, 180), RGB(244, 247, 252), RGB(171, 171, 171), RGB(51, 153, 255),  RGB(255, 255, 255),
+        RGB(240, 240, 240), RGB(160, 160, 160), RGB(109, 109, 109), RGB(0, 0, 0),       RGB(67, 78, 84),
+        RGB(255, 255, 255), RGB(105, 105, 105), RGB(227, 227, 227), RGB(0, 0, 0),       RGB(255, 255, 225),
+        RGB(0, 0, 0),       RGB(0, 102, 204),   RGB(185, 209, 234), RGB(215, 228, 242), RGB(51, 153, 255),
+        RGB(240, 240, 240),
+    };
+    if (index < 0 || static_cast<size_t>(index) >= std::size(kScheme))
+        return 0;
+    return kScheme[index];
+}
+
 // ---- Finding ---------------------------------------------------------------------------------
 
 namespace {

@@ -303,6 +303,29 @@ TEST(Windows, FocusAndActivationMessages)
     EXPECT_EQ(GetFocus(), nullptr);
 }
 
+TEST(Windows, PropertiesAndFrameAdjustment)
+{
+    HWND w = CreateRecorder(0, WS_POPUP);
+    int token = 0;
+    EXPECT_TRUE(SetPropW(w, u"KxOwner", &token));
+    EXPECT_EQ(GetPropW(w, u"kxowner"), &token);
+    EXPECT_EQ(RemovePropW(w, u"KXOWNER"), &token);
+    EXPECT_EQ(GetPropW(w, u"KxOwner"), nullptr);
+    RECT r{0, 0, 100, 50};
+    AdjustWindowRectEx(&r, WS_POPUP | WS_CAPTION, FALSE, 0);
+    EXPECT_EQ(r.left, -3);
+    EXPECT_EQ(r.top, -23);
+    // The adjusted rectangle gives back the client size asked for.
+    HWND f = CreateWindowExW(0, RecorderClass(), u"", WS_POPUP | WS_CAPTION, 0, 0, r.right - r.left, r.bottom - r.top,
+                             nullptr, nullptr, nullptr, nullptr);
+    RECT client;
+    GetClientRect(f, &client);
+    EXPECT_EQ(client.right, 100);
+    EXPECT_EQ(client.bottom, 50);
+    DestroyWindow(f);
+    DestroyWindow(w);
+}
+
 TEST(Windows, AltF4ClosesThroughTheDefaultProcedure)
 {
     HWND w = CreateRecorder(0, WS_POPUP | WS_VISIBLE);

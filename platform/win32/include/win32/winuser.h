@@ -168,6 +168,38 @@ ULONG_PTR GetClassLongPtrW(HWND hwnd, int index);
 ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value);
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);
+#define GetNextWindow(hwnd, relation) GetWindow(hwnd, relation)
+
+// Named data attached to a window; removed with it.
+BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data);
+HANDLE GetPropW(HWND hwnd, LPCWSTR name);
+HANDLE RemovePropW(HWND hwnd, LPCWSTR name);
+
+// Grows a client rectangle to the window rectangle of that style (the
+// inset model of the window manager).
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
+
+// System colours, with the default Windows 7 scheme.
+#define COLOR_SCROLLBAR 0
+#define COLOR_BACKGROUND 1
+#define COLOR_ACTIVECAPTION 2
+#define COLOR_INACTIVECAPTION 3
+#define COLOR_MENU 4
+#define COLOR_WINDOWFRAME 6
+#define COLOR_MENUTEXT 7
+#define COLOR_CAPTIONTEXT 9
+#define COLOR_HIGHLIGHT 13
+#define COLOR_HIGHLIGHTTEXT 14
+#define COLOR_BTNSHADOW 16
+#define COLOR_GRAYTEXT 17
+#define COLOR_BTNTEXT 18
+#define COLOR_BTNHIGHLIGHT 20
+#define COLOR_3DDKSHADOW 21
+#define COLOR_3DLIGHT 22
+#define COLOR_INFOTEXT 23
+#define COLOR_INFOBK 24
+#define COLOR_HOTLIGHT 26
+DWORD GetSysColor(int index);
 
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR windowName);
