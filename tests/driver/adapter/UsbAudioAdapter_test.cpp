@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -67,11 +68,14 @@ protected:
     {
         m_bus.reset();
         m_headset.reset();
+        m_retired.clear();
         PortClassDeviceTest::TearDown();
     }
 
     PDEVICE_OBJECT Attach(headset::Fixture fixture)
     {
+        if (m_headset)
+            m_retired.push_back(std::move(m_headset));
         m_headset = std::make_unique<headset::Headset>(fixture.descriptors, fixture.settings);
         kxusb::UsbPort* port = nullptr;
         EXPECT_EQ(m_bus->Connect(m_headset.get(), &port), STATUS_SUCCESS);
@@ -86,6 +90,7 @@ protected:
     }
 
     std::unique_ptr<headset::Headset> m_headset;
+    std::vector<std::unique_ptr<headset::Headset>> m_retired;  // must outlive the bus that saw them
     std::unique_ptr<kxusb::VirtualUsbBus> m_bus;
 };
 
