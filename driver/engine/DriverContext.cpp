@@ -233,6 +233,10 @@ STDMETHODIMP CWdmDriverContext::SetOutputRate(ULONG speakerConfig, ULONG outputR
         return E_INVALIDARG;
     if (outputRate != m_OutputRate)
         m_RateChanged = TRUE;
+    // The period reads the rates: take the graph down (gate closed, period
+    // finished) before they change.
+    if (m_GraphBuilt)
+        TearDownGraph();
     SetRates(outputRate, 0);
     return CStreamManager::SetSpeakerConfig(speakerConfig);
 }

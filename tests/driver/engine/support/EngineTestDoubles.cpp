@@ -15,6 +15,7 @@ NTSTATUS CTestDeviceStream::NonDelegatingQueryInterface(REFIID iid, PVOID* objec
 STDMETHODIMP CTestDeviceStream::GetState(AUDIO_NODE_STATE* state)
 {
     memset(state, 0, sizeof(*state));
+    m_Queued = m_Queued > m_Drain ? m_Queued - m_Drain : 0;
     state->Queued = m_Queued;
     return S_OK;
 }
@@ -111,6 +112,7 @@ STDMETHODIMP CTestWaveHost::CreateHardwareRenderStream(ULONG kind, PVOID* stream
     if (!device)
         return STATUS_INSUFFICIENT_RESOURCES;
     device->AddRef();
+    device->m_Drain = m_Drain;
     m_Format = *format;
     m_Stream = device;
     *stream = static_cast<IAudioNode*>(device);

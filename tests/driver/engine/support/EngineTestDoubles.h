@@ -25,6 +25,7 @@ public:
     STDMETHODIMP_(LONG) Render(ULONG frames) override;
 
     ULONG m_Queued = 0;
+    ULONG m_Drain = 0;  // frames the device plays between two state reads
     ULONG m_Renders = 0;
     ULONG m_Latency = 0;
 };
@@ -86,6 +87,7 @@ public:
 
     ULONG m_Refs = 0;
     BOOLEAN m_Fail = FALSE;
+    ULONG m_Drain = 0;  // given to every stream it makes
     ULONG m_RefuseConfig = 0;
     ULONG m_LastConfig = 0;
     WAVE_HOST_FORMAT m_Format = {};
