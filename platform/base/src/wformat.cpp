@@ -50,7 +50,7 @@ private:
     bool m_overflow = false;
 };
 
-struct Spec {
+struct Conversion {
     bool left = false;
     bool plus = false;
     bool space = false;
@@ -62,22 +62,22 @@ struct Spec {
 };
 
 template <typename Char>
-void PutPadded(Output<Char>& out, const Spec& spec, size_t length, auto&& emit)
+void PutPadded(Output<Char>& out, const Conversion& conversion, size_t length, auto&& emit)
 {
-    int pad = spec.width > static_cast<int>(length) ? spec.width - static_cast<int>(length) : 0;
-    if (!spec.left)
+    int pad = conversion.width > static_cast<int>(length) ? conversion.width - static_cast<int>(length) : 0;
+    if (!conversion.left)
         out.Repeat(u' ', pad);
     emit();
-    if (spec.left)
+    if (conversion.left)
         out.Repeat(u' ', pad);
 }
 
 template <typename Char, typename Src>
-void PutString(Output<Char>& out, const Spec& spec, const Src* s, size_t knownLength, bool counted)
+void PutString(Output<Char>& out, const Conversion& conversion, const Src* s, size_t knownLength, bool counted)
 {
     static constexpr char null[] = "(null)";
     if (!s) {
-        PutPadded(out, spec, 6, [&] {
+        PutPadded(out, conversion, 6, [&] {
             for (const char* p = null; *p; ++p)
                 out.Put(static_cast<WCHAR>(*p));
         });
@@ -87,13 +87,13 @@ void PutString(Output<Char>& out, const Spec& spec, const Src* s, size_t knownLe
     if (counted) {
         n = knownLength;
     } else {
-        size_t limit = spec.precision >= 0 ? static_cast<size_t>(spec.precision) : SIZE_MAX;
+        size_t limit = conversion.precision >= 0 ? static_cast<size_t>(conversion.precision) : SIZE_MAX;
         while (n < limit && s[n])
             ++n;
     }
-    if (counted && spec.precision >= 0 && static_cast<size_t>(spec.precision) < n)
-        n = static_cast<size_t>(spec.precision);
-    PutPadded(out, spec, n, [&] {
+    if (counted && conversion.precision >= 0 && static_cast<size_t>(conversion.precision) < n)
+        n = static_cast<size_t>(conversion.precision);
+    PutPadded(out, conversion, n, [&] {
         for (size_t i = 0; i < n; ++i)
             out.Put(static_cast<WCHAR>(static_cast<std::make_unsigned_t<Src>>(s[i])));
     });
@@ -101,22 +101,22 @@ void PutString(Output<Char>& out, const Spec& spec, const Src* s, size_t knownLe
 
 // Renders one numeric conversion through the C library into a narrow buffer.
 template <typename T>
-int RenderNumber(char* buf, size_t size, const Spec& spec, const char* lengthMod, char conv, T value)
+int RenderNumber(char* buf, size_t size, const Conversion& conversion, const char* lengthMod, char conv, T value)
 {
     char fmt[32];
     char* f = fmt;
     *f++ = '%';
-    if (spec.left) *f++ = '-';
-    if (spec.plus) *f++ = '+';
-    if (spec.space) *f++ = ' ';
-    if (spec.zero) *f++ = '0';
-    if (spec.alt) *f++ = '#';
+    if (conversion.left) *f++ = '-';
+    if (conversion.plus) *f++ = '+';
+    if (conversion.space) *f++ = ' ';
+    if (conversion.zero) *f++ = '0';
+    if (conversion.alt) *f++ = '#';
     *f = 0;
     char tail[24];
-    if (spec.precision >= 0)
-        std::snprintf(tail, sizeof(tail), "%d.%d%s%c", spec.width, spec.precision, lengthMod, conv);
+    if (conversion.precision >= 0)
+        std::snprintf(tail, sizeof(tail), "%d.%d%s%c", conversion.width, conversion.precision, lengthMod, conv);
     else
-        std::snprintf(tail, sizeof(tail), "%d%s%c", spec.width, lengthMod, conv);
+        std::snprintf(tail, sizeof(tail), "%d%s%c", conversion.width, lengthMod, conv);
     std::strncat(fmt, tail, sizeof(fmt) - std::strlen(fmt) - 1);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -148,73 +148,73 @@ int FormatImpl(Char* dst, size_t capacity, const Char* format, va_list args)
             out.Put(u'%');
             continue;
         }
-        Spec spec;
+        Conversion conversion;
         for (;; ++p) {
-            if (*p == '-') spec.left = true;
-            else if (*p == '+') spec.plus = true;
-            else if (*p == ' ') spec.space = true;
-            else if (*p == '0') spec.zero = true;
-            else if (*p == '#') spec.alt = true;
+            if (*p == '-') conversion.left = true;
+            else if (*p == '+') conversion.plus = true;
+            else if (*p == ' ') conversion.space = true;
+            else if (*p == '0') conversion.zero = true;
+            else if (*p == '#') conversion.alt = true;
             else break;
         }
         if (*p == '*') {
-            spec.width = va_arg(args, int);
-            if (spec.width < 0) {
-                spec.left = true;
-                spec.width = -spec.width;
+            conversion.width = va_arg(args, int);
+            if (conversion.width < 0) {
+                conversion.left = true;
+                conversion.width = -conversion.width;
             }
             ++p;
         } else {
             while (*p >= '0' && *p <= '9')
-                spec.width = spec.width * 10 + (*p++ - '0');
+                conversion.width = conversion.width * 10 + (*p++ - '0');
         }
         if (*p == '.') {
             ++p;
-            spec.precision = 0;
+            conversion.precision = 0;
             if (*p == '*') {
-                spec.precision = va_arg(args, int);
+                conversion.precision = va_arg(args, int);
                 ++p;
             } else {
                 while (*p >= '0' && *p <= '9')
-                    spec.precision = spec.precision * 10 + (*p++ - '0');
+                    conversion.precision = conversion.precision * 10 + (*p++ - '0');
             }
         }
-        if (spec.width > 4096)
-            spec.width = 4096;
-        if (spec.precision > 4096)
-            spec.precision = 4096;
+        if (conversion.width > 4096)
+            conversion.width = 4096;
+        if (conversion.precision > 4096)
+            conversion.precision = 4096;
         switch (*p) {
         case 'h':
             ++p;
             if (*p == 'h') {
                 ++p;
-                spec.length = Spec::Char_;
+                conversion.length = Conversion::Char_;
             } else {
-                spec.length = Spec::Short;
+                conversion.length = Conversion::Short;
             }
             break;
         case 'l':
             ++p;
             if (*p == 'l') {
                 ++p;
-                spec.length = Spec::LongLong;
+                conversion.length = Conversion::LongLong;
             } else {
-                spec.length = Spec::Long;
+                conversion.length = Conversion::Long;
             }
             break;
-        case 'w': ++p; spec.length = Spec::Wide; break;
-        case 'z': case 'j': case 't': ++p; spec.length = Spec::Size; break;
-        case 'L': ++p; spec.length = Spec::LongDouble; break;
+        case 'w': ++p; conversion.length = Conversion::Wide; break;
+        case 'z': case 'j': case 't': ++p; conversion.length = Conversion::Size; break;
+        case 'L': ++p; conversion.length = Conversion::LongDouble; break;
         case 'I':
             if (p[1] == '6' && p[2] == '4') {
                 p += 3;
-                spec.length = Spec::LongLong;
+                conversion.length = Conversion::LongLong;
             } else if (p[1] == '3' && p[2] == '2') {
                 p += 3;
-                spec.length = Spec::None;
+                conversion.length = Conversion::None;
             } else {
                 ++p;
-                spec.length = Spec::Size;
+                conversion.length = Conversion::Size;
             }
             break;
         default: break;
@@ -228,31 +228,31 @@ int FormatImpl(Char* dst, size_t capacity, const Char* format, va_list args)
         case 'd':
         case 'i': {
             long long v;
-            switch (spec.length) {
-            case Spec::Char_: v = static_cast<signed char>(va_arg(args, int)); break;
-            case Spec::Short: v = static_cast<short>(va_arg(args, int)); break;
-            case Spec::LongLong: case Spec::Size: v = va_arg(args, long long); break;
+            switch (conversion.length) {
+            case Conversion::Char_: v = static_cast<signed char>(va_arg(args, int)); break;
+            case Conversion::Short: v = static_cast<short>(va_arg(args, int)); break;
+            case Conversion::LongLong: case Conversion::Size: v = va_arg(args, long long); break;
             default: v = va_arg(args, int); break;  // LONG is 32-bit here
             }
-            n = RenderNumber(buf, sizeof(buf), spec, "ll", 'd', v);
+            n = RenderNumber(buf, sizeof(buf), conversion, "ll", 'd', v);
             PutNarrowBuffer(out, buf, n < static_cast<int>(sizeof(buf)) ? n : static_cast<int>(sizeof(buf)) - 1);
             break;
         }
         case 'u': case 'x': case 'X': case 'o': {
             unsigned long long v;
-            switch (spec.length) {
-            case Spec::Char_: v = static_cast<unsigned char>(va_arg(args, unsigned)); break;
-            case Spec::Short: v = static_cast<unsigned short>(va_arg(args, unsigned)); break;
-            case Spec::LongLong: case Spec::Size: v = va_arg(args, unsigned long long); break;
+            switch (conversion.length) {
+            case Conversion::Char_: v = static_cast<unsigned char>(va_arg(args, unsigned)); break;
+            case Conversion::Short: v = static_cast<unsigned short>(va_arg(args, unsigned)); break;
+            case Conversion::LongLong: case Conversion::Size: v = va_arg(args, unsigned long long); break;
             default: v = va_arg(args, unsigned); break;
             }
-            n = RenderNumber(buf, sizeof(buf), spec, "ll", conv, v);
+            n = RenderNumber(buf, sizeof(buf), conversion, "ll", conv, v);
             PutNarrowBuffer(out, buf, n < static_cast<int>(sizeof(buf)) ? n : static_cast<int>(sizeof(buf)) - 1);
             break;
         }
         case 'p': {
             void* v = va_arg(args, void*);
-            Spec hex = spec;
+            Conversion hex = conversion;
             hex.zero = true;
             hex.alt = false;
             if (hex.width < 16)
@@ -263,36 +263,36 @@ int FormatImpl(Char* dst, size_t capacity, const Char* format, va_list args)
             break;
         }
         case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': {
-            double v = spec.length == Spec::LongDouble ? static_cast<double>(va_arg(args, long double)) : va_arg(args, double);
-            n = RenderNumber(buf, sizeof(buf), spec, "", conv, v);
+            double v = conversion.length == Conversion::LongDouble ? static_cast<double>(va_arg(args, long double)) : va_arg(args, double);
+            n = RenderNumber(buf, sizeof(buf), conversion, "", conv, v);
             PutNarrowBuffer(out, buf, n < static_cast<int>(sizeof(buf)) ? n : static_cast<int>(sizeof(buf)) - 1);
             break;
         }
         case 'c': case 'C': {
-            bool wideChar = spec.length == Spec::Long || spec.length == Spec::Wide ||
-                            (spec.length != Spec::Short && ((conv == 'c') == wideForm));
+            bool wideChar = conversion.length == Conversion::Long || conversion.length == Conversion::Wide ||
+                            (conversion.length != Conversion::Short && ((conv == 'c') == wideForm));
             int c = va_arg(args, int);
             WCHAR w = wideChar ? static_cast<WCHAR>(c) : static_cast<WCHAR>(static_cast<unsigned char>(c));
-            PutPadded(out, spec, 1, [&] { out.Put(w); });
+            PutPadded(out, conversion, 1, [&] { out.Put(w); });
             break;
         }
         case 's': case 'S': {
-            bool wideString = spec.length == Spec::Long || spec.length == Spec::Wide ||
-                              (spec.length != Spec::Short && ((conv == 's') == wideForm));
+            bool wideString = conversion.length == Conversion::Long || conversion.length == Conversion::Wide ||
+                              (conversion.length != Conversion::Short && ((conv == 's') == wideForm));
             if (wideString)
-                PutString(out, spec, va_arg(args, const WCHAR*), 0, false);
+                PutString(out, conversion, va_arg(args, const WCHAR*), 0, false);
             else
-                PutString(out, spec, va_arg(args, const char*), 0, false);
+                PutString(out, conversion, va_arg(args, const char*), 0, false);
             break;
         }
         case 'Z': {
             const CountedString* cs = va_arg(args, const CountedString*);
             if (!cs || !cs->Buffer) {
-                PutString(out, spec, static_cast<const char*>(nullptr), 0, false);
-            } else if (spec.length == Spec::Wide) {
-                PutString(out, spec, static_cast<const WCHAR*>(cs->Buffer), cs->Length / sizeof(WCHAR), true);
+                PutString(out, conversion, static_cast<const char*>(nullptr), 0, false);
+            } else if (conversion.length == Conversion::Wide) {
+                PutString(out, conversion, static_cast<const WCHAR*>(cs->Buffer), cs->Length / sizeof(WCHAR), true);
             } else {
-                PutString(out, spec, static_cast<const char*>(cs->Buffer), cs->Length, true);
+                PutString(out, conversion, static_cast<const char*>(cs->Buffer), cs->Length, true);
             }
             break;
         }
