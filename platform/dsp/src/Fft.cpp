@@ -35,6 +35,10 @@ int ShapeStages(int order, StageShape* shapes) {
     int count = 0;
     int n = 1 << order;
     int s = 1;
+    if (order == 4) {
+        shapes[count++] = {16, n, s};
+        return count;
+    }
     // Odd orders end in one radix-8 stage (one pass fewer than radix-4
     // followed by radix-2), except order 5, whose radix-8 stage would have
     // too short a stride for the vector kernels.
@@ -53,6 +57,9 @@ int ShapeStages(int order, StageShape* shapes) {
 }
 
 StageKind KindOf(const StageShape& sh, bool last) {
+    if (sh.radix == 16) {
+        return StageKind::ScalarRadix16;
+    }
     if (sh.radix == 8) {
         return sh.s >= 8 ? StageKind::Radix8Last : StageKind::ScalarRadix8;
     }

@@ -1,9 +1,9 @@
 // Stage plan of the complex FFT, shared by the plan builder and the kernels.
 //
 // The transform is a radix-4 Stockham decimation-in-frequency FFT; odd orders
-// end with a radix-8 stage (order 5 with a radix-2 one; order 3 is a single
-// radix-8 stage). Stage i works on sub-transforms of n points
-// with stride s (n shrinks by the radix, s grows by it) and reads one buffer
+// end with a radix-8 stage (order 5 with a radix-2 one), and orders 3 and 4
+// are one radix-8 or radix-16 stage. Stage i works on sub-transforms of n
+// points with stride s (n shrinks by the radix, s grows by it) and reads one buffer
 // while writing the other, so the output comes out in natural order without a
 // bit-reversal pass. The first stage reads the caller's source, the last one
 // writes the caller's destination, the others ping-pong between two halves of
@@ -18,6 +18,7 @@ enum class StageKind : int {
     ScalarRadix4,   // any n and s; plain twiddle tables
     ScalarRadix2,   // n = 2, s < 8
     ScalarRadix8,   // n = 8, s < 8, the last stage (order 3: the only one)
+    ScalarRadix16,  // n = 16, s = 1: the whole transform of order 4
     Radix4First,    // s = 1, n / 4 >= 8: lanes run over p, outputs interleaved 4-way
     Radix4Stride4,  // s = 4, n / 4 >= 2: lanes cover q = 0..3 of two neighbouring p
     Radix4Wide,     // s >= 8: lanes run over q with broadcast twiddles
