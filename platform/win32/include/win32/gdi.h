@@ -239,21 +239,7 @@ struct RGNDATAHEADER {
 #define LOGPIXELSX 88
 #define LOGPIXELSY 90
 
-// System colours.
-#define COLOR_SCROLLBAR 0
-#define COLOR_BACKGROUND 1
-#define COLOR_DESKTOP 1
-#define COLOR_ACTIVECAPTION 2
-#define COLOR_WINDOWFRAME 6
-#define COLOR_MENU 4
-#define COLOR_HIGHLIGHT 13
-#define COLOR_HIGHLIGHTTEXT 14
-#define COLOR_BTNSHADOW 16
-#define COLOR_GRAYTEXT 17
-#define COLOR_BTNTEXT 18
-#define COLOR_INFOTEXT 23
-#define COLOR_INFOBK 24
-
+// System colours (COLOR_*) and GetSysColor are the window manager's (win32/winuser.h).
 #define CLR_INVALID 0xFFFFFFFFu
 
 // ---- Device contexts -------------------------------------------------------
@@ -290,7 +276,6 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
                   DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
                   DWORD pitchAndFamily, LPCWSTR faceName);
 
-DWORD GetSysColor(int index);
 HBRUSH GetSysColorBrush(int index);
 
 // ---- Coordinates -----------------------------------------------------------

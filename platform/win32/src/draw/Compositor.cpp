@@ -232,6 +232,10 @@ std::shared_ptr<Surface> Compositor::ComposeWindow(HWND hwnd)
     if (!out)
         return nullptr;
     const bool layered = (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+    // A layered window shows nothing until it is presented or given
+    // attributes.
+    if (layered && !p.updateLayered && !p.attributeAlpha && !p.colorKeyed)
+        return out;
     cairo_t* cr = cairo_create(out->Cairo());
     if (layered && p.updateLayered) {
         if (p.presented) {

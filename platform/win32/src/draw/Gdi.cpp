@@ -702,22 +702,6 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
     return CreateFontIndirectW(&lf);
 }
 
-DWORD GetSysColor(int index)
-{
-    switch (index) {
-    case COLOR_INFOBK: return RGB(255, 255, 225);
-    case COLOR_INFOTEXT: case COLOR_WINDOWTEXT: case COLOR_BTNTEXT: case COLOR_WINDOWFRAME: return RGB(0, 0, 0);
-    case COLOR_WINDOW: case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);
-    case COLOR_HIGHLIGHT: return RGB(0, 120, 215);
-    case COLOR_BTNFACE: case COLOR_MENU: case COLOR_SCROLLBAR: return RGB(240, 240, 240);
-    case COLOR_BTNSHADOW: return RGB(160, 160, 160);
-    case COLOR_GRAYTEXT: return RGB(109, 109, 109);
-    case COLOR_DESKTOP: return RGB(58, 110, 165);
-    case COLOR_ACTIVECAPTION: return RGB(153, 180, 209);
-    default: return 0;
-    }
-}
-
 HBRUSH GetSysColorBrush(int index)
 {
     static HBRUSH brushes[32] = {};

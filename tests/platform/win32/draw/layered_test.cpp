@@ -145,6 +145,21 @@ TEST(Layered, PerPixelAlphaAndZOrder)
     DestroyWindow(below);
 }
 
+TEST(Layered, NothingShowsBeforeTheFirstPresent)
+{
+    HWND hwnd = MakeWindow(WS_EX_LAYERED, 900, 500, 20, 20);
+    HDC dc = GetDC(hwnd);
+    HBRUSH b = CreateSolidBrush(RGB(255, 255, 0));
+    RECT rc{0, 0, 20, 20};
+    FillRect(dc, &rc, b);  // painted, but a layered window is not shown this way
+    DeleteObject(b);
+    ReleaseDC(hwnd, dc);
+    EXPECT_EQ(kx::screen::GetDesktopPixel(905, 505), 0xFF3A6EA5u);
+    ASSERT_TRUE(SetLayeredWindowAttributes(hwnd, 0, 255, LWA_ALPHA));
+    EXPECT_EQ(kx::screen::GetDesktopPixel(905, 505), 0xFFFFFF00u);
+    DestroyWindow(hwnd);
+}
+
 TEST(Layered, PresentMovesAndSizesTheWindow)
 {
     HWND hwnd = MakeWindow(WS_EX_LAYERED, 0, 0, 10, 10);
