@@ -19,6 +19,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -35,6 +36,7 @@ struct FileSystem {
     std::map<std::u16string, DWORD> attributes;  // by upper-case normalised path
     bool loaded = false;
     std::string prepared;  // the root whose standard folders exist
+    std::string throwaway; // the per-process default root, removed at exit
 };
 
 FileSystem& FS()
@@ -43,6 +45,7 @@ FileSystem& FS()
         auto* f = new FileSystem;
         const char* env = std::getenv("KX_PC_ROOT");
         f->root = env && *env ? env : "/tmp/kx-pc-" + std::to_string(getpid());
+        f->throwaway = !(env && *env) ? f->root : std::string();
         return f;
     }();
     return *fs;
@@ -230,6 +233,13 @@ std::string MatchInFolder(const std::string& dir, const std::u16string& name)
     return found;
 }
 
+void RemoveThrowawayRoot()
+{
+    const std::string& root = FS().throwaway;
+    if (!root.empty())
+        std::filesystem::remove_all(root);
+}
+
 // The folders every Windows 7 PC has, made when a tree is first used.
 void EnsureStandardFoldersLocked()
 {
@@ -237,6 +247,10 @@ void EnsureStandardFoldersLocked()
     if (fs.prepared == fs.root)
         return;
     fs.prepared = fs.root;
+    if (fs.root == fs.throwaway) {
+        static bool registered = std::atexit(RemoveThrowawayRoot) == 0;
+        (void)registered;
+    }
     static const char* const kFolders[] = {
         "C/Windows/system32", "C/Program Files", "C/Program Files (x86)", "C/ProgramData",
         "C/Users/Public/Documents", "C/Users/User/AppData/Roaming", "C/Users/User/AppData/Local/Temp",

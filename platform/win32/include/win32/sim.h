@@ -53,7 +53,7 @@ public:
 // Drive X: lives in <root>/X (upper case letter). ".." stops at the drive's
 // top, names resolve case-insensitively against what exists, and no path
 // can leave the root. The default root is $KX_PC_ROOT, else a per-process
-// folder under the system's temporary folder.
+// folder under the system's temporary folder that is removed at exit.
 void SetFileSystemRoot(const std::string& hostFolder);
 std::string FileSystemRoot();
 // Host path of a Windows path; false for a path that is not well formed.
