@@ -308,12 +308,22 @@ int GetClipBox(HDC hdc, LPRECT box);
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
 int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom);
 BOOL PtVisible(HDC hdc, int x, int y);
+int OffsetClipRgn(HDC hdc, int dx, int dy);
+// Rounded corners become steps of whole pixels, as regions hold them.
+HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int widthEllipse, int heightEllipse);
 
 // ---- Pixels and transfers --------------------------------------------------
 
 BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, DWORD rop);
 BOOL StretchBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, int scx, int scy, DWORD rop);
 BOOL PatBlt(HDC hdc, int x, int y, int cx, int cy, DWORD rop);
+#define BLACKONWHITE 1
+#define WHITEONBLACK 2
+#define COLORONCOLOR 3
+#define HALFTONE 4
+// HALFTONE filters when stretching; the other modes pick the nearest pixel.
+int SetStretchBltMode(HDC hdc, int mode);
+int GetStretchBltMode(HDC hdc);
 // Composes premultiplied source pixels over the destination.
 BOOL AlphaBlend(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, int scx, int scy, BLENDFUNCTION blend);
 COLORREF GetPixel(HDC hdc, int x, int y);
@@ -325,6 +335,7 @@ int FillRect(HDC hdc, const RECT* rc, HBRUSH brush);
 int FrameRect(HDC hdc, const RECT* rc, HBRUSH brush);
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
+BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height);
 BOOL Polygon(HDC hdc, const POINT* points, int count);
 BOOL Polyline(HDC hdc, const POINT* points, int count);
 BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT previous);
@@ -341,6 +352,12 @@ COLORREF GetTextColor(HDC hdc);
 UINT SetTextAlign(HDC hdc, UINT align);
 UINT GetTextAlign(HDC hdc);
 BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count);
+#define ETO_OPAQUE 0x0002
+#define ETO_CLIPPED 0x0004
+// Character spacing (dx) is not supported and must be null.
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR text, UINT count, const INT* dx);
+// How many leading characters fit into maxExtent (when fit is given).
+BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int count, int maxExtent, LPINT fit, LPINT dx, LPSIZE size);
 int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format);
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPSIZE size);
 BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW metrics);

@@ -974,6 +974,41 @@ int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom)
     return kind;
 }
 
+int OffsetClipRgn(HDC hdc, int dx, int dy)
+{
+    if (!IsDC(hdc))
+        return ERROR;
+    if (!hdc->hasClip)
+        return SIMPLEREGION;
+    hdc->clip.Offset(dx, dy);
+    return hdc->clip.Kind();
+}
+
+HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int widthEllipse, int heightEllipse)
+{
+    if (left > right)
+        std::swap(left, right);
+    if (top > bottom)
+        std::swap(top, bottom);
+    HRGN r = NewObject<HRGN_tag>();
+    const double rx = std::min(widthEllipse, right - left) / 2.0, ry = std::min(heightEllipse, bottom - top) / 2.0;
+    if (rx <= 0 || ry <= 0) {
+        r->area.Add(RECT{left, top, right, bottom});
+        return r;
+    }
+    // One band per pixel row within the corners, the middle as one piece.
+    const int corner = static_cast<int>(std::ceil(ry));
+    for (int row = 0; row < corner && top + row < bottom - row; ++row) {
+        const double dy = ry - (row + 0.5);
+        const double inset = rx - rx * std::sqrt(std::max(0.0, 1.0 - (dy * dy) / (ry * ry)));
+        const int in = static_cast<int>(std::lround(inset));
+        r->area.Add(RECT{left + in, top + row, right - in, top + row + 1});
+        r->area.Add(RECT{left + in, bottom - row - 1, right - in, bottom - row});
+    }
+    r->area.Add(RECT{left, top + corner, right, bottom - corner});
+    return r;
+}
+
 BOOL PtVisible(HDC hdc, int x, int y)
 {
     DCTarget t;
@@ -1025,19 +1060,29 @@ BOOL StretchBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, 
     cairo_matrix_scale(&m, scaleX, scaleY);
     cairo_matrix_translate(&m, -x, -y);
     cairo_pattern_set_matrix(pattern, &m);
-    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    const bool halftone = dst->stretchMode == HALFTONE && (scx != cx || scy != cy);
+    cairo_pattern_set_filter(pattern, halftone ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+    if (halftone)
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source(cr, pattern);
     PathRect(cr, x, y, x + cx, y + cy);
-    // Pixels outside the source surface are left alone.
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_restore(cr);
     cairo_fill(cr);
     cairo_pattern_destroy(pattern);
     cairo_destroy(cr);
     return TRUE;
 }
+
+int SetStretchBltMode(HDC hdc, int mode)
+{
+    if (!IsDC(hdc) || mode < BLACKONWHITE || mode > HALFTONE)
+        return 0;
+    const int old = hdc->stretchMode;
+    hdc->stretchMode = mode;
+    return old;
+}
+
+int GetStretchBltMode(HDC hdc) { return IsDC(hdc) ? hdc->stretchMode : 0; }
 
 BOOL PatBlt(HDC hdc, int x, int y, int cx, int cy, DWORD rop)
 {
@@ -1213,6 +1258,33 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
         cairo_scale(cr, w / 2, h / 2);
         cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
         cairo_restore(cr);
+    }, true);
+}
+
+BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height)
+{
+    return FillAndStroke(hdc, [=](cairo_t* cr) {
+        const double l = left + 0.5, t = top + 0.5, w = right - left - 1, h = bottom - top - 1;
+        const double rx = std::min<double>(width, w) / 2, ry = std::min<double>(height, h) / 2;
+        if (w <= 0 || h <= 0)
+            return;
+        if (rx <= 0 || ry <= 0) {
+            cairo_rectangle(cr, l, t, w, h);
+            return;
+        }
+        auto corner = [&](double cx, double cy, double a0) {
+            cairo_save(cr);
+            cairo_translate(cr, cx, cy);
+            cairo_scale(cr, rx, ry);
+            cairo_arc(cr, 0, 0, 1, a0, a0 + M_PI / 2);
+            cairo_restore(cr);
+        };
+        cairo_new_sub_path(cr);
+        corner(l + w - rx, t + ry, -M_PI / 2);
+        corner(l + w - rx, t + h - ry, 0);
+        corner(l + rx, t + h - ry, M_PI / 2);
+        corner(l + rx, t + ry, M_PI);
+        cairo_close_path(cr);
     }, true);
 }
 
@@ -1416,6 +1488,52 @@ BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count)
     box.y = top;
     const RECT opaque{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(left) + extent.cx, static_cast<LONG>(top) + extent.cy};
     PaintText(hdc, s, font, box, &opaque);
+    return TRUE;
+}
+
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR text, UINT count, const INT* dx)
+{
+    if (!IsDC(hdc) || dx || count > (1u << 20) || (!text && count > 0))
+        return FALSE;
+    if ((options & ETO_OPAQUE) && rc) {
+        HBRUSH b = CreateSolidBrush(hdc->bkColor);
+        FillRect(hdc, rc, b);
+        DeleteObject(b);
+    }
+    const int saved = (options & ETO_CLIPPED) && rc ? SaveDC(hdc) : 0;
+    if (saved)
+        IntersectClipRect(hdc, rc->left, rc->top, rc->right, rc->bottom);
+    const int mode = hdc->bkMode;
+    if (options & ETO_OPAQUE)
+        hdc->bkMode = TRANSPARENT;  // the rectangle was filled already
+    const BOOL ok = TextOutW(hdc, x, y, text, static_cast<int>(count));
+    hdc->bkMode = mode;
+    if (saved)
+        RestoreDC(hdc, saved);
+    return ok;
+}
+
+BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int count, int maxExtent, LPINT fit, LPINT dx, LPSIZE size)
+{
+    if (!IsDC(hdc) || count < 0 || (!text && count > 0) || !size)
+        return FALSE;
+    if (!GetTextExtentPoint32W(hdc, text, count, size))
+        return FALSE;
+    if (!fit && !dx)
+        return TRUE;
+    int fitting = 0;
+    for (int n = 1; n <= count; ++n) {
+        SIZE part{};
+        GetTextExtentPoint32W(hdc, text, n, &part);
+        if (dx)
+            dx[n - 1] = part.cx;
+        if (part.cx <= maxExtent)
+            fitting = n;
+        else if (!dx)
+            break;
+    }
+    if (fit)
+        *fit = fitting;
     return TRUE;
 }
 

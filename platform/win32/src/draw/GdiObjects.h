@@ -92,6 +92,7 @@ struct HDC_tag {
     int bkMode = OPAQUE;
     UINT textAlign = TA_LEFT | TA_TOP;
     POINT position{0, 0};
+    int stretchMode = BLACKONWHITE;
     std::vector<State> saved;
 };
 

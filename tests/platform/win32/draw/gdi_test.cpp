@@ -154,6 +154,35 @@ TEST(Gdi, RegionsCombine)
     DeleteObject(r);
 }
 
+TEST(Gdi, RoundRectRegionCutsTheCorners)
+{
+    HRGN r = CreateRoundRectRgn(0, 0, 40, 20, 10, 10);
+    EXPECT_FALSE(PtInRegion(r, 0, 0));
+    EXPECT_FALSE(PtInRegion(r, 39, 19));
+    EXPECT_TRUE(PtInRegion(r, 5, 0));
+    EXPECT_TRUE(PtInRegion(r, 0, 10));
+    EXPECT_TRUE(PtInRegion(r, 20, 10));
+    RECT box{};
+    EXPECT_EQ(GetRgnBox(r, &box), COMPLEXREGION);
+    EXPECT_EQ(box.right, 40);
+    EXPECT_EQ(box.bottom, 20);
+    DeleteObject(r);
+}
+
+TEST(Gdi, HalftoneStretchFilters)
+{
+    MemoryDC src(2, 1), dst(8, 1);
+    SetPixel(src.dc, 0, 0, RGB(0, 0, 0));
+    SetPixel(src.dc, 1, 0, RGB(255, 255, 255));
+    StretchBlt(dst.dc, 0, 0, 8, 1, src.dc, 0, 0, 2, 1, SRCCOPY);
+    EXPECT_EQ(dst.bits[3], 0xFF000000u);  // nearest pixel
+    EXPECT_EQ(SetStretchBltMode(dst.dc, HALFTONE), BLACKONWHITE);
+    StretchBlt(dst.dc, 0, 0, 8, 1, src.dc, 0, 0, 2, 1, SRCCOPY);
+    const int mid = static_cast<int>(dst.bits[3] & 0xff);
+    EXPECT_GT(mid, 40);
+    EXPECT_LT(mid, 215);
+}
+
 TEST(Gdi, ForeignHandlesAreRefused)
 {
     int local = 0;

@@ -91,6 +91,11 @@ TEST_F(FixedText, GdiTextExtentsAndCalcRect)
     EXPECT_EQ(DrawTextW(dc, u"abc\nde", -1, &rc, DT_CALCRECT | DT_NOPREFIX), 40);
     EXPECT_EQ(rc.right, 30);
     EXPECT_EQ(rc.bottom, 40);
+    INT fit = 0;
+    INT ends[6] = {};
+    ASSERT_TRUE(GetTextExtentExPointW(dc, u"abcdef", 6, 35, &fit, ends, &size));
+    EXPECT_EQ(fit, 3);
+    EXPECT_EQ(ends[5], 60);
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
     EXPECT_EQ(tm.tmHeight, 20);
