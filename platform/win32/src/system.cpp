@@ -992,6 +992,25 @@ void BroadcastDeviceInterface(UINT event, const GUID& classGuid, const WCHAR* na
 
 void BroadcastPower(WPARAM event) { SendMessageW(HWND_BROADCAST, WM_POWERBROADCAST, event, 0); }
 
+void BroadcastDisplayChange()
+{
+    LPARAM size = MAKELPARAM(static_cast<WORD>(GetSystemMetrics(SM_CXSCREEN)), static_cast<WORD>(GetSystemMetrics(SM_CYSCREEN)));
+    SendMessageW(HWND_BROADCAST, WM_DISPLAYCHANGE, 32, size);
+}
+
+bool BroadcastEndSession()
+{
+    std::vector<HWND> windows = TopLevelWindows();
+    bool agreed = true;
+    for (HWND h : windows)
+        if (IsWindow(h) && !SendMessageW(h, WM_QUERYENDSESSION, 0, 0))
+            agreed = false;
+    for (HWND h : windows)
+        if (IsWindow(h))
+            SendMessageW(h, WM_ENDSESSION, agreed ? TRUE : FALSE, 0);
+    return agreed;
+}
+
 }  // namespace kx::win32
 
 // ---- Mixer --------------------------------------------------------------------------------------

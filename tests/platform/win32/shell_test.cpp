@@ -181,6 +181,42 @@ TEST(Broadcasts, DeviceInterfaceChangesReachOnlyRegisteredClasses)
     DestroyWindow(w);
 }
 
+LRESULT CALLBACK RefuseEndSession(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_QUERYENDSESSION)
+        return FALSE;
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+TEST(Broadcasts, DisplayChangeAndEndSession)
+{
+    HWND w = CreateRecorder(0, WS_POPUP);
+    SetMonitors({Monitor{RECT{0, 0, 1280, 720}, RECT{0, 0, 1280, 680}, true}});
+    ClearLog();
+    BroadcastDisplayChange();
+    auto got = Messages(WM_DISPLAYCHANGE, WM_DISPLAYCHANGE);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].lParam, MAKELPARAM(1280, 720));
+    ResetSystemFacts();
+    EXPECT_TRUE(BroadcastEndSession());  // the default answer agrees
+    auto ends = Messages(WM_ENDSESSION, WM_ENDSESSION);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].wParam, static_cast<WPARAM>(TRUE));
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = RefuseEndSession;
+    wc.lpszClassName = u"KxRefuse";
+    RegisterClassExW(&wc);
+    HWND no = CreateWindowExW(0, u"KxRefuse", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ClearLog();
+    EXPECT_FALSE(BroadcastEndSession());
+    ends = Messages(WM_ENDSESSION, WM_ENDSESSION);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].wParam, static_cast<WPARAM>(FALSE));
+    DestroyWindow(no);
+    DestroyWindow(w);
+}
+
 TEST(Broadcasts, PowerAndMixerNotices)
 {
     HWND w = CreateRecorder(0, WS_POPUP);

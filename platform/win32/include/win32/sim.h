@@ -197,6 +197,12 @@ void SetMessageBoxAnswer(int answer);  // IDOK by default
 void BroadcastDeviceInterface(UINT event, const GUID& classGuid, const WCHAR* name);
 // WM_POWERBROADCAST to every top-level window (sent).
 void BroadcastPower(WPARAM event);
+// WM_DISPLAYCHANGE (32 bits per pixel, the primary monitor's size) to every
+// top-level window (sent); call after SetMonitors.
+void BroadcastDisplayChange();
+// Log-off: WM_QUERYENDSESSION to every top-level window, then
+// WM_ENDSESSION with whether all of them agreed; answers that.
+bool BroadcastEndSession();
 // Mixer devices the mixer* calls report (default 1), and change notices
 // posted to the windows of the open mixers.
 void SetMixerDeviceCount(UINT count);
