@@ -86,3 +86,45 @@ TEST(D3dx, PerspectiveMapsNearAndFarToZeroAndOne)
 }
 
 }  // namespace
+
+namespace {
+
+// Properties that hold without a second implementation at hand.
+TEST(D3dx, LookAtAndOrthoPlacePointsWhereTheyBelong)
+{
+    const struct {
+        D3DXVECTOR3 eye, at;
+    } cases[] = {{{0, 0, -9.5f}, {0, 0, 0}}, {{3, 4, 5}, {-1, 0.5f, 2}}, {{-2, 1, 0}, {4, 1, 3}}};
+    for (const auto& c : cases) {
+        const D3DXVECTOR3 up(0, 1, 0);
+        D3DXMATRIX view;
+        D3DXMatrixLookAtLH(&view, &c.eye, &c.at, &up);
+        D3DXVECTOR3 e, a, above;
+        D3DXVec3TransformCoord(&e, &c.eye, &view);
+        D3DXVec3TransformCoord(&a, &c.at, &view);
+        const D3DXVECTOR3 raised(c.at.x, c.at.y + 1, c.at.z);
+        D3DXVec3TransformCoord(&above, &raised, &view);
+        const D3DXVECTOR3 d(c.at.x - c.eye.x, c.at.y - c.eye.y, c.at.z - c.eye.z);
+        EXPECT_NEAR(D3DXVec3Length(&e), 0, 1e-5f);
+        EXPECT_NEAR(a.x, 0, 1e-5f);
+        EXPECT_NEAR(a.y, 0, 1e-5f);
+        EXPECT_NEAR(a.z, D3DXVec3Length(&d), 1e-4f);  // straight ahead, +z in a left-handed view
+        EXPECT_GT(above.y, 0);
+    }
+    D3DXMATRIX ortho;
+    D3DXMatrixOrthoLH(&ortho, 490, 66, 0, 1);
+    D3DXVECTOR3 corner(245, 33, 1), out;
+    D3DXVec3TransformCoord(&out, &corner, &ortho);
+    EXPECT_FLOAT_EQ(out.x, 1);
+    EXPECT_FLOAT_EQ(out.y, 1);
+    EXPECT_FLOAT_EQ(out.z, 1);
+    // A quarter turn about x takes +y to +z (clockwise looking along +x).
+    D3DXMATRIX r;
+    D3DXMatrixRotationX(&r, D3DX_PI / 2);
+    const D3DXVECTOR3 y(0, 1, 0);
+    D3DXVec3TransformCoord(&out, &y, &r);
+    EXPECT_NEAR(out.z, 1, 1e-6f);
+    EXPECT_NEAR(out.y, 0, 1e-6f);
+}
+
+}  // namespace
