@@ -136,10 +136,9 @@ bool WaitLocked(Guard& guard, const std::function<bool()>& ready, uint64_t deadl
             else
                 c.cv.wait_until(guard, c.realStart + std::chrono::microseconds(deadline));
         } else {
+            // Time moves only here (or by AdvanceClock); every move notifies.
             TryAdvanceLocked(c);
             if (ready() || NowLocked() >= deadline)
-                continue;
-            if (c.mode == ClockMode::Real)
                 continue;
             c.cv.wait(guard);
         }
