@@ -426,6 +426,54 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The shell's own notification-area windows describe the tray icons: one
+// simple element per visible icon, named by its tip, laid out 24 pixels
+// apart from the right end of the area. The button list hangs where the
+// shell keeps it: the fourth child of the toolbar; below the pager, the
+// fourth child of the first child of its fourth child.
+bool ShellTreeLocked(HWND hwnd, AccessibleNode* root)
+{
+    Window* w = FindWindowLocked(hwnd);
+    if (!w || w->thread != 0 || !w->cls)
+        return false;
+    bool pager = kx::WideCompareInsensitive(w->cls->name.c_str(), u"SysPager") == 0;
+    bool toolbar = kx::WideCompareInsensitive(w->cls->name.c_str(), u"ToolbarWindow32") == 0;
+    if (!pager && !toolbar)
+        return false;
+    RECT area = w->rect;
+    if (Window* p = w->parent ? FindWindowLocked(w->parent) : nullptr) {
+        POINT o = ClientOriginLocked(p);
+        OffsetRect(&area, o.x, o.y);
+    }
+    AccessibleNode list{u"Notification Area", area, false, {}};
+    LONG right = area.right;
+    for (auto& icon : S().icons) {
+        if (icon.state & NIS_HIDDEN)
+            continue;
+        right -= 24;
+        list.children.push_back(AccessibleNode{icon.tip, RECT{right, area.top, right + 24, area.bottom}, true, {}});
+    }
+    auto withListFourth = [](AccessibleNode node, AccessibleNode child) {
+        for (int i = 0; i < 3; ++i)
+            node.children.push_back(AccessibleNode{u"", {}, true, {}});
+        node.children.push_back(std::move(child));
+        return node;
+    };
+    if (toolbar) {
+        *root = withListFourth(AccessibleNode{u"", area, false, {}}, list);
+        return true;
+    }
+    AccessibleNode inner = withListFourth(AccessibleNode{u"", area, false, {}}, list);
+    AccessibleNode first{u"", area, false, {}};
+    first.children.push_back(inner);
+    *root = withListFourth(AccessibleNode{u"", area, false, {}}, first);
+    return true;
+}
+
+}  // namespace
+
 HRESULT AccessibleObjectFromWindow(HWND hwnd, DWORD, REFIID riid, void** object)
 {
     if (!object)
@@ -435,9 +483,14 @@ HRESULT AccessibleObjectFromWindow(HWND hwnd, DWORD, REFIID riid, void** object)
     {
         Guard g(DesktopLock());
         auto it = S().trees.find(hwnd);
-        if (it == S().trees.end())
-            return FindWindowLocked(hwnd) ? E_FAIL : E_INVALIDARG;
-        tree = std::make_shared<AccessibleNode>(it->second);
+        if (it != S().trees.end()) {
+            tree = std::make_shared<AccessibleNode>(it->second);
+        } else {
+            AccessibleNode shell;
+            if (!ShellTreeLocked(hwnd, &shell))
+                return FindWindowLocked(hwnd) ? E_FAIL : E_INVALIDARG;
+            tree = std::make_shared<AccessibleNode>(std::move(shell));
+        }
     }
     auto* a = new Accessible(tree, tree.get());
     HRESULT hr = a->QueryInterface(riid, object);

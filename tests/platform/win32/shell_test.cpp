@@ -136,6 +136,74 @@ TEST(Shell, AccessibilityTreeOfTheTaskbarCanBeWalked)
     EXPECT_FALSE(IsWindow(toolbar));
 }
 
+// The notification area describes the tray icons by itself, and the pager
+// path of the tray code finds the icon by its tip.
+TEST(Shell, NotificationAreaListsTheTrayIconsByTip)
+{
+    HWND taskbar = CreateTaskbarWindows();
+    HWND notify = FindWindowExW(taskbar, nullptr, u"TrayNotifyWnd", nullptr);
+    HWND pager = FindWindowExW(notify, nullptr, u"SysPager", nullptr);
+    HWND owner = CreateRecorder(0, WS_POPUP);
+    NOTIFYICONDATAW nid{};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = owner;
+    nid.uFlags = NIF_TIP;
+    for (UINT id : {1u, 2u}) {
+        nid.uID = id;
+        kx::WideCopy(nid.szTip, 128, id == 1 ? u"Other" : u"Mornvale");
+        ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &nid));
+    }
+    IAccessible* acc = nullptr;
+    ASSERT_EQ(AccessibleObjectFromWindow(pager, 0, IID_IAccessible, reinterpret_cast<void**>(&acc)), S_OK);
+    // child 3, then its child 0, then that one's child 3.
+    auto childAt = [](IAccessible* parent, LONG position) -> IAccessible* {
+        LONG count = 0;
+        parent->get_accChildCount(&count);
+        if (position >= count)
+            return nullptr;
+        std::vector<VARIANT> kids(static_cast<size_t>(count));
+        LONG got = 0;
+        AccessibleChildren(parent, 0, count, kids.data(), &got);
+        IAccessible* r = nullptr;
+        if (kids[static_cast<size_t>(position)].vt == VT_DISPATCH)
+            kids[static_cast<size_t>(position)].pdispVal->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&r));
+        for (auto& k : kids)
+            VariantClear(&k);
+        return r;
+    };
+    IAccessible* a = childAt(acc, 3);
+    ASSERT_NE(a, nullptr);
+    IAccessible* b = childAt(a, 0);
+    ASSERT_NE(b, nullptr);
+    IAccessible* list = childAt(b, 3);
+    ASSERT_NE(list, nullptr);
+    LONG n = 0;
+    list->get_accChildCount(&n);
+    ASSERT_EQ(n, 2);
+    VARIANT child;
+    VariantInit(&child);
+    child.vt = VT_I4;
+    child.lVal = 2;
+    BSTR name = nullptr;
+    list->get_accName(child, &name);
+    EXPECT_EQ(std::u16string(name), u"Mornvale");
+    SysFreeString(name);
+    LONG l, t, w, h;
+    list->accLocation(&l, &t, &w, &h, child);
+    RECT pr;
+    GetWindowRect(pager, &pr);
+    EXPECT_EQ(l, pr.right - 48);
+    EXPECT_EQ(w, 24);
+    for (IAccessible* x : {list, b, a, acc})
+        x->Release();
+    for (UINT id : {1u, 2u}) {
+        nid.uID = id;
+        Shell_NotifyIconW(NIM_DELETE, &nid);
+    }
+    DestroyWindow(owner);
+    DestroyWindow(taskbar);
+}
+
 KX_DEFINE_GUID(kAudioCategory, 0x6994AD04, 0x93EF, 0x11D0, 0xA3, 0xCC, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96);
 KX_DEFINE_GUID(kOtherCategory, 0x00000001, 0x0002, 0x0003, 0, 0, 0, 0, 0, 0, 0, 4);
 

@@ -172,7 +172,9 @@ std::vector<AppBar> AppBars();
 // Sends ABN_FULLSCREENAPP (lParam open) to every registered bar.
 void NotifyFullScreenApp(bool open);
 
-// Accessibility tree answered by AccessibleObjectFromWindow for hwnd.
+// Accessibility tree answered by AccessibleObjectFromWindow for hwnd. The
+// shell's "SysPager" and "ToolbarWindow32" windows without a set tree
+// answer one built from the visible tray icons (named by their tips).
 struct AccessibleNode {
     std::u16string name;
     RECT location;  // left, top, right, bottom (screen)
