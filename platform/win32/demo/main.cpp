@@ -228,6 +228,7 @@ int main(int argc, char** argv)
 
     if (kx::screen::DisplayOpen()) {
         std::printf("demo: showing the desktop; press Escape in the panel to quit\n");
+        std::fflush(stdout);
         MSG msg;
         while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
             TranslateMessage(&msg);

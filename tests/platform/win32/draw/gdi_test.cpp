@@ -183,6 +183,30 @@ TEST(Gdi, HalftoneStretchFilters)
     EXPECT_LT(mid, 215);
 }
 
+TEST(Gdi, SavedStateAndClipBoxFollowTheViewport)
+{
+    MemoryDC m(50, 40);
+    const int saved = SaveDC(m.dc);
+    SetViewportOrgEx(m.dc, 10, 5, nullptr);
+    IntersectClipRect(m.dc, 0, 0, 20, 10);  // logical: pixels 10..30 x 5..15
+    RECT box{};
+    EXPECT_EQ(GetClipBox(m.dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box.left, 0);
+    EXPECT_EQ(box.right, 20);
+    EXPECT_EQ(box.bottom, 10);
+    EXPECT_TRUE(PtVisible(m.dc, 19, 9));
+    EXPECT_FALSE(PtVisible(m.dc, 20, 9));
+    SetTextColor(m.dc, RGB(1, 2, 3));
+    ASSERT_TRUE(RestoreDC(m.dc, saved));
+    POINT org{};
+    GetViewportOrgEx(m.dc, &org);
+    EXPECT_EQ(org.x, 0);
+    EXPECT_EQ(GetTextColor(m.dc), RGB(0, 0, 0));
+    EXPECT_EQ(GetClipBox(m.dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box.right, 50);  // no clip again
+    EXPECT_FALSE(RestoreDC(m.dc, saved));  // already restored
+}
+
 TEST(Gdi, ForeignHandlesAreRefused)
 {
     int local = 0;
