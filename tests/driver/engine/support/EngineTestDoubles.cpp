@@ -1,5 +1,6 @@
 #include "EngineTestDoubles.h"
 
+#include <cmath>
 #include <cstring>
 
 NTSTATUS CTestDeviceStream::NonDelegatingQueryInterface(REFIID iid, PVOID* object)
@@ -117,6 +118,79 @@ STDMETHODIMP CTestWaveHost::CreateHardwareRenderStream(ULONG kind, PVOID* stream
     m_Stream = device;
     *stream = static_cast<IAudioNode*>(device);
     return STATUS_SUCCESS;
+}
+
+NTSTATUS CTestToneSource::NonDelegatingQueryInterface(REFIID iid, PVOID* object)
+{
+    if (IsEqualGUID(iid, IID_IAudioNodeOutput) || IsEqualGUID(iid, IID_IUnknown)) {
+        *object = static_cast<IAudioNodeOutput*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return CEngineUnknown::NonDelegatingQueryInterface(iid, object);
+}
+
+CTestToneSource::~CTestToneSource()
+{
+    if (m_Sink)
+        m_Sink->Release();
+}
+
+STDMETHODIMP CTestToneSource::SetSink(IAudioNode* sink)
+{
+    if (sink)
+        sink->AddRef();
+    IAudioNode* previous = m_Sink;
+    m_Sink = sink;
+    if (previous)
+        previous->Release();
+    return S_OK;
+}
+
+VOID CTestToneSource::Fill(const AUDIO_PAIR& pair, ULONG frames, double phase)
+{
+    const bool add = *pair.Valid != 0;
+    for (ULONG i = 0; i < frames; ++i) {
+        const float v = static_cast<float>(m_Amplitude * std::sin(2 * 3.14159265358979323846 * (phase + m_Step * i)));
+        pair.Left[i] = add ? pair.Left[i] + v : v;
+        pair.Right[i] = add ? pair.Right[i] - v : -v;
+    }
+    *pair.Valid = 1;
+}
+
+STDMETHODIMP_(LONG) CTestToneSource::ReadPair(const AUDIO_PAIR& pair, ULONG frames, ULONG)
+{
+    ++m_Reads;
+    m_Frames += frames;
+    Fill(pair, frames, m_Phase);
+    m_Phase += m_Step * frames;
+    m_Phase -= std::floor(m_Phase);
+    return static_cast<LONG>(frames);
+}
+
+STDMETHODIMP_(LONG) CTestToneSource::ReadTwoPairs(const AUDIO_PAIR& p1, const AUDIO_PAIR& p2, ULONG frames, ULONG pass)
+{
+    Fill(p2, frames, m_Phase);
+    return ReadPair(p1, frames, pass);
+}
+
+STDMETHODIMP_(LONG)
+CTestToneSource::ReadThreePairs(const AUDIO_PAIR& p1, const AUDIO_PAIR& p2, const AUDIO_PAIR& p3, ULONG frames,
+                                ULONG pass)
+{
+    Fill(p2, frames, m_Phase);
+    Fill(p3, frames, m_Phase);
+    return ReadPair(p1, frames, pass);
+}
+
+STDMETHODIMP_(LONG)
+CTestToneSource::ReadFourPairs(const AUDIO_PAIR& p1, const AUDIO_PAIR& p2, const AUDIO_PAIR& p3, const AUDIO_PAIR& p4,
+                               ULONG frames, ULONG pass)
+{
+    Fill(p2, frames, m_Phase);
+    Fill(p3, frames, m_Phase);
+    Fill(p4, frames, m_Phase);
+    return ReadPair(p1, frames, pass);
 }
 
 namespace {

@@ -94,5 +94,41 @@ public:
     CTestDeviceStream* m_Stream = nullptr;  // the latest, not referenced
 };
 
+// A source node: a sine (or silence) at its rate, delivered per the read
+// protocol into however many pairs the reader passes; counts its reads.
+class CTestToneSource : public IAudioNodeOutput, public CEngineUnknown {
+public:
+    DECLARE_STD_UNKNOWN();
+    CTestToneSource(double frequency, double rate, float amplitude)
+        : m_Step(frequency / rate), m_Amplitude(amplitude)
+    {
+    }
+    ~CTestToneSource() override;
+    STDMETHODIMP SetSink(IAudioNode* sink) override;
+    STDMETHODIMP ReadStereo(float*, float*) override { return E_NOTIMPL; }
+    STDMETHODIMP_(LONG) ReadPair(const AUDIO_PAIR& pair, ULONG frames, ULONG pass) override;
+    STDMETHODIMP_(LONG) ReadTwoPairs(const AUDIO_PAIR& p1, const AUDIO_PAIR& p2, ULONG frames, ULONG pass) override;
+    STDMETHODIMP_(LONG)
+    ReadThreePairs(const AUDIO_PAIR& p1, const AUDIO_PAIR& p2, const AUDIO_PAIR& p3, ULONG frames,
+                   ULONG pass) override;
+    STDMETHODIMP_(LONG)
+    ReadFourPairs(const AUDIO_PAIR& p1, const AUDIO_PAIR& p2, const AUDIO_PAIR& p3, const AUDIO_PAIR& p4,
+                  ULONG frames, ULONG pass) override;
+    STDMETHODIMP FetchThreePairs(float* const*, ULONG) override { return E_NOTIMPL; }
+    STDMETHODIMP FetchFourPairs(float* const*, ULONG) override { return E_NOTIMPL; }
+    // Releases the sink (the connection goes with it).
+    VOID Detach() { SetSink(nullptr); }
+
+    IAudioNode* m_Sink = nullptr;
+    double m_Step;
+    double m_Phase = 0.0;
+    float m_Amplitude;
+    ULONG m_Reads = 0;
+    ULONG m_Frames = 0;
+
+private:
+    VOID Fill(const AUDIO_PAIR& pair, ULONG frames, double phase);
+};
+
 // The services table with the test chain and no stage routines.
 const ENGINE_NEIGHBOUR_SERVICES* TestNeighbourServices();
