@@ -196,6 +196,11 @@ WPARAM MouseKeyFlagsLocked();
 // WM_MOUSEHOVER for a window of tid when due; true when there is one. With
 // remove the notice is used up.
 bool TakeHoverLocked(DWORD tid, MSG* msg, bool remove);
+// Internal input message: move the dragged window hwnd to the screen point
+// in lParam. Queued by the input side and carried out by the window's own
+// thread when it next looks at its queue; programs never see it.
+inline constexpr UINT kDragMoveMessage = 0x03FF;
+
 // Brings the thread's key states up to the input message it takes.
 void SyncKeysLocked(ThreadData& t, const MSG& m);
 // Clears focus, capture, activation and tracking that name hwnd.

@@ -192,15 +192,14 @@ namespace kx::win32 {
 
 void InputMouseMove(int x, int y)
 {
-    HWND dragged = nullptr;
-    POINT dragTo{};
     {
         Guard g(DesktopLock());
         InputState& in = Input();
         in.cursor = POINT{x, y};
         if (Drag().window) {
-            dragged = Drag().window;
-            dragTo = POINT{x - Drag().anchor.x, y - Drag().anchor.y};
+            // The window's own thread moves it, as in a move loop on Windows.
+            PostLocked(Drag().window, kDragMoveMessage, 0,
+                       POINTTOLPARAM(x - Drag().anchor.x, y - Drag().anchor.y), true);
         } else {
             HWND target = MouseTargetLocked();
             CheckLeaveLocked(WindowFromPointLocked(in.cursor));
@@ -216,8 +215,6 @@ void InputMouseMove(int x, int y)
                 PostLocked(target, WM_MOUSEMOVE, MouseKeyFlagsLocked(), ClientPointLocked(target, in.cursor), true);
         }
     }
-    if (dragged)
-        SetWindowPos(dragged, nullptr, dragTo.x, dragTo.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void InputMouseButton(MouseButton button, bool down)

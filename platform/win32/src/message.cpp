@@ -68,6 +68,8 @@ bool TakeLocked(ThreadData& t, HWND filter, UINT min, UINT max, bool remove, MSG
     *fromInput = false;
     for (auto* list : {&q.posted, &q.input}) {
         for (auto it = list->begin(); it != list->end(); ++it) {
+            if (it->message == kDragMoveMessage && list == &q.input)
+                continue;  // carried out by Retrieve, never handed out
             if (MatchWindowLocked(filter, it->hwnd) && MatchMessage(min, max, it->message)) {
                 *out = *it;
                 *fromInput = list == &q.input;
@@ -185,6 +187,36 @@ void PrepareInput(const MSG& m)
         SetActiveWindow(root);
 }
 
+bool HasDragMovesLocked(const ThreadData& t)
+{
+    for (const MSG& m : t.queue.input)
+        if (m.message == kDragMoveMessage)
+            return true;
+    return false;
+}
+
+// Carries out the queued drag moves of this thread's windows, the last one
+// of each window only; lock held on entry and exit.
+void ApplyDragMovesLocked(Guard& g, ThreadData& self)
+{
+    if (!HasDragMovesLocked(self))
+        return;
+    std::map<HWND, LPARAM> last;
+    auto& input = self.queue.input;
+    for (auto it = input.begin(); it != input.end();) {
+        if (it->message == kDragMoveMessage) {
+            last[it->hwnd] = it->lParam;
+            it = input.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    g.unlock();
+    for (auto& [hwnd, at] : last)
+        SetWindowPos(hwnd, nullptr, GET_X_LPARAM(at), GET_Y_LPARAM(at), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    g.lock();
+}
+
 bool Retrieve(MSG* msg, HWND hwnd, UINT min, UINT max, UINT flags, bool wait)
 {
     Guard g(DesktopLock());
@@ -192,6 +224,7 @@ bool Retrieve(MSG* msg, HWND hwnd, UINT min, UINT max, UINT flags, bool wait)
     bool remove = (flags & PM_REMOVE) != 0;
     for (;;) {
         HandleSentLocked(g, self);
+        ApplyDragMovesLocked(g, self);
         MSG m;
         bool fromInput;
         if (TakeLocked(self, hwnd, min, max, remove, &m, &fromInput)) {
@@ -214,7 +247,8 @@ bool Retrieve(MSG* msg, HWND hwnd, UINT min, UINT max, UINT flags, bool wait)
         std::function<bool()> ready = [&] {
             MSG probe;
             bool in;
-            return !self.queue.sent.empty() || TakeLocked(self, hwnd, min, max, false, &probe, &in);
+            return !self.queue.sent.empty() || HasDragMovesLocked(self) ||
+                   TakeLocked(self, hwnd, min, max, false, &probe, &in);
         };
         WaitLocked(g, ready, NextDueLocked(self));
     }
@@ -495,10 +529,12 @@ BOOL WaitMessage()
     std::function<bool()> ready = [&] {
         MSG probe;
         bool in;
-        return !self.queue.sent.empty() || TakeLocked(self, nullptr, 0, 0, false, &probe, &in);
+        return !self.queue.sent.empty() || HasDragMovesLocked(self) ||
+               TakeLocked(self, nullptr, 0, 0, false, &probe, &in);
     };
     for (;;) {
         HandleSentLocked(g, self);
+        ApplyDragMovesLocked(g, self);
         if (WaitLocked(g, ready, NextDueLocked(self)) && self.queue.sent.empty())
             return TRUE;
     }
@@ -569,7 +605,8 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
             return false;
         MSG probe;
         bool in;
-        message = !self.queue.sent.empty() || TakeLocked(self, nullptr, 0, 0, false, &probe, &in);
+        message = !self.queue.sent.empty() || HasDragMovesLocked(self) ||
+                  TakeLocked(self, nullptr, 0, 0, false, &probe, &in);
         return message;
     };
     uint64_t deadline = std::min(DeadlineAfterMs(timeoutMs), wakeMask ? NextDueLocked(self) : kNever);

@@ -139,6 +139,35 @@ TEST(Input, CaptionDragMovesTheWindowUntilTheRelease)
     DestroyWindow(w);
 }
 
+DWORD WINAPI DragFromHere(LPVOID)
+{
+    RunInputScript("move 400 300\nmove 420 330\nup left\n", nullptr);
+    return 0;
+}
+
+TEST(Input, DragFedFromAnotherThreadMovesTheWindowOnItsOwnThread)
+{
+    HWND w = CreateRecorder(WS_EX_LAYERED, WS_POPUP | WS_VISIBLE, 100, 100, 200, 150);
+    RunInputScript("move 150 120\ndown left\npump\n", nullptr);
+    SendMessageW(w, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(150, 120));
+    ClearLog();
+    HANDLE t = CreateThread(nullptr, 0, DragFromHere, nullptr, 0, nullptr);
+    WaitForSingleObject(t, INFINITE);  // the feeder never waits for this thread
+    CloseHandle(t);
+    MSG m;
+    while (!(Messages(WM_EXITSIZEMOVE, WM_EXITSIZEMOVE).size()) && GetMessageW(&m, nullptr, 0, 0) > 0)
+        DispatchMessageW(&m);
+    RECT r;
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, 100 + (420 - 150));
+    EXPECT_EQ(r.top, 100 + (330 - 120));
+    auto changing = Messages(WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGING);
+    ASSERT_FALSE(changing.empty());
+    for (auto& c : changing)
+        EXPECT_EQ(c.thread, GetCurrentThreadId());
+    DestroyWindow(w);
+}
+
 TEST(Input, CaptureGetsMovesOutsideAndButtonsStateIsAsync)
 {
     MapWindow map;
