@@ -1,0 +1,115 @@
+#include "AudioControlDescriptors.h"
+#include "FeatureUnit.h"
+#include "InputTerminal.h"
+#include "MixerUnit.h"
+#include "OutputTerminal.h"
+#include "SelectorUnit.h"
+#include "UsbAudioFunction.h"
+#include "usb/usbaudio.h"
+
+namespace {
+
+struct ModelEntry {
+    USHORT vendorId;
+    USHORT productId;
+    UsbAudioModel model;
+    ULONG unitTag;
+};
+
+constexpr ULONG kGenericTag = KX_POOL_TAG("UAC1");
+
+constexpr ModelEntry kModels[] = {
+    {0x3A11, 0x1A01, UsbAudioModelA, KX_POOL_TAG("UAMA")},
+    {0x3A11, 0x1B01, UsbAudioModelB, KX_POOL_TAG("UAMB")},
+    {0x3A11, 0x1C01, UsbAudioModelC, KX_POOL_TAG("UAMC")},
+};
+
+ULONG UnitTagOf(UsbAudioModel model)
+{
+    for (const ModelEntry& entry : kModels)
+        if (entry.model == model)
+            return entry.unitTag;
+    return kGenericTag;
+}
+
+}  // namespace
+
+UsbAudioModel UsbAudioModelOf(USHORT vendorId, USHORT productId)
+{
+    for (const ModelEntry& entry : kModels)
+        if (entry.vendorId == vendorId && entry.productId == productId)
+            return entry.model;
+    return UsbAudioModelGeneric;
+}
+
+CUSBAudioFunction10::CUSBAudioFunction10(PUNKNOWN outerUnknown, UsbAudioModel model)
+    : CUSBAudioFunction(outerUnknown, UnitTagOf(model), kAudioClass10), m_Model(model)
+{
+}
+
+NTSTATUS CUSBAudioFunction10::CreateUnit(const UCHAR* descriptor, ULONG index, CUACUnit** unit)
+{
+    // The device models' terminals and feature units have no node sets of
+    // their own here: every model builds the generic units.
+    *unit = nullptr;
+    switch (descriptor[kAcSubtype]) {
+    case uac::AC_INPUT_TERMINAL:
+        *unit = new (NonPagedPool, m_UnitTag) CUACInputTerminal(nullptr, index);
+        break;
+    case uac::AC_OUTPUT_TERMINAL:
+        *unit = new (NonPagedPool, m_UnitTag) CUACOutputTerminal(nullptr, index);
+        break;
+    case uac::AC_MIXER_UNIT:
+        *unit = new (NonPagedPool, m_UnitTag) CUACMixerUnit(nullptr, index);
+        break;
+    case uac::AC_SELECTOR_UNIT:
+        *unit = new (NonPagedPool, m_UnitTag) CUACSelectorUnit(nullptr, index);
+        break;
+    case uac::AC_FEATURE_UNIT:
+        *unit = new (NonPagedPool, m_UnitTag) CUACFeatureUnit(nullptr, index);
+        break;
+    default:
+        return STATUS_UNSUCCESSFUL;
+    }
+    return *unit ? STATUS_SUCCESS : STATUS_INSUFFICIENT_RESOURCES;
+}
+
+NTSTATUS CUSBAudioFunction10::CheckGraph()
+{
+    if (m_Model != UsbAudioModelGeneric || GetVendorId() != kCheckedVendorId || GetProductId() != kCheckedProductId)
+        return STATUS_SUCCESS;
+    const ULONG required[] = {16, 64};
+    for (ULONG id : required) {
+        CUACUnit* unit = nullptr;
+        NTSTATUS status = FindUnitObject(id, &unit);
+        if (!NT_SUCCESS(status))
+            return status;
+        if (unit->GetType() != uac::AC_OUTPUT_TERMINAL) {
+            DbgPrint("CUSBAudioFunction10::CheckGraph: unit %u is not an output terminal\n", id);
+            return STATUS_UNSUCCESSFUL;
+        }
+    }
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CreateUsbAudioFunction(PUNKNOWN outerUnknown, UCHAR protocol, USHORT vendorId, USHORT productId,
+                                CUSBAudioFunction** function)
+{
+    if (!function)
+        return STATUS_INVALID_PARAMETER;
+    *function = nullptr;
+    CUSBAudioFunction* made = nullptr;
+    if (protocol == 0x20) {
+        made = new (NonPagedPool, KX_POOL_TAG("UAC2")) CUSBAudioFunction20(outerUnknown);
+    } else if (protocol == 0x00) {
+        UsbAudioModel model = UsbAudioModelOf(vendorId, productId);
+        made = new (NonPagedPool, UnitTagOf(model)) CUSBAudioFunction10(outerUnknown, model);
+    } else {
+        return STATUS_NOT_SUPPORTED;
+    }
+    if (!made)
+        return STATUS_INSUFFICIENT_RESOURCES;
+    made->NonDelegatingAddRef();
+    *function = made;
+    return STATUS_SUCCESS;
+}
