@@ -1,0 +1,43 @@
+// Short builders of fake unit-graph nodes for the topology tests.
+#pragma once
+
+#include "support/TopologyFakes.h"
+
+#include "EndpointType.h"
+
+namespace kx::topo::test {
+
+inline FakeNodeSpec InputTerminal(ULONG id, ULONG endpointType, std::vector<JackRecord> jacks = {})
+{
+    FakeNodeSpec s;
+    s.id = id;
+    s.kind = UacNodeInputTerminal;
+    s.endpointType = endpointType;
+    s.jacks = std::move(jacks);
+    return s;
+}
+
+inline FakeNodeSpec OutputTerminal(ULONG id, ULONG endpointType, ULONG source, std::vector<JackRecord> jacks = {})
+{
+    FakeNodeSpec s;
+    s.id = id;
+    s.kind = UacNodeOutputTerminal;
+    s.endpointType = endpointType;
+    s.sources = {source};
+    s.jacks = std::move(jacks);
+    return s;
+}
+
+inline FakeNodeSpec Control(ULONG id, ULONG kind, std::vector<ULONG> sources, ULONG channels = 2)
+{
+    FakeNodeSpec s;
+    s.id = id;
+    s.kind = kind;
+    s.sources = std::move(sources);
+    s.channels = channels;
+    return s;
+}
+
+inline constexpr ULONG kFilterNode = 0xFFFFFFFF;
+
+}  // namespace kx::topo::test
