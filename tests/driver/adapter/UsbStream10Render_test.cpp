@@ -1,0 +1,199 @@
+#include "UsbStream10Render.h"
+
+#include "headset/WavFile.h"
+#include "nt/dbg.h"
+#include "nt/sim.h"
+#include "nt/verifier.h"
+#include "support/StreamFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+using kx::test::AdvanceMs;
+using kx::test::PcmFormat;
+using kx::test::StreamBench;
+
+namespace {
+
+// The byte a test client writes at byte j of frame f: every frame differs
+// from its neighbours, so a lost, doubled or shifted frame shows.
+UCHAR ByteAt(ULONGLONG frame, ULONG j) { return UCHAR((frame * 2654435761ull >> 11) + j * 37 + (frame >> 3)); }
+
+// A render client: fills what the stream asks with ByteAt and remembers
+// the sizes it was asked for.
+struct RenderClient {
+    ULONG blockAlign = 4;
+    std::atomic<ULONGLONG> framesSent{0};
+    std::atomic<ULONG> bytesDone{0};
+    std::atomic<ULONG> formatNotices{0};
+    std::atomic<ULONG> restartNotices{0};
+    bool keepRequests = false;
+    std::mutex lock;
+    std::vector<ULONG> requestFrames;
+
+    static VOID Callback(PVOID context, PVOID argument1, PVOID)
+    {
+        auto* self = static_cast<RenderClient*>(context);
+        auto* n = static_cast<StreamNotification*>(argument1);
+        switch (n->code) {
+        case StreamNotifyRenderData: {
+            auto* data = static_cast<UCHAR*>(n->data);
+            ULONG frames = n->bytes / self->blockAlign;
+            ULONGLONG first = self->framesSent.load();
+            for (ULONG f = 0; f < frames; ++f)
+                for (ULONG j = 0; j < self->blockAlign; ++j)
+                    data[f * self->blockAlign + j] = ByteAt(first + f, j);
+            self->framesSent += frames;
+            if (self->keepRequests) {
+                std::lock_guard<std::mutex> g(self->lock);
+                self->requestFrames.push_back(frames);
+            }
+            break;
+        }
+        case StreamNotifyBytesDone:
+            self->bytesDone += 1;
+            break;
+        case StreamNotifyFormat:
+            ++self->formatNotices;
+            if (n->bytes & kStreamPeriodRestart)
+                ++self->restartNotices;
+            break;
+        default:
+            break;
+        }
+    }
+};
+
+struct StreamDeleter {
+    void operator()(CUSBStream10Render* s) const { static_cast<IUSBStream*>(s)->Release(); }
+};
+using RenderPtr = std::unique_ptr<CUSBStream10Render, StreamDeleter>;
+
+constexpr UCHAR kSurroundClock = 41;
+
+RenderPtr NewRender(PUNKNOWN adapter, bool surround)
+{
+    auto* s = new (NonPagedPool, KX_POOL_TAG("Test")) CUSBStream10Render(nullptr);
+    static_cast<IUSBStream*>(s)->AddRef();
+    RenderPtr stream(s);
+    EXPECT_EQ(s->InitUsbStream(StreamRender, adapter, 1, surround ? kSurroundClock : 0), STATUS_SUCCESS);
+    if (surround) {
+        for (ULONG rate : {44100u, 48000u, 96000u, 192000u}) {
+            WAVEFORMATEXTENSIBLE f = PcmFormat(rate, 8, 16);
+            EXPECT_EQ(s->AddAltFormat(1, &f, 0), STATUS_SUCCESS);
+        }
+    } else {
+        for (ULONG rate : {48000u, 44100u}) {
+            WAVEFORMATEXTENSIBLE f = PcmFormat(rate, 2, 16);
+            EXPECT_EQ(s->AddAltFormat(1, &f, 0), STATUS_SUCCESS);
+        }
+    }
+    return stream;
+}
+
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NtSimReset();
+        DbgLogClear();
+    }
+    void TearDown() override
+    {
+        // Nothing the streams allocate outlives them.
+        for (ULONG tag : {kUsbStreamTag, kUrbTag, kSampleBufferTag, kStreamTag})
+            EXPECT_EQ(NtPoolOutstandingBlocksWithTag(NT_POOL_OWNER_ANY, tag), 0u);
+        EXPECT_EQ(NtSimLiveSystemThreadCount(), 0u);
+    }
+};
+
+struct Session {
+    PSTREAMCLIENT client = nullptr;
+    ULONG period = 0, start = 0;
+};
+
+Session StartClient(CUSBStream10Render* s, RenderClient& c, const WAVEFORMATEXTENSIBLE& f, ULONG msPerTransfer)
+{
+    Session session;
+    c.blockAlign = f.Format.nBlockAlign;
+    EXPECT_EQ(s->RegisterClient(StreamClientPhysicalEndpoint, &f, msPerTransfer, 0, RenderClient::Callback, &c,
+                                &session.client),
+              STATUS_SUCCESS);
+    EXPECT_EQ(s->AcquireClient(session.client, &session.period, &session.start), STATUS_SUCCESS);
+    ULONG flags = 0;
+    EXPECT_EQ(s->StartClient(session.client, session.start, &flags), STATUS_SUCCESS);
+    return session;
+}
+
+void EndClient(CUSBStream10Render* s, Session& session)
+{
+    EXPECT_EQ(s->StopClient(session.client), STATUS_SUCCESS);
+    EXPECT_EQ(s->ReleaseClient(session.client), STATUS_SUCCESS);
+    EXPECT_EQ(s->UnregisterClient(session.client), STATUS_SUCCESS);
+}
+
+}  // namespace
+
+TEST_F(RenderTest, FullSpeedPacketsFollowTheNominalRate)
+{
+    // 44.1 kHz at full speed: nine packets of 44 frames and one of 45 in
+    // every ten; 48 kHz: 48 every time.
+    for (ULONG rate : {44100u, 48000u}) {
+        headset::Fixture fixture = headset::StereoHeadset();
+        fixture.settings.ppm = 0;
+        StreamBench bench(fixture);
+        ASSERT_TRUE(bench.Started());
+        RenderPtr stream = NewRender(bench.Adapter(), false);
+        RenderClient client;
+        client.keepRequests = true;
+        Session session = StartClient(stream.get(), client, PcmFormat(rate, 2, 16), 1);
+        AdvanceMs(2000);
+        EndClient(stream.get(), session);
+        std::vector<ULONG> frames;
+        {
+            std::lock_guard<std::mutex> g(client.lock);
+            frames = client.requestFrames;
+        }
+        ASSERT_GE(frames.size(), 1000u);
+        ULONG base = rate / 1000;
+        for (size_t i = 0; i + 10 <= frames.size(); i += 10) {
+            ULONG big = 0, total = 0;
+            for (size_t k = i; k < i + 10; ++k) {
+                EXPECT_TRUE(frames[k] == base || frames[k] == base + 1) << rate << " packet " << k;
+                big += frames[k] == base + 1;
+                total += frames[k];
+            }
+            ASSERT_EQ(total, rate / 100) << rate << " packets " << i << ".." << i + 9;
+            ASSERT_EQ(big, rate % 1000 / 100) << rate;
+        }
+    }
+}
+
+TEST_F(RenderTest, HeadsetReceivesExactlyTheSamplesSent)
+{
+    headset::Fixture fixture = headset::StereoHeadset();
+    StreamBench bench(fixture);
+    ASSERT_TRUE(bench.Started());
+    std::string path = kx::test::TempPath("render.wav");
+    bench.Headset().SetRecordPath(1, path);
+    RenderPtr stream = NewRender(bench.Adapter(), false);
+    RenderClient client;
+    Session session = StartClient(stream.get(), client, PcmFormat(44100, 2, 16), 10);
+    AdvanceMs(20000);
+    EndClient(stream.get(), session);
+    bench.Headset().FlushRecordings();
+    headset::WavData wav;
+    std::string error;
+    ASSERT_TRUE(headset::ReadWav(path, &wav, &error)) << error;
+    std::remove(path.c_str());
+    ASSERT_EQ(wav.Frames(), client.framesSent.load());
+    ULONG mismatches = 0;
+    for (ULONGLONG f = 0; f < wav.Frames(); ++f)
+        for (ULONG j = 0; j < 4; ++j)
+            mismatches += wav.bytes[f * 4 + j] != ByteAt(f, j);
+    EXPECT_EQ(mismatches, 0u);
+}
