@@ -7,6 +7,7 @@ packages=(
   libfftw3-dev
   libcairo2-dev libpango1.0-dev libpng-dev fonts-dejavu-core
   libx11-dev xvfb xauth
+  libglm-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -86,8 +86,8 @@ void FftPair(benchmark::State& state, Kind kind, bool baseline) {
     float* fout = fftwf_alloc_real(2 * n + 2);
     std::copy(in.p, in.p + 2 * n, fin);
     SetFftKernels(baseline ? FftKernels::Baseline : FftKernels::Auto);
-    FftSpec* spec = nullptr;
-    RealFftSpec* real = nullptr;
+    FftSetup* setup = nullptr;
+    RealFftSetup* real = nullptr;
     fftwf_plan plan;
     size_t workBytes = 0;
     if (kind == Kind::Real) {
@@ -95,8 +95,8 @@ void FftPair(benchmark::State& state, Kind kind, bool baseline) {
         workBytes = RealFftWorkBytes(real);
         plan = fftwf_plan_dft_r2c_1d(n, fin, reinterpret_cast<fftwf_complex*>(fout), FFTW_MEASURE);
     } else {
-        CreateFft(order, FftScale::InverseByN, &spec);
-        workBytes = FftWorkBytes(spec);
+        CreateFft(order, FftScale::InverseByN, &setup);
+        workBytes = FftWorkBytes(setup);
         if (kind == Kind::Split) {
             fftwf_iodim dim{n, 1, 1};
             plan = fftwf_plan_guru_split_dft(1, &dim, 0, nullptr, fin, fin + n, fout, fout + n, FFTW_MEASURE);
@@ -112,9 +112,9 @@ void FftPair(benchmark::State& state, Kind kind, bool baseline) {
         if (kind == Kind::Real) {
             RealFftForward(real, in.p, out.p, work.p);
         } else if (kind == Kind::Split) {
-            FftForwardSplit(spec, in.p, in.p + n, out.p, out.p + n, work.p);
+            FftForwardSplit(setup, in.p, in.p + n, out.p, out.p + n, work.p);
         } else {
-            FftForward(spec, reinterpret_cast<Complex*>(in.p), reinterpret_cast<Complex*>(out.p), work.p);
+            FftForward(setup, reinterpret_cast<Complex*>(in.p), reinterpret_cast<Complex*>(out.p), work.p);
         }
     };
     auto ref = [&] {
@@ -128,7 +128,7 @@ void FftPair(benchmark::State& state, Kind kind, bool baseline) {
     fftwf_destroy_plan(plan);
     fftwf_free(fin);
     fftwf_free(fout);
-    DestroyFft(spec);
+    DestroyFft(setup);
     DestroyRealFft(real);
 }
 

@@ -2,7 +2,7 @@
 //
 // Blocks come from non-paged pool with tag "IPP " and are not zero-filled.
 // They carry the pool's alignment (16 bytes); the primitives' own
-// allocator places its vectors and specifications on 32-byte boundaries
+// allocator places its vectors and setups on 32-byte boundaries
 // inside them. A block from AllocateDspMemory or AllocateDspArray may be
 // returned with FreeDspMemory or with ExFreePool.
 //

@@ -1,4 +1,4 @@
-// Complex FFT specifications: stage plan, twiddle tables, dispatch.
+// Complex FFT setups: stage plan, twiddle tables, dispatch.
 #include "dsp/Fft.h"
 
 #include <atomic>
@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "FftPlan.h"
-#include "FftSpec.h"
+#include "FftSetup.h"
 #include "dsp/Memory.h"
 #include "dsp/Processor.h"
 
@@ -177,11 +177,11 @@ bool ValidScale(FftScale scale) {
 
 }  // namespace
 
-Status CreateFft(int order, FftScale scale, FftSpec** spec) {
-    if (spec == nullptr) {
+Status CreateFft(int order, FftScale scale, FftSetup** setup) {
+    if (setup == nullptr) {
         return Status::NullPointer;
     }
-    *spec = nullptr;
+    *setup = nullptr;
     if (order < kFftMinOrder || order > kFftMaxOrder) {
         return Status::BadOrder;
     }
@@ -189,32 +189,32 @@ Status CreateFft(int order, FftScale scale, FftSpec** spec) {
         return Status::BadArgument;
     }
     size_t twiddleFloats = detail::FftPlanTwiddleFloats(order);
-    size_t header = (sizeof(FftSpec) + kAlignment - 1) & ~(kAlignment - 1);
+    size_t header = (sizeof(FftSetup) + kAlignment - 1) & ~(kAlignment - 1);
     void* block = Malloc(header + twiddleFloats * sizeof(float));
     if (block == nullptr) {
         return Status::NoMemory;
     }
-    FftSpec* s = static_cast<FftSpec*>(block);
+    FftSetup* s = static_cast<FftSetup*>(block);
     float* twiddles = reinterpret_cast<float*>(static_cast<char*>(block) + header);
     detail::BuildFftPlan(order, twiddles, &s->plan);
     s->scale = scale;
     s->runner = detail::SelectFftRunner();
-    *spec = s;
+    *setup = s;
     return Status::Ok;
 }
 
-void DestroyFft(FftSpec* spec) { Free(spec); }
+void DestroyFft(FftSetup* setup) { Free(setup); }
 
-int FftLength(const FftSpec* spec) { return spec == nullptr ? 0 : spec->plan.length; }
+int FftLength(const FftSetup* setup) { return setup == nullptr ? 0 : setup->plan.length; }
 
-size_t FftWorkBytes(const FftSpec* spec) {
-    return spec == nullptr ? 0 : detail::WorkFloats(spec->plan.length) * sizeof(float);
+size_t FftWorkBytes(const FftSetup* setup) {
+    return setup == nullptr ? 0 : detail::WorkFloats(setup->plan.length) * sizeof(float);
 }
 
 namespace {
 
-Status CheckCall(const FftSpec* spec, const void* a, const void* b, const void* work) {
-    if (spec == nullptr || a == nullptr || b == nullptr || work == nullptr) {
+Status CheckCall(const FftSetup* setup, const void* a, const void* b, const void* work) {
+    if (setup == nullptr || a == nullptr || b == nullptr || work == nullptr) {
         return Status::NullPointer;
     }
     return Status::Ok;
@@ -222,20 +222,20 @@ Status CheckCall(const FftSpec* spec, const void* a, const void* b, const void* 
 
 }  // namespace
 
-Status FftForward(const FftSpec* spec, const Complex* src, Complex* dst, void* work) {
-    Status st = CheckCall(spec, src, dst, work);
+Status FftForward(const FftSetup* setup, const Complex* src, Complex* dst, void* work) {
+    Status st = CheckCall(setup, src, dst, work);
     if (st != Status::Ok) {
         return st;
     }
     const float* in = reinterpret_cast<const float*>(src);
     const float* out = reinterpret_cast<const float*>(dst);
-    spec->runner(spec->plan, {in, in + 1, 2}, {out, out + 1, 2},
-                 ForwardScale(spec->scale, spec->plan.length), static_cast<float*>(work));
+    setup->runner(setup->plan, {in, in + 1, 2}, {out, out + 1, 2},
+                 ForwardScale(setup->scale, setup->plan.length), static_cast<float*>(work));
     return Status::Ok;
 }
 
-Status FftInverse(const FftSpec* spec, const Complex* src, Complex* dst, void* work) {
-    Status st = CheckCall(spec, src, dst, work);
+Status FftInverse(const FftSetup* setup, const Complex* src, Complex* dst, void* work) {
+    Status st = CheckCall(setup, src, dst, work);
     if (st != Status::Ok) {
         return st;
     }
@@ -243,36 +243,36 @@ Status FftInverse(const FftSpec* spec, const Complex* src, Complex* dst, void* w
     // exchanged on both sides.
     const float* in = reinterpret_cast<const float*>(src);
     const float* out = reinterpret_cast<const float*>(dst);
-    spec->runner(spec->plan, {in + 1, in, 2}, {out + 1, out, 2},
-                 InverseScale(spec->scale, spec->plan.length), static_cast<float*>(work));
+    setup->runner(setup->plan, {in + 1, in, 2}, {out + 1, out, 2},
+                 InverseScale(setup->scale, setup->plan.length), static_cast<float*>(work));
     return Status::Ok;
 }
 
-Status FftForwardSplit(const FftSpec* spec, const float* srcRe, const float* srcIm, float* dstRe,
+Status FftForwardSplit(const FftSetup* setup, const float* srcRe, const float* srcIm, float* dstRe,
                        float* dstIm, void* work) {
-    Status st = CheckCall(spec, srcRe, dstRe, work);
+    Status st = CheckCall(setup, srcRe, dstRe, work);
     if (st == Status::Ok && (srcIm == nullptr || dstIm == nullptr)) {
         st = Status::NullPointer;
     }
     if (st != Status::Ok) {
         return st;
     }
-    spec->runner(spec->plan, {srcRe, srcIm, 1}, {dstRe, dstIm, 1},
-                 ForwardScale(spec->scale, spec->plan.length), static_cast<float*>(work));
+    setup->runner(setup->plan, {srcRe, srcIm, 1}, {dstRe, dstIm, 1},
+                 ForwardScale(setup->scale, setup->plan.length), static_cast<float*>(work));
     return Status::Ok;
 }
 
-Status FftInverseSplit(const FftSpec* spec, const float* srcRe, const float* srcIm, float* dstRe,
+Status FftInverseSplit(const FftSetup* setup, const float* srcRe, const float* srcIm, float* dstRe,
                        float* dstIm, void* work) {
-    Status st = CheckCall(spec, srcRe, dstRe, work);
+    Status st = CheckCall(setup, srcRe, dstRe, work);
     if (st == Status::Ok && (srcIm == nullptr || dstIm == nullptr)) {
         st = Status::NullPointer;
     }
     if (st != Status::Ok) {
         return st;
     }
-    spec->runner(spec->plan, {srcIm, srcRe, 1}, {dstIm, dstRe, 1},
-                 InverseScale(spec->scale, spec->plan.length), static_cast<float*>(work));
+    setup->runner(setup->plan, {srcIm, srcRe, 1}, {dstIm, dstRe, 1},
+                 InverseScale(setup->scale, setup->plan.length), static_cast<float*>(work));
     return Status::Ok;
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Clones.h"
-#include "FftSpec.h"
+#include "FftSetup.h"
 #include "dsp/Fft.h"
 #include "dsp/Memory.h"
 
@@ -12,7 +12,7 @@ namespace kx::dsp {
 
 // One allocation: this header, the half-length complex twiddles, then the
 // split twiddles W^k = e^(-2 pi i k / N), k < N/2 (cos table, then sin).
-struct RealFftSpec {
+struct RealFftSetup {
     detail::FftPlan half;
     FftScale scale;
     detail::FftRunner runner;
@@ -21,11 +21,11 @@ struct RealFftSpec {
     const float* sinTable;
 };
 
-Status CreateRealFft(int order, FftScale scale, RealFftSpec** spec) {
-    if (spec == nullptr) {
+Status CreateRealFft(int order, FftScale scale, RealFftSetup** setup) {
+    if (setup == nullptr) {
         return Status::NullPointer;
     }
-    *spec = nullptr;
+    *setup = nullptr;
     if (order < kRealFftMinOrder || order > kRealFftMaxOrder) {
         return Status::BadOrder;
     }
@@ -34,12 +34,12 @@ Status CreateRealFft(int order, FftScale scale, RealFftSpec** spec) {
     }
     const int n = 1 << order, h = n / 2;
     size_t twiddleFloats = detail::FftPlanTwiddleFloats(order - 1);
-    size_t header = (sizeof(RealFftSpec) + kAlignment - 1) & ~(kAlignment - 1);
+    size_t header = (sizeof(RealFftSetup) + kAlignment - 1) & ~(kAlignment - 1);
     void* block = Malloc(header + (twiddleFloats + 2 * size_t(h)) * sizeof(float));
     if (block == nullptr) {
         return Status::NoMemory;
     }
-    RealFftSpec* s = static_cast<RealFftSpec*>(block);
+    RealFftSetup* s = static_cast<RealFftSetup*>(block);
     float* tables = reinterpret_cast<float*>(static_cast<char*>(block) + header);
     detail::BuildFftPlan(order - 1, tables, &s->half);
     float* cosTable = tables + twiddleFloats;
@@ -54,33 +54,33 @@ Status CreateRealFft(int order, FftScale scale, RealFftSpec** spec) {
     s->length = n;
     s->cosTable = cosTable;
     s->sinTable = sinTable;
-    *spec = s;
+    *setup = s;
     return Status::Ok;
 }
 
-void DestroyRealFft(RealFftSpec* spec) { Free(spec); }
+void DestroyRealFft(RealFftSetup* setup) { Free(setup); }
 
-int RealFftLength(const RealFftSpec* spec) { return spec == nullptr ? 0 : spec->length; }
+int RealFftLength(const RealFftSetup* setup) { return setup == nullptr ? 0 : setup->length; }
 
 // Half-length complex work plus the split half spectrum.
-size_t RealFftWorkBytes(const RealFftSpec* spec) {
-    if (spec == nullptr) return 0;
-    return (detail::WorkFloats(spec->length / 2) + size_t(spec->length) + detail::kWorkPad) * sizeof(float);
+size_t RealFftWorkBytes(const RealFftSetup* setup) {
+    if (setup == nullptr) return 0;
+    return (detail::WorkFloats(setup->length / 2) + size_t(setup->length) + detail::kWorkPad) * sizeof(float);
 }
 
-KX_VECTOR_CLONES Status RealFftForward(const RealFftSpec* spec, const float* src, float* dstPacked, void* work) {
-    if (spec == nullptr || src == nullptr || dstPacked == nullptr || work == nullptr) {
+KX_VECTOR_CLONES Status RealFftForward(const RealFftSetup* setup, const float* src, float* dstPacked, void* work) {
+    if (setup == nullptr || src == nullptr || dstPacked == nullptr || work == nullptr) {
         return Status::NullPointer;
     }
-    const int n = spec->length, h = n / 2;
+    const int n = setup->length, h = n / 2;
     float* w = static_cast<float*>(work);
     float* zr = w + detail::WorkFloats(h);
     float* zi = zr + h + detail::kWorkPad;
-    spec->runner(spec->half, {src, src + 1, 2}, {zr, zi, 1}, 1.0f, w);
+    setup->runner(setup->half, {src, src + 1, 2}, {zr, zi, 1}, 1.0f, w);
 
-    const float k = spec->scale == FftScale::ForwardByN ? 1.0f / float(n) : 1.0f;
-    const float* cs = spec->cosTable;
-    const float* sn = spec->sinTable;
+    const float k = setup->scale == FftScale::ForwardByN ? 1.0f / float(n) : 1.0f;
+    const float* cs = setup->cosTable;
+    const float* sn = setup->sinTable;
     dstPacked[0] = (zr[0] + zi[0]) * k;
     dstPacked[1] = (zr[0] - zi[0]) * k;
     for (int i = 1; i < h; ++i) {
@@ -96,16 +96,16 @@ KX_VECTOR_CLONES Status RealFftForward(const RealFftSpec* spec, const float* src
     return Status::Ok;
 }
 
-KX_VECTOR_CLONES Status RealFftInverse(const RealFftSpec* spec, const float* srcPacked, float* dst, void* work) {
-    if (spec == nullptr || srcPacked == nullptr || dst == nullptr || work == nullptr) {
+KX_VECTOR_CLONES Status RealFftInverse(const RealFftSetup* setup, const float* srcPacked, float* dst, void* work) {
+    if (setup == nullptr || srcPacked == nullptr || dst == nullptr || work == nullptr) {
         return Status::NullPointer;
     }
-    const int n = spec->length, h = n / 2;
+    const int n = setup->length, h = n / 2;
     float* w = static_cast<float*>(work);
     float* zr = w + detail::WorkFloats(h);
     float* zi = zr + h + detail::kWorkPad;
-    const float* cs = spec->cosTable;
-    const float* sn = spec->sinTable;
+    const float* cs = setup->cosTable;
+    const float* sn = setup->sinTable;
     const float* p = srcPacked;
     // Z[i] = (X[i] + conj X[h-i]) + i (X[i] - conj X[h-i]) W^-i, which is twice
     // the half-length spectrum of the even/odd sample pairs.
@@ -122,8 +122,8 @@ KX_VECTOR_CLONES Status RealFftInverse(const RealFftSpec* spec, const float* src
         zr[i] = fr - gi;
         zi[i] = fi + gr;
     }
-    const float k = spec->scale == FftScale::InverseByN ? 1.0f / float(n) : 1.0f;
-    spec->runner(spec->half, {zi, zr, 1}, {dst + 1, dst, 2}, k, w);
+    const float k = setup->scale == FftScale::InverseByN ? 1.0f / float(n) : 1.0f;
+    setup->runner(setup->half, {zi, zr, 1}, {dst + 1, dst, 2}, k, w);
     return Status::Ok;
 }
 

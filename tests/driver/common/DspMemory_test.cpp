@@ -70,7 +70,7 @@ TEST_F(DspMemoryTest, ExFreePoolTakesBackADspBlock)
 TEST_F(DspMemoryTest, InstalledHooksCarryThePrimitivesMemory)
 {
     InstallDspMemoryHooks();
-    kx::dsp::FftSpec* fft = nullptr;
+    kx::dsp::FftSetup* fft = nullptr;
     ASSERT_EQ(kx::dsp::CreateFft(10, kx::dsp::FftScale::InverseByN, &fft), kx::dsp::Status::Ok);
     float* v = kx::dsp::MallocFloats(1000);
     ASSERT_NE(v, nullptr);
@@ -86,7 +86,7 @@ TEST_F(DspMemoryTest, PoolExhaustionReachesTheCallerAsNoMemory)
 {
     InstallDspMemoryHooks();
     NtVerifierFailAllocationsWithTag(kTag, TRUE);
-    kx::dsp::FftSpec* fft = reinterpret_cast<kx::dsp::FftSpec*>(1);
+    kx::dsp::FftSetup* fft = reinterpret_cast<kx::dsp::FftSetup*>(1);
     EXPECT_EQ(kx::dsp::CreateFft(9, kx::dsp::FftScale::None, &fft), kx::dsp::Status::NoMemory);
     EXPECT_EQ(fft, nullptr);
     float taps[4] = {1, 2, 3, 4}, line[4] = {};

@@ -32,15 +32,15 @@ std::vector<int> BinsToCheck(int n) {
 }
 
 struct FftHolder {
-    FftSpec* spec = nullptr;
+    FftSetup* setup = nullptr;
     void* work = nullptr;
     FftHolder(int order, FftScale scale) {
-        EXPECT_EQ(CreateFft(order, scale, &spec), Status::Ok);
-        work = Malloc(FftWorkBytes(spec));
+        EXPECT_EQ(CreateFft(order, scale, &setup), Status::Ok);
+        work = Malloc(FftWorkBytes(setup));
     }
     ~FftHolder() {
         Free(work);
-        DestroyFft(spec);
+        DestroyFft(setup);
     }
 };
 
@@ -61,7 +61,7 @@ std::string Name(const testing::TestParamInfo<ComplexCase>& info) {
            (c.direction == Direction::Forward ? "Forward" : "Inverse") + (c.inPlace ? "InPlace" : "");
 }
 
-// Runs the transform of `c` on x (unscaled spec) and returns the result.
+// Runs the transform of `c` on x (unscaled setup) and returns the result.
 std::vector<Cd> RunComplex(const ComplexCase& c, const std::vector<Cd>& x, FftScale scale) {
     const int n = 1 << c.order;
     FftHolder fft(c.order, scale);
@@ -70,8 +70,8 @@ std::vector<Cd> RunComplex(const ComplexCase& c, const std::vector<Cd>& x, FftSc
         std::vector<Complex> src(n), dst(n);
         for (int i = 0; i < n; ++i) src[i] = {float(x[i].real()), float(x[i].imag())};
         Complex* target = c.inPlace ? src.data() : dst.data();
-        Status st = c.direction == Direction::Forward ? FftForward(fft.spec, src.data(), target, fft.work)
-                                                      : FftInverse(fft.spec, src.data(), target, fft.work);
+        Status st = c.direction == Direction::Forward ? FftForward(fft.setup, src.data(), target, fft.work)
+                                                      : FftInverse(fft.setup, src.data(), target, fft.work);
         EXPECT_EQ(st, Status::Ok);
         for (int i = 0; i < n; ++i) out[i] = Cd(target[i].re, target[i].im);
     } else {
@@ -83,8 +83,8 @@ std::vector<Cd> RunComplex(const ComplexCase& c, const std::vector<Cd>& x, FftSc
         float* tre = c.inPlace ? re.data() : ore.data();
         float* tim = c.inPlace ? im.data() : oim.data();
         Status st = c.direction == Direction::Forward
-                        ? FftForwardSplit(fft.spec, re.data(), im.data(), tre, tim, fft.work)
-                        : FftInverseSplit(fft.spec, re.data(), im.data(), tre, tim, fft.work);
+                        ? FftForwardSplit(fft.setup, re.data(), im.data(), tre, tim, fft.work)
+                        : FftInverseSplit(fft.setup, re.data(), im.data(), tre, tim, fft.work);
         EXPECT_EQ(st, Status::Ok);
         for (int i = 0; i < n; ++i) out[i] = Cd(tre[i], tim[i]);
     }
@@ -149,8 +149,8 @@ TEST(ComplexFftScaling, RoundTripsFollowTheScale) {
             FftHolder fft(order, c.scale);
             std::vector<Complex> a(n), b(n), back(n);
             for (int i = 0; i < n; ++i) a[i] = {float(x[i].real()), float(x[i].imag())};
-            ASSERT_EQ(FftForward(fft.spec, a.data(), b.data(), fft.work), Status::Ok);
-            ASSERT_EQ(FftInverse(fft.spec, b.data(), back.data(), fft.work), Status::Ok);
+            ASSERT_EQ(FftForward(fft.setup, a.data(), b.data(), fft.work), Status::Ok);
+            ASSERT_EQ(FftInverse(fft.setup, b.data(), back.data(), fft.work), Status::Ok);
             const double gain = c.scale == FftScale::None ? double(n) : 1.0;
             ErrorNorm e;
             for (int i = 0; i < n; ++i) e.Add(Cd(back[i].re, back[i].im), gain * x[i]);
@@ -170,57 +170,57 @@ TEST(ComplexFftAlignment, MisalignedBuffersGiveTheSameResult) {
         const int n = 1 << order;
         FftHolder fft(order, FftScale::InverseByN);
         std::vector<float> x = test::RandomFloats(2 * n, 31);
-        std::vector<float> src(2 * n + 1), dst(2 * n + 1), work(FftWorkBytes(fft.spec) / sizeof(float) + 1);
+        std::vector<float> src(2 * n + 1), dst(2 * n + 1), work(FftWorkBytes(fft.setup) / sizeof(float) + 1);
         std::copy(x.begin(), x.end(), src.begin() + 1);
         std::vector<Complex> a(n), b(n);
         std::memcpy(a.data(), x.data(), x.size() * sizeof(float));
-        ASSERT_EQ(FftForward(fft.spec, a.data(), b.data(), fft.work), Status::Ok);
-        ASSERT_EQ(FftForward(fft.spec, reinterpret_cast<Complex*>(src.data() + 1),
+        ASSERT_EQ(FftForward(fft.setup, a.data(), b.data(), fft.work), Status::Ok);
+        ASSERT_EQ(FftForward(fft.setup, reinterpret_cast<Complex*>(src.data() + 1),
                              reinterpret_cast<Complex*>(dst.data() + 1), work.data() + 1),
                   Status::Ok);
         EXPECT_EQ(std::memcmp(b.data(), dst.data() + 1, 2 * n * sizeof(float)), 0) << order;
-        ASSERT_EQ(FftForwardSplit(fft.spec, src.data() + 1, src.data() + 1 + n, dst.data() + 1,
+        ASSERT_EQ(FftForwardSplit(fft.setup, src.data() + 1, src.data() + 1 + n, dst.data() + 1,
                                   dst.data() + 1 + n, work.data() + 1),
                   Status::Ok);
         std::vector<float> re(x.begin(), x.begin() + n), im(x.begin() + n, x.end()), ore(n), oim(n);
-        ASSERT_EQ(FftForwardSplit(fft.spec, re.data(), im.data(), ore.data(), oim.data(), fft.work), Status::Ok);
+        ASSERT_EQ(FftForwardSplit(fft.setup, re.data(), im.data(), ore.data(), oim.data(), fft.work), Status::Ok);
         EXPECT_EQ(std::memcmp(ore.data(), dst.data() + 1, n * sizeof(float)), 0) << order;
     }
 }
 
 TEST(ComplexFftArguments, RefusedWithStatus) {
-    FftSpec* spec = reinterpret_cast<FftSpec*>(1);
-    EXPECT_EQ(CreateFft(2, FftScale::None, &spec), Status::BadOrder);
-    EXPECT_EQ(spec, nullptr);
-    EXPECT_EQ(CreateFft(16, FftScale::None, &spec), Status::BadOrder);
-    EXPECT_EQ(CreateFft(10, FftScale(7), &spec), Status::BadArgument);
+    FftSetup* setup = reinterpret_cast<FftSetup*>(1);
+    EXPECT_EQ(CreateFft(2, FftScale::None, &setup), Status::BadOrder);
+    EXPECT_EQ(setup, nullptr);
+    EXPECT_EQ(CreateFft(16, FftScale::None, &setup), Status::BadOrder);
+    EXPECT_EQ(CreateFft(10, FftScale(7), &setup), Status::BadArgument);
     EXPECT_EQ(CreateFft(10, FftScale::None, nullptr), Status::NullPointer);
 
     FftHolder fft(5, FftScale::None);
     std::vector<Complex> a(32), b(32);
     std::vector<float> re(32), im(32);
-    EXPECT_EQ(FftForward(fft.spec, a.data(), b.data(), nullptr), Status::NullPointer);
+    EXPECT_EQ(FftForward(fft.setup, a.data(), b.data(), nullptr), Status::NullPointer);
     EXPECT_EQ(FftForward(nullptr, a.data(), b.data(), fft.work), Status::NullPointer);
-    EXPECT_EQ(FftInverse(fft.spec, nullptr, b.data(), fft.work), Status::NullPointer);
-    EXPECT_EQ(FftForwardSplit(fft.spec, re.data(), nullptr, re.data(), im.data(), fft.work),
+    EXPECT_EQ(FftInverse(fft.setup, nullptr, b.data(), fft.work), Status::NullPointer);
+    EXPECT_EQ(FftForwardSplit(fft.setup, re.data(), nullptr, re.data(), im.data(), fft.work),
               Status::NullPointer);
-    EXPECT_EQ(FftLength(fft.spec), 32);
-    EXPECT_GE(FftWorkBytes(fft.spec), 4 * 32 * sizeof(float));
+    EXPECT_EQ(FftLength(fft.setup), 32);
+    EXPECT_GE(FftWorkBytes(fft.setup), 4 * 32 * sizeof(float));
     DestroyFft(nullptr);
 }
 
 // ---- real transform ----------------------------------------------------
 
 struct RealFftHolder {
-    RealFftSpec* spec = nullptr;
+    RealFftSetup* setup = nullptr;
     void* work = nullptr;
     RealFftHolder(int order, FftScale scale) {
-        EXPECT_EQ(CreateRealFft(order, scale, &spec), Status::Ok);
-        work = Malloc(RealFftWorkBytes(spec));
+        EXPECT_EQ(CreateRealFft(order, scale, &setup), Status::Ok);
+        work = Malloc(RealFftWorkBytes(setup));
     }
     ~RealFftHolder() {
         Free(work);
-        DestroyRealFft(spec);
+        DestroyRealFft(setup);
     }
 };
 
@@ -238,7 +238,7 @@ TEST_P(RealFftTest, ForwardMatchesDirectDftInPackedOrder) {
     std::vector<float> x = test::RandomFloats(n, 500 + order);
     RealFftHolder fft(order, FftScale::InverseByN);
     std::vector<float> packed(n);
-    ASSERT_EQ(RealFftForward(fft.spec, x.data(), packed.data(), fft.work), Status::Ok);
+    ASSERT_EQ(RealFftForward(fft.setup, x.data(), packed.data(), fft.work), Status::Ok);
     std::vector<Cd> xc(x.begin(), x.end());
     DirectDft dft(n);
     ErrorNorm e;
@@ -252,8 +252,8 @@ TEST_P(RealFftTest, InverseByNRoundTripIsIdentityInPlace) {
     std::vector<float> x = test::RandomFloats(n, 900 + order);
     RealFftHolder fft(order, FftScale::InverseByN);
     std::vector<float> buf = x;
-    ASSERT_EQ(RealFftForward(fft.spec, buf.data(), buf.data(), fft.work), Status::Ok);
-    ASSERT_EQ(RealFftInverse(fft.spec, buf.data(), buf.data(), fft.work), Status::Ok);
+    ASSERT_EQ(RealFftForward(fft.setup, buf.data(), buf.data(), fft.work), Status::Ok);
+    ASSERT_EQ(RealFftInverse(fft.setup, buf.data(), buf.data(), fft.work), Status::Ok);
     ErrorNorm e;
     for (int i = 0; i < n; ++i) e.Add(buf[i], x[i]);
     EXPECT_LT(e.Relative(), kTolerance);
@@ -268,7 +268,7 @@ TEST(RealFftScaling, ForwardAndRoundTripFollowTheScale) {
     std::vector<float> x = test::RandomFloats(n, 64);
     RealFftHolder plain(order, FftScale::None);
     std::vector<float> unscaled(n);
-    ASSERT_EQ(RealFftForward(plain.spec, x.data(), unscaled.data(), plain.work), Status::Ok);
+    ASSERT_EQ(RealFftForward(plain.setup, x.data(), unscaled.data(), plain.work), Status::Ok);
     struct Case {
         FftScale scale;
         double forwardGain, roundTripGain;
@@ -278,8 +278,8 @@ TEST(RealFftScaling, ForwardAndRoundTripFollowTheScale) {
     for (const Case& c : cases) {
         RealFftHolder fft(order, c.scale);
         std::vector<float> p(n), back(n);
-        ASSERT_EQ(RealFftForward(fft.spec, x.data(), p.data(), fft.work), Status::Ok);
-        ASSERT_EQ(RealFftInverse(fft.spec, p.data(), back.data(), fft.work), Status::Ok);
+        ASSERT_EQ(RealFftForward(fft.setup, x.data(), p.data(), fft.work), Status::Ok);
+        ASSERT_EQ(RealFftInverse(fft.setup, p.data(), back.data(), fft.work), Status::Ok);
         ErrorNorm forward, trip;
         for (int i = 0; i < n; ++i) {
             forward.Add(p[i], c.forwardGain * unscaled[i]);
@@ -300,7 +300,7 @@ TEST(RealFftLayout, ElementOrderOfThePackedSpectrum) {
         x[t] = 0.25f + ((t & 1) ? -0.5f : 0.5f) + float(std::cos(2 * M_PI * 3 * t / n)) +
                float(std::sin(2 * M_PI * 5 * t / n));
     }
-    ASSERT_EQ(RealFftForward(fft.spec, x.data(), p.data(), fft.work), Status::Ok);
+    ASSERT_EQ(RealFftForward(fft.setup, x.data(), p.data(), fft.work), Status::Ok);
     std::vector<float> want(n, 0.0f);
     want[0] = 0.25f * n;
     want[1] = 0.5f * n;
@@ -315,14 +315,14 @@ TEST(RealFftLayout, PackedMultiplyIsCircularConvolution) {
     RealFftHolder fft(order, FftScale::InverseByN);
     std::vector<float> a = test::RandomFloats(n, 11), b = test::RandomFloats(n, 12);
     std::vector<float> fa(n), fb(n), prod(n), acc(n), y(n), y2(n);
-    ASSERT_EQ(RealFftForward(fft.spec, a.data(), fa.data(), fft.work), Status::Ok);
-    ASSERT_EQ(RealFftForward(fft.spec, b.data(), fb.data(), fft.work), Status::Ok);
+    ASSERT_EQ(RealFftForward(fft.setup, a.data(), fa.data(), fft.work), Status::Ok);
+    ASSERT_EQ(RealFftForward(fft.setup, b.data(), fb.data(), fft.work), Status::Ok);
     ASSERT_EQ(PackedMultiply(fa.data(), fb.data(), prod.data(), n), Status::Ok);
-    ASSERT_EQ(RealFftInverse(fft.spec, prod.data(), y.data(), fft.work), Status::Ok);
+    ASSERT_EQ(RealFftInverse(fft.setup, prod.data(), y.data(), fft.work), Status::Ok);
     // acc starts as fa x fb, then gains fa x fb once more: twice the convolution.
     acc = prod;
     ASSERT_EQ(PackedMultiplyAccumulate(fa.data(), fb.data(), acc.data(), n), Status::Ok);
-    ASSERT_EQ(RealFftInverse(fft.spec, acc.data(), y2.data(), fft.work), Status::Ok);
+    ASSERT_EQ(RealFftInverse(fft.setup, acc.data(), y2.data(), fft.work), Status::Ok);
     ErrorNorm e, e2;
     for (int i = 0; i < n; ++i) {
         double want = 0;
@@ -335,16 +335,16 @@ TEST(RealFftLayout, PackedMultiplyIsCircularConvolution) {
 }
 
 TEST(RealFftArguments, RefusedWithStatus) {
-    RealFftSpec* spec = nullptr;
-    EXPECT_EQ(CreateRealFft(3, FftScale::None, &spec), Status::BadOrder);
-    EXPECT_EQ(CreateRealFft(16, FftScale::None, &spec), Status::BadOrder);
+    RealFftSetup* setup = nullptr;
+    EXPECT_EQ(CreateRealFft(3, FftScale::None, &setup), Status::BadOrder);
+    EXPECT_EQ(CreateRealFft(16, FftScale::None, &setup), Status::BadOrder);
     float a[4] = {}, b[4] = {}, d[4] = {};
     EXPECT_EQ(PackedMultiply(a, b, d, 3), Status::BadLength);
     EXPECT_EQ(PackedMultiply(a, b, d, 0), Status::BadLength);
     EXPECT_EQ(PackedMultiplyAccumulate(a, nullptr, d, 4), Status::NullPointer);
     RealFftHolder fft(4, FftScale::None);
-    EXPECT_EQ(RealFftForward(fft.spec, a, d, nullptr), Status::NullPointer);
-    EXPECT_EQ(RealFftLength(fft.spec), 16);
+    EXPECT_EQ(RealFftForward(fft.setup, a, d, nullptr), Status::NullPointer);
+    EXPECT_EQ(RealFftLength(fft.setup), 16);
 }
 
 }  // namespace

@@ -51,14 +51,14 @@ TEST_F(MemoryTest, BlocksAreAlignedAndComeFromTheHooks) {
     for (void* b : blocks) Free(b);
 }
 
-TEST_F(MemoryTest, SpecificationsUseTheHooks) {
-    FftSpec* spec = nullptr;
-    ASSERT_EQ(CreateFft(8, FftScale::None, &spec), Status::Ok);
+TEST_F(MemoryTest, SetupsUseTheHooks) {
+    FftSetup* setup = nullptr;
+    ASSERT_EQ(CreateFft(8, FftScale::None, &setup), Status::Ok);
     EXPECT_EQ(g_live, 1);
-    DestroyFft(spec);
+    DestroyFft(setup);
     g_fail = true;
-    EXPECT_EQ(CreateFft(8, FftScale::None, &spec), Status::NoMemory);
-    EXPECT_EQ(spec, nullptr);
+    EXPECT_EQ(CreateFft(8, FftScale::None, &setup), Status::NoMemory);
+    EXPECT_EQ(setup, nullptr);
 }
 
 TEST_F(MemoryTest, RefusesZeroOverflowAndSizesBeyondThirtyTwoBits) {

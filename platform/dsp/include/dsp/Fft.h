@@ -4,16 +4,16 @@
 // (Complex) or split (separate real and imaginary arrays) data, and real
 // transforms of 2^order points, order 4 to 15, with the packed output layout.
 //
-// A specification is created once per size (twiddles and the stage plan live in
+// A setup is created once per size (twiddles and the stage plan live in
 // it) and is read-only afterwards: several threads may run transforms on one
-// specification, each with its own work buffer. Every transform call takes a
-// caller-provided work buffer of at least the specification's WorkBytes (any
+// setup, each with its own work buffer. Every transform call takes a
+// caller-provided work buffer of at least the setup's WorkBytes (any
 // alignment; 32 bytes is fastest) and allocates nothing. Source and
 // destination may be the same arrays (in-place use); they must not otherwise
 // overlap the work buffer or each other.
 //
 // Sign convention: forward X[k] = sum x[t] e^(-2 pi i k t / N); inverse
-// x[t] = s * sum X[k] e^(+2 pi i k t / N), with the scale s of the spec.
+// x[t] = s * sum X[k] e^(+2 pi i k t / N), with the scale s of the setup.
 #pragma once
 
 #include <cstddef>
@@ -40,39 +40,39 @@ constexpr int kFftMaxOrder = 15;
 constexpr int kRealFftMinOrder = 4;
 constexpr int kRealFftMaxOrder = 15;
 
-struct FftSpec;
-struct RealFftSpec;
+struct FftSetup;
+struct RealFftSetup;
 
-// Kernel set of the specifications created from now on. Auto picks the
+// Kernel set of the setups created from now on. Auto picks the
 // fastest the processor runs (AVX2 with FMA, else the baseline); Baseline
 // forces the baseline kernels, so tests and benchmarks can reach both.
 enum class FftKernels : int32_t { Auto = 0, Baseline = 1 };
 void SetFftKernels(FftKernels kernels);
 
 // ---- complex ------------------------------------------------------------
-Status CreateFft(int order, FftScale scale, FftSpec** spec);
-void DestroyFft(FftSpec* spec);  // null is ignored
-int FftLength(const FftSpec* spec);
-size_t FftWorkBytes(const FftSpec* spec);
+Status CreateFft(int order, FftScale scale, FftSetup** setup);
+void DestroyFft(FftSetup* setup);  // null is ignored
+int FftLength(const FftSetup* setup);
+size_t FftWorkBytes(const FftSetup* setup);
 
-Status FftForward(const FftSpec* spec, const Complex* src, Complex* dst, void* work);
-Status FftInverse(const FftSpec* spec, const Complex* src, Complex* dst, void* work);
-Status FftForwardSplit(const FftSpec* spec, const float* srcRe, const float* srcIm,
+Status FftForward(const FftSetup* setup, const Complex* src, Complex* dst, void* work);
+Status FftInverse(const FftSetup* setup, const Complex* src, Complex* dst, void* work);
+Status FftForwardSplit(const FftSetup* setup, const float* srcRe, const float* srcIm,
                        float* dstRe, float* dstIm, void* work);
-Status FftInverseSplit(const FftSpec* spec, const float* srcRe, const float* srcIm,
+Status FftInverseSplit(const FftSetup* setup, const float* srcRe, const float* srcIm,
                        float* dstRe, float* dstIm, void* work);
 
 // ---- real, packed layout -------------------------------------------------
 // The packed spectrum of N real samples is N floats:
 //   [0] = Re X[0], [1] = Re X[N/2], then [2k] = Re X[k], [2k+1] = Im X[k]
 //   for k = 1 .. N/2 - 1. (X[0] and X[N/2] of a real signal are real.)
-Status CreateRealFft(int order, FftScale scale, RealFftSpec** spec);
-void DestroyRealFft(RealFftSpec* spec);  // null is ignored
-int RealFftLength(const RealFftSpec* spec);
-size_t RealFftWorkBytes(const RealFftSpec* spec);
+Status CreateRealFft(int order, FftScale scale, RealFftSetup** setup);
+void DestroyRealFft(RealFftSetup* setup);  // null is ignored
+int RealFftLength(const RealFftSetup* setup);
+size_t RealFftWorkBytes(const RealFftSetup* setup);
 
-Status RealFftForward(const RealFftSpec* spec, const float* src, float* dstPacked, void* work);
-Status RealFftInverse(const RealFftSpec* spec, const float* srcPacked, float* dst, void* work);
+Status RealFftForward(const RealFftSetup* setup, const float* src, float* dstPacked, void* work);
+Status RealFftInverse(const RealFftSetup* setup, const float* srcPacked, float* dst, void* work);
 
 // Element-wise product of two packed spectra of `length` floats (length even,
 // at least 2): the first two entries multiply as reals, every following pair as

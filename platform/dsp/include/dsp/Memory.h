@@ -1,6 +1,6 @@
 // Aligned memory of the signal-processing primitives.
 //
-// Every block the primitives hand out (FFT and filter specifications, vectors
+// Every block the primitives hand out (FFT and filter setups, vectors
 // from Malloc) comes from one pair of hooks. Stand-alone use (tools, tests)
 // runs on the default hooks, which take memory from the C++ heap. The driver
 // installs its pool hooks once at start-up (driver/common InstallDspMemoryHooks),

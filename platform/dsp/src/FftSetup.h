@@ -1,4 +1,4 @@
-// The specification blocks behind the opaque FFT handles.
+// The setup blocks behind the opaque FFT handles.
 #pragma once
 
 #include "FftPlan.h"
@@ -7,7 +7,7 @@
 namespace kx::dsp {
 
 // One allocation: this header, then the twiddle tables the plan points into.
-struct FftSpec {
+struct FftSetup {
     detail::FftPlan plan;
     FftScale scale;
     detail::FftRunner runner;
