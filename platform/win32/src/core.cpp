@@ -244,14 +244,31 @@ struct Event final : Object {
 struct Mutex final : Object {
     DWORD owner = 0;
     LONG recursion = 0;
+    bool abandoned = false;  // its owner ended without releasing it
+    bool lastAbandoned = false;
     bool Waitable() const override { return true; }
     bool Signaled(DWORD tid) const override { return owner == 0 || owner == tid; }
     void Acquire(DWORD tid) override
     {
+        lastAbandoned = abandoned;
+        abandoned = false;
         owner = tid;
         ++recursion;
     }
+    bool Abandoned() const override { return lastAbandoned; }
 };
+
+// Mutexes the ending thread tid still owns are free again, marked abandoned.
+void AbandonMutexesLocked(DWORD tid)
+{
+    for (auto& [h, o] : C().handles) {
+        if (auto* m = dynamic_cast<Mutex*>(o.get()); m && m->owner == tid) {
+            m->owner = 0;
+            m->recursion = 0;
+            m->abandoned = true;
+        }
+    }
+}
 
 struct Semaphore final : Object {
     LONG count = 0;
@@ -515,6 +532,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
         for (HWND h : windows)
             DestroyWindow(h);
         Guard g(DesktopLock());
+        AbandonMutexesLocked(self.id);
         object->exitCode = code;
         object->exited = true;
         SetKnownLocked(self, false);
@@ -659,14 +677,17 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     if (!WaitLocked(g, ready, DeadlineAfterMs(timeoutMs)))
         return WAIT_TIMEOUT;
     if (waitAll) {
-        for (auto& o : objects)
+        bool abandoned = false;
+        for (auto& o : objects) {
             o->Acquire(tid);
+            abandoned = abandoned || o->Abandoned();
+        }
         NotifyAll();
-        return WAIT_OBJECT_0;
+        return abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
     }
     objects[index]->Acquire(tid);
     NotifyAll();
-    return WAIT_OBJECT_0 + index;
+    return (objects[index]->Abandoned() ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + index;
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD timeoutMs) { return WaitForMultipleObjects(1, &handle, FALSE, timeoutMs); }

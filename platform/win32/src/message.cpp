@@ -628,7 +628,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
     }
     objects[index]->Acquire(tid);
     NotifyAll();
-    return WAIT_OBJECT_0 + index;
+    return (objects[index]->Abandoned() ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + index;
 }
 
 LRESULT DispatchMessageW(const MSG* msg)

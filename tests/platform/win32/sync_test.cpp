@@ -130,6 +130,24 @@ TEST(Mutexes, OwnerMayTakeAgainOthersMayNot)
     CloseHandle(m);
 }
 
+DWORD WINAPI TakeAndLeave(LPVOID p)
+{
+    return WaitForSingleObject(static_cast<HANDLE>(p), INFINITE);
+}
+
+TEST(Mutexes, OwnerEndingWithoutReleaseAbandonsIt)
+{
+    HANDLE m = CreateMutexW(nullptr, FALSE, nullptr);
+    HANDLE t = CreateThread(nullptr, 0, TakeAndLeave, m, 0, nullptr);
+    WaitForSingleObject(t, INFINITE);
+    CloseHandle(t);
+    EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_ABANDONED);
+    EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);  // now simply owned
+    EXPECT_TRUE(ReleaseMutex(m));
+    EXPECT_TRUE(ReleaseMutex(m));
+    CloseHandle(m);
+}
+
 struct Shared {
     CRITICAL_SECTION cs;
     int inside = 0;
