@@ -32,6 +32,8 @@ Registry& R()
 }
 
 const HWND kThreadOnly = reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1));
+// A queue holds at most this many posted (or input) messages, as on Windows.
+constexpr size_t kMaxQueued = 10000;
 
 bool IsChildOfLocked(HWND parent, HWND hwnd)
 {
@@ -339,8 +341,12 @@ bool PostLocked(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool input)
     auto t = FindThreadLocked(w->thread);
     if (!t || !t->alive)
         return false;
-    MSG m{hwnd, msg, wParam, lParam, static_cast<DWORD>(NowLocked() / 1000), Input().cursor};
-    (input ? t->queue.input : t->queue.posted).push_back(m);
+    auto& list = input ? t->queue.input : t->queue.posted;
+    if (list.size() >= kMaxQueued) {
+        Self().lastError = ERROR_NOT_ENOUGH_QUOTA;
+        return false;
+    }
+    list.push_back(MSG{hwnd, msg, wParam, lParam, static_cast<DWORD>(NowLocked() / 1000), Input().cursor});
     NotifyAll();
     return true;
 }
@@ -390,6 +396,10 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     Guard g(DesktopLock());
     if (!hwnd) {
         ThreadData& self = Self();
+        if (self.queue.posted.size() >= kMaxQueued) {
+            self.lastError = ERROR_NOT_ENOUGH_QUOTA;
+            return FALSE;
+        }
         self.queue.posted.push_back(
             MSG{nullptr, msg, wParam, lParam, static_cast<DWORD>(NowLocked() / 1000), Input().cursor});
         NotifyAll();
@@ -409,6 +419,10 @@ BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam)
     auto t = FindThreadLocked(threadId);
     if (!t || !t->alive) {
         Self().lastError = ERROR_INVALID_THREAD_ID;
+        return FALSE;
+    }
+    if (t->queue.posted.size() >= kMaxQueued) {
+        Self().lastError = ERROR_NOT_ENOUGH_QUOTA;
         return FALSE;
     }
     t->queue.posted.push_back(MSG{nullptr, msg, wParam, lParam, static_cast<DWORD>(NowLocked() / 1000), Input().cursor});

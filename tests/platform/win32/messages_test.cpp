@@ -64,6 +64,22 @@ TEST(Messages, PeekRemovesOnlyItsRange)
     DestroyWindow(w);
 }
 
+TEST(Messages, AQueueHoldsTenThousandPosts)
+{
+    HWND w = CreateRecorder(0, WS_POPUP);
+    int accepted = 0;
+    while (accepted < 20000 && PostMessageW(w, WM_APP, 0, 0))
+        ++accepted;
+    EXPECT_EQ(accepted, 10000);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
+    MSG m;
+    while (PeekMessageW(&m, w, WM_APP, WM_APP, PM_REMOVE)) {
+    }
+    EXPECT_TRUE(PostMessageW(w, WM_APP, 0, 0));
+    Pump();
+    DestroyWindow(w);
+}
+
 TEST(Messages, QuitIsRetrievedWhateverTheFilter)
 {
     PostQuitMessage(3);
