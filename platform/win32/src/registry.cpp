@@ -26,7 +26,8 @@ struct OpenKey {
 };
 
 struct Registry {
-    Hive hive;
+    std::recursive_mutex lock;  // taken before the hive's own
+    std::unique_ptr<Hive> hive = std::make_unique<Hive>();
     std::string file;
     std::map<uintptr_t, OpenKey> open;
     uintptr_t next = 0x90000;
@@ -38,7 +39,17 @@ Registry& Reg()
     return *r;
 }
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+Registry& Reg();
+
+// Holds the registry and its current hive.
+class Lock {
+public:
+    explicit Lock(int) : m_registry(Reg().lock), m_hive(Reg().hive->Lock()) {}
+
+private:
+    std::lock_guard<std::recursive_mutex> m_registry;
+    std::lock_guard<std::recursive_mutex> m_hive;
+};
 
 std::vector<std::u16string> SplitPath(LPCWSTR path)
 {
@@ -72,7 +83,7 @@ std::shared_ptr<Hive::Key> Walk(std::shared_ptr<Hive::Key> key, const std::vecto
         auto next = Hive::FindSubkey(*key, part);
         if (!next && create) {
             bool made = false;
-            next = Reg().hive.CreateSubkey(*key, part, isVolatile, &made);
+            next = Reg().hive->CreateSubkey(*key, part, isVolatile, &made);
             if (created && made)
                 *created = true;
         }
@@ -85,7 +96,7 @@ void Persist();
 
 void SetString(Hive::Key& key, const std::u16string& name, const std::u16string& value)
 {
-    Reg().hive.SetValue(key, name, REG_SZ, reinterpret_cast<const UCHAR*>(value.c_str()),
+    Reg().hive->SetValue(key, name, REG_SZ, reinterpret_cast<const UCHAR*>(value.c_str()),
                         (value.size() + 1) * sizeof(WCHAR));
 }
 
@@ -94,7 +105,7 @@ void SetString(Hive::Key& key, const std::u16string& name, const std::u16string&
 void SeedLocked()
 {
     Registry& r = Reg();
-    if (Hive::FindSubkey(*r.hive.Root(), u"MACHINE"))
+    if (Hive::FindSubkey(*r.hive->Root(), u"MACHINE"))
         return;
     struct Entry {
         const WCHAR* key;
@@ -113,7 +124,7 @@ void SeedLocked()
         {u"USER\\CurrentUser\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", u"Local AppData", u"C:\\Users\\User\\AppData\\Local"},
     };
     for (auto& e : kEntries)
-        if (auto k = Walk(r.hive.Root(), SplitPath(e.key), true, false, nullptr))
+        if (auto k = Walk(r.hive->Root(), SplitPath(e.key), true, false, nullptr))
             SetString(*k, e.name, e.value);
     Persist();
 }
@@ -130,7 +141,7 @@ std::shared_ptr<Hive::Key> Predefined(HKEY key)
     };
     for (auto& [h, path] : kRoots)
         if (h == key)
-            return Walk(Reg().hive.Root(), SplitPath(path), true, false, nullptr);
+            return Walk(Reg().hive->Root(), SplitPath(path), true, false, nullptr);
     return nullptr;
 }
 
@@ -163,7 +174,7 @@ void Persist()
 {
     Registry& r = Reg();
     if (!r.file.empty())
-        r.hive.Save(r.file);
+        r.hive->Save(r.file);
 }
 
 std::u16string NameOf(LPCWSTR name) { return name ? std::u16string(name) : std::u16string(); }
@@ -175,10 +186,13 @@ namespace kx::win32 {
 void SetRegistryFile(const std::string& hostPath)
 {
     Registry& r = Reg();
-    Lock g(r.hive.Lock());
-    r.file = hostPath;
+    std::lock_guard<std::recursive_mutex> g(r.lock);
+    auto hive = std::make_unique<Hive>();
     if (!hostPath.empty())
-        r.hive.Load(hostPath);
+        hive->Load(hostPath);  // a missing or damaged file leaves it empty: a fresh PC
+    r.hive = std::move(hive);
+    r.file = hostPath;
+    r.open.clear();  // handles name keys of the registry that was
 }
 
 }  // namespace kx::win32
@@ -188,7 +202,7 @@ LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, PHKEY resu
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    Lock g(Reg().hive.Lock());
+    Lock g(0);
     std::shared_ptr<Hive::Key> base;
     REGSAM baseAccess;
     if (!Resolve(key, &base, &baseAccess))
@@ -208,7 +222,7 @@ LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD options, 
     if (!result || !subKey)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    Lock g(Reg().hive.Lock());
+    Lock g(0);
     std::shared_ptr<Hive::Key> base;
     REGSAM baseAccess;
     if (!Resolve(key, &base, &baseAccess))
@@ -233,7 +247,7 @@ LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD options, 
 
 LSTATUS RegCloseKey(HKEY key)
 {
-    Lock g(Reg().hive.Lock());
+    Lock g(0);
     if (Predefined(key))
         return ERROR_SUCCESS;
     return Reg().open.erase(reinterpret_cast<uintptr_t>(key)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
@@ -243,7 +257,7 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPB
 {
     if (data && !size)
         return ERROR_INVALID_PARAMETER;
-    Lock g(Reg().hive.Lock());
+    Lock g(0);
     std::shared_ptr<Hive::Key> k;
     REGSAM access;
     if (!Resolve(key, &k, &access))
@@ -276,7 +290,7 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYT
         return ERROR_INVALID_PARAMETER;
     if ((type == REG_DWORD && size != 4) || (type == REG_QWORD && size != 8))
         return ERROR_INVALID_PARAMETER;
-    Lock g(Reg().hive.Lock());
+    Lock g(0);
     std::shared_ptr<Hive::Key> k;
     REGSAM access;
     if (!Resolve(key, &k, &access))
@@ -288,21 +302,21 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYT
     std::u16string name = NameOf(valueName);
     if (!Hive::ValidValueName(name) && !name.empty())
         return ERROR_INVALID_PARAMETER;
-    Reg().hive.SetValue(*k, name, type, data, size);
+    Reg().hive->SetValue(*k, name, type, data, size);
     Persist();
     return ERROR_SUCCESS;
 }
 
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName)
 {
-    Lock g(Reg().hive.Lock());
+    Lock g(0);
     std::shared_ptr<Hive::Key> k;
     REGSAM access;
     if (!Resolve(key, &k, &access))
         return ERROR_INVALID_HANDLE;
     if (!(access & KEY_SET_VALUE))
         return ERROR_ACCESS_DENIED;
-    if (!Reg().hive.DeleteValue(*k, NameOf(valueName)))
+    if (!Reg().hive->DeleteValue(*k, NameOf(valueName)))
         return ERROR_FILE_NOT_FOUND;
     Persist();
     return ERROR_SUCCESS;
@@ -312,7 +326,7 @@ LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey)
 {
     if (!subKey || !*subKey)
         return ERROR_INVALID_PARAMETER;
-    Lock g(Reg().hive.Lock());
+    Lock g(0);
     std::shared_ptr<Hive::Key> base;
     REGSAM access;
     if (!Resolve(key, &base, &access))
@@ -320,7 +334,7 @@ LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey)
     auto k = Walk(base, SplitPath(subKey), false, false, nullptr);
     if (!k)
         return ERROR_FILE_NOT_FOUND;
-    if (!Reg().hive.DeleteKey(*k))
+    if (!Reg().hive->DeleteKey(*k))
         return ERROR_ACCESS_DENIED;
     Persist();
     return ERROR_SUCCESS;
@@ -332,14 +346,14 @@ void DeleteBelow(Hive::Key& key)
     while (!key.subkeys.empty()) {
         auto child = key.subkeys.back();
         DeleteBelow(*child);
-        Reg().hive.DeleteKey(*child);
+        Reg().hive->DeleteKey(*child);
     }
 }
 }  // namespace
 
 LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey)
 {
-    Lock g(Reg().hive.Lock());
+    Lock g(0);
     std::shared_ptr<Hive::Key> base;
     REGSAM access;
     if (!Resolve(key, &base, &access))
@@ -349,10 +363,10 @@ LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey)
         return ERROR_FILE_NOT_FOUND;
     DeleteBelow(*k);
     if (subKey && *subKey)
-        Reg().hive.DeleteKey(*k);
+        Reg().hive->DeleteKey(*k);
     else
         while (!k->values.empty())
-            Reg().hive.DeleteValue(*k, k->values.back().name);
+            Reg().hive->DeleteValue(*k, k->values.back().name);
     Persist();
     return ERROR_SUCCESS;
 }
@@ -362,7 +376,7 @@ LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPD
 {
     if (!name || !nameChars)
         return ERROR_INVALID_PARAMETER;
-    Lock g(Reg().hive.Lock());
+    Lock g(0);
     std::shared_ptr<Hive::Key> k;
     REGSAM access;
     if (!Resolve(key, &k, &access))
@@ -387,7 +401,7 @@ LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPD
 {
     if (!name || !nameChars || (data && !dataSize))
         return ERROR_INVALID_PARAMETER;
-    Lock g(Reg().hive.Lock());
+    Lock g(0);
     std::shared_ptr<Hive::Key> k;
     REGSAM access;
     if (!Resolve(key, &k, &access))
@@ -416,7 +430,7 @@ LSTATUS RegQueryInfoKeyW(HKEY key, LPWSTR className, LPDWORD classChars, LPDWORD
                          LPDWORD maxSubKeyChars, LPDWORD maxClassChars, LPDWORD values, LPDWORD maxValueNameChars,
                          LPDWORD maxValueBytes, LPDWORD securityBytes, FILETIME* lastWrite)
 {
-    Lock g(Reg().hive.Lock());
+    Lock g(0);
     std::shared_ptr<Hive::Key> k;
     REGSAM access;
     if (!Resolve(key, &k, &access))
@@ -453,13 +467,13 @@ LSTATUS RegQueryInfoKeyW(HKEY key, LPWSTR className, LPDWORD classChars, LPDWORD
 
 LSTATUS RegFlushKey(HKEY key)
 {
-    Lock g(Reg().hive.Lock());
+    Lock g(0);
     std::shared_ptr<Hive::Key> k;
     REGSAM access;
     if (!Resolve(key, &k, &access))
         return ERROR_INVALID_HANDLE;
     Registry& r = Reg();
-    if (!r.file.empty() && !r.hive.Save(r.file))
+    if (!r.file.empty() && !r.hive->Save(r.file))
         return ERROR_CANTWRITE;
     return ERROR_SUCCESS;
 }

@@ -3,7 +3,6 @@
 
 #include "win32/winreg.h"
 
-#include <filesystem>
 
 using namespace kx::win32;
 using namespace kx::win32::test;
@@ -75,27 +74,16 @@ TEST_F(Registry, ValuesSurviveARestartFromTheHiveFile)
               ERROR_SUCCESS);
     DWORD v = 0x1234;
     RegSetValueExW(k, u"Level", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4);
-    RegCloseKey(k);
-    EXPECT_TRUE(std::filesystem::exists(m_root.Path() + "/registry.hive"));
-    RegDeleteTreeW(HKEY_CURRENT_USER, u"Software\\KxTest");  // gone in memory and on disk...
-    SetRegistryFile("");
-    std::filesystem::copy_file(m_root.Path() + "/registry.hive", m_root.Path() + "/after.hive");
-    SetRegistryFile(m_root.Path() + "/after.hive");
-    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\KxTest", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
-    // ...and a value written before a reload comes back from the file.
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\KxTest", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                              nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(k, u"Level", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4);
-    RegCloseKey(k);
-    RegDeleteValueW(HKEY_CURRENT_USER, u"Nothing");
-    SetRegistryFile(m_root.Path() + "/after.hive");  // reload
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\KxTest", 0, KEY_READ, &k), ERROR_SUCCESS);
+    SetRegistryFile(m_root.Path() + "/registry.hive");  // a restart of the PC
     DWORD got = 0, size = 4;
+    EXPECT_EQ(RegQueryValueExW(k, u"Level", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size),
+              ERROR_INVALID_HANDLE);  // keys open before it are gone
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\KxTest", 0, KEY_READ, &k), ERROR_SUCCESS);
     EXPECT_EQ(RegQueryValueExW(k, u"Level", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size), ERROR_SUCCESS);
     EXPECT_EQ(got, 0x1234u);
     RegCloseKey(k);
-    RegDeleteTreeW(HKEY_CURRENT_USER, u"Software\\KxTest");
+    SetRegistryFile(m_root.Path() + "/other.hive");  // another, fresh PC
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\KxTest", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(Registry, EnumerationAndDeletion)

@@ -65,7 +65,10 @@ bool NormalizeWindowsPath(const WCHAR* windowsPath, std::u16string* normalized);
 void SetProgramPath(const WCHAR* windowsPath);
 
 // ---- Registry ------------------------------------------------------------------
-// Empty path: the registry lives in memory only (the default).
+// Makes the registry the one saved at hostPath: its content when the file
+// is there and sound, a fresh PC's otherwise; every change is saved there.
+// Empty path: a fresh registry in memory only (the default). Keys opened
+// before the switch are closed.
 void SetRegistryFile(const std::string& hostPath);
 
 // ---- Modules ---------------------------------------------------------------------
