@@ -195,6 +195,12 @@ void SetRegistryFile(const std::string& hostPath)
     r.open.clear();  // handles name keys of the registry that was
 }
 
+void UsePcFolder(const std::string& hostFolder)
+{
+    SetFileSystemRoot(hostFolder);
+    SetRegistryFile(FileSystemRoot() + "/.desktop.hive");
+}
+
 }  // namespace kx::win32
 
 LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result)

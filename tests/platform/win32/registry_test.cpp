@@ -148,4 +148,21 @@ TEST(RegistryFreshPc, HoldsTheValuesProgramsRead)
     SetRegistryFile("");
 }
 
+TEST(RegistryFreshPc, OneFolderHoldsTreeAndRegistry)
+{
+    TempRoot root;
+    UsePcFolder(root.Path());
+    HKEY k;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\KxTest", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(k);
+    UsePcFolder(root.Path());  // restart
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\KxTest", 0, KEY_READ, &k), ERROR_SUCCESS);
+    RegCloseKey(k);
+    WIN32_FIND_DATAW fd;
+    EXPECT_EQ(FindFirstFileW(u"C:\\.desktop.hive", &fd), INVALID_HANDLE_VALUE);  // not on any drive
+    SetRegistryFile("");
+}
+
 }  // namespace

@@ -71,6 +71,10 @@ void SetProgramPath(const WCHAR* windowsPath);
 // before the switch are closed.
 void SetRegistryFile(const std::string& hostPath);
 
+// The whole PC in one host folder: the folder tree there and the registry
+// in <folder>/.desktop.hive (outside every drive).
+void UsePcFolder(const std::string& hostFolder);
+
 // ---- Modules ---------------------------------------------------------------------
 // LoadLibraryW resolves, in this order: a built-in module of that file name;
 // a mapping of the full normalised path; a mapping of the file name alone;
