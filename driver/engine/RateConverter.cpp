@@ -27,9 +27,13 @@ PolyphaseShape Shape(POLYPHASE_DIRECTION direction)
 
 inline void Step(const PolyphaseShape& s, LONG* position, ULONG* phase)
 {
+    // step < 2 x phases: at most two wraps, no division per output.
     ULONG total = *phase + s.step;
-    *position += static_cast<LONG>(total / s.phases);
-    *phase = total % s.phases;
+    while (total >= s.phases) {
+        total -= s.phases;
+        ++*position;
+    }
+    *phase = total;
 }
 
 }  // namespace
@@ -90,10 +94,12 @@ ULONG PolyphaseConvert(POLYPHASE_DIRECTION direction, const float* x, ULONG fram
     while (p < static_cast<LONG>(frames) && count < capacity) {
         const float* row = s.table + f * s.taps;
         const float* newest = x + p;
-        float sum = 0.0f;
-        for (ULONG t = 0; t < s.taps; ++t)
-            sum += row[t] * newest[-static_cast<LONG>(t)];
-        out[count++] = sum;
+        // Four partial sums break the add chain (tap counts are multiples of 4).
+        float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (ULONG t = 0; t < s.taps; t += 4)
+            for (ULONG k = 0; k < 4; ++k)
+                sum[k] += row[t + k] * newest[-static_cast<LONG>(t + k)];
+        out[count++] = (sum[0] + sum[1]) + (sum[2] + sum[3]);
         Step(s, &p, &f);
     }
     return count;

@@ -152,9 +152,12 @@ TEST_F(EngineTest, PeriodRendersToTheLatencyPlusOneFrameAt192k)
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->m_Latency, 5760u);
     ASSERT_EQ(m_Manager->Render(), S_OK);
-    // 512-frame frames until 5760 are queued; the step that finds the
-    // target reached still renders its frame, but no frame update follows.
-    EXPECT_EQ(device->m_Queued, 13u * 512u);
+    // 512-frame frames until 5760 are queued: the last one passes the
+    // target by less than a frame. The step that finds the target reached
+    // still asks for a frame, but no frame update commits it.
+    EXPECT_EQ(device->m_Queued, 12u * 512u);
+    EXPECT_LT(device->m_Queued, 5760u + 512u);
+    EXPECT_EQ(device->m_Renders, 13u);
     auto* chain = static_cast<CTestEffectChain*>(m_Context->m_EffectChain);
     EXPECT_EQ(chain->m_Processed, 12u);
     m_Manager->CloseStreamManager();

@@ -23,7 +23,7 @@ STDMETHODIMP CTestDeviceStream::GetState(AUDIO_NODE_STATE* state)
 
 STDMETHODIMP_(LONG) CTestDeviceStream::Render(ULONG frames)
 {
-    m_Queued += frames;
+    m_Pending = frames;
     ++m_Renders;
     return 1;
 }
@@ -86,6 +86,8 @@ STDMETHODIMP CTestEffectChain::Process()
         pairs[p] = AUDIO_PAIR{m_Scratch[2 * p], m_Scratch[2 * p + 1], &valid[p]};
     m_Main->ReadFourPairs(pairs[0], pairs[1], pairs[2], pairs[3], 0, 0);
     ++m_Processed;
+    if (m_Device)
+        m_Device->Process();
     return S_OK;
 }
 

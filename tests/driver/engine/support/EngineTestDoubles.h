@@ -1,6 +1,6 @@
 // Stand-ins for the engine's neighbours in tests: an effect chain that
 // reads the main mixer each frame, a device render stream that counts the
-// frames queued towards the device, and the wave host that makes it.
+// frames committed towards the device, and the wave host that makes it.
 #pragma once
 
 #include "DriverContext.h"
@@ -11,7 +11,13 @@ public:
     CTestDeviceStream() = default;
     STDMETHODIMP Start() override { return S_OK; }
     STDMETHODIMP Stop() override { return S_OK; }
-    STDMETHODIMP Process() override { return S_OK; }
+    // Commits the frame of the last Render: it joins the device queue.
+    STDMETHODIMP Process() override
+    {
+        m_Queued += m_Pending;
+        m_Pending = 0;
+        return S_OK;
+    }
     STDMETHODIMP SetFrequency(ULONG) override { return E_NOTIMPL; }
     STDMETHODIMP SetGainPair(const LONG*) override { return E_NOTIMPL; }
     STDMETHODIMP GetState(AUDIO_NODE_STATE* state) override;
@@ -25,6 +31,7 @@ public:
     STDMETHODIMP_(LONG) Render(ULONG frames) override;
 
     ULONG m_Queued = 0;
+    ULONG m_Pending = 0;  // frames of the frame being rendered
     ULONG m_Drain = 0;  // frames the device plays between two state reads
     ULONG m_Renders = 0;
     ULONG m_Latency = 0;
