@@ -116,11 +116,11 @@ NTSTATUS CFakeNode::GetPinInfo(CapabilityRecord* record)
     return STATUS_SUCCESS;
 }
 
+// Getters do not check the channel against the control's channels (the
+// handlers must), only against the fake's storage.
 NTSTATUS CFakeNode::GetValue(ULONG channel, BOOLEAN* value)
 {
-    if (channel >= m_Spec.channels || channel >= kFakeMaxChannels)
-        return STATUS_INVALID_PARAMETER;
-    *value = m_Switch[channel];
+    *value = channel < kFakeMaxChannels ? m_Switch[channel] : FALSE;
     return STATUS_SUCCESS;
 }
 
@@ -141,9 +141,7 @@ NTSTATUS CFakeNode::GetChannelCount(ULONG* count)
 
 NTSTATUS CFakeNode::GetLevel(ULONG channel, LONG* level)
 {
-    if (channel >= m_Spec.channels || channel >= kFakeMaxChannels)
-        return STATUS_INVALID_PARAMETER;
-    *level = m_Level[channel];
+    *level = channel < kFakeMaxChannels ? m_Level[channel] : 0;
     return STATUS_SUCCESS;
 }
 
