@@ -24,8 +24,10 @@ protected:
     NTSTATUS SizeTransfers(const StreamEndpoints& endpoints, ULONG* urbBytes, ULONG* dataBytes) override;
     VOID ClearCounters() override;
 
-private:
+    // Copies a completed transfer's packets into the ring and delivers it.
     VOID CopyToRing(TransferSlot* slot);
+
+private:
     VOID WriteRing(const UCHAR* data, ULONG length);
     // Hands every whole frame in the ring to the clients.
     VOID DeliverRing();

@@ -197,3 +197,67 @@ TEST_F(RenderTest, HeadsetReceivesExactlyTheSamplesSent)
             mismatches += wav.bytes[f * 4 + j] != ByteAt(f, j);
     EXPECT_EQ(mismatches, 0u);
 }
+
+namespace {
+
+struct SoakCase {
+    const char* name;
+    bool surround;
+    ULONG rate;
+    double ppm;
+    UCHAR interval;  // high speed: bInterval of the data endpoint
+    ULONG seconds;
+};
+
+std::string SoakName(const ::testing::TestParamInfo<SoakCase>& info) { return info.param.name; }
+
+class RenderSoakTest : public RenderTest, public ::testing::WithParamInterface<SoakCase> {};
+
+}  // namespace
+
+TEST_P(RenderSoakTest, StreamsWithoutGapsAndFollowsTheDeviceClock)
+{
+    const SoakCase& c = GetParam();
+    headset::Fixture fixture = c.surround ? headset::SurroundHeadset() : headset::StereoHeadset();
+    fixture.settings.ppm = c.ppm;
+    WAVEFORMATEXTENSIBLE format = PcmFormat(c.rate, c.surround ? 8 : 2, 16);
+    if (c.surround && c.interval != 1) {
+        ULONG packetsPerSecond = 8000 >> (c.interval - 1);
+        USHORT maxPacket = USHORT((c.rate / packetsPerSecond + 1) * format.Format.nBlockAlign);
+        ASSERT_TRUE(kx::test::PatchEndpoint(fixture, 1, 1, 0x01, c.interval, maxPacket));
+    }
+    StreamBench bench(fixture);
+    ASSERT_TRUE(bench.Started());
+    RenderPtr stream = NewRender(bench.Adapter(), c.surround);
+    RenderClient client;
+    Session session = StartClient(stream.get(), client, format, 10);
+    ASSERT_EQ(stream->GetState(), UsbStreamRunning);
+    AdvanceMs(ULONGLONG(c.seconds) * 1000);
+    double expectedHz = c.rate * (1.0 + c.ppm * 1e-6);
+    double measuredHz = double(stream->GetEffectiveRateMilliHz()) / 1000.0;
+    EndClient(stream.get(), session);
+    headset::SinkCounters sink = bench.Headset().Sink(1);
+    EXPECT_EQ(sink.frames, client.framesSent.load());
+    EXPECT_EQ(sink.underruns, 0u);
+    EXPECT_EQ(sink.overruns, 0u);
+    EXPECT_EQ(sink.discontinuities, 0u);
+    EXPECT_EQ(sink.malformedPackets, 0u);
+    EXPECT_GT(stream->GetFeedbackReads(), 0u);
+    // The packets follow the rate the feedback endpoint reports (within
+    // one step of its fixed-point value).
+    EXPECT_NEAR(measuredHz, expectedHz, 0.15);
+    EXPECT_EQ(stream->GetCounters().transferErrors, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headsets, RenderSoakTest,
+    ::testing::Values(SoakCase{"stereo_44k1_nominal", false, 44100, 0, 1, 600},
+                      SoakCase{"stereo_48k_slow", false, 48000, -500, 1, 600},
+                      SoakCase{"stereo_44k1_fast", false, 44100, 500, 1, 600},
+                      SoakCase{"surround_44k1_slow", true, 44100, -500, 1, 120},
+                      SoakCase{"surround_48k_nominal", true, 48000, 0, 1, 120},
+                      SoakCase{"surround_96k_fast", true, 96000, 500, 1, 600},
+                      SoakCase{"surround_48k_interval2_fast", true, 48000, 500, 2, 60},
+                      SoakCase{"surround_48k_interval3_slow", true, 48000, -500, 3, 60},
+                      SoakCase{"surround_48k_interval4_nominal", true, 48000, 0, 4, 60}),
+    SoakName);
