@@ -24,7 +24,8 @@ enum class WindowChange {
 struct DrawHooks {
     // DC for the client area of hwnd (GetDC) or the whole window (window =
     // true, GetWindowDC); BeginPaint uses it with the update rectangle,
-    // in client coordinates, as clip.
+    // in client coordinates, as clip. A null hwnd (GetDC(NULL)) or the
+    // desktop window asks for the screen.
     HDC (*acquireDC)(HWND hwnd, bool window, const RECT* clip);
     // Gives back a DC from acquireDC; answers 1 when it was one.
     int (*releaseDC)(HWND hwnd, HDC dc);
