@@ -1,4 +1,5 @@
 #include "DriverContext.h"
+#include "EngineTrace.h"
 #include "support/EngineTestDoubles.h"
 
 #include "nt/sim.h"
@@ -338,6 +339,87 @@ TEST_F(EngineTest, LevelsWithoutAChainAreTheFloor)
     ASSERT_EQ(m_Manager->GetLevels(levels), S_OK);
     for (LONG level : levels)
         EXPECT_EQ(level, kLevelFloorDb);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EngineTest, LatencyProductsDoNotWrapAt192k)
+{
+    // 25 s x 192000 Hz passes 32 bits; the frame count itself does not.
+    Configure(192000, 25000);
+    ASSERT_EQ(m_Manager->OpenStreamManager(192000, 4, 0), S_OK);
+    EXPECT_EQ(m_Host.m_Stream->m_Latency, 4800000u);
+    EXPECT_EQ(CMixerBus::CapacityForRate(192000), 1024u);
+    EXPECT_EQ(CMixerBus::CapacityForRate(11025), 32u);
+    m_Manager->CloseStreamManager();
+}
+
+TEST_F(EngineTest, LastClientLeavingReturnsToTheGlobalEnvironment)
+{
+    Configure(48000, 30);
+    ASSERT_EQ(m_Manager->OpenStreamManager(48000, 4, 0), S_OK);
+    EXPECT_EQ(m_Context->AddClient(11), 1u);
+    EXPECT_EQ(m_Context->AddClient(12), 1u);
+    EXPECT_EQ(m_Context->m_CurrentClient, 12u);
+    EXPECT_EQ(m_Context->RemoveClient(99), 0u);
+    EXPECT_EQ(m_Context->RemoveClient(12), 1u);
+    EXPECT_FALSE(m_Context->m_PendingReverb);
+    EXPECT_EQ(m_Context->RemoveClient(11), 1u);
+    EXPECT_TRUE(m_Context->m_PendingReverb);
+    EXPECT_EQ(m_Context->m_CurrentClient, 0u);
+    EXPECT_TRUE(m_Context->IsRenderGateOpen());
+    m_Context->AddClient(13);  // freed with the context
+    m_Manager->CloseStreamManager();
+}
+
+TEST_F(EngineTest, FormatsTheEngineRefusesAreRefusedBeforeAnyVoiceIsMade)
+{
+    IUnknown* voice = reinterpret_cast<IUnknown*>(1);
+    WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 48000, 192000, 4, 24, 0};
+    EXPECT_EQ(m_Manager->CreateVoice(&voice, nullptr, &format, TRUE, 0, nullptr), DSERR_ALLOCATED);
+    EXPECT_EQ(voice, nullptr);
+    format.wBitsPerSample = 12;
+    EXPECT_EQ(m_Manager->CreateVoice(&voice, nullptr, &format, FALSE, 0, nullptr), DSERR_ALLOCATED);
+    EXPECT_EQ(m_Manager->CreateMultichannelVoice(&voice, nullptr, &format, nullptr), DSERR_ALLOCATED);
+    format.wBitsPerSample = 16;
+    format.nSamplesPerSec = 32000;
+    EXPECT_EQ(m_Manager->CreateSideStream(&voice, nullptr, &format), DSERR_ALLOCATED);
+    EXPECT_EQ(m_Manager->SetOutputRate(4, 32000), E_INVALIDARG);
+}
+
+TEST_F(EngineTest, MatrixDecoderSwitchIsTheDecoderSelectionEnable)
+{
+    Configure();
+    EXPECT_EQ(m_Context->m_EngineFlags & 0x80u, 0x80u);
+    EXPECT_EQ(m_Context->Parameters()->m_DecoderSelection[0], 1);
+    m_Manager->EnableMatrixDecoder(FALSE);
+    EXPECT_EQ(m_Context->m_EngineFlags & 0x80u, 0u);
+    EXPECT_EQ(m_Context->Parameters()->m_DecoderSelection[0], 0);
+    EXPECT_TRUE(m_Context->Parameters()->IsDecoderSelectionDirty(kEffectChainBit));
+    EXPECT_EQ(m_Context->Parameters()->m_DeviceRateClass, 6);
+}
+
+TEST(DecibelToGainTest, TableEnds)
+{
+    struct {
+        LONG db;
+        LONG gain;
+    } cases[] = {{0, 1024}, {-6 << 16, 513}, {-101 << 16, 0}, {23 << 16, 14464}, {40 << 16, 14464}, {(-3 << 16) + 0x8000, 768}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(DecibelToGain(c.db), c.gain, 1) << c.db;
+}
+
+TEST(DebugTraceTest, OneLineWithSourceAndLineAndNoTrailingNewline)
+{
+    NtSimReset();
+    DebugTrace("Engine.cpp", 42, "value %d\n", 7);
+    ASSERT_GT(DbgLogLineCount(), 0u);
+    char line[128];
+    ASSERT_TRUE(DbgLogGetLine(DbgLogLineCount() - 1, line, sizeof(line)));
+    // The debugger log keeps lines without their "\r\n" ending.
+    EXPECT_STREQ(line, "Engine.cpp:42$\tvalue 7");
 }
 
 }  // namespace
