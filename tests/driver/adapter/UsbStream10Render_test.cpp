@@ -261,3 +261,74 @@ INSTANTIATE_TEST_SUITE_P(
                       SoakCase{"surround_48k_interval3_slow", true, 48000, -500, 3, 60},
                       SoakCase{"surround_48k_interval4_nominal", true, 48000, 0, 4, 60}),
     SoakName);
+
+TEST_F(RenderTest, StopReturnsOnceEveryTransferInFlightCompleted)
+{
+    StreamBench bench(headset::StereoHeadset());
+    ASSERT_TRUE(bench.Started());
+    RenderPtr stream = NewRender(bench.Adapter(), false);
+    RenderClient client;
+    Session session = StartClient(stream.get(), client, PcmFormat(48000, 2, 16), 10);
+    AdvanceMs(1000);
+    ULONGLONG before = NtSimNow();
+    EXPECT_EQ(stream->StopClient(session.client), STATUS_SUCCESS);
+    ULONGLONG stoppedMs = (NtSimNow() - before) / 10000;
+    // Ten transfers of 10 ms were queued: the last completion ends the wait.
+    EXPECT_LE(stoppedMs, 110u);
+    EXPECT_FALSE(DbgLogContains("still outstanding"));
+    EXPECT_EQ(stream->GetState(), UsbStreamOpen);
+    EXPECT_EQ(stream->ReleaseClient(session.client), STATUS_SUCCESS);
+    EXPECT_EQ(stream->UnregisterClient(session.client), STATUS_SUCCESS);
+}
+
+TEST_F(RenderTest, TransferErrorsRecoverAndStreamingResumes)
+{
+    const USBD_STATUS faults[] = {USBD_STATUS_XACT_ERROR, USBD_STATUS_CRC, USBD_STATUS_DEV_NOT_RESPONDING,
+                                  USBD_STATUS_ISOCH_REQUEST_FAILED};
+    for (USBD_STATUS fault : faults) {
+        DbgLogClear();
+        StreamBench bench(headset::StereoHeadset());
+        ASSERT_TRUE(bench.Started());
+        RenderPtr stream = NewRender(bench.Adapter(), false);
+        RenderClient client;
+        Session session = StartClient(stream.get(), client, PcmFormat(44100, 2, 16), 10);
+        AdvanceMs(1000);
+        bench.Port()->FailTransfer(3, fault);
+        AdvanceMs(1000);
+        headset::SinkCounters afterRecovery = bench.Headset().Sink(1);
+        AdvanceMs(2000);
+        headset::SinkCounters later = bench.Headset().Sink(1);
+        UsbStreamCounters counters = stream->GetCounters();
+        EndClient(stream.get(), session);
+        EXPECT_GE(counters.transferErrors, 1u) << std::hex << fault;
+        EXPECT_GE(counters.recoveries, 1u) << std::hex << fault;
+        EXPECT_EQ(counters.portCycles, 0u);
+        EXPECT_TRUE(DbgLogContains("Enter CUSBStream::RecoverFromError"));
+        EXPECT_TRUE(DbgLogContains("Render RecoverStart = 0"));
+        EXPECT_GE(client.restartNotices.load(), 2u);
+        // Two more seconds of audio reached the headset after the recovery.
+        // Two more seconds of audio reached the headset after the recovery,
+        // without a gap (the recovery's own gap came before).
+        EXPECT_NEAR(double(later.frames - afterRecovery.frames), 88200.0, 500.0) << std::hex << fault;
+        EXPECT_EQ(later.underruns, afterRecovery.underruns) << std::hex << fault;
+        EXPECT_EQ(later.discontinuities, afterRecovery.discontinuities) << std::hex << fault;
+    }
+}
+
+TEST_F(RenderTest, UnplugMidStreamEndsInACleanStop)
+{
+    ULONG violations = NtVerifierViolationCount();
+    StreamBench bench(headset::StereoHeadset());
+    ASSERT_TRUE(bench.Started());
+    RenderPtr stream = NewRender(bench.Adapter(), false);
+    RenderClient client;
+    Session session = StartClient(stream.get(), client, PcmFormat(48000, 2, 16), 10);
+    AdvanceMs(1000);
+    ASSERT_EQ(bench.Port()->Unplug(), STATUS_SUCCESS);
+    AdvanceMs(1000);
+    EXPECT_TRUE(stream->IsDeviceGone());
+    EndClient(stream.get(), session);
+    EXPECT_EQ(stream->GetState(), UsbStreamClosed);
+    stream.reset();
+    EXPECT_EQ(NtVerifierViolationCount(), violations);
+}
