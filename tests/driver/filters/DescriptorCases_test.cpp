@@ -4,6 +4,7 @@
 #include "support/DescriptorDeviceIo.h"
 #include "support/UnitGraphFixture.h"
 
+#include "nt/verifier.h"
 #include "usb/usbaudio.h"
 
 #include <gtest/gtest.h>
@@ -240,6 +241,126 @@ TEST_F(DescriptorCaseTest, AZeroResolutionStepsByOne)
     ASSERT_EQ(volume->GetRange(&maximum, &minimum, &step), STATUS_SUCCESS);
     EXPECT_EQ(step, 1);
     EXPECT_EQ(volume->SetLevel(0, 12345), STATUS_SUCCESS);
+}
+
+TEST_F(DescriptorCaseTest, EightChannelIndexesMapToTheDevicesChannelNumbers)
+{
+    // Class 1.0: volume on channels 1 to 8.
+    ASSERT_EQ(StartBytes(Configuration(0, {It(1), Fu(2, 1, {0, 2, 2, 2, 2, 2, 2, 2, 2}), Ot(3, 2)}), 0),
+              STATUS_SUCCESS);
+    auto* volume = As<IUACLevelControl>(Node(UacNodeVolume), IID_IUACLevelControl);
+    ASSERT_NE(volume, nullptr);
+    const USHORT wire[8] = {1, 2, 3, 4, 7, 8, 5, 6};
+    for (ULONG channel = 0; channel < 8; ++channel) {
+        ASSERT_EQ(volume->SetLevel(channel, 0), STATUS_SUCCESS);
+        EXPECT_EQ(m_adapter->requests.back().value, 0x0200 | wire[channel]) << channel;
+    }
+}
+
+TEST_F(DescriptorCaseTest, AClockWithAContinuousRangeIsRefused)
+{
+    auto rangeReply = [](std::initializer_list<ULONG> words) {
+        Bytes b = {UCHAR(words.size() / 3), 0};
+        for (ULONG w : words)
+            for (int i = 0; i < 4; ++i)
+                b.push_back(UCHAR(w >> (8 * i)));
+        return b;
+    };
+    struct ClockCase {
+        Bytes reply;
+        NTSTATUS status;
+        std::vector<ULONG> rates;
+    };
+    const ClockCase cases[] = {
+        {rangeReply({44100, 48000, 1}), STATUS_INVALID_PARAMETER, {}},
+        {rangeReply({44100, 44100, 0, 48000, 48000, 0, 96000, 96000, 0}), STATUS_SUCCESS, {44100, 48000, 96000}},
+        {Bytes{0, 0}, STATUS_UNSUCCESSFUL, {}},
+    };
+    for (const ClockCase& c : cases) {
+        StopFunction();
+        auto* device = new (NonPagedPool, KX_POOL_TAG("TDev")) CDescriptorDeviceIo;
+        device->NonDelegatingAddRef();
+        Bytes config = Configuration(0x20, {Clock(7), It2(1, 7), Ot2(2, 1, 7)});
+        device->SetConfiguration(config.data(), ULONG(config.size()));
+        device->AddReply(uac::RANGE, 0x0100, 7, c.reply.data(), ULONG(c.reply.size()));
+        NTSTATUS status = StartRaw(device, 0x20);
+        device->NonDelegatingRelease();
+        EXPECT_EQ(status, c.status);
+        if (!NT_SUCCESS(status))
+            continue;
+        CUACUnit* unit = nullptr;
+        ASSERT_EQ(m_function->FindUnitObject(7, &unit), STATUS_SUCCESS);
+        auto* clock = As<IUACClock>(unit, IID_IUACClock);
+        ULONG rates[4] = {}, count = 0;
+        ASSERT_EQ(clock->GetSupportedRates(2, rates, &count), STATUS_SUCCESS);
+        EXPECT_EQ(std::vector<ULONG>(rates, rates + count), std::vector<ULONG>(c.rates.begin(), c.rates.begin() + 2));
+        auto* node = As<IUACClock>(Node(UacNodeClock), IID_IUACClock);
+        ASSERT_EQ(node->GetSupportedRates(4, rates, &count), STATUS_SUCCESS);
+        EXPECT_EQ(std::vector<ULONG>(rates, rates + count), c.rates);
+    }
+}
+
+// Every broken variant of the stereo headset, on the virtual bus and as a
+// bare descriptor buffer: a smaller valid graph or a failed start.
+TEST_F(DescriptorCaseTest, BrokenHeadsetsParseSmallerOrFailToStart)
+{
+    using BD = headset::BrokenDescriptor;
+    struct BrokenCase {
+        BD fault;
+        NTSTATUS onBus;    // the USB device refuses what does not chain inside wTotalLength
+        NTSTATUS asBytes;
+        const char* graph;  // of the descriptor-buffer start when it succeeds
+    };
+    const char* full = "0:k0[] 1:k2[2] 2:k3[0] 3:k1[1] 4:k0[] 5:k2[6] 6:k3[4] 7:k1[5]";
+    const BrokenCase cases[] = {
+        {BD::ZeroLength, STATUS_DEVICE_CONFIGURATION_ERROR, STATUS_UNSUCCESSFUL, nullptr},
+        {BD::LengthPastTotal, STATUS_DEVICE_CONFIGURATION_ERROR, STATUS_SUCCESS, full},
+        {BD::SelfSource, STATUS_DEVICE_CONFIGURATION_ERROR, STATUS_DEVICE_CONFIGURATION_ERROR, nullptr},
+        {BD::UnitCycle, STATUS_DEVICE_CONFIGURATION_ERROR, STATUS_DEVICE_CONFIGURATION_ERROR, nullptr},
+        // Feature unit 2 is dropped: output terminal 3 names it untranslated.
+        {BD::ZeroControlSize, STATUS_SUCCESS, STATUS_SUCCESS, "0:k0[] 1:k1[2] 2:k0[] 3:k2[4] 4:k3[2] 5:k1[3]"},
+        {BD::ZeroMaxPacket, STATUS_SUCCESS, STATUS_SUCCESS, full},
+    };
+    ASSERT_EQ(std::size(cases), std::size(headset::kAllBrokenDescriptors));
+    for (const BrokenCase& c : cases) {
+        headset::Fixture fixture = headset::BrokenHeadset(c.fault);
+        StopFunction();
+        m_bus = std::make_unique<kxusb::VirtualUsbBus>();
+        ASSERT_EQ(m_bus->Initialize(), STATUS_SUCCESS);
+        EXPECT_EQ(Start(fixture), c.onBus) << fixture.name;
+        NTSTATUS status = StartBytes(fixture.descriptors.configuration, 0);
+        EXPECT_EQ(status, c.asBytes) << fixture.name;
+        if (NT_SUCCESS(status) && c.graph) {
+            EXPECT_EQ(Graph(), c.graph) << fixture.name;
+        }
+    }
+}
+
+// A failed allocation anywhere in the start fails it cleanly (the fixture
+// checks that no block of the graph is left).
+TEST_F(DescriptorCaseTest, EveryAllocationFailureFailsTheStartCleanly)
+{
+    Bytes config = headset::StereoHeadset().descriptors.configuration;
+    for (ULONG n = 1; n < 400; ++n) {
+        StopFunction();
+        auto* device = new (NonPagedPool, KX_POOL_TAG("TDev")) CDescriptorDeviceIo;
+        device->NonDelegatingAddRef();
+        device->SetConfiguration(config.data(), ULONG(config.size()));
+        NtVerifierFailNthAllocation(n);
+        NTSTATUS status = StartRaw(device, 0);
+        bool injected = NtVerifierInjectedFailureCount() > 0;
+        NtVerifierClearFaultInjection();
+        device->NonDelegatingRelease();
+        if (!injected) {
+            EXPECT_EQ(status, STATUS_SUCCESS);
+            break;
+        }
+        StopFunction();
+        const ULONG tags[] = {KX_POOL_TAG("AUAT"), KX_POOL_TAG("UA10"), KX_POOL_TAG("Topo"), KX_POOL_TAG("MTag"),
+                              KX_POOL_TAG("VTag"), KX_POOL_TAG("Term"), KX_POOL_TAG("UAC1"), KX_POOL_TAG("UAFL")};
+        for (ULONG tag : tags)
+            ASSERT_EQ(NtPoolOutstandingBlocksWithTag(NT_POOL_OWNER_ANY, tag), 0u) << "allocation " << n;
+    }
 }
 
 }  // namespace

@@ -116,6 +116,8 @@ NTSTATUS UnitGraphTest::Start(const headset::Fixture& fixture)
         return status;
     PDEVICE_OBJECT pdo = m_port->PhysicalDeviceObject();
     m_adapter = new (NonPagedPool, KX_POOL_TAG("TAda")) CTestAdapter;
+    if (!m_adapter)
+        return STATUS_INSUFFICIENT_RESOURCES;
     m_adapter->NonDelegatingAddRef();
     status = m_adapter->StartOnBus(pdo);
     if (!NT_SUCCESS(status))
@@ -132,6 +134,8 @@ NTSTATUS UnitGraphTest::Start(const headset::Fixture& fixture)
 NTSTATUS UnitGraphTest::StartRaw(CDescriptorDeviceIo* device, UCHAR protocol)
 {
     m_adapter = new (NonPagedPool, KX_POOL_TAG("TAda")) CTestAdapter;
+    if (!m_adapter)
+        return STATUS_INSUFFICIENT_RESOURCES;
     m_adapter->NonDelegatingAddRef();
     m_adapter->UseDevice(device);
     PUSB_DEVICE_DESCRIPTOR descriptor = nullptr;
