@@ -45,14 +45,33 @@ public:
         const std::string xvfb = FindProgram("Xvfb");
         if (xvfb.empty())
             return false;
-        m_display = ":" + std::to_string(70 + getpid() % 200);
+        // Xvfb picks a free display itself and writes its number to the
+        // pipe once it accepts connections: no collision with another X
+        // server on this machine, no guessing when it is ready.
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
         m_pid = fork();
         if (m_pid == 0) {
-            execl(xvfb.c_str(), "Xvfb", m_display.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
-        if (m_pid < 0)
+        close(fds[1]);
+        if (m_pid < 0) {
+            close(fds[0]);
             return false;
+        }
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (number.empty())
+            return false;
+        m_display = ":" + number;
         setenv("DISPLAY", m_display.c_str(), 1);
         for (int i = 0; i < 100; ++i) {
             if (kx::screen::DisplayAvailable())
