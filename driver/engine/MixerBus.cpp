@@ -269,17 +269,18 @@ VOID CMixerBus::ReadBookkeeping()
     m_ReadActive = m_Valid;
 }
 
-LONG CMixerBus::ReadInto(const AUDIO_PAIR& pair)
+LONG CMixerBus::ReadInto(const AUDIO_PAIR& pair, ULONG limit)
 {
     ReadBookkeeping();
     if (!m_Valid)
         return 0;
+    const ULONG frames = (limit && limit < m_Frames) ? limit : m_Frames;
     const BOOLEAN add = *pair.Valid ? TRUE : FALSE;
     const float scale = (m_Role == 1 && m_Params && m_Params->m_FocusSwitch) ? 10.0f : 1.0f;
-    Deliver(pair.Left, m_Left, m_Frames, add, scale);
-    Deliver(pair.Right, m_Right, m_Frames, add, scale);
+    Deliver(pair.Left, m_Left, frames, add, scale);
+    Deliver(pair.Right, m_Right, frames, add, scale);
     *pair.Valid = 1;
-    return static_cast<LONG>(m_Frames);
+    return static_cast<LONG>(frames);
 }
 
 VOID CMixerBus::Fetch(float* left, float* right, ULONG count)

@@ -54,8 +54,9 @@ public:
     const float* DownRamp() const { return m_DownRamp; }
     ULONG Status() const { return m_Status; }
 
-    // Output side: activity bookkeeping then copy or add into the pair.
-    LONG ReadInto(const AUDIO_PAIR& pair);
+    // Output side: activity bookkeeping then copy or add the pass into the
+    // pair, at most `limit` frames when limit is non-zero; the frames given.
+    LONG ReadInto(const AUDIO_PAIR& pair, ULONG limit = 0);
     // Copies `count` samples of each channel, zeros when inactive.
     VOID Fetch(float* left, float* right, ULONG count);
     // Forgets the read-side activity of the sub-buses (a fetch of column 0).

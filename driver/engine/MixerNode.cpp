@@ -217,6 +217,39 @@ HRESULT CMixerNode::ConnectVoice(IAudioNode** node, IUnknown* voice, const WAVEF
     return E_NOTIMPL;
 }
 
+ULONG CMixerNode::VoiceOutputChannels(ULONG role, ULONG formatChannels, ULONG speakerConfig, ULONG graphChannels)
+{
+    switch (role) {
+    case MixerRoleMain:
+    case MixerRoleEightChannelA:
+    case MixerRoleEightChannelB:
+    case MixerRoleHighRate:
+        return formatChannels;
+    case MixerRoleOutputRate:
+        return 2;
+    default:
+        break;
+    }
+    ULONG channels;
+    switch (speakerConfig & 0xFF) {
+    case 3:
+    case 5:
+    case 19:
+        channels = 4;
+        break;
+    case 6:
+        channels = 6;
+        break;
+    case 7:
+        channels = 8;
+        break;
+    default:
+        channels = 2;
+        break;
+    }
+    return (graphChannels == 6 && channels > 6) ? 6 : channels;
+}
+
 VOID CMixerNode::UpdateCrossfeed(ULONG speakerConfig)
 {
     for (ULONG row = 0; row < m_RowCount; ++row)
@@ -516,40 +549,40 @@ STDMETHODIMP CMixerNode::ReadStereo(float* left, float* right)
     return S_OK;
 }
 
-STDMETHODIMP_(LONG) CMixerNode::ReadPair(const AUDIO_PAIR& pair, ULONG, ULONG)
+STDMETHODIMP_(LONG) CMixerNode::ReadPair(const AUDIO_PAIR& pair, ULONG frames, ULONG)
 {
     CMixerBus* bus = m_Bus[m_OwnRow][0];
-    return bus ? bus->ReadInto(pair) : 0;
+    return bus ? bus->ReadInto(pair, frames) : 0;
 }
 
-STDMETHODIMP_(LONG) CMixerNode::ReadTwoPairs(const AUDIO_PAIR& p1, const AUDIO_PAIR& p2, ULONG, ULONG)
+STDMETHODIMP_(LONG) CMixerNode::ReadTwoPairs(const AUDIO_PAIR& p1, const AUDIO_PAIR& p2, ULONG frames, ULONG)
 {
     const AUDIO_PAIR* into[kBusColumns] = {&p1, &p2, nullptr, nullptr};
     for (ULONG c = 0; c < kBusColumns; ++c)
         if (into[c] && m_Bus[m_OwnRow][c])
-            m_Bus[m_OwnRow][c]->ReadInto(*into[c]);
+            m_Bus[m_OwnRow][c]->ReadInto(*into[c], frames);
     return 0;
 }
 
 STDMETHODIMP_(LONG)
-CMixerNode::ReadThreePairs(const AUDIO_PAIR& p1, const AUDIO_PAIR& p2, const AUDIO_PAIR& p3, ULONG, ULONG)
+CMixerNode::ReadThreePairs(const AUDIO_PAIR& p1, const AUDIO_PAIR& p2, const AUDIO_PAIR& p3, ULONG frames, ULONG)
 {
     // Column 1 (side or back) goes to the third pair, column 2 (centre) to the second.
     const AUDIO_PAIR* into[kBusColumns] = {&p1, &p3, &p2, nullptr};
     for (ULONG c = 0; c < kBusColumns; ++c)
         if (into[c] && m_Bus[m_OwnRow][c])
-            m_Bus[m_OwnRow][c]->ReadInto(*into[c]);
+            m_Bus[m_OwnRow][c]->ReadInto(*into[c], frames);
     return 0;
 }
 
 STDMETHODIMP_(LONG)
 CMixerNode::ReadFourPairs(const AUDIO_PAIR& p1, const AUDIO_PAIR& p2, const AUDIO_PAIR& p3, const AUDIO_PAIR& p4,
-                          ULONG, ULONG)
+                          ULONG frames, ULONG)
 {
     const AUDIO_PAIR* into[kBusColumns] = {&p1, &p3, &p2, &p4};
     for (ULONG c = 0; c < kBusColumns; ++c)
         if (m_Bus[m_OwnRow][c])
-            m_Bus[m_OwnRow][c]->ReadInto(*into[c]);
+            m_Bus[m_OwnRow][c]->ReadInto(*into[c], frames);
     return 0;
 }
 

@@ -61,6 +61,9 @@ public:
     // Checks a voice's format for this mixer (16 or 32 bits, a row rate).
     HRESULT ConnectVoice(IAudioNode** node, IUnknown* voice, const WAVEFORMATEX* format, LONG positional,
                          ULONG speakerConfig);
+    // Output channels of a voice's node on this mixer (by role, the voice's
+    // channels, the speaker configuration and the graph's channel count).
+    static ULONG VoiceOutputChannels(ULONG role, ULONG formatChannels, ULONG speakerConfig, ULONG graphChannels);
     VOID UpdateCrossfeed(ULONG speakerConfig);
     HRESULT SetSinkLatency(ULONG frames);
 

@@ -299,3 +299,21 @@ TEST_F(MixerTest, SpeechClarityStaysDryFourFramesThenFadesIn)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VoiceOutputChannelsTest, ByRoleAndLayout)
+{
+    struct {
+        ULONG role, formatChannels, config, graphChannels, expected;
+    } cases[] = {
+        {MixerRoleMain, 1, 7, 8, 1},          {MixerRoleEightChannelA, 8, 4, 8, 8}, {MixerRoleOutputRate, 6, 7, 8, 2},
+        {MixerRoleSubmix44, 2, 3, 8, 4},      {MixerRoleSubmix44, 2, 19, 8, 4},     {MixerRoleSubmix44, 2, 6, 8, 6},
+        {MixerRoleSubmix44, 2, 7, 8, 8},      {MixerRoleSubmix44, 2, 7, 6, 6},      {MixerRoleReverb, 2, 1, 8, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CMixerNode::VoiceOutputChannels(c.role, c.formatChannels, c.config, c.graphChannels), c.expected)
+            << c.role << " " << c.config;
+}
+
+}  // namespace

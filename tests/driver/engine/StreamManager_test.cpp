@@ -423,3 +423,33 @@ TEST(DebugTraceTest, OneLineWithSourceAndLineAndNoTrailingNewline)
 }
 
 }  // namespace
+
+#include "EngineInfoProperty.h"
+
+namespace {
+
+TEST_F(EngineTest, EngineInfoPropertyAnswersEveryCallerAndChecksSizes)
+{
+    Configure();
+    ASSERT_EQ(m_Manager->OpenStreamManager(48000, 4, 0), S_OK);
+    ENGINE_INFO_RECORD info = {};
+    ULONG size = sizeof(info) - 1;
+    EXPECT_EQ(EngineInfoProperty(m_Context, kEngineInfoRecord, FALSE, &info, &size), E_INVALIDARG);
+    size = sizeof(info);
+    ASSERT_EQ(EngineInfoProperty(m_Context, kEngineInfoRecord, FALSE, &info, &size), S_OK);
+    EXPECT_EQ(size, 84u);
+    EXPECT_EQ(info.MixRate, 48000u);
+    ULONG config = 7;
+    size = sizeof(config);
+    ASSERT_EQ(EngineInfoProperty(m_Context, kEngineInfoSpeakerConfig, TRUE, &config, &size), S_OK);
+    config = 0;
+    ASSERT_EQ(EngineInfoProperty(m_Context, kEngineInfoSpeakerConfig, FALSE, &config, &size), S_OK);
+    EXPECT_EQ(config, 7u);
+    USHORT small = 0;
+    size = sizeof(small);
+    EXPECT_EQ(EngineInfoProperty(m_Context, kEngineInfoMaster, FALSE, &small, &size), E_INVALIDARG);
+    EXPECT_EQ(EngineInfoProperty(m_Context, 5, FALSE, &config, &size), E_NOTIMPL);
+    m_Manager->CloseStreamManager();
+}
+
+}  // namespace
