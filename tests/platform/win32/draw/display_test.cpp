@@ -40,7 +40,30 @@ std::string FindProgram(const char* name)
 
 class XServer {
 public:
+    // Two Xvfb started at the same instant can pick the same display and
+    // one of them then exits: try again until ours is the one that runs.
     bool Start()
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (StartOnce() && Alive())
+                return true;
+            Stop();
+        }
+        return false;
+    }
+    ~XServer() { Stop(); }
+
+private:
+    bool Alive() { return m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0; }
+    void Stop()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+        m_pid = -1;
+    }
+    bool StartOnce()
     {
         const std::string xvfb = FindProgram("Xvfb");
         if (xvfb.empty())
@@ -80,15 +103,6 @@ public:
         }
         return false;
     }
-    ~XServer()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-private:
     std::string m_display;
     pid_t m_pid = -1;
 };
