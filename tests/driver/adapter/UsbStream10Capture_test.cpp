@@ -206,3 +206,19 @@ TEST_F(CaptureTest, EmptyPacketBecomesSilenceOfItsExpectedLength)
     ASSERT_EQ(stream->ReleaseClient(handle), STATUS_SUCCESS);
     ASSERT_EQ(stream->UnregisterClient(handle), STATUS_SUCCESS);
 }
+
+TEST_F(CaptureTest, AdditionalTransactionBitsAreNotPartOfThePacketSize)
+{
+    // wMaxPacketSize 100 with one additional transaction per microframe
+    // (bit 11): the size is still 100 bytes, 25 frames of 16-bit stereo.
+    headset::Fixture fixture = headset::SurroundHeadset();
+    ASSERT_TRUE(kx::test::PatchEndpoint(fixture, 2, 1, 0x82, 1, 100 | 0x0800));
+    StreamBench bench(fixture);
+    ASSERT_TRUE(bench.Started());
+    CapturePtr stream = NewCapture(bench.Adapter(), CaptureCase{"surround", true, 48000, 16});
+    WAVEFORMATEXTENSIBLE format = PcmFormat(48000, 2, 16);
+    ULONG start = 0;
+    ASSERT_EQ(stream->Open(&format, &start), STATUS_SUCCESS);
+    EXPECT_EQ(stream->GetSamplesPerPacket(), 25u);
+    EXPECT_EQ(stream->Close(), STATUS_SUCCESS);
+}
