@@ -7,6 +7,8 @@
 namespace {
 
 constexpr PCSTR kFilterDataFile = "Kestflt.dll";
+// Far above the 65 the wave miniport configures; bounds the voice tables.
+constexpr ULONG kMaximumVoices = 1024;
 
 BOOLEAN IsSampleWidth(WORD bits)
 {
@@ -180,6 +182,8 @@ STDMETHODIMP CWdmDriverContext::SetEngineConfig(ULONG voiceLimit, ULONG voice3DL
                                                 LONG signedWord, BOOLEAN decoderEnable, BOOLEAN flagC,
                                                 ULONG maximumDeviceRate, ULONG deviceRate, ULONG latencyMs)
 {
+    if (voiceLimit > kMaximumVoices || voice3DLimit > kMaximumVoices)
+        return E_INVALIDARG;
     m_VoiceLimit = voiceLimit;
     m_Voice3DLimit = voice3DLimit;
     m_SignedWord = signedWord;
@@ -255,6 +259,9 @@ STDMETHODIMP CWdmDriverContext::SetChannelMap(const ULONG* map)
         return E_INVALIDARG;
     // The channel count is 2, 4, 6 or 8, and never more than the map holds.
     ULONG count = m_ChannelCount < kChannelMapEntries ? m_ChannelCount : kChannelMapEntries;
+    for (ULONG i = 0; i < count; ++i)
+        if (map[i] >= kChannelMapEntries)
+            return E_INVALIDARG;
     memcpy(m_ChannelMap, map, count * sizeof(ULONG));
     if (m_EffectChain)
         m_EffectChain->SetChannelMap(m_ChannelMap);

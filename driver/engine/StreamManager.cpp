@@ -271,8 +271,13 @@ HRESULT CStreamManager::SetSpeakerConfig(ULONG word)
 VOID CStreamManager::CloseRenderGateAndWait()
 {
     CloseRenderGate();
-    if (m_Events)
-        m_Events->Wait(kRenderEvent);
+    if (!m_Events)
+        return;
+    // The wait is alertable: an alert is not the end of the period.
+    NTSTATUS status;
+    do {
+        status = m_Events->Wait(kRenderEvent);
+    } while (status == STATUS_ALERTED || status == STATUS_USER_APC);
 }
 
 VOID CStreamManager::RenderPeriod()

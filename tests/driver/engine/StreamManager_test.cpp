@@ -263,6 +263,12 @@ TEST_F(EngineTest, ChannelCountAcceptsOnlyLayoutsOfTheMap)
     const ULONG map[kChannelMapEntries] = {7, 6, 5, 4, 3, 2, 1, 0};
     EXPECT_EQ(m_Manager->SetChannelMap(map), S_OK);
     EXPECT_EQ(m_Context->m_ChannelMap[7], 0u);
+    EXPECT_EQ(static_cast<CTestEffectChain*>(m_Context->m_EffectChain)->m_Map[0], 7u);
+    const ULONG outOfRange[kChannelMapEntries] = {0, 1, 2, 3, 4, 5, 6, 8};
+    EXPECT_EQ(m_Manager->SetChannelMap(outOfRange), E_INVALIDARG);
+    EXPECT_EQ(m_Context->m_ChannelMap[7], 0u);
+    EXPECT_EQ(m_Manager->SetEngineConfig(0xFFFFFFFFu, 65, FALSE, FALSE, -1, TRUE, FALSE, 48000, 48000, 30),
+              E_INVALIDARG);
     SHORT values[kChannelMapEntries + 1] = {};
     EXPECT_EQ(m_Manager->ReadOutputTap(values, kChannelMapEntries + 1), E_INVALIDARG);
     EXPECT_EQ(m_Manager->ReadOutputTap(values, kChannelMapEntries), S_OK);
