@@ -317,3 +317,37 @@ TEST(VoiceOutputChannelsTest, ByRoleAndLayout)
 }
 
 }  // namespace
+
+#include "RenderTryLock.h"
+
+namespace {
+
+TEST(RenderTryLockTest, TryFailsWhileHeldAndSucceedsAfterRelease)
+{
+    CRenderTryLock lock;
+    ASSERT_TRUE(lock.TryAcquire());
+    EXPECT_FALSE(lock.TryAcquire());
+    lock.Release();
+    EXPECT_TRUE(lock.TryAcquire());
+    lock.Release();
+}
+
+TEST_F(MixerTest, FetchWritesZerosForAnInactiveBusAndSamplesForAnActiveOne)
+{
+    CMixerNode* mixer = Mixer(48000, 8, MixerRoleMain);
+    std::vector<float> storage(8 * 16, 9.0f);
+    float* buffers[8];
+    for (int i = 0; i < 8; ++i)
+        buffers[i] = storage.data() + 16 * i;
+    CMixerBus* column2 = mixer->Bus(3, 2);
+    column2->SetFrames(16);
+    for (int i = 0; i < 16; ++i)
+        column2->Left()[i] = 3.0f;
+    column2->m_Valid = 1;
+    ASSERT_EQ(mixer->FetchFourPairs(buffers, 16), S_OK);
+    EXPECT_EQ(buffers[0][15], 0.0f);  // column 0 inactive
+    EXPECT_EQ(buffers[4][15], 3.0f);  // column 2 in the third pair of the record
+    EXPECT_EQ(buffers[7][0], 0.0f);
+}
+
+}  // namespace
