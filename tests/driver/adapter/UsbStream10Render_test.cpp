@@ -332,3 +332,123 @@ TEST_F(RenderTest, UnplugMidStreamEndsInACleanStop)
     stream.reset();
     EXPECT_EQ(NtVerifierViolationCount(), violations);
 }
+
+namespace {
+
+// Swaps the front pair and halves every channel.
+class CSwapHalfNode : public IStreamProcessingNode, public CUnknown {
+public:
+    DECLARE_STD_UNKNOWN();
+    CSwapHalfNode() : CUnknown(nullptr) {}
+    STDMETHODIMP Process(const WAVEFORMATEXTENSIBLE*, FLOAT* const* channels, ULONG count, ULONG frames) override
+    {
+        for (ULONG f = 0; f < frames; ++f) {
+            std::swap(channels[0][f], channels[1][f]);
+            for (ULONG c = 0; c < count; ++c)
+                channels[c][f] *= 0.5f;
+        }
+        return STATUS_SUCCESS;
+    }
+    STDMETHODIMP Reset() override { return ++m_resets, STATUS_SUCCESS; }
+    ULONG m_resets = 0;
+};
+
+NTSTATUS CSwapHalfNode::NonDelegatingQueryInterface(REFIID iid, PVOID* object)
+{
+    if (!IsEqualIID(iid, IID_IStreamProcessingNode))
+        return CUnknown::NonDelegatingQueryInterface(iid, object);
+    *object = static_cast<IStreamProcessingNode*>(this);
+    AddRef();
+    return STATUS_SUCCESS;
+}
+
+// A client that writes a ramp: left +8 f, right -8 f (f modulo 1000).
+VOID RampClient(PVOID context, PVOID argument1, PVOID)
+{
+    auto* n = static_cast<StreamNotification*>(argument1);
+    auto* next = static_cast<ULONGLONG*>(context);
+    if (n->code != StreamNotifyRenderData)
+        return;
+    auto* samples = static_cast<SHORT*>(n->data);
+    for (ULONG f = 0; f < n->bytes / 4; ++f, ++*next) {
+        samples[2 * f] = SHORT(*next % 1000 * 8);
+        samples[2 * f + 1] = SHORT(-SHORT(*next % 1000 * 8));
+    }
+}
+
+}  // namespace
+
+TEST_F(RenderTest, ProcessingNodesShapeWhatTheHeadsetReceives)
+{
+    StreamBench bench(headset::StereoHeadset());
+    ASSERT_TRUE(bench.Started());
+    std::string path = kx::test::TempPath("nodes.wav");
+    bench.Headset().SetRecordPath(1, path);
+    RenderPtr stream = NewRender(bench.Adapter(), false);
+    auto* node = new (NonPagedPool, KX_POOL_TAG("Test")) CSwapHalfNode;
+    node->AddRef();
+    ASSERT_EQ(stream->AddProcessingNode(node), STATUS_SUCCESS);
+    WAVEFORMATEXTENSIBLE format = PcmFormat(48000, 2, 16);
+    ULONGLONG next = 0;
+    PSTREAMCLIENT client = nullptr;
+    ULONG period = 0, start = 0, flags = 0;
+    ASSERT_EQ(stream->RegisterClient(StreamClientWaveStream, &format, 10, 0, RampClient, &next, &client),
+              STATUS_SUCCESS);
+    ASSERT_EQ(stream->AcquireClient(client, &period, &start), STATUS_SUCCESS);
+    ASSERT_EQ(stream->StartClient(client, start, &flags), STATUS_SUCCESS);
+    AdvanceMs(2000);
+    ASSERT_EQ(stream->StopClient(client), STATUS_SUCCESS);
+    EXPECT_EQ(node->m_resets, 1u);
+    ASSERT_EQ(stream->ReleaseClient(client), STATUS_SUCCESS);
+    ASSERT_EQ(stream->UnregisterClient(client), STATUS_SUCCESS);
+    stream.reset();
+    node->Release();
+    bench.Headset().FlushRecordings();
+    headset::WavData wav;
+    std::string error;
+    ASSERT_TRUE(headset::ReadWav(path, &wav, &error)) << error;
+    std::remove(path.c_str());
+    ASSERT_EQ(wav.Frames(), next);
+    ULONG mismatches = 0;
+    for (ULONGLONG f = 0; f < wav.Frames(); ++f) {
+        LONG ramp = LONG(f % 1000 * 8);
+        mismatches += headset::DecodeSample(wav.bytes.data() + f * 4, 2) != -ramp / 2;
+        mismatches += headset::DecodeSample(wav.bytes.data() + f * 4 + 2, 2) != ramp / 2;
+    }
+    EXPECT_EQ(mismatches, 0u);
+}
+
+TEST_F(RenderTest, SamplesAreNarrowedToTheDeviceWidth)
+{
+    // 32-bit containers with 24 valid bits go out in the device's
+    // three-byte subslots (alternate setting 2 of the surround headset).
+    StreamBench bench(headset::SurroundHeadset());
+    ASSERT_TRUE(bench.Started());
+    std::string path = kx::test::TempPath("narrow.wav");
+    bench.Headset().SetRecordPath(1, path);
+    auto* s = new (NonPagedPool, KX_POOL_TAG("Test")) CUSBStream10Render(nullptr);
+    static_cast<IUSBStream*>(s)->AddRef();
+    RenderPtr stream(s);
+    ASSERT_EQ(s->InitUsbStream(StreamRender, bench.Adapter(), 1, kSurroundClock), STATUS_SUCCESS);
+    WAVEFORMATEXTENSIBLE format = ks::MakeWaveFormat(48000, 8, 32, 24).WaveFormatExt;
+    ASSERT_EQ(s->AddAltFormat(2, &format, 3), STATUS_SUCCESS);
+    RenderClient client;
+    Session session = StartClient(s, client, format, 10);
+    AdvanceMs(2000);
+    EndClient(s, session);
+    stream.reset();
+    bench.Headset().FlushRecordings();
+    headset::WavData wav;
+    std::string error;
+    ASSERT_TRUE(headset::ReadWav(path, &wav, &error)) << error;
+    std::remove(path.c_str());
+    ASSERT_EQ(wav.format.bytesPerSample, 3);
+    ASSERT_EQ(wav.Frames(), client.framesSent.load());
+    EXPECT_EQ(bench.Headset().Sink(1).malformedPackets, 0u);
+    ULONG mismatches = 0;
+    for (ULONGLONG f = 0; f < wav.Frames(); ++f)
+        for (ULONG c = 0; c < 8; ++c)
+            for (ULONG b = 0; b < 3; ++b)
+                mismatches += wav.bytes[f * 24 + c * 3 + b] != ByteAt(f, c * 4 + 1 + b);
+    EXPECT_EQ(mismatches, 0u);
+}
