@@ -1,0 +1,184 @@
+// CEffectChain: the post-mix render chain below the main mixer.
+//
+//   main mixer --pull 128 frames--> [work, engine order]
+//     karaoke -> pre-effect tap mix -> layout / virtualiser -> equaliser
+//     -> side-to-back copy -> virtual bass -> bass manager -> LFE mute
+//     -> rate conversion [output, device channels, n frames]
+//     -> output connection (high-rate mixer reads channels 0, 1)
+//     -> volume -> dither -> ring write (routed, device format)
+//     -> post-effect tap mix into the ring
+//
+// Configure does every allocation (one block for all buffers, the rate
+// converters, dither states and the bass manager); a block never
+// allocates. Settings arrive through the engine's settings record and are
+// taken at the start of a block through the chain's dirty bit.
+//
+// Modules that are not part of this library yet pass the block through:
+// the equaliser, smart volume, SFX virtualiser, virtual bass, adaptive
+// volume, karaoke pitch shifter, headphone processor, room convolver,
+// virtual surround engines and the speaker-angle panner.
+#pragma once
+
+#include "BassManager.h"
+#include "ChainStages.h"
+#include "DeviceRenderRing.h"
+#include "EffectChainInterface.h"
+#include "EngineUnknown.h"
+#include "OutputRateConverters.h"
+
+class CEngineParameters;
+class CEventArray;
+
+inline constexpr ULONG kChainBlockFrames = 128;
+inline constexpr ULONG kChainHistory = 36;
+inline constexpr ULONG kChainMaxOutputFrames = 4 * kChainBlockFrames;
+
+// Device channels, main channels and LFE of a speaker configuration; FALSE
+// for a configuration the chain does not know.
+struct SPEAKER_LAYOUT_ROW {
+    ULONG StoredAs;
+    ULONG DeviceChannels;
+    ULONG MainChannels;
+    BOOLEAN Lfe;
+};
+BOOLEAN SpeakerLayoutFor(ULONG speakerConfig, SPEAKER_LAYOUT_ROW* row);
+
+class CEffectChain : public IEffectChain, public IAudioNodeOutput, public CEngineUnknown {
+public:
+    DECLARE_STD_UNKNOWN();
+    CEffectChain();
+    ~CEffectChain() override;
+
+    // The engine's creation routine (ENGINE_NEIGHBOUR_SERVICES).
+    static HRESULT Create(CWdmDriverContext* context, IEffectChain** chain);
+
+    // Explicit form of Configure for a chain that is not bound to a driver
+    // context: the record, events and channel map are given.
+    HRESULT ConfigureWith(CEngineParameters* params, CEventArray* events, const ULONG* channelMap,
+                          IAudioNodeOutput* upstream, ULONG speakerConfig, ULONG mixRate, ULONG outputRate,
+                          ULONG engineChannels);
+
+    // Runs one pulled block through the chain and writes it at *position
+    // of the ring; returns the number of wraps of the write.
+    ULONG ProcessBuffer(UCHAR* ring, ULONG ringBytes, ULONG* position);
+
+    // Module switches of the chain (E_NOTIMPL / STATUS_NOT_SUPPORTED while
+    // the module is absent).
+    HRESULT EnablePitchShift(BOOLEAN enable);
+    HRESULT EnableDolbyHeadphone(BOOLEAN enable);
+    HRESULT SetSmartVolumeMode(ULONG mode);
+
+    // IEffectChain
+    STDMETHODIMP Configure(CWdmDriverContext* context, CMixerNode* mainMixer, ULONG speakerConfig, ULONG mixRate,
+                           ULONG outputRate, ULONG channelCount) override;
+    STDMETHODIMP SetDeviceStream(IAudioNode* stream) override;
+    STDMETHODIMP AttachPreEffectTap(IUnknown* sideStream) override;
+    STDMETHODIMP DetachPreEffectTap() override;
+    STDMETHODIMP AttachPostEffectTap(IUnknown* sideStream) override;
+    STDMETHODIMP DetachPostEffectTap() override;
+    STDMETHODIMP AttachOutputConnection(CMixerNode* mixer) override;
+    STDMETHODIMP SetChannelMap(const ULONG* map) override;
+    STDMETHODIMP GetChannelValues(SHORT* values, ULONG count) override;
+    STDMETHODIMP SetUnusedOption(ULONG option) override;
+    STDMETHODIMP EnableRoomConvolver(ULONG outputType, BOOLEAN enable) override;
+    STDMETHODIMP SetConvolverRoom(ULONG outputType, ULONG room) override;
+    STDMETHODIMP SetSpeakerGain(ULONG speaker, float gain) override;
+
+    // IAudioNode: the engine's calls; state and rendering go to the device stream.
+    STDMETHODIMP Start() override;
+    STDMETHODIMP Stop() override;
+    STDMETHODIMP Process() override;
+    STDMETHODIMP SetFrequency(ULONG) override { return E_NOTIMPL; }
+    STDMETHODIMP SetGainPair(const LONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetState(AUDIO_NODE_STATE* state) override;
+    STDMETHODIMP SetLatency(ULONG frames) override;
+    STDMETHODIMP Hold() override { return E_NOTIMPL; }
+    STDMETHODIMP Unhold(IAudioNode*) override { return E_NOTIMPL; }
+    STDMETHODIMP_(LONG) Render(ULONG frames) override;
+
+    // IAudioNodeOutput: output channels 0 and 1 after rate conversion, for
+    // the output connection to the high-rate mixer.
+    STDMETHODIMP SetSink(IAudioNode* sink) override;
+    STDMETHODIMP ReadStereo(float* left, float* right) override;
+    STDMETHODIMP_(LONG) ReadPair(const AUDIO_PAIR& pair, ULONG frames, ULONG pass) override;
+    STDMETHODIMP_(LONG) ReadTwoPairs(const AUDIO_PAIR&, const AUDIO_PAIR&, ULONG, ULONG) override { return 0; }
+    STDMETHODIMP_(LONG)
+    ReadThreePairs(const AUDIO_PAIR&, const AUDIO_PAIR&, const AUDIO_PAIR&, ULONG, ULONG) override { return 0; }
+    STDMETHODIMP_(LONG)
+    ReadFourPairs(const AUDIO_PAIR&, const AUDIO_PAIR&, const AUDIO_PAIR&, const AUDIO_PAIR&, ULONG,
+                  ULONG) override
+    {
+        return 0;
+    }
+    STDMETHODIMP FetchThreePairs(float* const*, ULONG) override { return STATUS_NOT_IMPLEMENTED; }
+    STDMETHODIMP FetchFourPairs(float* const*, ULONG) override { return STATUS_NOT_IMPLEMENTED; }
+
+    // Read-only views for tests and the benchmark.
+    ULONG DeviceChannels() const { return m_DeviceChannels; }
+    ULONG OutputFrames() const { return m_OutputFrames; }
+    ULONG BytesPerFrame() const { return m_DeviceChannels * SampleBytes(m_SampleFormat); }
+    const ULONG* Routing() const { return m_Routing; }
+    float* const* Output() const { return m_Output; }
+    BOOLEAN HasBassManager() const { return m_BassManager != nullptr; }
+    BOOLEAN HasDither() const { return m_Dither[0] != nullptr; }
+
+private:
+    HRESULT AllocateBuffers();
+    VOID FreeModules();
+    HRESULT PullBlock();
+    VOID ApplySettingChanges();
+    VOID ApplyVocalFading();
+    VOID MixSideStream();
+    VOID RunLayoutStage();
+    ULONG ConvertRate();
+    VOID ApplyVolume(ULONG frames);
+    ULONG WriteRing(UCHAR* ring, ULONG ringBytes, ULONG* position, ULONG frames);
+    VOID MixDeviceRateSideStream(UCHAR* frame, ULONG index);
+    VOID KeepHistory();
+    CHAIN_LAYOUT Layout() const;
+    HRESULT AttachTap(IAudioNodeOutput** slot, IUnknown* sideStream);
+    VOID DetachTap(IAudioNodeOutput** slot);
+
+    IAudioNodeOutput* m_Upstream;
+    IAudioNodeOutput* m_SideStream;            // pre-effect tap
+    IAudioNodeOutput* m_DeviceRateSideStream;  // post-effect tap
+    IAudioNode* m_Consumer;                    // the output connection
+    IAudioNode* m_DeviceStream;
+    IDeviceRenderRing* m_Ring;
+    CWdmDriverContext* m_Engine;
+    CEngineParameters* m_Settings;
+    CEventArray* m_Events;
+    CBassManager* m_BassManager;
+    CInterpolator4x* m_Interpolators[kChainChannels];
+    CDecimator6x* m_Decimators[kChainChannels];
+    CDitherState* m_Dither[kChainChannels];
+    ULONG m_ClientBit;
+    ULONG m_SpeakerConfig;
+    ULONG m_DeviceChannels;
+    ULONG m_EngineChannels;
+    ULONG m_MainChannels;
+    BOOLEAN m_Lfe;
+    ULONG m_BlockFrames;
+    ULONG m_MixRate;
+    ULONG m_OutputRate;
+    ULONG m_SampleFormat;
+    PVOID m_BlockMemory;
+    float* m_Work[kChainChannels];
+    float* m_Output[kChainChannels];
+    float* m_DryCopy[kChainChannels];
+    float* m_Scratch[kChainChannels];
+    LONG* m_SideBuffers[2];
+    ULONG m_OutputFrames;
+    LONG m_SpeakerLayout;
+    LONG m_BassMode;
+    float m_ChannelGains[kChainChannels];
+    BOOLEAN m_GainsUnity;
+    ULONG m_ChannelMap[kChainChannels];
+    ULONG m_Routing[kChainChannels];
+    BOOLEAN m_VocalFadingOn;
+    LONG m_VocalFadingLevel;
+    LONG m_PitchLevel;
+    ULONG m_OptionWord;
+    ULONG m_RoomIndex;
+    BOOLEAN m_Configured;
+};
