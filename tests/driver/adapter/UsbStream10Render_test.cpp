@@ -32,6 +32,7 @@ struct RenderClient {
     std::atomic<ULONG> formatNotices{0};
     std::atomic<ULONG> restartNotices{0};
     bool keepRequests = false;
+    PSTREAMCLIENT handle = nullptr;  // codes 2 and 3 addressed to another client are not ours
     std::mutex lock;
     std::vector<ULONG> requestFrames;
 
@@ -39,6 +40,8 @@ struct RenderClient {
     {
         auto* self = static_cast<RenderClient*>(context);
         auto* n = static_cast<StreamNotification*>(argument1);
+        if (n->context && self->handle && n->context != self->handle)
+            return;
         switch (n->code) {
         case StreamNotifyRenderData: {
             auto* data = static_cast<UCHAR*>(n->data);
@@ -123,6 +126,7 @@ Session StartClient(CUSBStream10Render* s, RenderClient& c, const WAVEFORMATEXTE
     EXPECT_EQ(s->RegisterClient(StreamClientPhysicalEndpoint, &f, msPerTransfer, 0, RenderClient::Callback, &c,
                                 &session.client),
               STATUS_SUCCESS);
+    c.handle = session.client;
     EXPECT_EQ(s->AcquireClient(session.client, &session.period, &session.start), STATUS_SUCCESS);
     ULONG flags = 0;
     EXPECT_EQ(s->StartClient(session.client, session.start, &flags), STATUS_SUCCESS);
@@ -451,4 +455,36 @@ TEST_F(RenderTest, SamplesAreNarrowedToTheDeviceWidth)
             for (ULONG b = 0; b < 3; ++b)
                 mismatches += wav.bytes[f * 24 + c * 3 + b] != ByteAt(f, c * 4 + 1 + b);
     EXPECT_EQ(mismatches, 0u);
+}
+
+TEST_F(RenderTest, TheFirstRunningClientOwnsTheFormat)
+{
+    StreamBench bench(headset::StereoHeadset());
+    ASSERT_TRUE(bench.Started());
+    RenderPtr stream = NewRender(bench.Adapter(), false);
+    RenderClient first, second;
+    Session a = StartClient(stream.get(), first, PcmFormat(48000, 2, 16), 10);
+    AdvanceMs(500);
+    EXPECT_EQ(bench.Headset().StreamRate(1), 48000u);
+    Session b = StartClient(stream.get(), second, PcmFormat(44100, 2, 16), 10);
+    AdvanceMs(500);
+    // The owner keeps the stream; the second client is told its format
+    // stands but is not asked for data.
+    EXPECT_EQ(second.framesSent.load(), 0u);
+    EXPECT_EQ(ULONG(stream->GetCurrentFormat().Format.nSamplesPerSec), 48000u);
+    EXPECT_EQ(stream->StopClient(a.client), STATUS_SUCCESS);
+    ULONGLONG firstFrames = first.framesSent.load();
+    AdvanceMs(1000);
+    // The second client now owns the stream at its rate, from a restart.
+    EXPECT_EQ(ULONG(stream->GetCurrentFormat().Format.nSamplesPerSec), 44100u);
+    EXPECT_EQ(bench.Headset().StreamRate(1), 44100u);
+    EXPECT_EQ(first.framesSent.load(), firstFrames);
+    // One second of audio and the ten 10 ms transfers queued at the start.
+    EXPECT_NEAR(double(second.framesSent.load()), 44100.0 + 4410.0, 100.0);
+    EXPECT_GE(second.restartNotices.load(), 1u);
+    EXPECT_EQ(stream->ReleaseClient(a.client), STATUS_SUCCESS);
+    EXPECT_EQ(stream->UnregisterClient(a.client), STATUS_SUCCESS);
+    EndClient(stream.get(), b);
+    EXPECT_EQ(stream->GetState(), UsbStreamClosed);
+    EXPECT_EQ(stream->UnregisterClient(a.client), STATUS_UNSUCCESSFUL);
 }
