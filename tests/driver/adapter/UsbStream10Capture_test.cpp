@@ -222,3 +222,47 @@ TEST_F(CaptureTest, AdditionalTransactionBitsAreNotPartOfThePacketSize)
     EXPECT_EQ(stream->GetSamplesPerPacket(), 25u);
     EXPECT_EQ(stream->Close(), STATUS_SUCCESS);
 }
+
+TEST_F(CaptureTest, RecoversFromATransferErrorAndStopsCleanlyWhenUnplugged)
+{
+    ULONG violations = NtVerifierViolationCount();
+    DbgLogClear();
+    StreamBench bench(headset::StereoHeadset());
+    ASSERT_TRUE(bench.Started());
+    CaptureCase c{"stereo", false, 48000, 16};
+    CapturePtr stream = NewCapture(bench.Adapter(), c);
+    WAVEFORMATEXTENSIBLE format = PcmFormat(48000, 1, 16);
+    CaptureClient client;
+    PSTREAMCLIENT handle = nullptr;
+    ULONG period = 0, start = 0, flags = 0;
+    ASSERT_EQ(stream->RegisterClient(StreamClientPhysicalEndpoint, &format, 2, 0, CaptureClient::Callback, &client,
+                                     &handle),
+              STATUS_SUCCESS);
+    ASSERT_EQ(stream->AcquireClient(handle, &period, &start), STATUS_SUCCESS);
+    ASSERT_EQ(stream->StartClient(handle, start, &flags), STATUS_SUCCESS);
+    AdvanceMs(500);
+    bench.Port()->FailTransfer(2, USBD_STATUS_XACT_ERROR);
+    AdvanceMs(500);
+    size_t afterRecovery = 0;
+    {
+        std::lock_guard<std::mutex> g(client.lock);
+        afterRecovery = client.bytes.size();
+    }
+    AdvanceMs(1000);
+    {
+        std::lock_guard<std::mutex> g(client.lock);
+        // A second of 48 kHz mono after the recovery.
+        EXPECT_NEAR(double(client.bytes.size() - afterRecovery), 96000.0, 400.0);
+    }
+    EXPECT_GE(stream->GetCounters().recoveries, 1u);
+    EXPECT_TRUE(DbgLogContains("Capture RecoverStart = 0"));
+    ASSERT_EQ(bench.Port()->Unplug(), STATUS_SUCCESS);
+    AdvanceMs(500);
+    EXPECT_TRUE(stream->IsDeviceGone());
+    EXPECT_EQ(stream->StopClient(handle), STATUS_SUCCESS);
+    EXPECT_EQ(stream->ReleaseClient(handle), STATUS_SUCCESS);
+    EXPECT_EQ(stream->UnregisterClient(handle), STATUS_SUCCESS);
+    EXPECT_EQ(stream->GetState(), UsbStreamClosed);
+    stream.reset();
+    EXPECT_EQ(NtVerifierViolationCount(), violations);
+}
