@@ -177,6 +177,41 @@ TEST_F(RenderTest, FullSpeedPacketsFollowTheNominalRate)
     }
 }
 
+TEST_F(RenderTest, FullSpeedPacketsFollowTheFeedbackOfAnOffsetClock)
+{
+    // With the headset clock 500 ppm off, every thousand packets carry the
+    // device's rate (to a frame) once the first feedback value arrived.
+    struct Case {
+        ULONG rate;
+        double ppm;
+    };
+    for (Case c : {Case{44100, 500}, Case{44100, -500}, Case{48000, 500}, Case{48000, -500}}) {
+        headset::Fixture fixture = headset::StereoHeadset();
+        fixture.settings.ppm = c.ppm;
+        StreamBench bench(fixture);
+        ASSERT_TRUE(bench.Started());
+        RenderPtr stream = NewRender(bench.Adapter(), false);
+        RenderClient client;
+        client.keepRequests = true;
+        Session session = StartClient(stream.get(), client, PcmFormat(c.rate, 2, 16), 1);
+        AdvanceMs(5000);
+        EndClient(stream.get(), session);
+        std::vector<ULONG> frames;
+        {
+            std::lock_guard<std::mutex> g(client.lock);
+            frames = client.requestFrames;
+        }
+        ASSERT_GE(frames.size(), 4000u);
+        double expected = c.rate * (1.0 + c.ppm * 1e-6) / 1000.0 * 1000.0;
+        for (size_t i = 100; i + 1000 <= frames.size(); i += 1000) {
+            ULONG total = 0;
+            for (size_t k = i; k < i + 1000; ++k)
+                total += frames[k];
+            EXPECT_NEAR(double(total), expected, 1.0) << c.rate << " " << c.ppm << " packets from " << i;
+        }
+    }
+}
+
 TEST_F(RenderTest, HeadsetReceivesExactlyTheSamplesSent)
 {
     headset::Fixture fixture = headset::StereoHeadset();
@@ -255,12 +290,22 @@ TEST_P(RenderSoakTest, StreamsWithoutGapsAndFollowsTheDeviceClock)
 
 INSTANTIATE_TEST_SUITE_P(
     Headsets, RenderSoakTest,
-    ::testing::Values(SoakCase{"stereo_44k1_nominal", false, 44100, 0, 1, 600},
-                      SoakCase{"stereo_48k_slow", false, 48000, -500, 1, 600},
+    ::testing::Values(SoakCase{"stereo_44k1_slow", false, 44100, -500, 1, 600},
+                      SoakCase{"stereo_44k1_nominal", false, 44100, 0, 1, 600},
                       SoakCase{"stereo_44k1_fast", false, 44100, 500, 1, 600},
-                      SoakCase{"surround_44k1_slow", true, 44100, -500, 1, 120},
-                      SoakCase{"surround_48k_nominal", true, 48000, 0, 1, 120},
+                      SoakCase{"stereo_48k_slow", false, 48000, -500, 1, 600},
+                      SoakCase{"stereo_48k_nominal", false, 48000, 0, 1, 600},
+                      SoakCase{"stereo_48k_fast", false, 48000, 500, 1, 600},
+                      SoakCase{"surround_44k1_slow", true, 44100, -500, 1, 600},
+                      SoakCase{"surround_48k_nominal", true, 48000, 0, 1, 600},
                       SoakCase{"surround_96k_fast", true, 96000, 500, 1, 600},
+                      // The other clock offsets at high speed, one simulated minute each.
+                      SoakCase{"surround_44k1_nominal", true, 44100, 0, 1, 60},
+                      SoakCase{"surround_44k1_fast", true, 44100, 500, 1, 60},
+                      SoakCase{"surround_48k_slow", true, 48000, -500, 1, 60},
+                      SoakCase{"surround_48k_fast", true, 48000, 500, 1, 60},
+                      SoakCase{"surround_96k_slow", true, 96000, -500, 1, 60},
+                      SoakCase{"surround_96k_nominal", true, 96000, 0, 1, 60},
                       SoakCase{"surround_48k_interval2_fast", true, 48000, 500, 2, 60},
                       SoakCase{"surround_48k_interval3_slow", true, 48000, -500, 3, 60},
                       SoakCase{"surround_48k_interval4_nominal", true, 48000, 0, 4, 60}),
