@@ -244,14 +244,15 @@ NTSTATUS CUACFeatureUnit::CreateControlNode(const FeatureControl& control, ULONG
         if (level) {
             node = level;
             node->AddRef();
-            status = level->Init(static_cast<IUACFeatureLevel*>(this), control.selector, m_Id, settings);
+            status = level->Init(static_cast<IUACFeatureLevel*>(this), control.selector, m_Id, settings,
+                                 NamesValuesByUnit());
         }
     } else {
         auto* sw = new (NonPagedPool, m_NodeTag) CUACSwitchControl(nullptr, nodeId, control.kind);
         if (sw) {
             node = sw;
             node->AddRef();
-            status = sw->Init(static_cast<IUACFeatureUnit*>(this), control.selector, m_Id, settings);
+            status = sw->Init(static_cast<IUACFeatureUnit*>(this), control.selector, m_Id, settings, NamesValuesByUnit());
         }
     }
     if (NT_SUCCESS(status))

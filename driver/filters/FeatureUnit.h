@@ -44,6 +44,9 @@ protected:
     virtual ULONG ChannelEntries() const;
     virtual BOOLEAN HasControl(ULONG number, ULONG controlSelector) const;
     virtual const FeatureControl* Controls(ULONG* count) const;
+    // Whether persisted values are named after the unit and selector
+    // (class 2.0) rather than the node and its stream.
+    virtual BOOLEAN NamesValuesByUnit() const { return FALSE; }
     // Requests in level units (switches: 0 or 1).
     virtual NTSTATUS ReadCurrent(ULONG controlSelector, ULONG number, LONG* value);
     virtual NTSTATUS WriteCurrent(ULONG controlSelector, ULONG number, LONG value);

@@ -46,9 +46,11 @@ NTSTATUS CUACLevelControl::InitChannels(ULONG sourceId, ULONG channels, LONG max
     return SetSources(1, &sourceId);
 }
 
-NTSTATUS CUACLevelControl::Init(IUACFeatureLevel* unit, ULONG controlSelector, ULONG unitId,
-                                PDEVICE_OBJECT settingsDevice)
+NTSTATUS CUACLevelControl::Init(IUACFeatureLevel* unit, ULONG controlSelector, ULONG unitId, PDEVICE_OBJECT settingsDevice,
+                                BOOLEAN namedByUnit)
 {
+    m_UnitId = unitId;
+    m_NamedByUnit = namedByUnit;
     m_Unit = unit;
     m_ControlSelector = controlSelector;
     m_SettingsDevice = settingsDevice;
@@ -77,7 +79,8 @@ NTSTATUS CUACLevelControl::Persist(ULONG channel, BOOLEAN read)
     if (!m_SettingsDevice)
         return STATUS_UNSUCCESSFUL;
     WCHAR prefix[kControlPrefixChars];
-    FormatControlPrefix(prefix, kControlPrefixChars, m_Id, m_StreamId);
+    FormatControlPrefix(prefix, kControlPrefixChars, m_NamedByUnit ? m_UnitId : m_Id,
+                        m_NamedByUnit ? m_ControlSelector : m_StreamId);
     LONG value = m_Values[channel];
     NTSTATUS status = AccessIndexedSetting(m_SettingsDevice, read ? SettingRead : SettingWrite, &value,
                                            sizeof(value), prefix, static_cast<LONG>(channel));

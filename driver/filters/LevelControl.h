@@ -12,7 +12,10 @@ public:
     CUACLevelControl(PUNKNOWN outerUnknown, ULONG id, ULONG kind);
     ~CUACLevelControl() override;
 
-    NTSTATUS Init(IUACFeatureLevel* unit, ULONG controlSelector, ULONG unitId, PDEVICE_OBJECT settingsDevice);
+    // Values are named after the node and its stream, or (namedByUnit,
+    // class 2.0) after the unit and the control selector.
+    NTSTATUS Init(IUACFeatureLevel* unit, ULONG controlSelector, ULONG unitId, PDEVICE_OBJECT settingsDevice,
+                  BOOLEAN namedByUnit = FALSE);
 
     STDMETHODIMP GetLevel(ULONG channel, LONG* level) override;
     STDMETHODIMP SetLevel(ULONG channel, LONG level) override;
@@ -41,6 +44,8 @@ private:
     PDEVICE_OBJECT m_SettingsDevice = nullptr;
     IUACFeatureLevel* m_Unit = nullptr;
     ULONG m_ControlSelector = 0;
+    ULONG m_UnitId = 0;
+    BOOLEAN m_NamedByUnit = FALSE;
 };
 
 inline constexpr LONG kLevelSilence = static_cast<LONG>(0x80000000u);

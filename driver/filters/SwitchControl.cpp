@@ -46,9 +46,11 @@ NTSTATUS CUACSwitchControl::InitChannels(ULONG sourceId, ULONG channels)
     return SetSources(1, &sourceId);
 }
 
-NTSTATUS CUACSwitchControl::Init(IUACFeatureUnit* unit, ULONG controlSelector, ULONG unitId,
-                                 PDEVICE_OBJECT settingsDevice)
+NTSTATUS CUACSwitchControl::Init(IUACFeatureUnit* unit, ULONG controlSelector, ULONG unitId, PDEVICE_OBJECT settingsDevice,
+                                 BOOLEAN namedByUnit)
 {
+    m_UnitId = unitId;
+    m_NamedByUnit = namedByUnit;
     m_Unit = unit;
     m_ControlSelector = controlSelector;
     m_SettingsDevice = settingsDevice;
@@ -74,7 +76,8 @@ NTSTATUS CUACSwitchControl::Persist(ULONG channel, BOOLEAN read)
     if (!m_SettingsDevice)
         return STATUS_UNSUCCESSFUL;
     WCHAR prefix[kControlPrefixChars];
-    FormatControlPrefix(prefix, kControlPrefixChars, m_Id, m_StreamId);
+    FormatControlPrefix(prefix, kControlPrefixChars, m_NamedByUnit ? m_UnitId : m_Id,
+                        m_NamedByUnit ? m_ControlSelector : m_StreamId);
     UCHAR value = m_Values[channel];
     NTSTATUS status = AccessIndexedSetting(m_SettingsDevice, read ? SettingRead : SettingWrite, &value, 1, prefix,
                                            static_cast<LONG>(channel));

@@ -13,7 +13,10 @@ public:
     ~CUACSwitchControl() override;
 
     // Reads every channel from the device, then the persisted value over it.
-    NTSTATUS Init(IUACFeatureUnit* unit, ULONG controlSelector, ULONG unitId, PDEVICE_OBJECT settingsDevice);
+    // Values are named after the node and its stream, or (namedByUnit,
+    // class 2.0) after the unit and the control selector.
+    NTSTATUS Init(IUACFeatureUnit* unit, ULONG controlSelector, ULONG unitId, PDEVICE_OBJECT settingsDevice,
+                  BOOLEAN namedByUnit = FALSE);
 
     STDMETHODIMP GetValue(ULONG channel, BOOLEAN* value) override;
     // A value the device refuses is reported with the device's status and
@@ -35,6 +38,8 @@ private:
     PDEVICE_OBJECT m_SettingsDevice = nullptr;
     IUACFeatureUnit* m_Unit = nullptr;
     ULONG m_ControlSelector = 0;
+    ULONG m_UnitId = 0;
+    BOOLEAN m_NamedByUnit = FALSE;
 };
 
 // The value-name prefix of a persisted control: "Unit%02d_%2d_".

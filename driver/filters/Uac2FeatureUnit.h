@@ -21,6 +21,7 @@ protected:
     ULONG ChannelEntries() const override;
     BOOLEAN HasControl(ULONG number, ULONG controlSelector) const override;
     const FeatureControl* Controls(ULONG* count) const override;
+    BOOLEAN NamesValuesByUnit() const override { return TRUE; }
     NTSTATUS ReadCurrent(ULONG controlSelector, ULONG number, LONG* value) override;
     NTSTATUS WriteCurrent(ULONG controlSelector, ULONG number, LONG value) override;
     NTSTATUS ReadRange(ULONG controlSelector, ULONG number, LONG* maximum, LONG* minimum, LONG* step) override;

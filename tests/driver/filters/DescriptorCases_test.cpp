@@ -231,6 +231,28 @@ TEST_F(DescriptorCaseTest, TheCheckedProductNeedsOutputTerminals16And64)
     EXPECT_EQ(StartBytes(Configuration(0, {It(1), Ot(16, 1)}), 0), STATUS_SUCCESS);
 }
 
+TEST_F(DescriptorCaseTest, DeviceModelsBuildTheGenericUnitsUnderTheirOwnTag)
+{
+    struct ModelCase {
+        USHORT product;
+        UsbAudioModel model;
+        ULONG tag;
+    };
+    const ModelCase cases[] = {
+        {0x1A01, UsbAudioModelA, KX_POOL_TAG("UAMA")},
+        {0x1B01, UsbAudioModelB, KX_POOL_TAG("UAMB")},
+        {0x1C01, UsbAudioModelC, KX_POOL_TAG("UAMC")},
+        {0x1001, UsbAudioModelGeneric, KX_POOL_TAG("UAC1")},
+    };
+    for (const ModelCase& c : cases) {
+        ASSERT_EQ(StartBytes(Configuration(0, {It(1), Fu(9, 1, {3}), Ot(16, 9)}), 0, c.product), STATUS_SUCCESS);
+        EXPECT_EQ(static_cast<CUSBAudioFunction10*>(m_function)->GetModel(), c.model);
+        // The function object and its three units.
+        EXPECT_EQ(NtPoolOutstandingBlocksWithTag(NT_POOL_OWNER_ANY, c.tag), 4u) << c.product;
+        EXPECT_EQ(Graph(), "0:k0[] 1:k2[2] 2:k3[0] 3:k1[1]");
+    }
+}
+
 TEST_F(DescriptorCaseTest, AZeroResolutionStepsByOne)
 {
     // The device answers every GET with zeros: GET_RES included.
