@@ -38,7 +38,7 @@ public:
 class CInterpolator4x : public CEngineObject {
 public:
     CInterpolator4x();
-    // 128 inputs, 512 outputs; out[4j] is in[j - 15].
+    // 128 inputs, 512 outputs; out[4j] is in[j - 16] (window sample j + 15).
     VOID Process(const float* in, float* out);
 
 private:
