@@ -105,7 +105,7 @@ protected:
         device->AddReply(uac::RANGE, 0x0100, 9, rates, sizeof(rates));
         EXPECT_EQ(device->SetConfiguration(configuration.data(), ULONG(configuration.size())), STATUS_SUCCESS);
         NTSTATUS status = StartRaw(device, protocol);
-        device->NonDelegatingRelease();
+        device->NonDelegatingRelease();  // the adapter keeps it
         return status;
     }
     CDescriptorDeviceIo* m_device = nullptr;
@@ -250,6 +250,38 @@ TEST_F(DescriptorCaseTest, DeviceModelsBuildTheGenericUnitsUnderTheirOwnTag)
         // The function object and its three units.
         EXPECT_EQ(NtPoolOutstandingBlocksWithTag(NT_POOL_OWNER_ANY, c.tag), 4u) << c.product;
         EXPECT_EQ(Graph(), "0:k0[] 1:k2[2] 2:k3[0] 3:k1[1]");
+    }
+}
+
+TEST_F(DescriptorCaseTest, SelectorsSelectWithTheirClassRequest)
+{
+    struct SelectorCase {
+        UCHAR protocol;
+        Bytes config;
+        UCHAR request;
+        USHORT value;
+    };
+    const SelectorCase cases[] = {
+        {0, Configuration(0, {It(1), It(2), Selector(3, {1, 2}), Ot(4, 3)}), uac::SET_CUR, 0},
+        {0x20, Configuration(0x20, {It2(1, 9), It2(2, 9), Cs(uac::AC_SELECTOR_UNIT, {3, 2, 1, 2, 0, 0}), Ot2(4, 3, 9)}),
+         uac::CUR, 0x0100},
+    };
+    for (const SelectorCase& c : cases) {
+        ASSERT_EQ(StartBytes(c.config, c.protocol), STATUS_SUCCESS);
+        auto* selector = As<IUACSelector>(Node(UacNodeSelector), IID_IUACSelector);
+        ASSERT_NE(selector, nullptr);
+        ASSERT_EQ(selector->Select(2), STATUS_SUCCESS);
+        const RecordedRequest& r = m_adapter->requests.back();
+        EXPECT_EQ(r.request, c.request);
+        EXPECT_EQ(r.value, c.value);
+        EXPECT_EQ(r.index, 3 << 8);
+        EXPECT_EQ(r.bytes, Bytes{2});
+        EXPECT_EQ(selector->GetSelected(), 2u);
+        EXPECT_EQ(selector->Select(3), STATUS_INVALID_PARAMETER);
+        // A refused selection is reported and not kept.
+        m_device->SetFailWrites(TRUE);
+        EXPECT_EQ(selector->Select(1), STATUS_UNSUCCESSFUL);
+        EXPECT_EQ(selector->GetSelected(), 2u);
     }
 }
 
