@@ -1,7 +1,17 @@
 # Build helpers shared by every folder.
 
+# Release builds use -O2: GCC 12's -O3 reports array-bounds and restrict
+# warnings inside libstdc++ where none apply. Hot numeric code opts into
+# -O3 itself (platform/dsp).
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+
 # Warnings are errors for project code.
 set(KX_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers)
+# GCC 12 reports -Wrestrict inside std::string copies at -O3 where no
+# overlap exists (a known false positive of that release).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND KX_WARNINGS -Wno-restrict)
+endif()
 
 # The driver builds without RTTI while the stand-ins call into its objects
 # through their interfaces, so UBSan's vptr check (which needs RTTI on both

@@ -95,8 +95,8 @@ public:
             return false;
         s->resize(len);
         for (uint16_t i = 0; i < len; ++i) {
-            uint16_t c;
-            U16(&c);
+            uint16_t c = 0;
+            U16(&c);  // cannot fail: the length was checked above
             (*s)[i] = char16_t(c);
         }
         return true;

@@ -28,8 +28,23 @@ constexpr ULONGLONG kNone = ~0ull;
 // Per-IRP bookkeeping kept in the IRP's driver context.
 struct StreamIrp {
     static PVOID& Pin(PIRP irp) { return irp->Tail.Overlay.DriverContext[0]; }
-    static ULONG_PTR& Header(PIRP irp) { return reinterpret_cast<ULONG_PTR&>(irp->Tail.Overlay.DriverContext[1]); }
-    static ULONG_PTR& Offset(PIRP irp) { return reinterpret_cast<ULONG_PTR&>(irp->Tail.Overlay.DriverContext[2]); }
+    // A number kept in one of the IRP's pointer-sized driver-context slots.
+    class ContextWord {
+    public:
+        explicit ContextWord(PVOID& slot) : m_slot(slot) {}
+        operator ULONG_PTR() const { return reinterpret_cast<ULONG_PTR>(m_slot); }
+        ContextWord& operator=(ULONG_PTR value)
+        {
+            m_slot = reinterpret_cast<PVOID>(value);
+            return *this;
+        }
+        ContextWord& operator+=(ULONG_PTR value) { return *this = ULONG_PTR(*this) + value; }
+
+    private:
+        PVOID& m_slot;
+    };
+    static ContextWord Header(PIRP irp) { return ContextWord(irp->Tail.Overlay.DriverContext[1]); }
+    static ContextWord Offset(PIRP irp) { return ContextWord(irp->Tail.Overlay.DriverContext[2]); }
     static PLIST_ENTRY Link(PIRP irp) { return &irp->Tail.Overlay.ListEntry; }
     static PIRP FromLink(PLIST_ENTRY link) { return CONTAINING_RECORD(link, IRP, Tail.Overlay.ListEntry); }
 };
