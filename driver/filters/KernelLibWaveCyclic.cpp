@@ -1,0 +1,514 @@
+#include "KernelLibWaveCyclic.h"
+
+#include "DriverContext.h"
+#include "MiniportWaveStreamRender.h"
+#include "Settings.h"
+#include "UacInterfaces.h"
+#include "WaveHost.h"
+#include "WaveProperty.h"
+#include "base/wformat.h"
+
+namespace {
+
+constexpr ULONG kTag = KX_POOL_TAG("WAVC");
+constexpr ULONG kDescriptorTag = KX_POOL_TAG("WAVE");
+
+const GUID kRenderCategories[] = {KSCATEGORY_AUDIO, KSCATEGORY_RENDER, KSCATEGORY_REALTIME};
+const GUID kCaptureCategories[] = {KSCATEGORY_AUDIO, KSCATEGORY_CAPTURE, KSCATEGORY_REALTIME};
+
+KSDATARANGE DataRangeOf(ULONG size, const GUID& subFormat, const GUID& specifier)
+{
+    KSDATARANGE range = {};
+    range.FormatSize = size;
+    range.MajorFormat = KSDATAFORMAT_TYPE_AUDIO;
+    range.SubFormat = subFormat;
+    range.Specifier = specifier;
+    return range;
+}
+
+// The streaming pin's one render range: any PCM the engine converts.
+KSDATARANGE_AUDIO RenderRange()
+{
+    KSDATARANGE_AUDIO range = {};
+    range.DataRange =
+        DataRangeOf(sizeof(KSDATARANGE_AUDIO), KSDATAFORMAT_SUBTYPE_PCM, KSDATAFORMAT_SPECIFIER_WAVEFORMATEX);
+    range.MaximumChannels = 8;
+    range.MinimumBitsPerSample = 8;
+    range.MaximumBitsPerSample = 24;
+    range.MinimumSampleFrequency = 100;
+    range.MaximumSampleFrequency = 192000;
+    return range;
+}
+KSDATARANGE_AUDIO kRenderRange = RenderRange();
+PKSDATARANGE kRenderRanges[] = {&kRenderRange.DataRange};
+
+KSDATARANGE kBridgeRange = DataRangeOf(sizeof(KSDATARANGE), KSDATAFORMAT_SUBTYPE_ANALOG, KSDATAFORMAT_SPECIFIER_NONE);
+PKSDATARANGE kBridgeRanges[] = {&kBridgeRange};
+
+const PCNODE_DESCRIPTOR kRenderNodes[] = {
+    {0, &kWaveVolumeAutomation, &KSNODETYPE_VOLUME, nullptr},
+    {0, &kWave3DAutomation, &KSNODETYPE_3D_EFFECTS, nullptr},
+    {0, nullptr, &KSNODETYPE_SUPERMIX, nullptr},
+    {0, &kWaveVolumeAutomation, &KSNODETYPE_VOLUME, nullptr},
+    {0, &kWaveSamplingRateAutomation, &KSNODETYPE_SRC, nullptr},
+    {0, nullptr, &KSNODETYPE_SUM, nullptr},
+    {0, &kWaveSpeakerAutomation, &KSNODETYPE_DAC, nullptr},
+};
+const PCNODE_DESCRIPTOR kCaptureNodes[] = {
+    {0, nullptr, &KSNODETYPE_ADC, nullptr},
+};
+
+const PCCONNECTION_DESCRIPTOR kRenderConnections[] = {
+    {PCFILTER_NODE, kWaveStreamingPin, 0, 1}, {0, 0, 1, 1}, {1, 0, 2, 1}, {2, 0, 3, 1},
+    {3, 0, 4, 1}, {4, 0, 5, 1}, {5, 0, 6, 1}, {6, 0, PCFILTER_NODE, kWaveBridgePin},
+};
+const PCCONNECTION_DESCRIPTOR kCaptureConnections[] = {
+    {PCFILTER_NODE, kWaveBridgePin, 0, 1},
+    {0, 0, PCFILTER_NODE, kWaveStreamingPin},
+};
+
+constexpr ULONG kPinCount = 2;
+
+}  // namespace
+
+NTSTATUS CreateWaveCyclicMiniport(PUNKNOWN* unknown, REFCLSID, PUNKNOWN outerUnknown, POOL_TYPE poolType,
+                                  ULONG streamIndex)
+{
+    if (!unknown)
+        return STATUS_INVALID_PARAMETER;
+    *unknown = nullptr;
+    auto* miniport = new (poolType, kTag) CKernelLibWaveCyclic(outerUnknown, streamIndex);
+    if (!miniport)
+        return STATUS_INSUFFICIENT_RESOURCES;
+    *unknown = miniport->GetNonDelegatingUnknown();
+    (*unknown)->AddRef();
+    return STATUS_SUCCESS;
+}
+
+CKernelLibWaveCyclic::CKernelLibWaveCyclic(PUNKNOWN outerUnknown, ULONG streamIndex)
+    : CUnknown(outerUnknown), m_StreamIndex(streamIndex)
+{
+    KeInitializeEvent(&m_NoStreamOpen, NotificationEvent, TRUE);
+    WAVEFORMATEX& f = m_CurrentFormat.Format;
+    f.wFormatTag = WAVE_FORMAT_PCM;
+    f.nChannels = 2;
+    f.nSamplesPerSec = 44100;
+    f.nAvgBytesPerSec = 176400;
+    f.nBlockAlign = 4;
+    f.wBitsPerSample = 16;
+    f.cbSize = 0;
+}
+
+CKernelLibWaveCyclic::~CKernelLibWaveCyclic()
+{
+    // Every stream holds a reference on the miniport, so none is left here;
+    // the wait is the guard the port's serialisation relies on.
+    KeWaitForSingleObject(&m_NoStreamOpen, Executive, KernelMode, FALSE, nullptr);
+    FreeAll();
+}
+
+VOID CKernelLibWaveCyclic::FreeAll()
+{
+    if (m_ServiceGroup) {
+        m_ServiceGroup->Release();
+        m_ServiceGroup = nullptr;
+    }
+    if (m_Port) {
+        m_Port->Release();
+        m_Port = nullptr;
+    }
+    if (m_Descriptor) {
+        ExFreePoolWithTag(m_Descriptor, kDescriptorTag);
+        m_Descriptor = nullptr;
+    }
+    if (m_Pins) {
+        ExFreePoolWithTag(m_Pins, kDescriptorTag);
+        m_Pins = nullptr;
+    }
+    if (m_StreamingRanges) {
+        ExFreePoolWithTag(m_StreamingRanges, kTag);
+        m_StreamingRanges = nullptr;
+    }
+    if (m_Ranges) {
+        ExFreePoolWithTag(m_Ranges, kTag);
+        m_Ranges = nullptr;
+    }
+    m_RangeCount = m_StreamingRangeCount = 0;
+    if (m_Stream) {
+        m_Stream->Release();
+        m_Stream = nullptr;
+    }
+    if (m_AudioHal) {
+        m_AudioHal->Release();
+        m_AudioHal = nullptr;
+    }
+    if (m_SubdeviceName) {
+        ExFreePoolWithTag(m_SubdeviceName, kTag);
+        m_SubdeviceName = nullptr;
+    }
+    if (m_StreamManager) {
+        m_StreamManager->Release();
+        m_StreamManager = nullptr;
+    }
+    if (m_Host) {
+        m_Host->Release();
+        m_Host = nullptr;
+    }
+}
+
+NTSTATUS CKernelLibWaveCyclic::NonDelegatingQueryInterface(REFIID iid, PVOID* object)
+{
+    if (!object)
+        return STATUS_INVALID_PARAMETER;
+    *object = nullptr;
+    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IMiniport) ||
+        IsEqualGUID(iid, IID_IMiniportWaveCyclic)) {
+        *object = static_cast<IMiniportWaveCyclic*>(this);
+    } else if (IsEqualGUID(iid, IID_ISubdeviceConnection)) {
+        *object = static_cast<ISubdeviceConnection*>(this);
+    } else if (IsEqualGUID(iid, IID_IPowerNotify)) {
+        *object = static_cast<IPowerNotify*>(this);
+    } else if (IsEqualGUID(iid, IID_IWaveHost)) {
+        return m_Host ? m_Host->QueryInterface(iid, object) : STATUS_INVALID_PARAMETER;
+    } else {
+        return STATUS_INVALID_PARAMETER;
+    }
+    AddRef();
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CKernelLibWaveCyclic::GetDescription(PPCFILTER_DESCRIPTOR* description)
+{
+    if (!description)
+        return STATUS_INVALID_PARAMETER;
+    *description = m_Descriptor;
+    return m_Descriptor ? STATUS_SUCCESS : STATUS_DEVICE_CONFIGURATION_ERROR;
+}
+
+NTSTATUS CKernelLibWaveCyclic::RestoreCurrentFormat()
+{
+    PDEVICE_OBJECT device = m_AudioHal->GetDeviceObject();
+    WAVEFORMATEXTENSIBLE saved = {};
+    if (NT_SUCCESS(AccessIndexedSetting(device, SettingRead, &saved, sizeof(saved), u"CurrentFormat",
+                                        SettingsIndex())) &&
+        saved.Format.nChannels != 0)
+        m_CurrentFormat = saved;
+    UCHAR environment[3] = {};
+    if (NT_SUCCESS(AccessIndexedSetting(device, SettingRead, environment, sizeof(environment), u"Environment",
+                                        SettingsIndex())))
+        RtlCopyMemory(m_Environment, environment, sizeof(m_Environment));
+
+    WAVEFORMATEXTENSIBLE probe = m_CurrentFormat;
+    if (NT_SUCCESS(m_Stream->FindFormat(&probe)))
+        return STATUS_SUCCESS;
+    // Fall back to the first format with the saved rate, else format 0.
+    const ULONG count = m_Stream->GetFormatCount();
+    ULONG chosen = 0;
+    for (ULONG i = 0; i < count; ++i) {
+        WAVEFORMATEXTENSIBLE format = {};
+        if (NT_SUCCESS(m_Stream->GetFormat(i, &format)) &&
+            format.Format.nSamplesPerSec == m_CurrentFormat.Format.nSamplesPerSec) {
+            chosen = i;
+            break;
+        }
+    }
+    return m_Stream->GetFormat(chosen, &m_CurrentFormat);
+}
+
+NTSTATUS CKernelLibWaveCyclic::Init(PUNKNOWN unknownAdapter, PRESOURCELIST, PPORTWAVECYCLIC port)
+{
+    PAGED_CODE();
+    if (!port || !unknownAdapter)
+        return STATUS_INVALID_PARAMETER;
+    m_Port = port;
+    m_Port->AddRef();
+    m_PowerState = 1;
+    m_ChannelConfig = 4;
+    m_SpeakerGeometry = 180;
+
+    NTSTATUS status = unknownAdapter->QueryInterface(IID_IAudioHal, reinterpret_cast<PVOID*>(&m_AudioHal));
+    if (NT_SUCCESS(status))
+        status = m_AudioHal->GetStream(m_StreamIndex, &m_Stream);
+    if (NT_SUCCESS(status) && !m_Stream)
+        status = STATUS_INVALID_PARAMETER;
+    if (!NT_SUCCESS(status)) {
+        m_Stream = nullptr;
+        FreeAll();
+        return status;
+    }
+    m_Stream->AddRef();
+    m_Direction = m_Stream->GetDirection();
+    m_EndpointType = m_Stream->GetEndpointType();
+
+    status = RestoreCurrentFormat();
+    if (NT_SUCCESS(status)) {
+        m_Host = new (NonPagedPool, kTag) CWaveHost(this);
+        if (!m_Host)
+            status = STATUS_INSUFFICIENT_RESOURCES;
+        else
+            m_Host->AddRef();
+    }
+    if (NT_SUCCESS(status))
+        status = BuildDataRanges();
+    if (NT_SUCCESS(status) && !IsCapture()) {
+        if (FAILED(CreateDriverContext(&m_StreamManager, m_Host, nullptr)) || !m_StreamManager ||
+            FAILED(m_StreamManager->SetEngineConfig(kWaveVoiceLimit, kWaveVoiceLimit, FALSE, FALSE, -1, TRUE, FALSE,
+                                                    kWaveEngineRate, kWaveEngineRate, kWaveEngineLatencyMs)))
+            status = STATUS_INSUFFICIENT_RESOURCES;
+        if (NT_SUCCESS(status)) {
+            m_StreamManager->SetChannelCount(8);
+            m_StreamManager->EnableMatrixDecoder(m_Environment[0]);
+        }
+    }
+    if (NT_SUCCESS(status))
+        status = BuildDescriptor();
+    if (NT_SUCCESS(status))
+        status = PcNewServiceGroup(&m_ServiceGroup, nullptr);
+    if (NT_SUCCESS(status)) {
+        m_SubdeviceName = static_cast<PWSTR>(ExAllocatePool2(POOL_FLAG_PAGED, kWaveNameChars * sizeof(WCHAR), kTag));
+        WCHAR streamName[kStreamNameMaxChars + 1] = {};
+        if (!m_SubdeviceName)
+            status = STATUS_INSUFFICIENT_RESOURCES;
+        else
+            status = m_Stream->GetName(streamName);
+        if (NT_SUCCESS(status)) {
+            kx::FormatWide(m_SubdeviceName, kWaveNameChars - 1, u"%s%s", streamName, u"Wave");
+            if (m_StreamManager) {
+                const LONG words[8] = {};
+                m_StreamManager->SetVirtualizerConfig(words);
+            }
+        }
+    }
+    if (!NT_SUCCESS(status))
+        FreeAll();
+    return status;
+}
+
+NTSTATUS CKernelLibWaveCyclic::ApplyCurrentFormat(const WAVEFORMATEXTENSIBLE& format)
+{
+    WAVEFORMATEXTENSIBLE copy = format;
+    NTSTATUS status = m_Stream->FindFormat(&copy);
+    if (!NT_SUCCESS(status))
+        return status;
+    m_CurrentFormat = format;
+    return AccessIndexedSetting(m_AudioHal->GetDeviceObject(), SettingWrite, &m_CurrentFormat,
+                                sizeof(m_CurrentFormat), u"CurrentFormat", SettingsIndex());
+}
+
+NTSTATUS CKernelLibWaveCyclic::BuildDataRanges()
+{
+    const ULONG count = m_Stream->GetFormatCount();
+    if (count == 0)
+        return STATUS_INSUFFICIENT_RESOURCES;
+    m_Ranges = static_cast<KSDATARANGE_AUDIO*>(
+        ExAllocatePool2(POOL_FLAG_PAGED, static_cast<SIZE_T>(count) * sizeof(KSDATARANGE_AUDIO), kTag));
+    m_StreamingRanges =
+        static_cast<PKSDATARANGE*>(ExAllocatePool2(POOL_FLAG_PAGED, count * sizeof(PKSDATARANGE), kTag));
+    if (!m_Ranges || !m_StreamingRanges)
+        return STATUS_INSUFFICIENT_RESOURCES;
+    for (ULONG i = 0; i < count; ++i) {
+        WAVEFORMATEXTENSIBLE format = {};
+        NTSTATUS status = m_Stream->GetFormat(i, &format);
+        if (!NT_SUCCESS(status))
+            return status;
+        const GUID subFormat = format.Format.wFormatTag == WAVE_FORMAT_EXTENSIBLE ? format.SubFormat
+                                                                                 : KSDATAFORMAT_SUBTYPE_PCM;
+        const ULONG bits = format.Format.wFormatTag == WAVE_FORMAT_EXTENSIBLE && format.Samples.wValidBitsPerSample
+                               ? format.Samples.wValidBitsPerSample
+                               : format.Format.wBitsPerSample;
+        KSDATARANGE_AUDIO* range = nullptr;
+        for (ULONG r = 0; r < m_RangeCount; ++r)
+            if (IsEqualGUID(m_Ranges[r].DataRange.SubFormat, subFormat))
+                range = &m_Ranges[r];
+        if (range) {
+            if (format.Format.nChannels > range->MaximumChannels)
+                range->MaximumChannels = format.Format.nChannels;
+            if (bits < range->MinimumBitsPerSample)
+                range->MinimumBitsPerSample = bits;
+            if (bits > range->MaximumBitsPerSample)
+                range->MaximumBitsPerSample = bits;
+            if (format.Format.nSamplesPerSec < range->MinimumSampleFrequency)
+                range->MinimumSampleFrequency = format.Format.nSamplesPerSec;
+            if (format.Format.nSamplesPerSec > range->MaximumSampleFrequency)
+                range->MaximumSampleFrequency = format.Format.nSamplesPerSec;
+            continue;
+        }
+        range = &m_Ranges[m_RangeCount++];
+        range->DataRange.FormatSize = sizeof(KSDATARANGE_AUDIO);
+        range->DataRange.MajorFormat = KSDATAFORMAT_TYPE_AUDIO;
+        range->DataRange.SubFormat = subFormat;
+        range->DataRange.Specifier = KSDATAFORMAT_SPECIFIER_WAVEFORMATEX;
+        range->MaximumChannels = format.Format.nChannels;
+        range->MinimumBitsPerSample = range->MaximumBitsPerSample = bits;
+        range->MinimumSampleFrequency = range->MaximumSampleFrequency = format.Format.nSamplesPerSec;
+    }
+    // The PCM range goes first.
+    ULONG pcm = m_RangeCount;
+    for (ULONG r = 0; r < m_RangeCount && pcm == m_RangeCount; ++r)
+        if (IsEqualGUID(m_Ranges[r].DataRange.SubFormat, KSDATAFORMAT_SUBTYPE_PCM))
+            pcm = r;
+    if (pcm == m_RangeCount)
+        return STATUS_INSUFFICIENT_RESOURCES;
+    if (pcm != 0) {
+        KSDATARANGE_AUDIO first = m_Ranges[0];
+        m_Ranges[0] = m_Ranges[pcm];
+        m_Ranges[pcm] = first;
+    }
+    m_StreamingRanges[0] = &m_Ranges[0].DataRange;
+    m_StreamingRangeCount = 1;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CKernelLibWaveCyclic::BuildDescriptor()
+{
+    m_Descriptor = static_cast<PCFILTER_DESCRIPTOR*>(
+        ExAllocatePool2(POOL_FLAG_NON_PAGED, sizeof(PCFILTER_DESCRIPTOR), kDescriptorTag));
+    m_Pins = static_cast<PCPIN_DESCRIPTOR*>(
+        ExAllocatePool2(POOL_FLAG_NON_PAGED, kPinCount * sizeof(PCPIN_DESCRIPTOR), kDescriptorTag));
+    if (!m_Descriptor || !m_Pins)
+        return STATUS_INSUFFICIENT_RESOURCES;
+    const BOOLEAN capture = IsCapture();
+
+    PCPIN_DESCRIPTOR& streaming = m_Pins[kWaveStreamingPin];
+    streaming.MaxGlobalInstanceCount = capture ? 1 : kWaveRenderInstances;
+    streaming.MaxFilterInstanceCount = capture ? 1 : kWaveRenderInstances;
+    streaming.KsPinDescriptor.DataRangesCount = capture ? m_StreamingRangeCount : 1;
+    streaming.KsPinDescriptor.DataRanges = capture ? m_StreamingRanges : kRenderRanges;
+    streaming.KsPinDescriptor.DataFlow = capture ? KSPIN_DATAFLOW_OUT : KSPIN_DATAFLOW_IN;
+    streaming.KsPinDescriptor.Communication = KSPIN_COMMUNICATION_SINK;
+    streaming.KsPinDescriptor.Category = &KSCATEGORY_AUDIO;
+    streaming.KsPinDescriptor.Name = capture ? &PIN_CATEGORY_CAPTURE : nullptr;
+
+    PCPIN_DESCRIPTOR& bridge = m_Pins[kWaveBridgePin];
+    bridge.KsPinDescriptor.DataRangesCount = 1;
+    bridge.KsPinDescriptor.DataRanges = kBridgeRanges;
+    bridge.KsPinDescriptor.DataFlow = capture ? KSPIN_DATAFLOW_IN : KSPIN_DATAFLOW_OUT;
+    bridge.KsPinDescriptor.Communication = KSPIN_COMMUNICATION_NONE;
+    bridge.KsPinDescriptor.Category = &KSCATEGORY_AUDIO;
+
+    PCFILTER_DESCRIPTOR& d = *m_Descriptor;
+    d.Version = 0;
+    d.AutomationTable = &kWaveFilterAutomation;
+    d.PinSize = sizeof(PCPIN_DESCRIPTOR);
+    d.PinCount = kPinCount;
+    d.Pins = m_Pins;
+    d.NodeSize = sizeof(PCNODE_DESCRIPTOR);
+    d.NodeCount = capture ? ARRAYSIZE(kCaptureNodes) : ARRAYSIZE(kRenderNodes);
+    d.Nodes = capture ? kCaptureNodes : kRenderNodes;
+    d.ConnectionCount = capture ? ARRAYSIZE(kCaptureConnections) : ARRAYSIZE(kRenderConnections);
+    d.Connections = capture ? kCaptureConnections : kRenderConnections;
+    d.CategoryCount = 3;
+    d.Categories = capture ? kCaptureCategories : kRenderCategories;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CKernelLibWaveCyclic::NewStream(PMINIPORTWAVECYCLICSTREAM* stream, PUNKNOWN outerUnknown,
+                                         POOL_TYPE poolType, ULONG pin, BOOLEAN capture, PKSDATAFORMAT dataFormat,
+                                         PDMACHANNEL* dmaChannel, PSERVICEGROUP* serviceGroup)
+{
+    PAGED_CODE();
+    if (!stream || !dmaChannel || !serviceGroup)
+        return STATUS_INVALID_PARAMETER;
+    *stream = nullptr;
+    *dmaChannel = nullptr;
+    *serviceGroup = nullptr;
+    const WAVEFORMATEX* wave = nullptr;
+    const ULONG formatBytes = dataFormat ? dataFormat->FormatSize : 0;
+    NTSTATUS status = ValidateAudioDataFormat(m_Stream, dataFormat, formatBytes, &wave);
+    if (!NT_SUCCESS(status))
+        return status;
+    if (capture || IsCapture() || pin != kWaveStreamingPin)
+        return capture || IsCapture() ? STATUS_NOT_SUPPORTED : status;
+
+    auto* render = new (poolType, kTag) CMiniportWaveStreamRender(outerUnknown, this, pin);
+    if (!render)
+        return STATUS_INSUFFICIENT_RESOURCES;
+    render->AddRef();
+    status = render->Init(dataFormat, formatBytes);
+    if (NT_SUCCESS(status)) {
+        *stream = static_cast<IMiniportWaveCyclicStream*>(render);
+        (*stream)->AddRef();
+        *dmaChannel = static_cast<IDmaChannel*>(render);
+        (*dmaChannel)->AddRef();
+        *serviceGroup = m_ServiceGroup;
+        m_ServiceGroup->AddRef();
+    }
+    render->Release();
+    return status;
+}
+
+NTSTATUS CKernelLibWaveCyclic::OpenRenderStream()
+{
+    CKernelMutexLock lock(m_FormatMutex);
+    if (!m_StreamManager)
+        return STATUS_UNSUCCESSFUL;
+    if (!m_StreamManagerOpen) {
+        m_StreamManager->SetSampleFormat(SampleClassOf(m_CurrentFormat));
+        HRESULT result = m_StreamManager->OpenStreamManager(
+            m_CurrentFormat.Format.nSamplesPerSec, SpeakerConfigFromChannels(m_CurrentFormat.Format.nChannels), 0);
+        if (FAILED(result))
+            return STATUS_UNSUCCESSFUL;
+        m_StreamManagerOpen = TRUE;
+    }
+    ++m_RenderStreams;
+    return STATUS_SUCCESS;
+}
+
+VOID CKernelLibWaveCyclic::CloseRenderStream()
+{
+    CKernelMutexLock lock(m_FormatMutex);
+    if (m_RenderStreams && --m_RenderStreams == 0 && m_StreamManagerOpen) {
+        m_StreamManagerOpen = FALSE;
+        if (FAILED(m_StreamManager->CloseStreamManager()))
+            DbgPrint("Failed to close stream manager\n");
+    }
+}
+
+VOID CKernelLibWaveCyclic::StreamOpened()
+{
+    if (InterlockedIncrement(&m_OpenStreams) == 1)
+        KeClearEvent(&m_NoStreamOpen);
+}
+
+VOID CKernelLibWaveCyclic::StreamClosed()
+{
+    if (InterlockedDecrement(&m_OpenStreams) == 0)
+        KeSetEvent(&m_NoStreamOpen, 0, FALSE);
+}
+
+NTSTATUS CKernelLibWaveCyclic::GetConnectionPin(ULONG* id)
+{
+    if (!id || !m_Stream)
+        return STATUS_INVALID_PARAMETER;
+    const ULONG wanted = IsCapture() ? UacNodeOutputTerminal : UacNodeInputTerminal;
+    const ULONG count = m_Stream->GetUnitCount();
+    for (ULONG i = 0; i < count; ++i) {
+        IUACNode* node = nullptr;
+        if (!NT_SUCCESS(m_Stream->GetUnit(i, &node)) || !node || node->GetType() != wanted)
+            continue;
+        IUACTerminal* terminal = nullptr;
+        if (NT_SUCCESS(node->QueryInterface(IID_IUACTerminal, reinterpret_cast<PVOID*>(&terminal)))) {
+            ULONG type = 0xFFFFFFFF;
+            if (NT_SUCCESS(terminal->GetEndpointType(&type)) && type == 0)
+                *id = node->GetId();
+            terminal->Release();
+        }
+    }
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CKernelLibWaveCyclic::GetSubdeviceName(PWSTR* name)
+{
+    if (!name)
+        return STATUS_INVALID_PARAMETER;
+    *name = m_SubdeviceName;
+    return STATUS_SUCCESS;
+}
+
+void CKernelLibWaveCyclic::PowerChangeNotify(POWER_STATE powerState)
+{
+    const ULONG state = static_cast<ULONG>(powerState.DeviceState);
+    if (state == m_PowerState || state < 1 || state > 4)
+        return;
+    m_PowerState = state;
+}

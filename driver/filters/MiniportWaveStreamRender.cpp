@@ -1,0 +1,406 @@
+#include "MiniportWaveStreamRender.h"
+
+namespace {
+
+constexpr ULONG kTag = KX_POOL_TAG("WAVC");
+constexpr ULONG kBufferTag = KX_POOL_TAG("CCST");
+constexpr ULONG kNotificationMs = 10;
+constexpr LONG kOneDb = 0x10000;
+constexpr LONG kSilenceDb = 100;
+
+// 24-bit gain per 1 dB of attenuation, 0 dB first.
+struct GainTable {
+    ULONG step[kSilenceDb + 1];
+};
+constexpr GainTable MakeGainTable()
+{
+    GainTable table = {};
+    double gain = 16777215.0;
+    for (LONG i = 0; i <= kSilenceDb; ++i) {
+        table.step[i] = static_cast<ULONG>(gain + 0.5);
+        gain *= 0.89125093813374556;  // 10^(-1/20)
+    }
+    return table;
+}
+constexpr GainTable kGainTable = MakeGainTable();
+
+ULONG Min(ULONG a, ULONG b) { return a < b ? a : b; }
+
+}  // namespace
+
+ULONG LinearGainOfLevel(LONG level)
+{
+    if (level >= 0)
+        return 0xFFFF;
+    if (level <= -kSilenceDb * kOneDb)
+        return 0;
+    const ULONG attenuation = static_cast<ULONG>(-level);
+    const ULONG db = attenuation >> 16;
+    const ULONG fraction = (attenuation >> 8) & 0xFF;  // 1/256 dB
+    const ULONG upper = kGainTable.step[db];
+    const ULONG lower = kGainTable.step[db + 1];
+    const ULONG gain24 = upper - static_cast<ULONG>((static_cast<ULONGLONG>(upper - lower) * fraction) >> 8);
+    return gain24 >> 8;
+}
+
+CMiniportWaveStreamRender::CMiniportWaveStreamRender(PUNKNOWN outerUnknown, CKernelLibWaveCyclic* miniport,
+                                                     ULONG pin)
+    : CUnknown(outerUnknown), m_Miniport(miniport), m_Pin(pin)
+{
+    KeInitializeSpinLock(&m_Lock);
+    for (ULONG i = 0; i < kLevelChannels; ++i) {
+        m_Gain16_16[i] = kUnityGain16_16;
+        m_ChannelGain[i] = 0xFFFF;
+    }
+    m_Miniport->AddRef();
+}
+
+CMiniportWaveStreamRender::~CMiniportWaveStreamRender()
+{
+    FreeBuffer();
+    if (m_Voice)
+        m_Voice->Release();
+    if (m_Sink)
+        m_Sink->Release();
+    if (m_Opened) {
+        m_Miniport->CloseRenderStream();
+        m_Miniport->StreamClosed();
+    }
+    m_Miniport->Release();
+}
+
+NTSTATUS CMiniportWaveStreamRender::NonDelegatingQueryInterface(REFIID iid, PVOID* object)
+{
+    if (!object)
+        return STATUS_INVALID_PARAMETER;
+    *object = nullptr;
+    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IMiniportWaveCyclicStream))
+        *object = static_cast<IMiniportWaveCyclicStream*>(this);
+    else if (IsEqualGUID(iid, IID_IDmaChannel))
+        *object = static_cast<IDmaChannel*>(this);
+    else if (IsEqualGUID(iid, IID_IWaveStreamLevels))
+        *object = static_cast<IWaveStreamLevels*>(this);
+    else if (IsEqualGUID(iid, IID_IWaveDataSource))
+        *object = static_cast<IWaveDataSource*>(this);
+    else
+        return STATUS_INVALID_PARAMETER;
+    AddRef();
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CMiniportWaveStreamRender::Init(const KSDATAFORMAT* format, ULONG formatBytes)
+{
+    const WAVEFORMATEX* wave = nullptr;
+    NTSTATUS status = ValidateAudioDataFormat(m_Miniport->Stream(), format, formatBytes, &wave);
+    if (!NT_SUCCESS(status))
+        return status;
+    RtlCopyMemory(&m_Format, wave, Min(WaveFormatBytes(*wave), format->FormatSize - sizeof(KSDATAFORMAT)));
+    m_Frequency = m_Format.Format.nSamplesPerSec;
+    status = AllocateBuffer(m_Format.Format.nAvgBytesPerSec / 20, nullptr);
+    if (!NT_SUCCESS(status))
+        return status;
+    status = m_Miniport->OpenRenderStream();
+    if (!NT_SUCCESS(status))
+        return status;
+    m_Opened = TRUE;
+    m_Miniport->StreamOpened();
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CMiniportWaveStreamRender::SetFormat(PKSDATAFORMAT dataFormat)
+{
+    if (m_State == KSSTATE_RUN)
+        return STATUS_UNSUCCESSFUL;
+    const WAVEFORMATEX* wave = nullptr;
+    const ULONG formatBytes = dataFormat ? dataFormat->FormatSize : 0;
+    NTSTATUS status = ValidateAudioDataFormat(m_Miniport->Stream(), dataFormat, formatBytes, &wave);
+    if (!NT_SUCCESS(status))
+        return status;
+    if (wave->nSamplesPerSec == m_Format.Format.nSamplesPerSec && wave->nChannels == m_Format.Format.nChannels &&
+        wave->wBitsPerSample == m_Format.Format.wBitsPerSample)
+        return STATUS_SUCCESS;
+    // A voice of the old format cannot play the new one.
+    if (m_Voice)
+        return STATUS_UNSUCCESSFUL;
+    WAVEFORMATEXTENSIBLE next = {};
+    RtlCopyMemory(&next, wave, Min(WaveFormatBytes(*wave), formatBytes - sizeof(KSDATAFORMAT)));
+    status = AllocateBuffer(next.Format.nAvgBytesPerSec / 20, nullptr);
+    if (NT_SUCCESS(status)) {
+        KIRQL irql;
+        KeAcquireSpinLock(&m_Lock, &irql);
+        m_Format = next;
+        KeReleaseSpinLock(&m_Lock, irql);
+    }
+    return status;
+}
+
+ULONG CMiniportWaveStreamRender::SetNotificationFreq(ULONG, PULONG framingSize)
+{
+    if (framingSize)
+        *framingSize = (m_Format.Format.wBitsPerSample / 8) * (m_Format.Format.nSamplesPerSec * kNotificationMs / 1000) *
+                       m_Format.Format.nChannels;
+    return kNotificationMs;
+}
+
+NTSTATUS CMiniportWaveStreamRender::CreateVoice()
+{
+    if (m_Voice)
+        return STATUS_SUCCESS;
+    IStreamManager* manager = m_Miniport->StreamManager();
+    if (!manager)
+        return STATUS_UNSUCCESSFUL;
+    HRESULT result = manager->CreateVoice(&m_Voice, static_cast<IWaveDataSource*>(this), &m_Format.Format, FALSE,
+                                          0, nullptr);
+    if (FAILED(result) || !m_Voice) {
+        m_Voice = nullptr;
+        return STATUS_UNSUCCESSFUL;
+    }
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CMiniportWaveStreamRender::SetState(KSSTATE state)
+{
+    if (state == KSSTATE_ACQUIRE)
+        state = KSSTATE_PAUSE;
+    if (state == m_State)
+        return STATUS_SUCCESS;
+    if (state == KSSTATE_RUN) {
+        if (!m_Buffer)
+            return STATUS_UNSUCCESSFUL;
+        NTSTATUS status = CreateVoice();
+        if (!NT_SUCCESS(status))
+            return status;
+        LARGE_INTEGER now;
+        KeQuerySystemTime(&now);
+        m_StartTime = now.QuadPart;
+    } else if (state == KSSTATE_PAUSE && m_State == KSSTATE_RUN) {
+        KIRQL irql;
+        KeAcquireSpinLock(&m_Lock, &irql);
+        m_ReadOffset = 0;
+        KeReleaseSpinLock(&m_Lock, irql);
+    }
+    m_State = state;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CMiniportWaveStreamRender::GetPosition(PULONG position)
+{
+    if (!position)
+        return STATUS_INVALID_PARAMETER;
+    *position = __atomic_load_n(&m_ReadOffset, __ATOMIC_RELAXED);
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CMiniportWaveStreamRender::NormalizePhysicalPosition(PLONGLONG physicalPosition)
+{
+    if (!physicalPosition)
+        return STATUS_INVALID_PARAMETER;
+    // Validation admits only whole-byte frames, so the divisor is not 0.
+    const ULONG frameBytes = (m_Format.Format.wBitsPerSample / 8) * m_Format.Format.nChannels;
+    const ULONG rate = m_Format.Format.nSamplesPerSec;
+    if (frameBytes == 0 || rate == 0)
+        return STATUS_INVALID_DEVICE_STATE;
+    const ULONG ticksPerByte = 10000000u / frameBytes;
+    *physicalPosition = static_cast<LONGLONG>(ticksPerByte) * *physicalPosition / static_cast<LONGLONG>(rate);
+    return STATUS_SUCCESS;
+}
+
+void CMiniportWaveStreamRender::Silence(PVOID buffer, ULONG byteCount)
+{
+    auto* start = static_cast<PUCHAR>(buffer);
+    if (!start || !m_Buffer || start < m_Buffer || start > m_Buffer + m_AllocatedSize ||
+        byteCount > static_cast<ULONG>(m_Buffer + m_AllocatedSize - start))
+        return;
+    RtlFillMemory(start, byteCount, m_Format.Format.wBitsPerSample == 8 ? 0x80 : 0);
+}
+
+NTSTATUS CMiniportWaveStreamRender::AllocateBuffer(ULONG bufferSize, PPHYSICAL_ADDRESS)
+{
+    if (bufferSize == 0 || bufferSize > kMaximumDmaBufferBytes)
+        return STATUS_INVALID_PARAMETER;
+    auto* fresh = static_cast<PUCHAR>(ExAllocatePool2(POOL_FLAG_NON_PAGED, bufferSize, kBufferTag));
+    if (!fresh)
+        return STATUS_INSUFFICIENT_RESOURCES;
+    // The engine's read holds the lock: swap buffer, sizes and offset
+    // together so it never sees a freed buffer or an offset past the end.
+    KIRQL irql;
+    KeAcquireSpinLock(&m_Lock, &irql);
+    PUCHAR old = m_Buffer;
+    m_Buffer = fresh;
+    m_AllocatedSize = bufferSize;
+    m_BufferSize = bufferSize;
+    m_ReadOffset = 0;
+    KeReleaseSpinLock(&m_Lock, irql);
+    if (old)
+        ExFreePoolWithTag(old, kBufferTag);
+    return STATUS_SUCCESS;
+}
+
+void CMiniportWaveStreamRender::FreeBuffer()
+{
+    KIRQL irql;
+    KeAcquireSpinLock(&m_Lock, &irql);
+    PUCHAR old = m_Buffer;
+    m_Buffer = nullptr;
+    m_AllocatedSize = 0;
+    m_BufferSize = 0;
+    m_ReadOffset = 0;
+    KeReleaseSpinLock(&m_Lock, irql);
+    if (old)
+        ExFreePoolWithTag(old, kBufferTag);
+}
+
+void CMiniportWaveStreamRender::SetBufferSize(ULONG bufferSize)
+{
+    if (bufferSize < m_AllocatedSize)
+        m_BufferSize = bufferSize;
+}
+
+PHYSICAL_ADDRESS CMiniportWaveStreamRender::PhysicalAddress(PPHYSICAL_ADDRESS physicalAddress)
+{
+    PHYSICAL_ADDRESS zero = {};
+    if (physicalAddress)
+        *physicalAddress = zero;
+    return zero;
+}
+
+void CMiniportWaveStreamRender::CopyTo(PVOID destination, PVOID source, ULONG byteCount)
+{
+    auto* target = static_cast<PUCHAR>(destination);
+    const ULONG size = BufferSize();
+    if (!target || !source || !m_Buffer || target < m_Buffer || target > m_Buffer + size ||
+        byteCount > static_cast<ULONG>(m_Buffer + size - target))
+        return;
+    RtlCopyMemory(target, source, byteCount);
+}
+
+void CMiniportWaveStreamRender::CopyFrom(PVOID destination, PVOID source, ULONG byteCount)
+{
+    auto* from = static_cast<PUCHAR>(source);
+    const ULONG size = BufferSize();
+    if (!destination || !from || !m_Buffer || from < m_Buffer || from > m_Buffer + size ||
+        byteCount > static_cast<ULONG>(m_Buffer + size - from))
+        return;
+    RtlCopyMemory(destination, from, byteCount);
+}
+
+NTSTATUS CMiniportWaveStreamRender::ReadData(PVOID destination, ULONG frames)
+{
+    if (!destination)
+        return STATUS_INVALID_PARAMETER;
+    auto* out = static_cast<PUCHAR>(destination);
+    KeAcquireSpinLockAtDpcLevel(&m_Lock);
+    const ULONG size = m_AllocatedSize;
+    ULONG bytes = frames * m_Format.Format.nBlockAlign;
+    if (m_Buffer && size) {
+        // A read longer than the buffer takes the whole buffer once and
+        // leaves the rest of the destination silent.
+        const ULONG taken = Min(bytes, size);
+        const ULONG first = Min(taken, size - m_ReadOffset);
+        RtlCopyMemory(out, m_Buffer + m_ReadOffset, first);
+        RtlCopyMemory(out + first, m_Buffer, taken - first);
+        if (taken < bytes)
+            RtlFillMemory(out + taken, bytes - taken, m_Format.Format.wBitsPerSample == 8 ? 0x80 : 0);
+        m_ReadOffset = (m_ReadOffset + taken) % size;
+        m_ReadTotal += taken;
+    } else {
+        RtlFillMemory(out, bytes, m_Format.Format.wBitsPerSample == 8 ? 0x80 : 0);
+    }
+    m_LastRead = KeQueryInterruptTime();
+    KeReleaseSpinLockFromDpcLevel(&m_Lock);
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CMiniportWaveStreamRender::SetSink(IUnknown* sink)
+{
+    if (sink)
+        sink->AddRef();
+    IUnknown* old = m_Sink;
+    m_Sink = sink;
+    if (old)
+        old->Release();
+    return STATUS_SUCCESS;
+}
+
+ULONG CMiniportWaveStreamRender::LevelChannelCount() const
+{
+    const ULONG channels = m_Format.Format.nChannels < 2 ? 2 : m_Format.Format.nChannels;
+    return Min(channels, kLevelChannels);
+}
+
+VOID CMiniportWaveStreamRender::RecomputeGains()
+{
+    for (ULONG i = 0; i < kLevelChannels; ++i) {
+        const LONGLONG sum = static_cast<LONGLONG>(m_FirstLevel[i]) + m_SecondLevel[i];
+        ULONG gain = LinearGainOfLevel(sum < -kSilenceDb * kOneDb ? -kSilenceDb * kOneDb : static_cast<LONG>(sum));
+        if (m_Gain16_16[i] != kUnityGain16_16)
+            gain = static_cast<ULONG>((static_cast<ULONGLONG>(gain) * m_Gain16_16[i]) >> 16);
+        if (gain < m_MinimumGain)
+            gain = m_MinimumGain;
+        if (gain > m_MaximumGain)
+            gain = m_MaximumGain;
+        m_ChannelGain[i] = gain;
+    }
+}
+
+NTSTATUS CMiniportWaveStreamRender::AccessLevel(LONG* levels, BOOLEAN keepGain, ULONG verb, LONG channel, LONG* value)
+{
+    const LONG count = static_cast<LONG>(LevelChannelCount());
+    if (!value || channel < -1 || channel >= count)
+        return STATUS_INVALID_PARAMETER;
+    if (verb == kLevelVerbGet) {
+        *value = levels[channel < 0 ? 0 : channel];
+        return STATUS_SUCCESS;
+    }
+    if (verb != kLevelVerbSet)
+        return STATUS_INVALID_PARAMETER;
+    const LONG level = *value > 0 ? 0 : *value;  // no gain above unity
+    const ULONG first = channel < 0 ? 0 : static_cast<ULONG>(channel);
+    const ULONG last = channel < 0 ? static_cast<ULONG>(count) : first + 1;
+    for (ULONG i = first; i < last; ++i) {
+        levels[i] = level;
+        if (keepGain)
+            m_Gain16_16[i] = kUnityGain16_16;
+    }
+    // The front pair's values go to the other pairs.
+    const ULONG channels = m_Format.Format.nChannels;
+    if (channels == 4 || channels == 6 || channels == 8) {
+        const ULONG rear = channels == 4 ? 2 : 4;
+        levels[rear] = levels[0];
+        levels[rear + 1] = levels[1];
+        if (channels >= 6) {
+            const LONG louder = levels[0] > levels[1] ? levels[0] : levels[1];
+            levels[2] = levels[3] = louder;
+        }
+        if (channels == 8) {
+            levels[6] = levels[0];
+            levels[7] = levels[1];
+        }
+    }
+    RecomputeGains();
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CMiniportWaveStreamRender::FirstLevel(ULONG verb, LONG channel, LONG* value)
+{
+    return AccessLevel(m_FirstLevel, TRUE, verb, channel, value);
+}
+
+NTSTATUS CMiniportWaveStreamRender::SecondLevel(ULONG verb, LONG channel, LONG* value)
+{
+    return AccessLevel(m_SecondLevel, FALSE, verb, channel, value);
+}
+
+NTSTATUS CMiniportWaveStreamRender::Frequency(ULONG verb, ULONG* frequency)
+{
+    if (!frequency)
+        return STATUS_INVALID_PARAMETER;
+    if (verb == kLevelVerbGet) {
+        *frequency = m_Frequency;
+        return STATUS_SUCCESS;
+    }
+    if (verb != kLevelVerbSet || *frequency < 100 || *frequency > 192000)
+        return STATUS_INVALID_PARAMETER;
+    m_Frequency = *frequency;
+    return STATUS_SUCCESS;
+}

@@ -1,0 +1,121 @@
+// CMiniportWaveStreamRender: the cyclic wave stream of pin 0 of a render
+// wave filter. It is its own DMA channel (a buffer in system memory that
+// the port fills) and plays that buffer as one engine voice: the engine
+// pulls the samples through the stream's data-source interface at
+// DISPATCH_LEVEL, under the stream's spin lock.
+#pragma once
+
+#include "KernelLibWaveCyclic.h"
+
+// {6C1B2E40-4F0B-4C55-9E57-3A1F0D2C8B11}
+KX_DEFINE_GUID(IID_IWaveDataSource, 0x6C1B2E40, 0x4F0B, 0x4C55, 0x9E, 0x57, 0x3A, 0x1F, 0x0D, 0x2C, 0x8B, 0x11);
+// {1A0F1178-D969-4222-A360-D6379339B37D}
+KX_DEFINE_GUID(IID_IWaveStreamLevels, 0x1A0F1178, 0xD969, 0x4222, 0xA3, 0x60, 0xD6, 0x37, 0x93, 0x39, 0xB3, 0x7D);
+
+// The engine's view of a client buffer.
+struct IWaveDataSource : IUnknown {
+    // Copies `frames` frames of the stream's format from the play position
+    // into `destination`, wrapping at the buffer's end; 0.
+    STDMETHOD(ReadData)(PVOID destination, ULONG frames) PURE;
+    // Non-null keeps the engine's sink (one reference); null releases it.
+    STDMETHOD(SetSink)(IUnknown* sink) PURE;
+};
+
+inline constexpr ULONG kLevelVerbGet = 1;
+inline constexpr ULONG kLevelVerbSet = 2;
+inline constexpr ULONG kLevelChannels = 8;
+inline constexpr ULONG kMaximumDmaBufferBytes = 307200;
+inline constexpr ULONG kUnityGain16_16 = 0x10000;
+
+// Per-channel levels of the stream (1/65536 dB), two families summed.
+struct IWaveStreamLevels : IUnknown {
+    STDMETHOD(FirstLevel)(ULONG verb, LONG channel, LONG* value) PURE;
+    STDMETHOD(SecondLevel)(ULONG verb, LONG channel, LONG* value) PURE;
+    STDMETHOD(Frequency)(ULONG verb, ULONG* frequency) PURE;
+};
+
+// 16-bit linear gain (0xFFFF unity) of a level in 1/65536 dB; 0 at -100 dB
+// and below, unity at 0 dB and above.
+ULONG LinearGainOfLevel(LONG level);
+
+class CMiniportWaveStreamRender : public IMiniportWaveCyclicStream,
+                                  public IDmaChannel,
+                                  public IWaveStreamLevels,
+                                  public IWaveDataSource,
+                                  public CUnknown {
+public:
+    DECLARE_STD_UNKNOWN();
+    CMiniportWaveStreamRender(PUNKNOWN outerUnknown, CKernelLibWaveCyclic* miniport, ULONG pin);
+    ~CMiniportWaveStreamRender() override;
+
+    // Validates and copies the format, allocates 50 ms of buffer and opens
+    // the miniport's engine when it is the first render stream.
+    NTSTATUS Init(const KSDATAFORMAT* format, ULONG formatBytes);
+
+    // IMiniportWaveCyclicStream
+    STDMETHODIMP SetFormat(PKSDATAFORMAT dataFormat) override;
+    STDMETHODIMP_(ULONG) SetNotificationFreq(ULONG interval, PULONG framingSize) override;
+    STDMETHODIMP SetState(KSSTATE state) override;
+    STDMETHODIMP GetPosition(PULONG position) override;
+    STDMETHODIMP NormalizePhysicalPosition(PLONGLONG physicalPosition) override;
+    STDMETHODIMP_(void) Silence(PVOID buffer, ULONG byteCount) override;
+
+    // IDmaChannel
+    STDMETHODIMP AllocateBuffer(ULONG bufferSize, PPHYSICAL_ADDRESS constraint) override;
+    STDMETHODIMP_(void) FreeBuffer() override;
+    STDMETHODIMP_(ULONG) TransferCount() override { return m_AllocatedSize; }
+    STDMETHODIMP_(ULONG) MaximumBufferSize() override { return kMaximumDmaBufferBytes; }
+    STDMETHODIMP_(ULONG) AllocatedBufferSize() override { return m_AllocatedSize; }
+    STDMETHODIMP_(ULONG) BufferSize() override { return m_BufferSize ? m_BufferSize : m_AllocatedSize; }
+    STDMETHODIMP_(void) SetBufferSize(ULONG bufferSize) override;
+    STDMETHODIMP_(PVOID) SystemAddress() override { return m_Buffer; }
+    STDMETHODIMP_(PHYSICAL_ADDRESS) PhysicalAddress(PPHYSICAL_ADDRESS physicalAddress) override;
+    STDMETHODIMP_(PVOID) GetAdapterObject() override { return nullptr; }
+    STDMETHODIMP_(void) CopyTo(PVOID destination, PVOID source, ULONG byteCount) override;
+    STDMETHODIMP_(void) CopyFrom(PVOID destination, PVOID source, ULONG byteCount) override;
+
+    // IWaveStreamLevels
+    STDMETHODIMP FirstLevel(ULONG verb, LONG channel, LONG* value) override;
+    STDMETHODIMP SecondLevel(ULONG verb, LONG channel, LONG* value) override;
+    STDMETHODIMP Frequency(ULONG verb, ULONG* frequency) override;
+
+    // IWaveDataSource
+    STDMETHODIMP ReadData(PVOID destination, ULONG frames) override;
+    STDMETHODIMP SetSink(IUnknown* sink) override;
+
+    const WAVEFORMATEXTENSIBLE& Format() const { return m_Format; }
+    KSSTATE State() const { return m_State; }
+    ULONG ReadTotal() const { return m_ReadTotal; }
+    // The 16-bit gain of a channel as last computed.
+    ULONG ChannelGain(ULONG channel) const { return channel < kLevelChannels ? m_ChannelGain[channel] : 0; }
+
+private:
+    NTSTATUS AccessLevel(LONG* levels, BOOLEAN keepGain, ULONG verb, LONG channel, LONG* value);
+    ULONG LevelChannelCount() const;
+    VOID RecomputeGains();
+    NTSTATUS CreateVoice();
+
+    CKernelLibWaveCyclic* m_Miniport;
+    ULONG m_Pin;
+    KSSTATE m_State = KSSTATE_STOP;
+    ULONG m_NotificationMs = 10;
+    WAVEFORMATEXTENSIBLE m_Format = {};
+    IUnknown* m_Voice = nullptr;
+    LONGLONG m_StartTime = 0;
+    ULONG m_Gain16_16[kLevelChannels];
+    ULONG m_MinimumGain = 0;
+    ULONG m_MaximumGain = 0xFFFF;
+    LONG m_FirstLevel[kLevelChannels] = {};
+    LONG m_SecondLevel[kLevelChannels] = {};
+    ULONG m_ChannelGain[kLevelChannels];
+    ULONG m_Frequency = 0;
+    IUnknown* m_Sink = nullptr;
+    ULONGLONG m_LastRead = 0;
+    ULONG m_ReadTotal = 0;
+    PUCHAR m_Buffer = nullptr;
+    ULONG m_AllocatedSize = 0;
+    ULONG m_ReadOffset = 0;
+    ULONG m_BufferSize = 0;
+    KSPIN_LOCK m_Lock;
+    BOOLEAN m_Opened = FALSE;  // counted in the miniport's render streams
+};

@@ -1,0 +1,32 @@
+// CWaveHost: the engine's owner object of a render wave filter. The engine
+// asks it for the device render stream and tells it the speaker
+// configuration; the render endpoint's 2 ms timer drives ServicePeriod.
+#pragma once
+
+#include "WaveHostInterface.h"
+#include "stdunk.h"
+
+class CKernelLibWaveCyclic;
+
+class CWaveHost : public IWaveHost, public CUnknown {
+public:
+    DECLARE_STD_UNKNOWN();
+    explicit CWaveHost(CKernelLibWaveCyclic* miniport);
+    ~CWaveHost() override;
+
+    STDMETHODIMP CreateHardwareRenderStream(ULONG kind, PVOID* stream, IUnknown* engineNode,
+                                            const WAVE_HOST_FORMAT* format) override;
+    STDMETHODIMP SpeakerConfigChanged(ULONG speakerConfig) override { return STATUS_SUCCESS; }
+    // One render period of the engine when it is open; DISPATCH_LEVEL.
+    STDMETHODIMP ServicePeriod() override;
+
+    ULONG ServicedPeriods() const { return m_Periods; }
+
+private:
+    CKernelLibWaveCyclic* m_Miniport;  // not referenced: it owns the host
+    KSPIN_LOCK m_Lock;
+    ULONG m_Periods = 0;
+};
+
+// Device rates the engine may ask a hardware render stream for.
+BOOLEAN IsHardwareRenderRate(ULONG rate);

@@ -1,0 +1,15 @@
+// The driver's entry point and the creators it hands to the adapter.
+#pragma once
+
+#include "DriverEntry.h"
+
+// Installs the DSP memory hooks, then runs the adapter's entry with the
+// real components; the unload it leaves behind removes the hooks last.
+DRIVER_INITIALIZE DriverEntry;
+
+// The components DriverEntry passes.
+const DriverComponents* KelvanexComponents();
+
+// The USB audio function of a device: class 2.0 for the AudioControl
+// protocol 0x20, class 1.0 for anything else.
+NTSTATUS CreateKelvanexAudioFunction(PUNKNOWN outer, const UsbAudioFunctionIdentity& identity, PUNKNOWN* function);

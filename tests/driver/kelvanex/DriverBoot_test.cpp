@@ -1,0 +1,133 @@
+// The driver booted by the PnP stand-in on each shipped headset: every
+// stream publishes a wave filter next to the topology filter, and the
+// audio stack client reads pins, ranges, nodes and connections from them.
+#include "KelvanexDriver.h"
+
+#include "headset/Fixtures.h"
+#include "headset/Headset.h"
+#include "ksclient/audio_client.h"
+#include "nt/dbg.h"
+#include "nt/devif.h"
+#include "nt/pnp.h"
+#include "nt/sim.h"
+#include "nt/zw.h"
+#include "usb/UsbBus.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+using kx::ksclient::FilterEntry;
+using kx::ksclient::KsFilter;
+using kx::ksclient::PinInfo;
+
+std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+
+class DriverBootTest : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        NtSimReset();
+        DbgLogSetEcho(getenv("KX_ECHO") != nullptr);
+        kx::nt::PnpReset();
+        kx::nt::DeviceInterfaceReset();
+        kx::nt::RegistryReset();
+        m_fixture = headset::AllFixtures().at(GetParam());
+        m_bus = std::make_unique<kxusb::VirtualUsbBus>();
+        ASSERT_EQ(m_bus->Initialize(), STATUS_SUCCESS);
+        m_headset = std::make_unique<headset::Headset>(m_fixture.descriptors, m_fixture.settings);
+        ASSERT_EQ(m_bus->Connect(m_headset.get(), &m_port), STATUS_SUCCESS);
+        ASSERT_EQ(kx::nt::PnpLoadDriver(DriverEntry, u"KELVANEX", &m_driver), STATUS_SUCCESS);
+    }
+    void TearDown() override
+    {
+        if (m_device && kx::nt::PnpGetState(m_device) == kx::nt::PnpState::Started) {
+            EXPECT_EQ(kx::nt::PnpQueryRemove(m_device, false), STATUS_SUCCESS);
+        }
+        if (m_driver) {
+            EXPECT_EQ(kx::nt::PnpUnloadDriver(m_driver), STATUS_SUCCESS);  // fails on any leak
+        }
+        m_bus.reset();
+        m_headset.reset();
+        kx::nt::PnpReset();
+        kx::nt::RegistryReset();
+    }
+    NTSTATUS Plug()
+    {
+        kx::nt::PnpDeviceDescription description;
+        description.instanceId = u"USB\\VID_1234&PID_5678\\0001";
+        description.hardwareId = u"USB\\VID_1234&PID_5678";
+        description.description = u"USB headset";
+        return m_port->Plug(m_driver, description, &m_device);
+    }
+
+    headset::Fixture m_fixture;
+    std::unique_ptr<headset::Headset> m_headset;
+    std::unique_ptr<kxusb::VirtualUsbBus> m_bus;
+    kxusb::UsbPort* m_port = nullptr;
+    PDRIVER_OBJECT m_driver = nullptr;
+    kx::nt::PnpDevice* m_device = nullptr;
+};
+
+TEST_P(DriverBootTest, EveryPublishedFilterOpensAndDescribesItself)
+{
+    ASSERT_EQ(Plug(), STATUS_SUCCESS);
+    const auto filters = kx::ksclient::ListFilters();
+    ASSERT_FALSE(filters.empty());
+    int waves = 0;
+    bool topology = false;
+    for (const FilterEntry& entry : filters) {
+        SCOPED_TRACE(Narrow(entry.name));
+        KsFilter filter;
+        ASSERT_EQ(filter.Open(entry.name), STATUS_SUCCESS);
+        ULONG pins = 0;
+        ASSERT_EQ(filter.PinCount(&pins), STATUS_SUCCESS);
+        std::vector<GUID> nodes;
+        ASSERT_EQ(filter.Nodes(&nodes), STATUS_SUCCESS);
+        if (entry.name.size() >= 4 && entry.name.substr(entry.name.size() - 4) == u"Topo") {
+            topology = true;
+            continue;
+        }
+        ++waves;
+        // A wave filter: streaming pin 0 with ranges, bridge pin 1 wired
+        // to the topology filter.
+        ASSERT_EQ(pins, 2u);
+        PinInfo streaming, bridge;
+        ASSERT_EQ(filter.GetPin(0, &streaming), STATUS_SUCCESS);
+        ASSERT_EQ(filter.GetPin(1, &bridge), STATUS_SUCCESS);
+        EXPECT_FALSE(streaming.dataRanges.empty());
+        EXPECT_EQ(streaming.communication, KSPIN_COMMUNICATION_SINK);
+        EXPECT_EQ(bridge.communication, KSPIN_COMMUNICATION_NONE);
+        EXPECT_TRUE(bridge.hasPhysicalConnection);
+        const bool render = streaming.dataFlow == KSPIN_DATAFLOW_IN;
+        EXPECT_EQ(nodes.size(), render ? 7u : 1u);
+        std::vector<KSTOPOLOGY_CONNECTION> connections;
+        ASSERT_EQ(filter.Connections(&connections), STATUS_SUCCESS);
+        EXPECT_EQ(connections.size(), render ? 8u : 2u);
+        EXPECT_EQ(entry.name.substr(entry.name.size() - 4), u"Wave");
+    }
+    EXPECT_TRUE(topology);
+    // Each USB stream the function creates publishes one wave filter.
+    EXPECT_EQ(waves, static_cast<int>(filters.size()) - 1);
+}
+
+TEST_P(DriverBootTest, RemovalAfterBootLeavesNothingBehind)
+{
+    ASSERT_EQ(Plug(), STATUS_SUCCESS);
+    ASSERT_EQ(m_port->Unplug(), STATUS_SUCCESS);
+    EXPECT_EQ(kx::nt::PnpGetState(m_device), kx::nt::PnpState::Removed);
+    EXPECT_TRUE(kx::ksclient::ListFilters().empty());
+}
+
+std::string FixtureName(const ::testing::TestParamInfo<int>& info)
+{
+    return headset::AllFixtures().at(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Headsets, DriverBootTest, ::testing::Range(0, 3), FixtureName);
+
+}  // namespace
