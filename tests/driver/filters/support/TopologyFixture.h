@@ -1,35 +1,18 @@
-// A simulated PC with a small test adapter driver whose start routine
-// builds a fake unit graph in a CAudioHal function object, creates the
-// topology miniport with CreateTopologyMiniport, initialises a topology
-// port with it and registers the subdevice under the miniport's name.
+// The topology tests' fixture: a simulated PC with the test adapter driver
+// (TopologyTestDriver.h) and one device built from a fake unit graph.
 // Teardown removes the device, unloads the driver (which fails on any pool
 // block left) and fails the test on any verifier violation.
 #pragma once
 
-#include "KernelLibTopology.h"
 #include "ksclient/audio_client.h"
-#include "support/TopologyFakes.h"
+#include "support/TopologyTestDriver.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
 namespace kx::topo::test {
-
-// What the start routine built, valid while the device is started.
-struct TopologyWorld {
-    const std::vector<FakeNodeSpec>* graph = nullptr;
-    std::vector<std::pair<std::u16string, std::vector<BYTE>>> settings;  // binary values seeded before Init
-    NTSTATUS initStatus = STATUS_PENDING;
-    CFakeAudioHal* hal = nullptr;
-    CKernelLibTopology* topology = nullptr;
-    std::map<ULONG, CFakeNode*> nodes;
-    std::u16string subdeviceName;
-};
-
-extern TopologyWorld* g_topologyWorld;
 
 class TopologyTest : public ::testing::Test {
 protected:
@@ -48,16 +31,10 @@ protected:
     CFakeNode* Node(ULONG id) { return m_world.nodes.at(id); }
     kx::ksclient::KsFilter& Filter() { return m_filter; }
 
-    static void Delay(ULONGLONG ms);
-
 private:
-    std::vector<FakeNodeSpec> m_graph;
     TopologyWorld m_world;
+    TopologyPc m_pc;
     kx::ksclient::KsFilter m_filter;
-    PDRIVER_OBJECT m_bus = nullptr;
-    PDRIVER_OBJECT m_driver = nullptr;
-    kx::nt::PnpDevice* m_device = nullptr;
-    std::vector<std::string> m_violations;
 };
 
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", as the port names pins.
