@@ -346,6 +346,8 @@ TopologyEntry* CKernelLibTopology::FindEntry(const LIST_ENTRY* list, ULONG nodeI
 // Walks upstream from every output terminal pin.
 NTSTATUS CKernelLibTopology::BuildConnections()
 {
+    for (PLIST_ENTRY link = m_NodeList.Flink; link != &m_NodeList; link = link->Flink)
+        EntryOf(link)->walkState = kWalkNotVisited;
     for (PLIST_ENTRY link = m_PinList.Flink; link != &m_PinList; link = link->Flink) {
         TopologyEntry* pin = EntryOf(link);
         if (pin->node->GetType() != UacNodeOutputTerminal)
