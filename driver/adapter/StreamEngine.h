@@ -51,6 +51,7 @@ public:
     STDMETHODIMP FindFormat(WAVEFORMATEXTENSIBLE* format) override;
     STDMETHODIMP RegisterCallback(PCALLBACK_FUNCTION callback, PVOID context, PVOID* registration) override;
     STDMETHODIMP UnregisterCallback(PVOID registration) override;
+    STDMETHODIMP_(ULONG) Reserved() override { return 0; }
     STDMETHODIMP Init(ULONG direction) override;
 
     // Attachments. A node or unit gains a reference the stream keeps.

@@ -40,6 +40,8 @@ struct IStreamEngine : IUnknown {
     STDMETHOD(FindFormat)(WAVEFORMATEXTENSIBLE* format) PURE;
     STDMETHOD(RegisterCallback)(PCALLBACK_FUNCTION callback, PVOID context, PVOID* registration) PURE;
     STDMETHOD(UnregisterCallback)(PVOID registration) PURE;
+    // Does nothing and returns 0; holds its place in the slot order.
+    STDMETHOD_(ULONG, Reserved)() PURE;
     STDMETHOD(Init)(ULONG direction) PURE;
 };
 typedef IStreamEngine* PSTREAMENGINE;
