@@ -5,7 +5,9 @@
 #include "support/UnitGraphFixture.h"
 
 #include "KernelLibTopology.h"
+#include "EndpointType.h"
 #include "TopologyNotification.h"
+#include "TopologyTables.h"
 #include "usb/usbaudio.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +222,30 @@ TEST_F(TopologyHeadsetTest, VolumeAndMuteThroughTheClientReachTheHeadsetAndPersi
                                 sizeof(channel), &muted, sizeof(muted), nullptr, NodeIndexOf(Node(UacNodeMute, 0))),
               STATUS_SUCCESS);
     EXPECT_EQ(muted, TRUE);
+}
+
+TEST_F(TopologyHeadsetTest, TheOutputTypeNodeSwitchesBetweenSpeakerAndHeadphones)
+{
+    ASSERT_EQ(Start(headset::SurroundHeadset()), STATUS_SUCCESS);
+    ASSERT_EQ(Publish(), STATUS_SUCCESS);
+    const ULONG node = NodeIndexOf(Node(UacNodeOutputType, 0));
+    GUID kind{};
+    ASSERT_EQ(m_filter.Get(KSPROPSETID_NodeKind, KSPROPERTY_NODEKIND, &kind, node), STATUS_SUCCESS);
+    EXPECT_EQ(kind, NODEKIND_OutputType);
+    ULONG allowed[4] = {};
+    ULONG_PTR returned = 0;
+    ASSERT_EQ(m_filter.Property(KSPROPSETID_EndpointTypeSelect, KSPROPERTY_ENDPOINTTYPE_ALLOWED, KSPROPERTY_TYPE_GET,
+                                nullptr, 0, allowed, sizeof(allowed), &returned, node),
+              STATUS_SUCCESS);
+    EXPECT_EQ(returned, 16u);
+    EXPECT_EQ(std::vector<ULONG>(allowed, allowed + 4),
+              (std::vector<ULONG>{16, 2, EndpointSpeaker, EndpointHeadphones}));
+    ASSERT_EQ(m_filter.Set(KSPROPSETID_Audio, KSPROPERTY_AUDIO_DEV_SPECIFIC, ULONG(EndpointHeadphones), node),
+              STATUS_SUCCESS);
+    ULONG current = 0;
+    ASSERT_EQ(m_filter.Get(KSPROPSETID_EndpointTypeSelect, KSPROPERTY_ENDPOINTTYPE_CURRENT, &current, node),
+              STATUS_SUCCESS);
+    EXPECT_EQ(current, ULONG(EndpointHeadphones));
 }
 
 TEST_F(TopologyHeadsetTest, ADeviceChangeOfAControlRaisesItsEvent)
