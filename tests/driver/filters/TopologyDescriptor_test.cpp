@@ -267,6 +267,39 @@ TEST_F(TopologyDescriptorTest, GraphsTheFilterCannotPublishFailInitAndLeaveNothi
     }
 }
 
+TEST_F(TopologyDescriptorTest, EveryFailedAllocationOfInitIsReportedAndLeavesNothing)
+{
+    const std::vector<FakeNodeSpec> graph = {
+        InputTerminal(1, EndpointStream), InputTerminal(2, EndpointSpdif), Control(10, UacNodeMute, {1}),
+        Control(11, UacNodeMixer, {10, 2}), OutputTerminal(3, EndpointSpeaker, 11)};
+    const GUID name = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
+    SeedBinarySetting(u"SpdifInName_01", &name, sizeof(name));
+    Start(graph);
+    ASSERT_EQ(World().initStatus, STATUS_SUCCESS);
+    const ULONG64 allocations = World().initAllocations;
+    ASSERT_GT(allocations, 10u);
+    TearDown();
+    ULONG refusals = 0;
+    for (ULONG n = 1; n <= allocations; ++n) {
+        SetUp();
+        World().failAllocation = n;
+        SeedBinarySetting(u"SpdifInName_01", &name, sizeof(name));
+        Start(graph);
+        // A failed settings read only loses the stored name; the last
+        // allocation is the change-callback registration, whose failure
+        // IAudioHal reports as STATUS_UNSUCCESSFUL.
+        const NTSTATUS refused = n == allocations ? STATUS_UNSUCCESSFUL : STATUS_INSUFFICIENT_RESOURCES;
+        EXPECT_TRUE(World().initStatus == STATUS_SUCCESS || World().initStatus == refused)
+            << "allocation " << n << ": " << std::hex << World().initStatus;
+        refusals += World().initStatus != STATUS_SUCCESS;
+        TearDown();  // fails on any block left
+        if (HasFailure())
+            break;
+    }
+    EXPECT_GT(refusals, allocations / 2);
+    SetUp();
+}
+
 TEST_F(TopologyDescriptorTest, ConnectionPinOfAnIdNoTerminalCarriesIsRefused)
 {
     StartAndOpen({InputTerminal(1, EndpointStream), Control(10, UacNodeMute, {1}),

@@ -79,7 +79,12 @@ NTSTATUS StartDevice(PDEVICE_OBJECT device, PIRP irp, PRESOURCELIST)
     if (NT_SUCCESS(status))
         status = PcNewPort(&port, CLSID_PortTopology);
     if (NT_SUCCESS(status)) {
+        if (world->failAllocation)
+            NtVerifierFailNthAllocation(world->failAllocation);
+        const ULONG64 before = NtPoolAllocationCount();
         world->initStatus = port->Init(device, irp, miniport, static_cast<IAudioHal*>(hal), nullptr);
+        world->initAllocations = NtPoolAllocationCount() - before;
+        NtVerifierClearFaultInjection();
         if (NT_SUCCESS(world->initStatus)) {
             world->hal = hal;
             status = RegisterTopology(device, miniport, port, world);

@@ -23,6 +23,8 @@ struct TopologyWorld {
     std::vector<FakeNodeSpec> graph;
     std::vector<std::pair<std::u16string, std::vector<BYTE>>> settings;  // binary values written before Init
     NTSTATUS initStatus = STATUS_PENDING;
+    ULONG failAllocation = 0;       // non-zero: the n-th pool allocation of the port's Init fails
+    ULONG64 initAllocations = 0;    // pool allocations the port's Init made
     CFakeAudioHal* hal = nullptr;
     CKernelLibTopology* topology = nullptr;
     std::map<ULONG, CFakeNode*> nodes;
