@@ -1,5 +1,7 @@
 #include "DriverContext.h"
 
+#include "Voice.h"
+
 #include "EngineTrace.h"
 
 #include <cstring>
@@ -210,14 +212,14 @@ HRESULT CheckVoiceFormat(const WAVEFORMATEX* format, BOOLEAN positional)
 }  // namespace
 
 // Voices are the voice manager's; the checks that refuse a format stay here.
-STDMETHODIMP CWdmDriverContext::CreateVoice(IUnknown** voice, IUnknown*, const WAVEFORMATEX* format,
+STDMETHODIMP CWdmDriverContext::CreateVoice(IUnknown** voice, IUnknown* dataSource, const WAVEFORMATEX* format,
                                             BOOLEAN positional, ULONG, IUnknown*)
 {
     if (!voice)
         return E_INVALIDARG;
     *voice = nullptr;
     HRESULT result = CheckVoiceFormat(format, positional);
-    return FAILED(result) ? result : E_NOTIMPL;
+    return FAILED(result) ? result : CreateEngineVoice(this, voice, dataSource, format, positional, kVoiceTypeStereo);
 }
 
 STDMETHODIMP CWdmDriverContext::Render()
@@ -398,8 +400,8 @@ STDMETHODIMP CWdmDriverContext::SetEngineWordB(ULONG word)
     return S_OK;
 }
 
-STDMETHODIMP CWdmDriverContext::CreateMultichannelVoice(IUnknown** voice, IUnknown*, const WAVEFORMATEX* format,
-                                                        IUnknown*)
+STDMETHODIMP CWdmDriverContext::CreateMultichannelVoice(IUnknown** voice, IUnknown* dataSource,
+                                                        const WAVEFORMATEX* format, IUnknown*)
 {
     if (!voice)
         return E_INVALIDARG;
@@ -407,7 +409,7 @@ STDMETHODIMP CWdmDriverContext::CreateMultichannelVoice(IUnknown** voice, IUnkno
     if (!format || (format->wBitsPerSample != 16 && format->wBitsPerSample != 24 && format->wBitsPerSample != 32) ||
         (format->nChannels != 6 && format->nChannels != 8))
         return DSERR_ALLOCATED;
-    return E_NOTIMPL;
+    return CreateEngineVoice(this, voice, dataSource, format, FALSE, kVoiceTypeMultichannel);
 }
 
 STDMETHODIMP CWdmDriverContext::SetEngineWordC(ULONG word)
@@ -458,14 +460,15 @@ STDMETHODIMP CWdmDriverContext::SetSourceGain(float gain)
     return S_OK;
 }
 
-STDMETHODIMP CWdmDriverContext::CreateVoiceEx(IUnknown** voice, IUnknown*, const WAVEFORMATEX* format, IUnknown*)
+STDMETHODIMP CWdmDriverContext::CreateVoiceEx(IUnknown** voice, IUnknown* dataSource, const WAVEFORMATEX* format,
+                                              IUnknown*)
 {
     if (!voice)
         return E_INVALIDARG;
     *voice = nullptr;
     if (!format || !IsSampleWidth(format->wBitsPerSample) || (format->nChannels != 1 && format->nChannels != 2))
         return DSERR_ALLOCATED;
-    return E_NOTIMPL;
+    return CreateEngineVoice(this, voice, dataSource, format, FALSE, kVoiceTypeExtended);
 }
 
 STDMETHODIMP CWdmDriverContext::CreateDeviceRateSideStream(IUnknown** stream, IUnknown*, const WAVEFORMATEX* format)

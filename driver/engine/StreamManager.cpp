@@ -320,17 +320,6 @@ VOID CStreamManager::FrameUpdate()
     m_MainMixer->RenderFrame(kFrameCommit, kBaseFrames);
 }
 
-VOID CStreamManager::DisconnectAllVoices()
-{
-    // Voices join through the voice manager, which disconnects each from the
-    // graph here; the tables hold none until it exists.
-}
-
-VOID CStreamManager::ReserveAllVoices()
-{
-    // As DisconnectAllVoices: the voice manager reconnects its voices here.
-}
-
 VOID CStreamManager::GetEngineInfo(ENGINE_INFO_RECORD* info) const
 {
     memset(info, 0, sizeof(*info));

@@ -25,6 +25,8 @@
 
 inline constexpr ULONG kDefaultChannelCount = 8;
 
+class CVoice;
+
 // Engine-info record of the wave filter's engine-info property (id 0).
 struct ENGINE_INFO_RECORD {
     char Version[16];
@@ -96,10 +98,18 @@ public:
     ULONG RemoveClient(ULONG id);
     VOID EmptyClientList();
 
-    // Voice hooks of the graph changes (no voices exist before the voice
-    // manager joins; these walk its tables).
+    // Voice hooks of the graph changes: every voice of the list leaves the
+    // graph, and comes back without stealing.
     VOID DisconnectAllVoices();
     VOID ReserveAllVoices();
+    // Voice manager (VoiceManager.cpp): reserve with reclaiming and
+    // stealing, count against the limits, pick the mixer and connect.
+    HRESULT AllocateVoice(CVoice* voice, BOOLEAN steal);
+    VOID CountVoice(CVoice* voice, ULONG amount, BOOLEAN add);
+    HRESULT ConnectVoice(CVoice* voice, ULONG channels, ULONG rate, ULONG bits, BOOLEAN positional,
+                         BOOLEAN forceHighRate, CMixerNode** mixer);
+    VOID LinkVoice(CVoice* voice);
+    VOID UnlinkVoice(CVoice* voice);
 
     VOID GetEngineInfo(ENGINE_INFO_RECORD* info) const;
 
@@ -135,6 +145,8 @@ public:
     IUnknown** m_Voices3D;
     ULONG m_VoiceCount;
     ULONG m_Voice3DCount;
+    ULONG m_VoiceTotal = 0;
+    CVoice* m_VoiceList = nullptr;  // every voice, newest first
     ULONG m_ChannelMap[8];
     ULONG m_OptionWord;
     LONG m_EngineWord;   // 28 by default, replaced at open from the configuration

@@ -2,6 +2,7 @@
 #include "StreamManager.h"
 
 #include "EngineTrace.h"
+#include "OutputStageNode.h"
 
 #include <cstring>
 
@@ -107,6 +108,10 @@ HRESULT CStreamManager::BuildGraph()
     // mixer through their decoder nodes, which the voice-splitter classes
     // provide; until then they are built but have no sink and stay idle.
     result = MakeMixer(&m_OutputRateMixer, m_MixRate, 2, MixerRoleOutputRate, m_OutputRate);
+    if (FAILED(result))
+        return result;
+    result = CreateOutputStage(m_Params, m_OutputRateMixer, m_MainMixer, m_ActiveConfig, m_MixRate, m_ChannelCount,
+                               FALSE, &m_OutputDecoder);
     if (FAILED(result))
         return result;
     if (m_ChannelCount > 6) {

@@ -1,0 +1,625 @@
+#include "Voice.h"
+
+#include "EngineParameters.h"
+#include "EngineResults.h"
+#include "MixerBus.h"
+#include "StreamManager.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr ULONG kDefaultMaximumRate = 192000;
+// Client mask bits (front left, front right, centre, LFE, back left, back
+// right, ..., back centre, side left, side right) to engine channels.
+struct MASK_CHANNEL {
+    ULONG Bit;
+    LONG Engine;
+};
+constexpr MASK_CHANNEL kMaskChannels[] = {{0x1, 0},   {0x2, 1},   {0x4, 4},   {0x8, 5},  {0x10, 2},
+                                          {0x20, 3},  {0x100, 2}, {0x200, 6}, {0x400, 7}};
+// Engine channel of each client channel for the layouts read as they are
+// (the order a plain format of that channel count implies).
+constexpr LONG kPlainOrder[kMaxVoiceChannels + 1][kMaxVoiceChannels] = {
+    {},
+    {0},
+    {0, 1},
+    {0, 1, 4},
+    {0, 1, 2, 3},
+    {0, 1, 4, 2, 3},
+    {0, 1, 4, 5, 2, 3},
+    {0, 1, 4, 5, 2, 3, 6},
+    {0, 1, 4, 5, 2, 3, 6, 7},
+};
+// Remapped layouts mix as six channels: side channels fold into the back.
+LONG FoldToSix(LONG engine) { return engine >= 6 ? engine - 4 : engine; }
+
+BOOLEAN IsExtensible(const WAVEFORMATEX* format)
+{
+    return format->wFormatTag == WAVE_FORMAT_EXTENSIBLE && format->cbSize >= kWaveFormatExtensibleExtra;
+}
+
+}  // namespace
+
+CVoice::CVoice(CStreamManager* manager)
+    : CEngineUnknown(nullptr),
+      m_NextVoice(nullptr),
+      m_PreviousVoice(nullptr),
+      m_Positional(FALSE),
+      m_Type(0),
+      m_RunState(VoiceNeverStarted),
+      m_PlayState(VoicePlaying),
+      m_ResourceAmount(1),
+      m_ResourceCount(0),
+      m_Splitter(nullptr),
+      m_Manager(manager),
+      m_Source(nullptr),
+      m_Format{},
+      m_ClientRate(0),
+      m_InternalRate(0),
+      m_Pitch(kUnityStep),
+      m_StepPending(TRUE),
+      m_Connected(FALSE),
+      m_SourceEnded(FALSE),
+      m_LayoutSupported(TRUE),
+      m_MixChannels(0),
+      m_KernelKind(MixKernelNone),
+      m_GainsChanged(FALSE),
+      m_LevelWord(1),
+      m_EngineChannel{},
+      m_Mixer(nullptr),
+      m_Sink(nullptr),
+      m_Kernel{},
+      m_History(nullptr),
+      m_Scratch(nullptr),
+      m_ScratchFrames(0),
+      m_Rendered(0),
+      m_LastPosition(0)
+{
+    for (ULONG& gain : m_Gains)
+        gain = kVoiceGainUnity;
+    m_Kernel.Step = kUnityStep;
+}
+
+CVoice::~CVoice()
+{
+    Disconnect();
+    if (m_Manager)
+        m_Manager->UnlinkVoice(this);
+    if (m_Source)
+        m_Source->Release();
+}
+
+NTSTATUS CVoice::NonDelegatingQueryInterface(REFIID iid, PVOID* object)
+{
+    if (!object)
+        return E_INVALIDARG;
+    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IVoiceBuffer) || IsEqualGUID(iid, IID_IAudioNode))
+        *object = static_cast<IVoiceBuffer*>(this);
+    else if (IsEqualGUID(iid, IID_IVoiceFormat))
+        *object = static_cast<IVoiceFormat*>(this);
+    else if (IsEqualGUID(iid, IID_IAudioNodeOutput))
+        *object = static_cast<IAudioNodeOutput*>(this);
+    else {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+ULONG CVoice::InternalRateFor(ULONG clientRate, BOOLEAN positional, BOOLEAN reverbSend, LONG rateClass)
+{
+    if (clientRate <= 11025)
+        return 11025;
+    if (clientRate <= 22050)
+        return 22050;
+    if (clientRate <= 44100 || positional || reverbSend)
+        return 44100;
+    if (clientRate > 48000 && rateClass >= 5)
+        return clientRate > 96000 && rateClass > 5 ? 192000 : 96000;
+    return 48000;
+}
+
+BOOLEAN CVoice::IsLayoutSupported(const WAVEFORMATEX* format)
+{
+    const ULONG channels = format->nChannels;
+    if (channels == 1 || channels >= 6)
+        return channels <= kMaxVoiceChannels;
+    const BOOLEAN extensible = IsExtensible(format);
+    const ULONG mask = extensible ? reinterpret_cast<const WAVEFORMATEXTENSIBLE*>(format)->dwChannelMask : 0;
+    if (channels == 2)
+        return !extensible || mask == 0 || mask == 3;
+    if (channels == 4)
+        return !extensible || mask == 0 || mask == 0x33 || mask == 0x603;
+    return FALSE;
+}
+
+ULONG CVoice::HistoryFrames(ULONG internalRate, ULONG maximumRate)
+{
+    const ULONG block = CMixerBus::CapacityForRate(internalRate);
+    const ULONG maximumBlock = CMixerBus::CapacityForRate(maximumRate ? maximumRate : kDefaultMaximumRate);
+    return (10 * block < maximumBlock ? 10 * block : maximumBlock) + 16;
+}
+
+HRESULT CVoice::StoreFormat(const WAVEFORMATEX* format)
+{
+    if (!format || format->nChannels == 0 || format->nChannels > kMaxVoiceChannels || format->nSamplesPerSec == 0 ||
+        format->nSamplesPerSec > 1000000)
+        return E_INVALIDARG;
+    const WORD bits = format->wBitsPerSample;
+    if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return E_INVALIDARG;
+    if (bits == 8 && format->nChannels != 1 && format->nChannels != 2)
+        return E_INVALIDARG;
+    memset(&m_Format, 0, sizeof(m_Format));
+    memcpy(&m_Format, format, IsExtensible(format) ? sizeof(WAVEFORMATEXTENSIBLE) : sizeof(WAVEFORMATEX));
+    if (!IsExtensible(format))
+        m_Format.Format.cbSize = 0;
+    m_ClientRate = format->nSamplesPerSec;
+    m_StepPending = TRUE;
+    // Channel placement: the mask when it names every channel, else the
+    // order of a plain format of that count.
+    const ULONG channels = format->nChannels;
+    m_LayoutSupported = IsLayoutSupported(format);
+    const ULONG mask = IsExtensible(format) ? m_Format.dwChannelMask : 0;
+    ULONG placed = 0;
+    if (mask)
+        for (const MASK_CHANNEL& m : kMaskChannels)
+            if ((mask & m.Bit) && placed < channels)
+                m_EngineChannel[placed++] = m.Engine;
+    for (ULONG c = 0; c < channels; ++c) {
+        if (placed < channels)
+            m_EngineChannel[c] = kPlainOrder[channels][c];
+        if (!m_LayoutSupported)
+            m_EngineChannel[c] = FoldToSix(m_EngineChannel[c]);
+    }
+    m_MixChannels = !m_LayoutSupported ? 6 : channels == 7 ? 8 : channels;
+    m_KernelKind = SelectMixKernel(channels, m_LayoutSupported, bits);
+    return m_KernelKind == MixKernelNone && !(channels == 2 && bits == 8) ? E_INVALIDARG : S_OK;
+}
+
+HRESULT CVoice::Init(IVoiceDataSource* source, const WAVEFORMATEX* format, BOOLEAN positional, ULONG type)
+{
+    if (!m_Manager)
+        return E_INVALIDARG;
+    HRESULT result = StoreFormat(format);
+    if (FAILED(result))
+        return result;
+    m_Positional = positional;
+    m_Type = type;
+    if (source)
+        source->AddRef();
+    m_Source = source;
+    m_InternalRate = m_ClientRate;
+    m_RunState = VoiceNeverStarted;
+    m_PlayState = VoicePlaying;
+    m_Manager->LinkVoice(this);
+    // A full table leaves the voice unconnected; Start tries again, stealing.
+    m_Manager->AllocateVoice(this, FALSE);
+    return S_OK;
+}
+
+STDMETHODIMP CVoice::Connect()
+{
+    if (m_Connected)
+        return S_OK;
+    const LONG rateClass = m_Manager->m_Params ? m_Manager->m_Params->m_DeviceRateClass : 4;
+    m_InternalRate = InternalRateFor(m_ClientRate, m_Positional, FALSE, rateClass);
+    m_StepPending = TRUE;
+    const ULONG maximumRate = m_Manager->m_MaximumDeviceRate ? m_Manager->m_MaximumDeviceRate : kDefaultMaximumRate;
+    const ULONG historyFrames = HistoryFrames(m_InternalRate, maximumRate);
+    const ULONG channels = Channels();
+    m_History = EngineAlloc(MixHistoryBytes(historyFrames, channels, Bits()));
+    m_ScratchFrames = CMixerBus::CapacityForRate(m_InternalRate);
+    m_Scratch = EngineAllocArray<float>(static_cast<SIZE_T>(m_ScratchFrames) * kMaxVoiceChannels);
+    if (!m_History || !m_Scratch) {
+        EngineFree(m_History);
+        EngineFree(m_Scratch);
+        m_History = nullptr;
+        m_Scratch = nullptr;
+        return E_OUTOFMEMORY;
+    }
+    m_Kernel = MIX_KERNEL_STATE{m_History,  historyFrames, 0,     kUnityStep, 0, channels,
+                                Bits(),     FALSE,         &FetchThunk, this};
+    if (IsExtensible(&m_Format.Format) && Bits() == 32) {
+        static constexpr GUID kFloatSubFormat = {0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+        m_Kernel.Float = IsEqualGUID(m_Format.SubFormat, kFloatSubFormat) ? TRUE : FALSE;
+    } else {
+        m_Kernel.Float = m_Format.Format.wFormatTag == WAVE_FORMAT_IEEE_FLOAT ? TRUE : FALSE;
+    }
+    CMixerNode* mixer = nullptr;
+    HRESULT result = m_Manager->ConnectVoice(this, m_MixChannels, m_InternalRate, Bits(), m_Positional, FALSE, &mixer);
+    if (FAILED(result)) {
+        EngineFree(m_History);
+        EngineFree(m_Scratch);
+        m_History = nullptr;
+        m_Scratch = nullptr;
+        return result;
+    }
+    m_Mixer = mixer;
+    m_Connected = TRUE;
+    m_Manager->CountVoice(this, m_ResourceAmount, TRUE);
+    m_StepPending = TRUE;
+    ApplyParameters();
+    if (m_RunState == VoiceRunning && m_Sink)
+        m_Sink->Start();
+    return S_OK;
+}
+
+VOID CVoice::Disconnect()
+{
+    if (!m_Connected)
+        return;
+    // The bus lists the connection: unlink it with no period running.
+    m_Manager->CloseRenderGateAndWait();
+    if (m_Sink)
+        m_Sink->Stop();
+    SetSink(nullptr);
+    m_Manager->OpenRenderGate();
+    m_Connected = FALSE;
+    m_Mixer = nullptr;
+    m_Manager->CountVoice(this, m_ResourceAmount, FALSE);
+    EngineFree(m_History);
+    EngineFree(m_Scratch);
+    m_History = nullptr;
+    m_Scratch = nullptr;
+    m_Kernel.History = nullptr;
+    m_Kernel.Held = 0;
+}
+
+VOID CVoice::ApplyParameters()
+{
+    if (m_StepPending) {
+        const ULONG maximumRate = m_Manager->m_MaximumDeviceRate ? m_Manager->m_MaximumDeviceRate : kDefaultMaximumRate;
+        m_Kernel.Step = ComputeVoiceStep(m_Pitch, m_ClientRate, m_InternalRate, maximumRate);
+        m_StepPending = FALSE;
+    }
+}
+
+STDMETHODIMP CVoice::Start()
+{
+    if (m_RunState == VoiceRunning)
+        return S_OK;
+    if (!m_Connected) {
+        HRESULT result = m_Manager->AllocateVoice(this, TRUE);
+        if (FAILED(result)) {
+            if (!m_Positional)
+                return E_FAIL;
+            m_PlayState = VoiceStartRefused;
+            return result;
+        }
+    }
+    m_Manager->CloseRenderGateAndWait();
+    m_Kernel.Held = 0;
+    m_Kernel.Phase = 0;
+    m_Rendered = 0;
+    m_SourceEnded = FALSE;
+    ApplyParameters();
+    if (m_Sink)
+        m_Sink->Start();
+    m_PlayState = VoicePlaying;
+    m_RunState = VoiceRunning;
+    m_Manager->OpenRenderGate();
+    return S_OK;
+}
+
+STDMETHODIMP CVoice::Stop()
+{
+    if (m_RunState == VoiceStopped)
+        return S_OK;
+    m_Manager->CloseRenderGateAndWait();
+    if (m_Sink)
+        m_Sink->Stop();
+    m_PlayState = VoicePaused;
+    m_RunState = VoiceStopped;
+    m_Manager->OpenRenderGate();
+    return S_OK;
+}
+
+VOID CVoice::MarkStolen()
+{
+    if (m_Sink)
+        m_Sink->Stop();
+    m_PlayState = VoiceFinished;
+    m_RunState = VoiceStopped;
+}
+
+STDMETHODIMP CVoice::SetFrequency(ULONG rate)
+{
+    if (rate == 0 || rate > 1000000)
+        return E_INVALIDARG;
+    if (rate == m_ClientRate)
+        return S_OK;
+    m_ClientRate = rate;
+    m_StepPending = TRUE;
+    if (m_RunState == VoiceRunning) {
+        // The step is read by the period: change it with none running.
+        m_Manager->CloseRenderGateAndWait();
+        ApplyParameters();
+        m_Manager->OpenRenderGate();
+    }
+    return S_OK;
+}
+
+VOID CVoice::StoreGain(ULONG channel, ULONG gain)
+{
+    if (channel < kMaxVoiceChannels)
+        m_Gains[channel] = gain == 0 ? 1 : (gain > kVoiceGainUnity ? kVoiceGainUnity : gain);
+}
+
+STDMETHODIMP CVoice::SetChannelVolume(LONG index, ULONG gain)
+{
+    const ULONG channels = Channels();
+    if (index >= 0 && static_cast<ULONG>(index) >= channels)
+        return E_INVALIDARG;
+    if (index < 0) {
+        for (ULONG c = 0; c < kMaxVoiceChannels; ++c)
+            StoreGain(c, gain);
+    } else if (channels == 7 && index >= 4) {
+        // A 7-channel voice mixes as eight: its channel 6 feeds the slots
+        // 4 and 5, and its 4 and 5 the slots 6 and 7.
+        if (index == 6) {
+            StoreGain(4, gain);
+            StoreGain(5, gain);
+        } else {
+            StoreGain(static_cast<ULONG>(index) + 2, gain);
+        }
+    } else {
+        StoreGain(static_cast<ULONG>(index), gain);
+    }
+    m_GainsChanged = TRUE;
+    return S_OK;
+}
+
+STDMETHODIMP CVoice::SetVolumePair(ULONG left, ULONG right)
+{
+    StoreGain(0, left);
+    StoreGain(1, right);
+    m_GainsChanged = TRUE;
+    return S_OK;
+}
+
+STDMETHODIMP CVoice::GetPosition(ULONG64* bytes)
+{
+    if (!bytes)
+        return E_INVALIDARG;
+    if (m_PlayState == VoiceFinished) {
+        *bytes = m_LastPosition;
+        return E_NOTIMPL;
+    }
+    const ULONG64 frameBytes = static_cast<ULONG64>(Bits() / 8) * Channels();
+    // Frames rendered at the internal rate, in client frames.
+    const ULONG64 clientFrames = m_InternalRate ? m_Rendered * m_ClientRate / m_InternalRate : 0;
+    m_LastPosition = frameBytes * clientFrames;
+    *bytes = m_LastPosition;
+    return S_OK;
+}
+
+STDMETHODIMP CVoice::SetFormat(const WAVEFORMATEX* format)
+{
+    if (m_RunState == VoiceRunning)
+        return DSERR_INVALIDCALL;
+    if (!format)
+        return E_INVALIDARG;
+    WAVEFORMATEXTENSIBLE saved = m_Format;
+    Disconnect();
+    HRESULT result = StoreFormat(format);
+    if (FAILED(result)) {
+        StoreFormat(&saved.Format);
+        m_Manager->AllocateVoice(this, FALSE);
+        return result;
+    }
+    m_InternalRate = m_ClientRate;
+    m_Manager->AllocateVoice(this, FALSE);
+    return S_OK;
+}
+
+ULONG CVoice::RemainingTimeMs()
+{
+    if (!m_Source || m_ClientRate == 0)
+        return kOpenEnded;
+    const ULONG frames = m_Source->RemainingFrames();
+    if (frames == kOpenEnded)
+        return kOpenEnded;
+    return static_cast<ULONG>(static_cast<ULONG64>(frames) * 1000 / m_ClientRate);
+}
+
+ULONG CVoice::StealRank() const
+{
+    return static_cast<ULONG>((static_cast<ULONG64>(m_Gains[0]) + m_Gains[1]) / 2 * m_LevelWord + 1);
+}
+
+ULONG CVoice::FetchThunk(PVOID context, PVOID buffer, ULONG frames)
+{
+    auto* self = static_cast<CVoice*>(context);
+    if (!self->m_Source || self->m_SourceEnded)
+        return 0;
+    ULONG copied = 0;
+    const HRESULT result = self->m_Source->ReadFrames(buffer, frames, &copied);
+    if (FAILED(result))
+        return 0;
+    if (result == S_FALSE)
+        self->m_SourceEnded = TRUE;
+    return copied > frames ? frames : copied;
+}
+
+// --- render path -----------------------------------------------------------
+
+BOOLEAN CVoice::Render(ULONG frames)
+{
+    if (m_RunState != VoiceRunning || !m_Scratch || frames == 0 || frames > m_ScratchFrames)
+        return FALSE;
+    float* outputs[kMaxVoiceChannels];
+    for (ULONG e = 0; e < kMaxVoiceChannels; ++e)
+        outputs[e] = m_Scratch + static_cast<SIZE_T>(e) * m_ScratchFrames;
+    const ULONG channels = Channels();
+    // One kernel output per client channel, written into its engine slot;
+    // folded layouts add, so their slots start silent.
+    float* slots[kMaxVoiceChannels];
+    LONG map[kMaxVoiceChannels];
+    for (ULONG c = 0; c < channels; ++c) {
+        slots[c] = outputs[m_EngineChannel[c]];
+        map[c] = static_cast<LONG>(c);
+    }
+    if (!m_LayoutSupported)
+        for (ULONG e = 0; e < kMaxVoiceChannels; ++e)
+            memset(outputs[e], 0, frames * sizeof(float));
+    if (!MixKernelRead(&m_Kernel, slots, map, channels, frames, m_LayoutSupported ? FALSE : TRUE))
+        return FALSE;
+    m_Rendered += frames;
+    // Client gains belong to client channels; scale each slot by its channel's.
+    for (ULONG c = 0; c < channels; ++c) {
+        const ULONG slot = static_cast<ULONG>(m_EngineChannel[c]);
+        const ULONG gainIndex = channels == 7 && c >= 4 ? (c == 6 ? 4 : c + 2) : c;
+        const ULONG gain = m_Gains[gainIndex < kMaxVoiceChannels ? gainIndex : 0];
+        if (gain == kVoiceGainUnity)
+            continue;
+        const float g = static_cast<float>(gain) / static_cast<float>(kVoiceGainUnity);
+        for (ULONG i = 0; i < frames; ++i)
+            outputs[slot][i] *= g;
+    }
+    if (m_SourceEnded && m_Kernel.Held <= kKernelLookahead)
+        m_PlayState = VoiceFinished;
+    return TRUE;
+}
+
+namespace {
+
+VOID PutPair(const AUDIO_PAIR& pair, const float* left, const float* right, ULONG frames)
+{
+    const BOOLEAN add = *pair.Valid ? TRUE : FALSE;
+    float* const out[2] = {pair.Left, pair.Right};
+    const float* const in[2] = {left, right};
+    for (ULONG s = 0; s < 2; ++s) {
+        if (!out[s])
+            continue;
+        if (add) {
+            if (in[s])
+                for (ULONG i = 0; i < frames; ++i)
+                    out[s][i] += in[s][i];
+        } else if (in[s]) {
+            memcpy(out[s], in[s], frames * sizeof(float));
+        } else {
+            memset(out[s], 0, frames * sizeof(float));
+        }
+    }
+    *pair.Valid = 1;
+}
+
+}  // namespace
+
+LONG CVoice::DeliverPairs(const AUDIO_PAIR* const* pairs, const ULONG* firstChannel, ULONG count, ULONG frames)
+{
+    if (!Render(frames))
+        return 0;
+    BOOLEAN present[kMaxVoiceChannels] = {};
+    for (ULONG c = 0; c < Channels(); ++c)
+        present[m_EngineChannel[c]] = TRUE;
+    const BOOLEAN mono = Channels() == 1;
+    for (ULONG p = 0; p < count; ++p) {
+        if (!pairs[p] || !pairs[p]->Valid)
+            continue;
+        const ULONG e = firstChannel[p];
+        const float* left = present[e] ? m_Scratch + static_cast<SIZE_T>(e) * m_ScratchFrames : nullptr;
+        const float* right = present[e + 1] ? m_Scratch + static_cast<SIZE_T>(e + 1) * m_ScratchFrames : nullptr;
+        if (mono && p == 0)
+            right = left;  // a mono voice plays on both front channels
+        if (!left && !right)
+            continue;
+        PutPair(*pairs[p], left, right, frames);
+    }
+    return static_cast<LONG>(frames);
+}
+
+STDMETHODIMP_(LONG) CVoice::ReadPair(const AUDIO_PAIR& pair, ULONG frames, ULONG)
+{
+    const AUDIO_PAIR* pairs[1] = {&pair};
+    static constexpr ULONG kFirst[1] = {0};
+    return DeliverPairs(pairs, kFirst, 1, frames);
+}
+
+STDMETHODIMP_(LONG) CVoice::ReadTwoPairs(const AUDIO_PAIR& p1, const AUDIO_PAIR& p2, ULONG frames, ULONG)
+{
+    const AUDIO_PAIR* pairs[2] = {&p1, &p2};
+    static constexpr ULONG kFirst[2] = {0, 2};
+    return DeliverPairs(pairs, kFirst, 2, frames);
+}
+
+STDMETHODIMP_(LONG)
+CVoice::ReadThreePairs(const AUDIO_PAIR& p1, const AUDIO_PAIR& p2, const AUDIO_PAIR& p3, ULONG frames, ULONG)
+{
+    const AUDIO_PAIR* pairs[3] = {&p1, &p2, &p3};
+    static constexpr ULONG kFirst[3] = {0, 4, 2};
+    return DeliverPairs(pairs, kFirst, 3, frames);
+}
+
+STDMETHODIMP_(LONG)
+CVoice::ReadFourPairs(const AUDIO_PAIR& p1, const AUDIO_PAIR& p2, const AUDIO_PAIR& p3, const AUDIO_PAIR& p4,
+                      ULONG frames, ULONG)
+{
+    const AUDIO_PAIR* pairs[4] = {&p1, &p2, &p3, &p4};
+    static constexpr ULONG kFirst[4] = {0, 4, 2, 6};
+    return DeliverPairs(pairs, kFirst, 4, frames);
+}
+
+STDMETHODIMP CVoice::ReadStereo(float* left, float* right)
+{
+    if (!left || !right)
+        return E_INVALIDARG;
+    LONG valid = 0;
+    if (ReadPair(AUDIO_PAIR{left, right, &valid}, m_ScratchFrames, 0) == 0) {
+        memset(left, 0, m_ScratchFrames * sizeof(float));
+        memset(right, 0, m_ScratchFrames * sizeof(float));
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CVoice::FetchThreePairs(float* const*, ULONG)
+{
+    // Mixers read voices pair by pair; a voice offers no fetch.
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CVoice::FetchFourPairs(float* const*, ULONG)
+{
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CVoice::SetSink(IAudioNode* sink)
+{
+    if (sink)
+        sink->AddRef();
+    IAudioNode* previous = m_Sink;
+    m_Sink = sink;
+    if (previous)
+        previous->Release();
+    return S_OK;
+}
+
+HRESULT CreateEngineVoice(CStreamManager* manager, IUnknown** voice, IUnknown* dataSource, const WAVEFORMATEX* format,
+                          BOOLEAN positional, ULONG type)
+{
+    if (!voice)
+        return E_INVALIDARG;
+    *voice = nullptr;
+    if (!manager || !dataSource || !format)
+        return E_INVALIDARG;
+    IVoiceDataSource* source = nullptr;
+    if (FAILED(dataSource->QueryInterface(IID_IVoiceDataSource, reinterpret_cast<void**>(&source))) || !source)
+        return E_INVALIDARG;
+    auto* created = new CVoice(manager);
+    if (!created) {
+        source->Release();
+        return E_OUTOFMEMORY;
+    }
+    created->AddRef();
+    const HRESULT result = created->Init(source, format, positional, type);
+    source->Release();
+    if (FAILED(result)) {
+        created->Release();
+        return result;
+    }
+    *voice = static_cast<IVoiceBuffer*>(created);
+    return S_OK;
+}

@@ -1,0 +1,181 @@
+// CVoice: one client stream of the engine. The render wave stream creates it
+// through the stream manager, starts, stops and re-formats it, sets its
+// frequency and channel gains and asks its position; the voice manager
+// reserves, steals and connects it; the mixer it is connected to reads it
+// through its output side (IAudioNodeOutput) and the read kernels.
+//
+//   client stream --ReadFrames--> history --kernel (16.16 step)--> planar
+//   floats x channel gains --> mixer row of the internal rate
+#pragma once
+
+#include "AudioNode.h"
+#include "EngineUnknown.h"
+#include "MixKernel.h"
+#include "ks/ksmedia.h"
+
+class CStreamManager;
+class CMixerNode;
+class CChannelSplitNode;
+
+// {833079B8-6481-4D11-84A9-433FB333C0D7}
+KX_DEFINE_GUID(IID_IVoiceBuffer, 0x833079B8, 0x6481, 0x4D11, 0x84, 0xA9, 0x43, 0x3F, 0xB3, 0x33, 0xC0, 0xD7);
+// {4A09B4ED-CDA1-4968-94C5-EA8E829B6B6F}
+KX_DEFINE_GUID(IID_IVoiceFormat, 0x4A09B4ED, 0xCDA1, 0x4968, 0x94, 0xC5, 0xEA, 0x8E, 0x82, 0x9B, 0x6B, 0x6F);
+// {BF578E5E-909C-4302-86E2-F5632656DD21}
+KX_DEFINE_GUID(IID_IVoiceDataSource, 0xBF578E5E, 0x909C, 0x4302, 0x86, 0xE2, 0xF5, 0x63, 0x26, 0x56, 0xDD, 0x21);
+
+inline constexpr ULONG kVoiceGainUnity = 65535;
+inline constexpr ULONG kOpenEnded = 0xFFFFFFFFu;
+
+// The client stream a voice plays: the render wave stream implements it.
+// ReadFrames runs in the render period (DISPATCH_LEVEL, no waits).
+struct IVoiceDataSource : IUnknown {
+    // Copies up to `frames` frames in the client format; S_OK, or S_FALSE
+    // when the stream has ended (then *copied may be short).
+    STDMETHOD(ReadFrames)(PVOID buffer, ULONG frames, ULONG* copied) PURE;
+    // Frames left to play; kOpenEnded for a looping or streaming client.
+    STDMETHOD_(ULONG, RemainingFrames)() PURE;
+};
+
+struct IVoiceBuffer : IUnknown {
+    STDMETHOD(Start)() PURE;
+    STDMETHOD(Stop)() PURE;
+    STDMETHOD(SetFrequency)(ULONG rate) PURE;
+    // Gains 0 and 1 (0..65535).
+    STDMETHOD(SetVolumePair)(ULONG left, ULONG right) PURE;
+    // Bytes of the client stream played.
+    STDMETHOD(GetPosition)(ULONG64* bytes) PURE;
+    STDMETHOD_(BOOLEAN, IsConnected)() PURE;
+    // index < 0: every channel. E_INVALIDARG at or above the channel count.
+    STDMETHOD(SetChannelVolume)(LONG index, ULONG gain) PURE;
+    STDMETHOD(Connect)() PURE;
+};
+
+struct IVoiceFormat : IUnknown {
+    // A plain (18-byte) or extensible (tag 0xFFFE, 40-byte) format.
+    STDMETHOD(SetFormat)(const WAVEFORMATEX* format) PURE;
+};
+
+enum VOICE_RUN_STATE : ULONG { VoiceNeverStarted = 0, VoiceRunning = 1, VoiceStopped = 2 };
+enum VOICE_PLAY_STATE : ULONG { VoicePlaying = 0, VoicePaused = 1, VoiceFinished = 2, VoiceStartRefused = 3 };
+
+// Creation type flags.
+inline constexpr ULONG kVoiceTypeStereo = 1;
+inline constexpr ULONG kVoiceTypeMultichannel = 2;  // connects through a channel splitter
+inline constexpr ULONG kVoiceTypeExtended = 3;
+
+class CVoice : public IVoiceBuffer, public IVoiceFormat, public IAudioNodeOutput, public CEngineUnknown {
+public:
+    DECLARE_STD_UNKNOWN();
+    explicit CVoice(CStreamManager* manager);
+    ~CVoice() override;
+
+    // Checks and copies the format, links into the manager's voice list and
+    // reserves without stealing (a full table leaves it unconnected).
+    // E_INVALIDARG for a format that no kernel reads.
+    HRESULT Init(IVoiceDataSource* source, const WAVEFORMATEX* format, BOOLEAN positional, ULONG type);
+
+    // IVoiceBuffer
+    STDMETHODIMP Start() override;
+    STDMETHODIMP Stop() override;
+    STDMETHODIMP SetFrequency(ULONG rate) override;
+    STDMETHODIMP SetVolumePair(ULONG left, ULONG right) override;
+    STDMETHODIMP GetPosition(ULONG64* bytes) override;
+    STDMETHODIMP_(BOOLEAN) IsConnected() override { return m_Connected; }
+    STDMETHODIMP SetChannelVolume(LONG index, ULONG gain) override;
+    STDMETHODIMP Connect() override;
+    // IVoiceFormat
+    STDMETHODIMP SetFormat(const WAVEFORMATEX* format) override;
+    // IAudioNodeOutput: the mixer's reads.
+    STDMETHODIMP SetSink(IAudioNode* sink) override;
+    STDMETHODIMP ReadStereo(float* left, float* right) override;
+    STDMETHODIMP_(LONG) ReadPair(const AUDIO_PAIR& pair, ULONG frames, ULONG pass) override;
+    STDMETHODIMP_(LONG) ReadTwoPairs(const AUDIO_PAIR& p1, const AUDIO_PAIR& p2, ULONG frames, ULONG pass) override;
+    STDMETHODIMP_(LONG)
+    ReadThreePairs(const AUDIO_PAIR& p1, const AUDIO_PAIR& p2, const AUDIO_PAIR& p3, ULONG frames,
+                   ULONG pass) override;
+    STDMETHODIMP_(LONG)
+    ReadFourPairs(const AUDIO_PAIR& p1, const AUDIO_PAIR& p2, const AUDIO_PAIR& p3, const AUDIO_PAIR& p4,
+                  ULONG frames, ULONG pass) override;
+    STDMETHODIMP FetchThreePairs(float* const* buffers, ULONG count) override;
+    STDMETHODIMP FetchFourPairs(float* const* buffers, ULONG count) override;
+
+    // Voice manager's side.
+    VOID Disconnect();
+    // Stolen: finished and stopped; its node stops.
+    VOID MarkStolen();
+    ULONG RemainingTimeMs();
+    // ((gain 0 + gain 1) / 2) x level word + 1.
+    ULONG StealRank() const;
+    VOID SetLevelWord(ULONG level) { m_LevelWord = level; }
+
+    // Internal rate for a client rate (11025/22050/44100/48000/96000/192000).
+    static ULONG InternalRateFor(ULONG clientRate, BOOLEAN positional, BOOLEAN reverbSend, LONG rateClass);
+    // Layout read by the kernels without remapping.
+    static BOOLEAN IsLayoutSupported(const WAVEFORMATEX* format);
+    // History frames of a connected voice.
+    static ULONG HistoryFrames(ULONG internalRate, ULONG maximumRate);
+
+    ULONG InternalRate() const { return m_InternalRate; }
+    ULONG ClientRate() const { return m_ClientRate; }
+    ULONG MixChannels() const { return m_MixChannels; }
+    ULONG Channels() const { return m_Format.Format.nChannels; }
+    ULONG Bits() const { return m_Format.Format.wBitsPerSample; }
+    ULONG Step() const { return m_Kernel.Step; }
+    ULONG Gain(ULONG index) const { return index < kMaxVoiceChannels ? m_Gains[index] : 0; }
+    MIX_KERNEL Kernel() const { return m_KernelKind; }
+    CMixerNode* Mixer() const { return m_Mixer; }
+
+    // Fields the voice manager reads and writes.
+    CVoice* m_NextVoice;
+    CVoice* m_PreviousVoice;
+    BOOLEAN m_Positional;
+    ULONG m_Type;
+    ULONG m_RunState;
+    ULONG m_PlayState;
+    ULONG m_ResourceAmount;
+    ULONG m_ResourceCount;
+    CChannelSplitNode* m_Splitter;
+
+private:
+    HRESULT StoreFormat(const WAVEFORMATEX* format);
+    VOID ApplyParameters();
+    VOID StoreGain(ULONG channel, ULONG gain);
+    // Kernel read into the scratch channels (engine order); FALSE for nothing.
+    BOOLEAN Render(ULONG frames);
+    LONG DeliverPairs(const AUDIO_PAIR* const* pairs, const ULONG* firstChannel, ULONG count, ULONG frames);
+    static ULONG FetchThunk(PVOID context, PVOID buffer, ULONG frames);
+
+    CStreamManager* m_Manager;
+    IVoiceDataSource* m_Source;
+    WAVEFORMATEXTENSIBLE m_Format;
+    ULONG m_ClientRate;
+    ULONG m_InternalRate;
+    ULONG m_Pitch;
+    BOOLEAN m_StepPending;
+    BOOLEAN m_Connected;
+    BOOLEAN m_SourceEnded;
+    BOOLEAN m_LayoutSupported;
+    ULONG m_MixChannels;
+    MIX_KERNEL m_KernelKind;
+    ULONG m_Gains[kMaxVoiceChannels];
+    BOOLEAN m_GainsChanged;
+    ULONG m_LevelWord;
+    // Engine channel (0 FL, 1 FR, 2 BL, 3 BR, 4 C, 5 LFE, 6 SL, 7 SR) of
+    // each client channel.
+    LONG m_EngineChannel[kMaxVoiceChannels];
+    CMixerNode* m_Mixer;
+    IAudioNode* m_Sink;
+    MIX_KERNEL_STATE m_Kernel;
+    PVOID m_History;
+    float* m_Scratch;
+    ULONG m_ScratchFrames;
+    ULONG64 m_Rendered;  // output frames at the internal rate since the last start
+    ULONG64 m_LastPosition;
+};
+
+// Creation slots of the stream manager: a new voice over `dataSource`
+// (which must answer IID_IVoiceDataSource), initialised, as its
+// IVoiceBuffer in *voice. E_INVALIDARG, E_OUTOFMEMORY.
+HRESULT CreateEngineVoice(CStreamManager* manager, IUnknown** voice, IUnknown* dataSource, const WAVEFORMATEX* format,
+                          BOOLEAN positional, ULONG type);

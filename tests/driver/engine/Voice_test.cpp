@@ -1,0 +1,388 @@
+#include "DriverContext.h"
+#include "EngineResults.h"
+#include "MixerBus.h"
+#include "OutputStageNode.h"
+#include "Voice.h"
+#include "support/EngineTestDoubles.h"
+
+#include "nt/sim.h"
+#include "nt/verifier.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A client stream of 16-bit frames: a ramp or a sine, optionally ending
+// after `length` frames.
+class CTestClientStream : public IVoiceDataSource, public CEngineUnknown {
+public:
+    DECLARE_STD_UNKNOWN();
+    CTestClientStream(ULONG channels, double sineStep, ULONG length = kOpenEnded)
+        : m_Channels(channels), m_SineStep(sineStep), m_Length(length)
+    {
+    }
+    STDMETHODIMP ReadFrames(PVOID buffer, ULONG frames, ULONG* copied) override
+    {
+        auto* out = static_cast<SHORT*>(buffer);
+        ULONG n = 0;
+        for (; n < frames && m_Next < m_Length; ++n, ++m_Next)
+            for (ULONG c = 0; c < m_Channels; ++c)
+                out[n * m_Channels + c] = Sample(m_Next, c);
+        *copied = n;
+        return m_Next >= m_Length ? S_FALSE : S_OK;
+    }
+    STDMETHODIMP_(ULONG) RemainingFrames() override
+    {
+        return m_Length == kOpenEnded ? kOpenEnded : m_Length - m_Next;
+    }
+    SHORT Sample(ULONG64 n, ULONG c) const
+    {
+        if (m_SineStep > 0)
+            return static_cast<SHORT>(std::lround(16000.0 * std::sin(2 * kPi * m_SineStep * n + c)));
+        // Never zero, so every sample is told apart from silence.
+        return static_cast<SHORT>(((n * 37 + c * 1000) % 60000) - 30000) | 1;
+    }
+    ULONG m_Channels;
+    double m_SineStep;
+    ULONG m_Length;
+    ULONG64 m_Next = 0;
+};
+
+NTSTATUS CTestClientStream::NonDelegatingQueryInterface(REFIID iid, PVOID* object)
+{
+    if (IsEqualGUID(iid, IID_IVoiceDataSource)) {
+        *object = static_cast<IVoiceDataSource*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return CEngineUnknown::NonDelegatingQueryInterface(iid, object);
+}
+
+WAVEFORMATEX Pcm(ULONG channels, ULONG rate, ULONG bits = 16)
+{
+    WAVEFORMATEX f{};
+    f.wFormatTag = WAVE_FORMAT_PCM;
+    f.nChannels = static_cast<WORD>(channels);
+    f.nSamplesPerSec = rate;
+    f.wBitsPerSample = static_cast<WORD>(bits);
+    f.nBlockAlign = static_cast<WORD>(channels * bits / 8);
+    f.nAvgBytesPerSec = rate * f.nBlockAlign;
+    return f;
+}
+
+class VoiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NtSimReset();
+        EngineSetNeighbourServices(TestNeighbourServices());
+        ASSERT_EQ(CreateDriverContext(&m_Manager, &m_Host, nullptr), S_OK);
+        m_Context = static_cast<CWdmDriverContext*>(m_Manager);
+    }
+    void TearDown() override
+    {
+        for (IUnknown* voice : m_Voices)
+            voice->Release();
+        for (CTestClientStream* stream : m_Streams)
+            stream->Release();
+        if (m_Manager) {
+            EXPECT_EQ(m_Manager->Release(), 0u);
+        }
+        EngineSetNeighbourServices(nullptr);
+        EXPECT_EQ(NtPoolOutstandingBlocks(NT_POOL_OWNER_ANY), 0u);
+    }
+    void Open(ULONG rate = 48000, ULONG limit = 65, ULONG limit3D = 65, BOOLEAN reclaim = FALSE)
+    {
+        ASSERT_EQ(m_Manager->SetEngineConfig(limit, limit3D, FALSE, FALSE, -1, TRUE, reclaim, 192000, 192000, 30),
+                  S_OK);
+        ASSERT_EQ(m_Manager->OpenStreamManager(rate, 4, 0), S_OK);
+    }
+    CVoice* Voice(const WAVEFORMATEX& format, BOOLEAN positional = FALSE, double sineStep = 0,
+                  ULONG length = kOpenEnded, HRESULT expected = S_OK)
+    {
+        auto* stream = new CTestClientStream(format.nChannels, sineStep, length);
+        stream->AddRef();
+        m_Streams.push_back(stream);
+        IUnknown* voice = nullptr;
+        EXPECT_EQ(m_Manager->CreateVoice(&voice, static_cast<IVoiceDataSource*>(stream), &format, positional, 0,
+                                         nullptr),
+                  expected);
+        if (!voice)
+            return nullptr;
+        m_Voices.push_back(voice);
+        return static_cast<CVoice*>(static_cast<IVoiceBuffer*>(voice));
+    }
+    // One frame of the render period; the front pair the effect chain read.
+    void Frame(std::vector<float>* left, std::vector<float>* right)
+    {
+        m_Context->m_MainMixer->RenderFrame(kPassReset | kPassFirst, 128);
+        m_Context->FrameUpdate();
+        auto* chain = static_cast<CTestEffectChain*>(m_Context->m_EffectChain);
+        const ULONG frames = m_Context->m_MainMixer->Bus(m_Context->m_MainMixer->OwnRow(), 0)->Frames();
+        left->insert(left->end(), chain->m_Scratch[0], chain->m_Scratch[0] + frames);
+        if (right)
+            right->insert(right->end(), chain->m_Scratch[1], chain->m_Scratch[1] + frames);
+    }
+
+    CTestWaveHost m_Host;
+    IStreamManager* m_Manager = nullptr;
+    CWdmDriverContext* m_Context = nullptr;
+    std::vector<IUnknown*> m_Voices;
+    std::vector<CTestClientStream*> m_Streams;
+};
+
+TEST_F(VoiceTest, StereoVoiceAtTheMixRateLeavesTheGraphSampleExact)
+{
+    Open();
+    CVoice* voice = Voice(Pcm(2, 48000));
+    ASSERT_TRUE(voice->IsConnected());
+    EXPECT_EQ(voice->Mixer(), m_Context->m_OutputRateMixer);
+    ASSERT_EQ(voice->Start(), S_OK);
+    std::vector<float> left, right;
+    for (int f = 0; f < 20; ++f)
+        Frame(&left, &right);
+    ASSERT_EQ(left.size(), 20u * 128);
+    ULONG mismatches = 0;
+    for (size_t i = 0; i < left.size(); ++i)
+        mismatches += left[i] != m_Streams[0]->Sample(i, 0) || right[i] != m_Streams[0]->Sample(i, 1);
+    EXPECT_EQ(mismatches, 0u);
+}
+
+// SNR of y against the best-fitting sine at `freq` cycles per sample.
+double SineSnrDb(const std::vector<float>& y, size_t from, double freq, double* amplitude)
+{
+    double ss = 0, sc = 0, cc = 0, sy = 0, cy = 0;
+    for (size_t i = from; i < y.size(); ++i) {
+        const double s = std::sin(2 * kPi * freq * i), c = std::cos(2 * kPi * freq * i);
+        ss += s * s, sc += s * c, cc += c * c, sy += s * y[i], cy += c * y[i];
+    }
+    const double d = ss * cc - sc * sc;
+    const double a = (sy * cc - cy * sc) / d, b = (cy * ss - sy * sc) / d;
+    double e = 0;
+    for (size_t i = from; i < y.size(); ++i) {
+        const double r = y[i] - a * std::sin(2 * kPi * freq * i) - b * std::cos(2 * kPi * freq * i);
+        e += r * r;
+    }
+    *amplitude = std::hypot(a, b);
+    return 10 * std::log10((a * a + b * b) / 2 / (e / static_cast<double>(y.size() - from)));
+}
+
+TEST_F(VoiceTest, Voice44100Into48000MixKeepsItsFrequencyAndTheConverterDoesNotDrift)
+{
+    Open();
+    CVoice* voice = Voice(Pcm(2, 44100), FALSE, 1000.0 / 44100);
+    ASSERT_EQ(voice->InternalRate(), 44100u);
+    ASSERT_EQ(voice->Start(), S_OK);
+    CMixerBus* row = m_Context->m_OutputRateMixer->Bus(2, 0);
+    ASSERT_NE(row, nullptr);
+    std::vector<float> left;
+    ULONG lowest = ~0u, highest = 0, firstMinuteHigh = 0, lastMinuteHigh = 0;
+    // Ten simulated minutes at 375 frames a second.
+    const int frames = 10 * 60 * 375;
+    for (int f = 0; f < frames; ++f) {
+        left.clear();
+        Frame(&left, nullptr);
+        if (f >= 10) {
+            lowest = std::min(lowest, row->m_ConvHeld);
+            highest = std::max(highest, row->m_ConvHeld);
+            if (f < 60 * 375)
+                firstMinuteHigh = std::max(firstMinuteHigh, row->m_ConvHeld);
+            if (f >= frames - 60 * 375)
+                lastMinuteHigh = std::max(lastMinuteHigh, row->m_ConvHeld);
+        }
+        if (f == 1000) {
+            std::vector<float> tone;
+            for (int g = 0; g < 200; ++g)
+                Frame(&tone, nullptr);
+            double amplitude = 0;
+            const double snr = SineSnrDb(tone, 0, 1000.0 / 48000, &amplitude);
+            RecordProperty("snr_db", std::to_string(snr));
+            EXPECT_NEAR(amplitude, 16000.0, 80.0);
+            EXPECT_GT(snr, 60.0);
+        }
+    }
+    RecordProperty("fill_min", std::to_string(lowest));
+    RecordProperty("fill_max", std::to_string(highest));
+    // The fill swings with the 147:160 cycle of the rates and no further:
+    // the last minute reaches no higher than the first.
+    EXPECT_LE(lastMinuteHigh, firstMinuteHigh);
+    EXPECT_LT(highest, kConverterCapacity);
+}
+
+TEST_F(VoiceTest, WrongStateAndOutOfRangeRequestsAreRefused)
+{
+    Open();
+    CVoice* voice = Voice(Pcm(2, 48000));
+    ASSERT_EQ(voice->Start(), S_OK);
+    const WAVEFORMATEX mono = Pcm(1, 22050);
+    EXPECT_EQ(voice->SetFormat(&mono), DSERR_INVALIDCALL);
+    EXPECT_EQ(voice->SetChannelVolume(2, 1000), E_INVALIDARG);
+    EXPECT_EQ(voice->SetChannelVolume(1, 0), S_OK);
+    EXPECT_EQ(voice->Gain(1), 1u);
+    ASSERT_EQ(voice->Stop(), S_OK);
+    ASSERT_EQ(voice->SetFormat(&mono), S_OK);
+    EXPECT_TRUE(voice->IsConnected());
+    EXPECT_EQ(voice->InternalRate(), 22050u);
+}
+
+TEST_F(VoiceTest, PositionCountsClientBytesAtTheInternalRate)
+{
+    Open(96000);
+    CVoice* voice = Voice(Pcm(2, 96000));
+    ASSERT_EQ(voice->InternalRate(), 96000u);
+    ASSERT_EQ(voice->Start(), S_OK);
+    std::vector<float> left;
+    for (int f = 0; f < 10; ++f)
+        Frame(&left, nullptr);
+    ULONG64 bytes = 0;
+    ASSERT_EQ(voice->GetPosition(&bytes), S_OK);
+    // 10 frames of 256 samples at 96 kHz, four bytes a frame.
+    EXPECT_EQ(bytes, 10u * 256 * 4);
+}
+
+TEST_F(VoiceTest, FiveChannelVoiceMixesAsSix)
+{
+    Open();
+    CVoice* voice = Voice(Pcm(5, 48000));
+    EXPECT_EQ(voice->MixChannels(), 6u);
+    EXPECT_EQ(voice->Kernel(), MixKernelRemap16);
+}
+
+struct InternalRateCase {
+    ULONG client;
+    BOOLEAN positional;
+    LONG rateClass;
+    ULONG internal;
+};
+
+TEST(VoiceRates, InternalRateByClientRateAndDeviceClass)
+{
+    const InternalRateCase cases[] = {
+        {8000, FALSE, 6, 11025},   {11025, FALSE, 6, 11025}, {16000, FALSE, 6, 22050}, {32000, FALSE, 6, 44100},
+        {48000, TRUE, 6, 44100},   {48000, FALSE, 6, 48000}, {96000, FALSE, 4, 48000}, {96000, FALSE, 5, 96000},
+        {192000, FALSE, 5, 96000}, {192000, FALSE, 6, 192000}, {88200, FALSE, 6, 96000},
+    };
+    for (const InternalRateCase& c : cases)
+        EXPECT_EQ(CVoice::InternalRateFor(c.client, c.positional, FALSE, c.rateClass), c.internal) << c.client;
+}
+
+// --- voice manager ----------------------------------------------------------
+
+TEST_F(VoiceTest, FullNonPositionalTableReturnsAllocated)
+{
+    Open(48000, 2, 2);
+    Voice(Pcm(2, 48000));
+    Voice(Pcm(2, 48000));
+    CVoice* third = Voice(Pcm(2, 48000));
+    EXPECT_FALSE(third->IsConnected());
+    EXPECT_EQ(third->Start(), E_FAIL);
+    EXPECT_EQ(m_Context->m_VoiceCount, 2u);
+}
+
+TEST_F(VoiceTest, FinishedVoiceIsReclaimedBeforeAPlayingOneIsStolen)
+{
+    Open(48000, 2, 2);
+    CVoice* shortVoice = Voice(Pcm(1, 44100), TRUE, 0, 10);
+    CVoice* playing = Voice(Pcm(1, 44100), TRUE, 0, 44100);
+    ASSERT_EQ(shortVoice->Start(), S_OK);
+    ASSERT_EQ(playing->Start(), S_OK);
+    std::vector<float> left;
+    for (int f = 0; f < 3; ++f)
+        Frame(&left, nullptr);
+    ASSERT_EQ(shortVoice->m_PlayState, VoiceFinished);
+    CVoice* late = Voice(Pcm(1, 44100), TRUE, 0, 1000);
+    ASSERT_EQ(late->Start(), S_OK);
+    EXPECT_FALSE(shortVoice->IsConnected());
+    EXPECT_TRUE(playing->IsConnected());
+}
+
+struct StealCase {
+    ULONG mode;
+    ULONG newFrames;
+    HRESULT result;
+    int victim;  // index of the stolen voice, -1 for none
+};
+
+class StealTable : public VoiceTest, public ::testing::WithParamInterface<StealCase> {};
+
+// Two playing 3D voices of 1000 ms and 2000 ms remaining fill the table.
+TEST_P(StealTable, StealingFollowsTheMode)
+{
+    const StealCase& c = GetParam();
+    Open(48000, 2, 2);
+    CVoice* playing[2] = {Voice(Pcm(1, 44100), TRUE, 0, 44100), Voice(Pcm(1, 44100), TRUE, 0, 88200)};
+    for (CVoice* v : playing)
+        ASSERT_EQ(v->Start(), S_OK);
+    m_Context->m_VoiceManagerMode = c.mode;
+    CVoice* incoming = Voice(Pcm(1, 44100), TRUE, 0, c.newFrames);
+    EXPECT_EQ(incoming->Start(), c.result);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(playing[i]->IsConnected(), i != c.victim) << i;
+    if (c.victim >= 0) {
+        EXPECT_EQ(playing[c.victim]->m_PlayState, VoiceFinished);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, StealTable,
+    ::testing::Values(StealCase{0, 441000, DSERR_ALLOCATED, -1}, StealCase{2, 441000, DSERR_ALLOCATED, -1},
+                      // Mode 1: the shortest (1000 ms) goes when the new one has 9/8 of it.
+                      StealCase{1, 49613, S_OK, 0}, StealCase{1, 49611, DSERR_ALLOCATED, -1},
+                      // Mode 3: equal rank, the least remaining time not above the new one's.
+                      StealCase{3, 441000, S_OK, 0}, StealCase{3, 100, DSERR_ALLOCATED, -1},
+                      StealCase{7, 441000, E_FAIL, -1}));
+
+// --- output stage -----------------------------------------------------------
+
+struct UpmixCase {
+    ULONG balance, width;
+    double front, centre, rear;
+};
+
+TEST(OutputStage, UpmixGainsFollowBalanceAndWidth)
+{
+    const UpmixCase cases[] = {
+        {14, 7, 1.0, 0.0, 0.0},
+        {14, 0, std::sqrt(0.5), 1.0, 0.0},
+        {7, 7, std::sqrt(0.5), 0.0, std::sqrt(0.5) * 0.7079},
+        {0, 3, 0.0, 0.0, 0.7079},
+    };
+    for (const UpmixCase& c : cases) {
+        float f, ce, r;
+        COutputStageNode::UpmixGains(c.balance, c.width, &f, &ce, &r);
+        EXPECT_NEAR(f, c.front, 1e-6);
+        EXPECT_NEAR(ce, c.centre, 1e-6);
+        EXPECT_NEAR(r, c.rear, 1e-6);
+    }
+    EXPECT_EQ(COutputStageNode::FrameLengthFor(176400), 384u);
+    EXPECT_EQ(COutputStageNode::FrameLengthFor(44100), 128u);
+}
+
+// A front pair attenuated by 0.376 ahead of the effects comes out of the
+// stage at its level again.
+TEST_F(VoiceTest, StageCompensationRestoresTheFrontLevel)
+{
+    Open();
+    m_Context->m_Params->m_ModeWord = 1;
+    m_Context->m_Params->m_LevelCompensation = 1;
+    CVoice* voice = Voice(Pcm(2, 48000));
+    ASSERT_EQ(voice->SetVolumePair(static_cast<ULONG>(std::lround(0.376 * 65535)),
+                                   static_cast<ULONG>(std::lround(0.376 * 65535))),
+              S_OK);
+    ASSERT_EQ(voice->Start(), S_OK);
+    std::vector<float> left, right;
+    for (int f = 0; f < 4; ++f)
+        Frame(&left, &right);
+    double worst = 0;
+    for (size_t i = 0; i < left.size(); ++i)
+        worst = std::fmax(worst, std::fabs(left[i] / m_Streams[0]->Sample(i, 0) - 1.0));
+    EXPECT_LT(worst, 1e-4);
+}
+
+}  // namespace
