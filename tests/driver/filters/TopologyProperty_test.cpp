@@ -6,6 +6,8 @@
 #include "support/TopologyFixture.h"
 #include "support/TopologyHeadset.h"
 
+#include "nt/verifier.h"
+
 #include <cstring>
 
 namespace kx::topo::test {
@@ -308,6 +310,12 @@ TEST_F(TopologyPropertyTest, JackDescriptionsOfAPin)
     std::memcpy(words, value, sizeof(words));
     const ULONG expected[16] = {64, 2, 0x3, 0xFF0000, 1, 2, 0, 0, 1, 0xC, 0x00FF00, 1, 3, 0, 0, 0};
     EXPECT_EQ(std::vector<ULONG>(words, words + 16), std::vector<ULONG>(expected, expected + 16));
+
+    // The records are copied through a temporary block.
+    NtVerifierFailAllocationsWithTag(KX_POOL_TAG("Temp"), TRUE);
+    EXPECT_EQ(Prop(KSPROPSETID_TopologyPrivate, KSPROPERTY_TOPOLOGY_JACK_DESCRIPTION, GET, kNoNode, &pin, 4, value, 64),
+              STATUS_INSUFFICIENT_RESOURCES);
+    NtVerifierClearFaultInjection();
 
     // A terminal without jacks has none to describe.
     pin = kMicPin;
