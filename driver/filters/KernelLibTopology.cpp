@@ -5,6 +5,7 @@
 #include "TopologyNotification.h"
 #include "TopologyTables.h"
 #include "base/wformat.h"
+#include "nt/dbg.h"
 #include "nt/rtl.h"
 
 #include <cstring>
@@ -145,6 +146,7 @@ STDMETHODIMP CKernelLibTopology::Init(PUNKNOWN unknownAdapter, PRESOURCELIST, PP
     if (NT_SUCCESS(status))
         status = m_AudioHal->RegisterCallback(ChangeCallback, this, &m_CallbackRegistration);
     if (!NT_SUCCESS(status)) {
+        DbgPrint("Leave %s ntStatus = %x\n", "CKernelLibTopology::Init", static_cast<ULONG>(status));
         m_CallbackRegistration = nullptr;
         FreeBuild();
         if (m_PortEvents)
