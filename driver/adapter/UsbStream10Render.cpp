@@ -280,7 +280,17 @@ VOID CUSBStream10Render::CompleteFeedback(PIRP irp)
     _URB_ISOCH_TRANSFER& x = m_FeedbackUrb->UrbIsochronousTransfer;
     BOOLEAN highSpeed = m_DeviceIo->IsHighSpeed();
     ULONG need = highSpeed ? 4 : 3;
-    if (NT_SUCCESS(irp->IoStatus.Status)) {
+    NTSTATUS status = irp->IoStatus.Status;
+    if (!NT_SUCCESS(status) && status != STATUS_CANCELLED && m_State == UsbStreamRunning) {
+        // The feedback pipe belongs to the streaming interface: its failure
+        // is the stream's, and a stale rate would drift the device's FIFO.
+        if (status == STATUS_DEVICE_NOT_CONNECTED || status == STATUS_NO_SUCH_DEVICE)
+            InterlockedExchange(&m_DeviceGone, 1);
+        DbgPrint("Transfer Error ntStatus = %x, URB Status = %x\n", status, x.Hdr.Status);
+        ++m_Counters.transferErrors;
+        RequestRecovery();
+    }
+    if (NT_SUCCESS(status)) {
         // The newest packet that carries a whole value.
         for (ULONG i = x.NumberOfPackets; i-- > 0;) {
             const USBD_ISO_PACKET_DESCRIPTOR& p = x.IsoPacket[i];

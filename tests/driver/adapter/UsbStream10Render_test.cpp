@@ -533,3 +533,106 @@ TEST_F(RenderTest, TheFirstRunningClientOwnsTheFormat)
     EXPECT_EQ(stream->GetState(), UsbStreamClosed);
     EXPECT_EQ(stream->UnregisterClient(a.client), STATUS_UNSUCCESSFUL);
 }
+
+namespace {
+
+// The adapter's device with selections of alternate setting 0 failing a
+// given number of times (a device that will not let go of its bandwidth).
+class CStubbornDeviceIo : public IUSBDeviceIo, public CUnknown {
+public:
+    DECLARE_STD_UNKNOWN();
+    CStubbornDeviceIo(IUSBDeviceIo* inner, ULONG failures) : CUnknown(nullptr), m_inner(inner), m_failures(failures)
+    {
+        m_inner->AddRef();
+    }
+    ~CStubbornDeviceIo() override { m_inner->Release(); }
+    STDMETHODIMP GetDeviceDescriptor(PUSB_DEVICE_DESCRIPTOR* d) override { return m_inner->GetDeviceDescriptor(d); }
+    STDMETHODIMP GetConfigurationDescriptor(PUSB_CONFIGURATION_DESCRIPTOR* d) override
+    {
+        return m_inner->GetConfigurationDescriptor(d);
+    }
+    STDMETHODIMP SelectAlternateSetting(UCHAR number, UCHAR alternate, PUSBD_INTERFACE_INFORMATION* info) override
+    {
+        if (alternate == 0 && m_armed && m_failures) {
+            --m_failures;
+            ++m_refused;
+            return STATUS_UNSUCCESSFUL;
+        }
+        return m_inner->SelectAlternateSetting(number, alternate, info);
+    }
+    STDMETHODIMP_(UCHAR) GetInterfaceNumber() override { return m_inner->GetInterfaceNumber(); }
+    STDMETHODIMP_(BOOLEAN) IsHighSpeed() override { return m_inner->IsHighSpeed(); }
+    STDMETHODIMP AllocateTransferIrp(PIRP* irp) override { return m_inner->AllocateTransferIrp(irp); }
+    STDMETHODIMP CallLowerDriver(PIRP irp) override { return m_inner->CallLowerDriver(irp); }
+    STDMETHODIMP SubmitUrbSynchronously(PURB urb) override { return m_inner->SubmitUrbSynchronously(urb); }
+    STDMETHODIMP GetCurrentFrameNumber(ULONG* frame) override { return m_inner->GetCurrentFrameNumber(frame); }
+    STDMETHODIMP CyclePort() override { return ++m_cycles, STATUS_SUCCESS; }
+    STDMETHODIMP_(BOOLEAN) IsDeviceGone() override { return m_inner->IsDeviceGone(); }
+    STDMETHODIMP_(void) PrepareUrbIrp(PIRP irp, PURB urb) override { m_inner->PrepareUrbIrp(irp, urb); }
+
+    IUSBDeviceIo* m_inner;
+    ULONG m_failures;
+    bool m_armed = false;
+    ULONG m_refused = 0;
+    ULONG m_cycles = 0;
+};
+
+NTSTATUS CStubbornDeviceIo::NonDelegatingQueryInterface(REFIID iid, PVOID* object)
+{
+    if (!IsEqualIID(iid, IID_IUSBDeviceIo))
+        return CUnknown::NonDelegatingQueryInterface(iid, object);
+    *object = static_cast<IUSBDeviceIo*>(this);
+    AddRef();
+    return STATUS_SUCCESS;
+}
+
+}  // namespace
+
+TEST_F(RenderTest, RecoveryRetriesZeroBandwidthThenCyclesThePort)
+{
+    struct Case {
+        ULONG failures;
+        ULONG cycles;
+        const char* log;
+    };
+    const Case cases[] = {
+        {3, 0, "Render RecoverStart = 0"},
+        {kZeroBandwidthRetries, 1, "Render ReCyclicPort lCount == 50"},
+    };
+    for (const Case& c : cases) {
+        DbgLogClear();
+        StreamBench bench(headset::StereoHeadset());
+        ASSERT_TRUE(bench.Started());
+        IUSBDeviceIo* real = nullptr;
+        ASSERT_EQ(bench.Adapter()->QueryInterface(IID_IUSBDeviceIo, reinterpret_cast<PVOID*>(&real)), STATUS_SUCCESS);
+        auto* io = new (NonPagedPool, KX_POOL_TAG("Test")) CStubbornDeviceIo(real, c.failures);
+        real->Release();
+        static_cast<IUSBDeviceIo*>(io)->AddRef();
+        {
+            auto* s = new (NonPagedPool, KX_POOL_TAG("Test")) CUSBStream10Render(nullptr);
+            static_cast<IUSBStream*>(s)->AddRef();
+            RenderPtr stream(s);
+            ASSERT_EQ(s->InitUsbStream(StreamRender, io, 1, 0), STATUS_SUCCESS);
+            WAVEFORMATEXTENSIBLE format = PcmFormat(48000, 2, 16);
+            ASSERT_EQ(s->AddAltFormat(1, &format, 0), STATUS_SUCCESS);
+            RenderClient client;
+            Session session = StartClient(s, client, format, 10);
+            AdvanceMs(500);
+            io->m_armed = true;
+            bench.Port()->FailTransfer(2, USBD_STATUS_XACT_ERROR);
+            AdvanceMs(7000);
+            io->m_armed = false;
+            EXPECT_EQ(io->m_refused, c.failures);
+            EXPECT_EQ(io->m_cycles, c.cycles);
+            EXPECT_EQ(s->GetCounters().portCycles, c.cycles);
+            EXPECT_TRUE(DbgLogContains(c.log)) << c.log;
+            if (c.cycles == 0) {
+                headset::SinkCounters before = bench.Headset().Sink(1);
+                AdvanceMs(1000);
+                EXPECT_NEAR(double(bench.Headset().Sink(1).frames - before.frames), 48000.0, 100.0);
+            }
+            EndClient(s, session);
+        }
+        static_cast<IUSBDeviceIo*>(io)->Release();
+    }
+}
