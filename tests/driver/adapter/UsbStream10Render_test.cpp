@@ -636,3 +636,41 @@ TEST_F(RenderTest, RecoveryRetriesZeroBandwidthThenCyclesThePort)
         static_cast<IUSBDeviceIo*>(io)->Release();
     }
 }
+
+TEST_F(RenderTest, OpenThatRunsOutOfPoolUndoesEverything)
+{
+    // Transfer buffers, the sample buffer, and the nth allocation of the
+    // open in turn: the open fails, the stream stays closed and holds
+    // nothing, and the next open succeeds.
+    struct Case {
+        ULONG tag;
+        ULONG nth;
+    };
+    const Case cases[] = {{kUrbTag, 0}, {kSampleBufferTag, 0}, {0, 1}, {0, 5}, {0, 12}, {0, 25}};
+    for (const Case& c : cases) {
+        StreamBench bench(headset::StereoHeadset());
+        ASSERT_TRUE(bench.Started());
+        RenderPtr stream = NewRender(bench.Adapter(), false);
+        RenderClient client;
+        WAVEFORMATEXTENSIBLE format = PcmFormat(48000, 2, 16);
+        PSTREAMCLIENT handle = nullptr;
+        ASSERT_EQ(stream->RegisterClient(StreamClientPhysicalEndpoint, &format, 10, 0, RenderClient::Callback,
+                                         &client, &handle),
+                  STATUS_SUCCESS);
+        ULONG period = 0, start = 0;
+        if (c.tag)
+            NtVerifierFailAllocationsWithTag(c.tag, TRUE);
+        else
+            NtVerifierFailNthAllocation(c.nth);
+        NTSTATUS status = stream->AcquireClient(handle, &period, &start);
+        NtVerifierClearFaultInjection();
+        EXPECT_EQ(status, STATUS_INSUFFICIENT_RESOURCES) << c.tag << " " << c.nth;
+        EXPECT_EQ(stream->GetState(), UsbStreamClosed);
+        for (ULONG tag : {kUrbTag, kSampleBufferTag})
+            EXPECT_EQ(NtPoolOutstandingBlocksWithTag(NT_POOL_OWNER_ANY, tag), 0u) << c.tag << " " << c.nth;
+        EXPECT_EQ(bench.Headset().CurrentAlternate(1), 0);
+        ASSERT_EQ(stream->AcquireClient(handle, &period, &start), STATUS_SUCCESS);
+        EXPECT_EQ(stream->ReleaseClient(handle), STATUS_SUCCESS);
+        EXPECT_EQ(stream->UnregisterClient(handle), STATUS_SUCCESS);
+    }
+}
