@@ -239,9 +239,11 @@ TEST_F(RenderTest, HeadsetReceivesExactlyTheSamplesSent)
 
 namespace {
 
+enum SoakDevice { Stereo, Surround, Tone };
+
 struct SoakCase {
     const char* name;
-    bool surround;
+    SoakDevice device;
     ULONG rate;
     double ppm;
     UCHAR interval;  // high speed: bInterval of the data endpoint
@@ -257,17 +259,20 @@ class RenderSoakTest : public RenderTest, public ::testing::WithParamInterface<S
 TEST_P(RenderSoakTest, StreamsWithoutGapsAndFollowsTheDeviceClock)
 {
     const SoakCase& c = GetParam();
-    headset::Fixture fixture = c.surround ? headset::SurroundHeadset() : headset::StereoHeadset();
+    const bool surround = c.device == Surround;
+    headset::Fixture fixture = surround         ? headset::SurroundHeadset()
+                               : c.device == Tone ? headset::ToneControlDevice()
+                                                  : headset::StereoHeadset();
     fixture.settings.ppm = c.ppm;
-    WAVEFORMATEXTENSIBLE format = PcmFormat(c.rate, c.surround ? 8 : 2, 16);
-    if (c.surround && c.interval != 1) {
+    WAVEFORMATEXTENSIBLE format = PcmFormat(c.rate, surround ? 8 : 2, 16);
+    if (surround && c.interval != 1) {
         ULONG packetsPerSecond = 8000 >> (c.interval - 1);
         USHORT maxPacket = USHORT((c.rate / packetsPerSecond + 1) * format.Format.nBlockAlign);
         ASSERT_TRUE(kx::test::PatchEndpoint(fixture, 1, 1, 0x01, c.interval, maxPacket));
     }
     StreamBench bench(fixture);
     ASSERT_TRUE(bench.Started());
-    RenderPtr stream = NewRender(bench.Adapter(), c.surround);
+    RenderPtr stream = NewRender(bench.Adapter(), surround);
     RenderClient client;
     Session session = StartClient(stream.get(), client, format, 10);
     ASSERT_EQ(stream->GetState(), UsbStreamRunning);
@@ -281,7 +286,12 @@ TEST_P(RenderSoakTest, StreamsWithoutGapsAndFollowsTheDeviceClock)
     EXPECT_EQ(sink.overruns, 0u);
     EXPECT_EQ(sink.discontinuities, 0u);
     EXPECT_EQ(sink.malformedPackets, 0u);
-    EXPECT_GT(stream->GetFeedbackReads(), 0u);
+    // An adaptive endpoint has no feedback: it follows the host's nominal rate.
+    if (c.device == Tone) {
+        EXPECT_EQ(stream->GetFeedbackReads(), 0u);
+    } else {
+        EXPECT_GT(stream->GetFeedbackReads(), 0u);
+    }
     // The packets follow the rate the feedback endpoint reports (within
     // one step of its fixed-point value).
     EXPECT_NEAR(measuredHz, expectedHz, 0.15);
@@ -290,25 +300,26 @@ TEST_P(RenderSoakTest, StreamsWithoutGapsAndFollowsTheDeviceClock)
 
 INSTANTIATE_TEST_SUITE_P(
     Headsets, RenderSoakTest,
-    ::testing::Values(SoakCase{"stereo_44k1_slow", false, 44100, -500, 1, 600},
-                      SoakCase{"stereo_44k1_nominal", false, 44100, 0, 1, 600},
-                      SoakCase{"stereo_44k1_fast", false, 44100, 500, 1, 600},
-                      SoakCase{"stereo_48k_slow", false, 48000, -500, 1, 600},
-                      SoakCase{"stereo_48k_nominal", false, 48000, 0, 1, 600},
-                      SoakCase{"stereo_48k_fast", false, 48000, 500, 1, 600},
-                      SoakCase{"surround_44k1_slow", true, 44100, -500, 1, 600},
-                      SoakCase{"surround_48k_nominal", true, 48000, 0, 1, 600},
-                      SoakCase{"surround_96k_fast", true, 96000, 500, 1, 600},
+    ::testing::Values(SoakCase{"stereo_44k1_slow", Stereo, 44100, -500, 1, 600},
+                      SoakCase{"stereo_44k1_nominal", Stereo, 44100, 0, 1, 600},
+                      SoakCase{"stereo_44k1_fast", Stereo, 44100, 500, 1, 600},
+                      SoakCase{"stereo_48k_slow", Stereo, 48000, -500, 1, 600},
+                      SoakCase{"stereo_48k_nominal", Stereo, 48000, 0, 1, 600},
+                      SoakCase{"stereo_48k_fast", Stereo, 48000, 500, 1, 600},
+                      SoakCase{"tone_48k_adaptive", Tone, 48000, 0, 1, 600},
+                      SoakCase{"surround_44k1_slow", Surround, 44100, -500, 1, 600},
+                      SoakCase{"surround_48k_nominal", Surround, 48000, 0, 1, 600},
+                      SoakCase{"surround_96k_fast", Surround, 96000, 500, 1, 600},
                       // The other clock offsets at high speed, one simulated minute each.
-                      SoakCase{"surround_44k1_nominal", true, 44100, 0, 1, 60},
-                      SoakCase{"surround_44k1_fast", true, 44100, 500, 1, 60},
-                      SoakCase{"surround_48k_slow", true, 48000, -500, 1, 60},
-                      SoakCase{"surround_48k_fast", true, 48000, 500, 1, 60},
-                      SoakCase{"surround_96k_slow", true, 96000, -500, 1, 60},
-                      SoakCase{"surround_96k_nominal", true, 96000, 0, 1, 60},
-                      SoakCase{"surround_48k_interval2_fast", true, 48000, 500, 2, 60},
-                      SoakCase{"surround_48k_interval3_slow", true, 48000, -500, 3, 60},
-                      SoakCase{"surround_48k_interval4_nominal", true, 48000, 0, 4, 60}),
+                      SoakCase{"surround_44k1_nominal", Surround, 44100, 0, 1, 60},
+                      SoakCase{"surround_44k1_fast", Surround, 44100, 500, 1, 60},
+                      SoakCase{"surround_48k_slow", Surround, 48000, -500, 1, 60},
+                      SoakCase{"surround_48k_fast", Surround, 48000, 500, 1, 60},
+                      SoakCase{"surround_96k_slow", Surround, 96000, -500, 1, 60},
+                      SoakCase{"surround_96k_nominal", Surround, 96000, 0, 1, 60},
+                      SoakCase{"surround_48k_interval2_fast", Surround, 48000, 500, 2, 60},
+                      SoakCase{"surround_48k_interval3_slow", Surround, 48000, -500, 3, 60},
+                      SoakCase{"surround_48k_interval4_nominal", Surround, 48000, 0, 4, 60}),
     SoakName);
 
 TEST_F(RenderTest, StopReturnsOnceEveryTransferInFlightCompleted)
