@@ -118,6 +118,33 @@ TEST_F(TerminalTest, OutputTypesAreSelectedPersistedAndFollowed)
     EXPECT_EQ(current, ULONG(EndpointSpeaker));
 }
 
+TEST_F(TerminalTest, JacksOfTheOtherOutputTypeFollowSetJackConnect)
+{
+    ASSERT_EQ(Start(headset::SurroundHeadset()), STATUS_SUCCESS);
+    IUACTerminal* headphones = Terminal(UacNodeOutputTerminal, 1);
+    EXPECT_EQ(Jacks(headphones).at(0).connected, 0u);
+    ULONG connect = 1;
+    ASSERT_EQ(AccessSetting(FunctionalDevice(), SettingWrite, nullptr, u"SetJackConnect", REG_DWORD, &connect, 4),
+              STATUS_SUCCESS);
+    EXPECT_EQ(Jacks(headphones).at(0).connected, 1u);
+}
+
+TEST_F(TerminalTest, InitOutputTypeBySelectionPrefersTheDevicesType)
+{
+    ASSERT_EQ(Start(headset::SurroundHeadset()), STATUS_SUCCESS);
+    auto* selector = As<IUACOutputType>(Node(UacNodeOutputType), IID_IUACOutputType);
+    ASSERT_EQ(selector->SetOutputType(EndpointHeadphones), STATUS_SUCCESS);
+    ULONG bySelection = 1;
+    ASSERT_EQ(AccessSetting(FunctionalDevice(), SettingWrite, nullptr, u"INITOTTYPEBYSEL", REG_DWORD, &bySelection, 4),
+              STATUS_SUCCESS);
+    // The restarted headset comes up on its speakers, and that now wins.
+    ASSERT_EQ(Restart(), STATUS_SUCCESS);
+    ULONG current = 99;
+    As<IUACOutputType>(Node(UacNodeOutputType), IID_IUACOutputType)->GetOutputType(&current);
+    EXPECT_EQ(current, ULONG(EndpointSpeaker));
+    EXPECT_EQ(m_headset->CurrentOutputType(3), uac::TT_SPEAKER);
+}
+
 TEST_F(TerminalTest, TheClockNodeOffersTheDiscreteRates)
 {
     ASSERT_EQ(Start(headset::SurroundHeadset()), STATUS_SUCCESS);
