@@ -17,6 +17,10 @@ CUSBAudioAdapter::CUSBAudioAdapter(PUSB_AUDIO_FUNCTION_FACTORY factory) : CAudio
 
 CUSBAudioAdapter::~CUSBAudioAdapter()
 {
+    if (m_Asio) {
+        m_Asio->GetNonDelegatingUnknown()->Release();
+        m_Asio = nullptr;
+    }
     ReleaseFunction();
     if (m_UsbIo) {
         m_UsbIo->Stop();
@@ -31,6 +35,8 @@ NTSTATUS CUSBAudioAdapter::NonDelegatingQueryInterface(REFIID iid, PVOID* object
 {
     if (object && m_UsbIo && IsEqualGUID(iid, IID_IUSBDeviceIo))
         return m_UsbIo->GetNonDelegatingUnknown()->QueryInterface(iid, object);
+    if (object && m_Asio && IsEqualGUID(iid, IID_IASIOPrivate))
+        return m_Asio->GetNonDelegatingUnknown()->QueryInterface(iid, object);
     return CAudioHal::NonDelegatingQueryInterface(iid, object);
 }
 
@@ -83,7 +89,14 @@ NTSTATUS CUSBAudioAdapter::CreateFunction()
     if (!NT_SUCCESS(status))
         return status;
     m_Function->Release();
-    return m_Function->Init(m_Resources, m_DeviceObject, m_LowerDevice, m_PhysicalDevice);
+    status = m_Function->Init(m_Resources, m_DeviceObject, m_LowerDevice, m_PhysicalDevice);
+    if (!NT_SUCCESS(status))
+        return status;
+    m_Asio = new (NonPagedPool, kAdapterTag) CAsioClients(GetOuterUnknown(), this);
+    if (!m_Asio)
+        return STATUS_INSUFFICIENT_RESOURCES;
+    m_Asio->GetNonDelegatingUnknown()->AddRef();
+    return STATUS_SUCCESS;
 }
 
 VOID CUSBAudioAdapter::ReleaseFunction()

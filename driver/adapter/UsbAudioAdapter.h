@@ -14,6 +14,7 @@
 //   +------------------------------------+
 #pragma once
 
+#include "AsioClients.h"
 #include "AudioHal.h"
 #include "KernelMutex.h"
 #include "UsbDeviceIo.h"
@@ -71,6 +72,7 @@ private:
     CKernelMutex m_StartMutex;
     CKernelMutex m_PowerMutex;
     CUsbDeviceIo* m_UsbIo = nullptr;
+    CAsioClients* m_Asio = nullptr;  // aggregated; its streams are the function's
     PUNKNOWN m_FunctionUnknown = nullptr;  // the inner object's own unknown (one reference)
     IAudioHal* m_Function = nullptr;       // its IAudioHal, uncounted (aggregation rule)
     BOOLEAN m_TimerResolutionSet = FALSE;
