@@ -1,5 +1,7 @@
 #include "DriverEntry.h"
 
+#include "AsioPrivate.h"
+
 #include "support/FakeTopology.h"
 #include "headset/Fixtures.h"
 #include "headset/Headset.h"
@@ -119,12 +121,26 @@ TEST_F(DriverStartTest, StartsInOrderAndEnablesOnlyTheEnumerationInterface)
 TEST_F(DriverStartTest, TheAsioFileInAnyLetterCaseReachesTheAsioPath)
 {
     ASSERT_EQ(Plug(), STATUS_SUCCESS);
-    kx::nt::IoFile file;
-    // The adapter offers no ASIO client yet: the ASIO path refuses the open.
-    EXPECT_EQ(OpenOnDevice(u"\\tdASIOprivateINTERFACE", &file), STATUS_UNSUCCESSFUL);
+    kx::nt::IoFile asio;
+    ASSERT_EQ(OpenOnDevice(u"\\tdASIOprivateINTERFACE", &asio), STATUS_SUCCESS);
+    ULONG version = 0;
+    ULONG_PTR returned = 0;
+    ASSERT_EQ(kx::nt::IoDeviceControlFile(asio, IOCTL_KX_ASIO_GET_VERSION, nullptr, 0, &version, sizeof(version),
+                                          &returned),
+              STATUS_SUCCESS);
+    EXPECT_EQ(version, kAsioInterfaceVersion);
+    EXPECT_EQ(returned, sizeof(version));
+    // A short output buffer is refused and nothing is reported written.
+    UCHAR small[2] = {};
+    EXPECT_EQ(kx::nt::IoDeviceControlFile(asio, IOCTL_KX_ASIO_GET_VERSION, nullptr, 0, small, sizeof(small),
+                                          &returned),
+              STATUS_BUFFER_TOO_SMALL);
+    EXPECT_EQ(returned, 0u);
+    EXPECT_EQ(kx::nt::IoCloseFile(&asio), STATUS_SUCCESS);
     // Any other name is the framework's: the topology filter opens.
-    ASSERT_EQ(OpenOnDevice(u"\\Topo", &file), STATUS_SUCCESS);
-    EXPECT_EQ(kx::nt::IoCloseFile(&file), STATUS_SUCCESS);
+    kx::nt::IoFile topology;
+    ASSERT_EQ(OpenOnDevice(u"\\Topo", &topology), STATUS_SUCCESS);
+    EXPECT_EQ(kx::nt::IoCloseFile(&topology), STATUS_SUCCESS);
     EXPECT_EQ(kx::nt::PnpQueryRemove(m_device, false), STATUS_SUCCESS);
 }
 
