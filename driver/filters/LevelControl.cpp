@@ -124,6 +124,8 @@ NTSTATUS CUACLevelControl::SetLevel(ULONG channel, LONG level)
 {
     if (channel >= m_ChannelCount)
         return STATUS_INVALID_PARAMETER;
+    if (!m_Unit)
+        return STATUS_DEVICE_NOT_CONNECTED;
     NTSTATUS status = m_Unit->SetLevel(m_ControlSelector, channel, WireLevel(level));
     if (!NT_SUCCESS(status)) {
         DbgPrint("CUACLevelControl::SetLevel: node %u channel %u refused, ntStatus = %x\n", m_Id, channel, status);
@@ -154,6 +156,8 @@ NTSTATUS CUACLevelControl::GetChannelCount(ULONG* count)
 
 NTSTATUS CUACLevelControl::ApplySettings()
 {
+    if (!m_Unit)
+        return STATUS_DEVICE_NOT_CONNECTED;
     for (ULONG channel = 0; channel < m_ChannelCount; ++channel) {
         NTSTATUS status = m_Unit->SetLevel(m_ControlSelector, channel, WireLevel(m_Values[channel]));
         if (!NT_SUCCESS(status))
@@ -164,6 +168,8 @@ NTSTATUS CUACLevelControl::ApplySettings()
 
 NTSTATUS CUACLevelControl::Refresh()
 {
+    if (!m_Unit)
+        return STATUS_DEVICE_NOT_CONNECTED;
     for (ULONG channel = 0; channel < m_ChannelCount; ++channel) {
         LONG level = 0;
         NTSTATUS status = m_Unit->GetLevel(m_ControlSelector, channel, &level);
@@ -178,6 +184,8 @@ NTSTATUS CUACLevelControl::Refresh()
 NTSTATUS CUACLevelControl::BindStream(ULONG streamId)
 {
     m_StreamId = streamId;
+    if (!m_Unit)
+        return STATUS_DEVICE_NOT_CONNECTED;
     for (ULONG channel = 0; channel < m_ChannelCount; ++channel)
         if (NT_SUCCESS(Persist(channel, TRUE)))
             m_Unit->SetLevel(m_ControlSelector, channel, WireLevel(m_Values[channel]));

@@ -25,6 +25,7 @@ public:
     STDMETHODIMP BindStream(ULONG streamId) override;
     STDMETHODIMP ApplySettings() override;
     STDMETHODIMP Refresh() override;
+    VOID DetachOwner() override { m_Unit = nullptr; }
 
     ULONG GetControlSelector() const { return m_ControlSelector; }
     // The value sent for a level: clamped, then stepped down (0x80000000,

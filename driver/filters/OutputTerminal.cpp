@@ -278,16 +278,23 @@ NTSTATUS CUACOutputTypeNode::NonDelegatingQueryInterface(REFIID iid, PVOID* obje
 
 NTSTATUS CUACOutputTypeNode::GetOutputType(ULONG* endpointType)
 {
+    if (!m_Terminal)
+        return STATUS_DEVICE_NOT_CONNECTED;
     if (!endpointType)
         return STATUS_INVALID_PARAMETER;
     *endpointType = m_Terminal->CurrentEndpointType();
     return STATUS_SUCCESS;
 }
 
-NTSTATUS CUACOutputTypeNode::SetOutputType(ULONG endpointType) { return m_Terminal->SelectEndpointType(endpointType); }
+NTSTATUS CUACOutputTypeNode::SetOutputType(ULONG endpointType)
+{
+    return m_Terminal ? m_Terminal->SelectEndpointType(endpointType) : STATUS_DEVICE_NOT_CONNECTED;
+}
 
 NTSTATUS CUACOutputTypeNode::GetOutputTypeCount(ULONG* count)
 {
+    if (!m_Terminal)
+        return STATUS_DEVICE_NOT_CONNECTED;
     if (!count)
         return STATUS_INVALID_PARAMETER;
     *count = m_Terminal->EndpointTypeCount();
@@ -296,6 +303,8 @@ NTSTATUS CUACOutputTypeNode::GetOutputTypeCount(ULONG* count)
 
 NTSTATUS CUACOutputTypeNode::GetOutputTypes(ULONG capacity, ULONG* types, ULONG* count)
 {
+    if (!m_Terminal)
+        return STATUS_DEVICE_NOT_CONNECTED;
     if (!types || !count)
         return STATUS_INVALID_PARAMETER;
     ULONG n = m_Terminal->EndpointTypeCount();

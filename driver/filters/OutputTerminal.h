@@ -63,6 +63,7 @@ public:
     STDMETHODIMP SetOutputType(ULONG endpointType) override;
     STDMETHODIMP GetOutputTypeCount(ULONG* count) override;
     STDMETHODIMP GetOutputTypes(ULONG capacity, ULONG* types, ULONG* count) override;
+    VOID DetachOwner() override { m_Terminal = nullptr; }
 
 private:
     CUACOutputTerminal* m_Terminal;

@@ -55,6 +55,8 @@ NTSTATUS CUACSelectorNode::Select(ULONG input)
 {
     if (input < 1 || input > m_SourceCount)
         return STATUS_INVALID_PARAMETER;
+    if (!m_Unit)
+        return STATUS_DEVICE_NOT_CONNECTED;
     NTSTATUS status = m_Unit->WriteSelection(input);
     if (!NT_SUCCESS(status)) {
         DbgPrint("CUACSelectorNode::Select: node %u input %u refused, ntStatus = %x\n", m_Id, input, status);
@@ -85,7 +87,10 @@ NTSTATUS CUACSelectorNode::AddListener(IUACSelectorListener* listener)
     return STATUS_SUCCESS;
 }
 
-NTSTATUS CUACSelectorNode::ApplySettings() { return m_Unit->WriteSelection(m_Selected); }
+NTSTATUS CUACSelectorNode::ApplySettings()
+{
+    return m_Unit ? m_Unit->WriteSelection(m_Selected) : STATUS_DEVICE_NOT_CONNECTED;
+}
 
 CUACSelectorUnit::CUACSelectorUnit(PUNKNOWN outerUnknown, ULONG index)
     : CUACSelectorUnit(outerUnknown, index, kAudioClass10)

@@ -26,6 +26,7 @@ public:
     STDMETHODIMP GetInputCount(ULONG* count) override;
     STDMETHODIMP AddListener(IUACSelectorListener* listener) override;
     STDMETHODIMP ApplySettings() override;
+    VOID DetachOwner() override { m_Unit = nullptr; }
 
 private:
     CUACSelectorUnit* m_Unit;

@@ -98,6 +98,8 @@ NTSTATUS CUACSwitchControl::SetValue(ULONG channel, BOOLEAN value)
 {
     if (channel >= m_ChannelCount)
         return STATUS_INVALID_PARAMETER;
+    if (!m_Unit)
+        return STATUS_DEVICE_NOT_CONNECTED;
     UCHAR wire = value ? 1 : 0;
     NTSTATUS status = m_Unit->SetSwitch(m_ControlSelector, channel, wire);
     if (!NT_SUCCESS(status)) {
@@ -121,6 +123,8 @@ NTSTATUS CUACSwitchControl::GetChannelCount(ULONG* count)
 
 NTSTATUS CUACSwitchControl::ApplySettings()
 {
+    if (!m_Unit)
+        return STATUS_DEVICE_NOT_CONNECTED;
     for (ULONG channel = 0; channel < m_ChannelCount; ++channel) {
         NTSTATUS status = m_Unit->SetSwitch(m_ControlSelector, channel, m_Values[channel]);
         if (!NT_SUCCESS(status))
@@ -132,6 +136,8 @@ NTSTATUS CUACSwitchControl::ApplySettings()
 NTSTATUS CUACSwitchControl::BindStream(ULONG streamId)
 {
     m_StreamId = streamId;
+    if (!m_Unit)
+        return STATUS_DEVICE_NOT_CONNECTED;
     for (ULONG channel = 0; channel < m_ChannelCount; ++channel)
         if (NT_SUCCESS(Persist(channel, TRUE)))
             m_Unit->SetSwitch(m_ControlSelector, channel, m_Values[channel]);

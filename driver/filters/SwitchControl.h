@@ -26,6 +26,7 @@ public:
     STDMETHODIMP InitChannels(ULONG sourceId, ULONG channels) override;
     STDMETHODIMP BindStream(ULONG streamId) override;
     STDMETHODIMP ApplySettings() override;
+    VOID DetachOwner() override { m_Unit = nullptr; }
 
     ULONG GetControlSelector() const { return m_ControlSelector; }
 

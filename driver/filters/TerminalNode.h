@@ -25,6 +25,7 @@ public:
     STDMETHODIMP GetJackCount(ULONG* count) override;
     STDMETHODIMP GetJacks(ULONG bytes, PVOID buffer) override;
     STDMETHODIMP GetPinInfo(CapabilityRecord* record) override;
+    VOID DetachOwner() override { m_Unit = nullptr; }
 
 private:
     ULONG m_TypeCount = 0;

@@ -199,6 +199,6 @@ NTSTATUS CUACClockNode::SetCurrentRate(ULONG rate)
 {
     for (ULONG i = 0; i < m_RateCount; ++i)
         if (m_Rates[i] == rate)
-            return m_Clock->SetCurrentRate(rate);
+            return m_Clock ? m_Clock->SetCurrentRate(rate) : STATUS_DEVICE_NOT_CONNECTED;
     return STATUS_INVALID_PARAMETER;
 }

@@ -37,9 +37,16 @@ public:
 
     STDMETHODIMP GetSupportedRates(ULONG capacity, ULONG* rates, ULONG* count) override;
     STDMETHODIMP GetRateCount(ULONG* count) override;
-    STDMETHODIMP GetCurrentRate(ULONG* rate) override { return m_Clock->GetCurrentRate(rate); }
+    STDMETHODIMP GetCurrentRate(ULONG* rate) override
+    {
+        return m_Clock ? m_Clock->GetCurrentRate(rate) : STATUS_DEVICE_NOT_CONNECTED;
+    }
     STDMETHODIMP SetCurrentRate(ULONG rate) override;
-    STDMETHODIMP IsClockValid(BOOLEAN* valid) override { return m_Clock->IsClockValid(valid); }
+    STDMETHODIMP IsClockValid(BOOLEAN* valid) override
+    {
+        return m_Clock ? m_Clock->IsClockValid(valid) : STATUS_DEVICE_NOT_CONNECTED;
+    }
+    VOID DetachOwner() override { m_Clock = nullptr; }
 
 private:
     CUAC2ClockSource* m_Clock;

@@ -20,6 +20,9 @@ public:
 
     // Overwrites the first source (a node with none gets one).
     NTSTATUS SetFirstSource(ULONG id);
+    // The unit that made the node is going: a node still held elsewhere
+    // answers from its cache and refuses what needs the device.
+    virtual VOID DetachOwner() {}
 
 protected:
     ULONG m_Id;

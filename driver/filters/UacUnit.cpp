@@ -21,8 +21,11 @@ CUACUnit::~CUACUnit()
         ExFreePoolWithTag(m_Descriptor, kUnitTag);
     if (m_Nodes) {
         PVOID entry = nullptr;
-        while (m_Nodes->RemoveHead(&entry))
+        while (m_Nodes->RemoveHead(&entry)) {
+            // Every node on the list was made by this unit: a CUACNode.
+            static_cast<CUACNode*>(static_cast<IUACNode*>(entry))->DetachOwner();
             static_cast<IUACNode*>(entry)->Release();
+        }
         delete m_Nodes;
     }
 }

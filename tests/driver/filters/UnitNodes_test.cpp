@@ -2,6 +2,7 @@
 // software mute of a stream.
 #include "support/UnitGraphFixture.h"
 
+#include "EndpointType.h"
 #include "MuteControlStream.h"
 #include "Settings.h"
 #include "SwitchControl.h"
@@ -93,6 +94,34 @@ TEST_F(StreamMuteTest, ControlNamesFollowTheBoundStream)
     LONG device = 1;
     ASSERT_TRUE(m_headset->ControlValue(2, 0x0100, &device));
     EXPECT_EQ(device, 0);
+}
+
+TEST_F(StreamMuteTest, ANodeHeldPastItsFunctionNoLongerReachesTheDevice)
+{
+    ASSERT_EQ(Start(headset::SurroundHeadset()), STATUS_SUCCESS);
+    auto* volume = As<IUACLevelControl>(Node(UacNodeVolume), IID_IUACLevelControl);
+    auto* clock = As<IUACClock>(Node(UacNodeClock), IID_IUACClock);
+    auto* selector = As<IUACOutputType>(Node(UacNodeOutputType), IID_IUACOutputType);
+    auto* terminal = As<IUACTerminal>(Node(UacNodeOutputTerminal), IID_IUACTerminal);
+    ASSERT_EQ(volume->SetLevel(0, -3 * 65536), STATUS_SUCCESS);
+    volume->AddRef();
+    clock->AddRef();
+    selector->AddRef();
+    terminal->AddRef();
+    StopFunction();
+    EXPECT_EQ(volume->SetLevel(0, 0), STATUS_DEVICE_NOT_CONNECTED);
+    LONG level = 0;
+    ASSERT_EQ(volume->GetLevel(0, &level), STATUS_SUCCESS);
+    EXPECT_EQ(level, -3 * 65536);
+    ULONG rate = 0, count = 9;
+    EXPECT_EQ(clock->GetCurrentRate(&rate), STATUS_DEVICE_NOT_CONNECTED);
+    EXPECT_EQ(selector->SetOutputType(EndpointHeadphones), STATUS_DEVICE_NOT_CONNECTED);
+    ASSERT_EQ(terminal->GetJackCount(&count), STATUS_SUCCESS);
+    EXPECT_EQ(count, 0u);
+    volume->Release();
+    clock->Release();
+    selector->Release();
+    terminal->Release();
 }
 
 }  // namespace
