@@ -3,12 +3,11 @@
 #include "DspMemory.h"
 #include "KernelLibTopology.h"
 #include "KernelLibWaveCyclic.h"
-#include "UsbAudioFunction.h"
+#include "StreamingFunction.h"
 
 namespace {
 
 constexpr UCHAR kClass20Protocol = 0x20;
-constexpr UCHAR kClass10Protocol = 0x00;
 
 const DriverComponents kComponents = {CreateKelvanexAudioFunction, CreateTopologyMiniport, CreateWaveCyclicMiniport};
 
@@ -31,11 +30,18 @@ NTSTATUS CreateKelvanexAudioFunction(PUNKNOWN outer, const UsbAudioFunctionIdent
     if (!function)
         return STATUS_INVALID_PARAMETER;
     *function = nullptr;
-    const UCHAR protocol = identity.interfaceProtocol == kClass20Protocol ? kClass20Protocol : kClass10Protocol;
     CUSBAudioFunction* made = nullptr;
-    NTSTATUS status = CreateUsbAudioFunction(outer, protocol, identity.vendorId, identity.productId, &made);
-    if (!NT_SUCCESS(status))
-        return status;
+    if (identity.interfaceProtocol == kClass20Protocol) {
+        NTSTATUS status = CreateUsbAudioFunction(outer, kClass20Protocol, identity.vendorId, identity.productId, &made);
+        if (!NT_SUCCESS(status))
+            return status;
+    } else {
+        made = new (NonPagedPool, KX_POOL_TAG("UA10"))
+            CStreamingFunction10(outer, UsbAudioModelOf(identity.vendorId, identity.productId));
+        if (!made)
+            return STATUS_INSUFFICIENT_RESOURCES;
+        made->NonDelegatingAddRef();
+    }
     *function = made->GetNonDelegatingUnknown();
     return STATUS_SUCCESS;
 }

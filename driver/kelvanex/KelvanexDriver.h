@@ -11,5 +11,6 @@ DRIVER_INITIALIZE DriverEntry;
 const DriverComponents* KelvanexComponents();
 
 // The USB audio function of a device: class 2.0 for the AudioControl
-// protocol 0x20, class 1.0 for anything else.
+// protocol 0x20, else class 1.0 with its AudioStreaming interfaces made
+// into streams (CStreamingFunction10).
 NTSTATUS CreateKelvanexAudioFunction(PUNKNOWN outer, const UsbAudioFunctionIdentity& identity, PUNKNOWN* function);

@@ -27,6 +27,15 @@ using kx::ksclient::PinInfo;
 
 std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
+std::vector<std::string> WaveNames(const std::vector<FilterEntry>& filters)
+{
+    std::vector<std::string> names;
+    for (const FilterEntry& entry : filters)
+        if (entry.name.size() > 4 && entry.name.substr(entry.name.size() - 4) == u"Wave")
+            names.push_back(Narrow(entry.name));
+    return names;
+}
+
 class DriverBootTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override
@@ -56,6 +65,16 @@ protected:
         kx::nt::PnpReset();
         kx::nt::RegistryReset();
     }
+    // One wave filter per streaming interface, named after its terminal.
+    // The class 2.0 function makes no streams of its own yet.
+    std::vector<std::string> ExpectedWaves() const
+    {
+        if (m_fixture.name == "stereo_headset_uac1")
+            return {"HPOut00Wave", "MicIn00Wave"};
+        if (m_fixture.name == "tone_control_uac1")
+            return {"SPKOut00Wave"};
+        return {};
+    }
     NTSTATUS Plug()
     {
         kx::nt::PnpDeviceDescription description;
@@ -78,7 +97,6 @@ TEST_P(DriverBootTest, EveryPublishedFilterOpensAndDescribesItself)
     ASSERT_EQ(Plug(), STATUS_SUCCESS);
     const auto filters = kx::ksclient::ListFilters();
     ASSERT_FALSE(filters.empty());
-    int waves = 0;
     bool topology = false;
     for (const FilterEntry& entry : filters) {
         SCOPED_TRACE(Narrow(entry.name));
@@ -92,7 +110,6 @@ TEST_P(DriverBootTest, EveryPublishedFilterOpensAndDescribesItself)
             topology = true;
             continue;
         }
-        ++waves;
         // A wave filter: streaming pin 0 with ranges, bridge pin 1 wired
         // to the topology filter.
         ASSERT_EQ(pins, 2u);
@@ -111,8 +128,7 @@ TEST_P(DriverBootTest, EveryPublishedFilterOpensAndDescribesItself)
         EXPECT_EQ(entry.name.substr(entry.name.size() - 4), u"Wave");
     }
     EXPECT_TRUE(topology);
-    // Each USB stream the function creates publishes one wave filter.
-    EXPECT_EQ(waves, static_cast<int>(filters.size()) - 1);
+    EXPECT_EQ(WaveNames(filters), ExpectedWaves());
 }
 
 TEST_P(DriverBootTest, RemovalAfterBootLeavesNothingBehind)
