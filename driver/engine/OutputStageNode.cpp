@@ -35,7 +35,8 @@ COutputStageNode::COutputStageNode()
       m_Frame{},
       m_Valid{},
       m_Frames(0),
-      m_DataValid(FALSE)
+      m_DataValid(FALSE),
+      m_SurroundValid(FALSE)
 {
 }
 
@@ -175,6 +176,7 @@ VOID COutputStageNode::ProcessTwoChannel()
     const CEngineParameters& p = *m_Params;
     // The matrix decoders join here once they exist; without them the
     // stage upmixes or passes the stereo pair.
+    m_SurroundValid = m_UpmixEnable;
     if (!m_UpmixEnable) {
         for (ULONG c = 2; c < 8; ++c) {
             memset(m_Frame[c], 0, m_Frames * sizeof(float));
@@ -214,6 +216,7 @@ VOID COutputStageNode::ProcessEightChannel()
     const CEngineParameters& p = *m_Params;
     const BOOLEAN virtualiser = p.IsVirtualizerSelected();
     m_DataValid = FALSE;
+    m_SurroundValid = TRUE;
     for (ULONG q = 0; q < 4; ++q) {
         const ULONG first = kPairFirst[q];
         if (!m_Valid[q]) {
@@ -270,7 +273,9 @@ LONG COutputStageNode::Deliver(const AUDIO_PAIR* const* pairs, const ULONG* firs
             allValid = FALSE;
     for (ULONG p = 0; p < count; ++p) {
         const AUDIO_PAIR& pair = *pairs[p];
-        if (!pair.Valid)
+        // Silent surround channels are not offered: a multichannel voice's
+        // own surround pairs reach the same reader through its splitter.
+        if (!pair.Valid || (p > 0 && !m_SurroundValid))
             continue;
         BOOLEAN add = *pair.Valid ? TRUE : FALSE;
         // The three-pair read copies the centre pair unless every pair

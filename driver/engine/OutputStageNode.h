@@ -100,6 +100,7 @@ private:
     LONG m_Valid[4];
     ULONG m_Frames;
     BOOLEAN m_DataValid;
+    BOOLEAN m_SurroundValid;  // channels 2..7 carry samples this frame
 };
 
 // The graph's stage behind `source`: created, bound, and connected into the

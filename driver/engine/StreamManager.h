@@ -108,6 +108,7 @@ public:
     VOID CountVoice(CVoice* voice, ULONG amount, BOOLEAN add);
     HRESULT ConnectVoice(CVoice* voice, ULONG channels, ULONG rate, ULONG bits, BOOLEAN positional,
                          BOOLEAN forceHighRate, CMixerNode** mixer);
+    HRESULT ConnectThroughSplitter(CVoice* voice, ULONG channels, ULONG rate, ULONG bits, CMixerNode** mixer);
     VOID LinkVoice(CVoice* voice);
     VOID UnlinkVoice(CVoice* voice);
 

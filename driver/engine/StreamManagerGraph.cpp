@@ -105,8 +105,7 @@ HRESULT CStreamManager::BuildGraph()
         return result;
 
     // The output-rate mixer and the first eight-channel mixer reach the main
-    // mixer through their decoder nodes, which the voice-splitter classes
-    // provide; until then they are built but have no sink and stay idle.
+    // mixer through their output stages.
     result = MakeMixer(&m_OutputRateMixer, m_MixRate, 2, MixerRoleOutputRate, m_OutputRate);
     if (FAILED(result))
         return result;
@@ -116,6 +115,10 @@ HRESULT CStreamManager::BuildGraph()
         return result;
     if (m_ChannelCount > 6) {
         result = MakeMixer(&m_EightMixerA, m_MixRate, m_ChannelCount, MixerRoleEightChannelA, m_OutputRate);
+        if (FAILED(result))
+            return result;
+        result = CreateOutputStage(m_Params, m_EightMixerA, m_MainMixer, m_ActiveConfig, m_MixRate, m_ChannelCount,
+                                   TRUE, &m_EightDecoder);
         if (FAILED(result))
             return result;
         result = MakeMixer(&m_EightMixerB, m_MixRate, m_ChannelCount, MixerRoleEightChannelB, m_OutputRate);

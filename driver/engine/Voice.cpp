@@ -256,6 +256,7 @@ VOID CVoice::Disconnect()
     if (m_Sink)
         m_Sink->Stop();
     SetSink(nullptr);
+    m_Splitter = nullptr;
     m_Manager->OpenRenderGate();
     m_Connected = FALSE;
     m_Mixer = nullptr;

@@ -9,6 +9,7 @@
 //   mode 3      the playing voice of greatest steal rank (ties: least time)
 #include "StreamManager.h"
 
+#include "ChannelSplitNode.h"
 #include "EngineResults.h"
 #include "Voice.h"
 
@@ -178,18 +179,57 @@ HRESULT CStreamManager::AllocateVoice(CVoice* voice, BOOLEAN steal)
     }
 }
 
+// The splitter serves the front pair to the output-rate mixer and the rest
+// to the multichannel mixer (the first eight-channel mixer above six
+// channels); both read it in their late pass, front first. E_NOTIMPL when
+// the splitter refuses the width.
+HRESULT CStreamManager::ConnectThroughSplitter(CVoice* voice, ULONG channels, ULONG rate, ULONG bits,
+                                               CMixerNode** mixer)
+{
+    auto* splitter = new CChannelSplitNode(m_Params);
+    if (!splitter)
+        return E_OUTOFMEMORY;
+    splitter->AddRef();
+    IAudioNodeOutput* voiceSide = static_cast<IAudioNodeOutput*>(voice);
+    if (!splitter->Init(voiceSide, rate, channels, bits, m_ActiveConfig)) {
+        voiceSide->SetSink(nullptr);
+        splitter->Release();
+        return bits / 8 == 2 || bits / 8 == 4 ? E_OUTOFMEMORY : E_NOTIMPL;
+    }
+    CMixerNode* rest = channels > 6 && m_EightMixerA ? m_EightMixerA : m_MainMixer;
+    CloseRenderGateAndWait();
+    HRESULT result = rest->ConnectInput(splitter->RestSide(), rate, 1, 0);
+    if (SUCCEEDED(result))
+        result = m_OutputRateMixer->ConnectInput(splitter->FrontSide(), rate, 0, 0);
+    if (FAILED(result))
+        voiceSide->SetSink(nullptr);  // the splitter goes, and its connections with it
+    OpenRenderGate();
+    splitter->Release();  // the voice holds it as its sink
+    if (FAILED(result))
+        return E_OUTOFMEMORY;
+    voice->m_Splitter = splitter;
+    *mixer = rest;
+    return S_OK;
+}
+
 HRESULT CStreamManager::ConnectVoice(CVoice* voice, ULONG channels, ULONG rate, ULONG bits, BOOLEAN positional,
                                      BOOLEAN forceHighRate, CMixerNode** mixer)
 {
     if (!voice || !mixer)
         return E_INVALIDARG;
     *mixer = nullptr;
-    (void)bits;  // every width mixes as floats; the kernels convert
     if (m_ChannelCount && channels > m_ChannelCount)
         channels = m_ChannelCount;
     const ULONG limit = m_VoiceLimit;
     const ULONG limit3D = m_Voice3DLimit < m_VoiceLimit ? m_Voice3DLimit : m_VoiceLimit;
     const BOOLEAN underLimits = m_VoiceTotal < limit && m_VoiceCount < limit ? TRUE : FALSE;
+    if (voice->m_Type == kVoiceTypeMultichannel && !positional && m_MainMixer && m_OutputRateMixer &&
+        m_VoiceCount < limit) {
+        const HRESULT split = ConnectThroughSplitter(voice, channels, rate, bits, mixer);
+        // A width the splitter does not take goes straight to a multichannel mixer.
+        if (split != E_NOTIMPL)
+            return split;
+    }
     CMixerNode* target = nullptr;
     if (m_HighRateMixer &&
         (forceHighRate || (!positional && rate >= 96000 && channels == 2 && m_VoiceCount < limit && m_Params &&

@@ -386,3 +386,42 @@ TEST_F(VoiceTest, StageCompensationRestoresTheFrontLevel)
 }
 
 }  // namespace
+
+namespace {
+
+// A 5.1 voice through the splitter: the front pair by the output-rate mixer
+// and its stage, the rest straight into the main mixer; every client
+// channel arrives unchanged where the chain reads it.
+TEST_F(VoiceTest, MultichannelVoiceReachesEveryChannelThroughTheSplitter)
+{
+    ASSERT_EQ(m_Manager->SetEngineConfig(65, 65, FALSE, FALSE, -1, TRUE, FALSE, 192000, 192000, 30), S_OK);
+    ASSERT_EQ(m_Manager->OpenStreamManager(48000, 6, 0), S_OK);
+    // No virtualiser: the rear leaves the splitter undelayed at unity.
+    m_Context->m_Params->m_DecoderSelection[1] = 0;
+    auto* stream = new CTestClientStream(6, 0);
+    stream->AddRef();
+    m_Streams.push_back(stream);
+    const WAVEFORMATEX format = Pcm(6, 48000);
+    IUnknown* unknown = nullptr;
+    ASSERT_EQ(m_Manager->CreateMultichannelVoice(&unknown, static_cast<IVoiceDataSource*>(stream), &format, nullptr),
+              S_OK);
+    m_Voices.push_back(unknown);
+    auto* voice = static_cast<CVoice*>(static_cast<IVoiceBuffer*>(unknown));
+    ASSERT_TRUE(voice->IsConnected());
+    ASSERT_NE(voice->m_Splitter, nullptr);
+    ASSERT_EQ(voice->Start(), S_OK);
+    auto* chain = static_cast<CTestEffectChain*>(m_Context->m_EffectChain);
+    // Client order FL FR FC LFE BL BR is the order of the chain's pairs
+    // (front, centre/LFE, back).
+    ULONG mismatches = 0;
+    for (ULONG f = 0; f < 10; ++f) {
+        m_Context->m_MainMixer->RenderFrame(kPassReset | kPassFirst, 128);
+        m_Context->FrameUpdate();
+        for (ULONG c = 0; c < 6; ++c)
+            for (ULONG i = 0; i < 128; ++i)
+                mismatches += chain->m_Scratch[c][i] != stream->Sample(f * 128 + i, c);
+    }
+    EXPECT_EQ(mismatches, 0u);
+}
+
+}  // namespace
