@@ -148,6 +148,12 @@ struct Harness {
         requests++;
         if (NT_SUCCESS(status))
             answered++;
+        // An answer never claims more bytes than the buffer holds.
+        if (NT_SUCCESS(status) && returned > valueSize) {
+            std::fprintf(stderr, "answer of %lu bytes in a %u-byte buffer (id %u, verb %#x, node %#x)\n",
+                         static_cast<unsigned long>(returned), valueSize, id, verb, node);
+            std::abort();
+        }
         const uint8_t notify = in.Byte();
         if (notify >= 0xE0)
             world.hal->NotifyNodeChanged(in.Byte(), 1 + (notify & 1), 1 + ((notify >> 1) & 1));
