@@ -82,4 +82,40 @@ TEST(EngineChain, TheEngineRendersThroughTheChainIntoTheRing)
     EXPECT_EQ(NtPoolOutstandingBlocks(NT_POOL_OWNER_ANY), 0u);
 }
 
+// Every rate the chain converts to, with the high-rate output connection
+// where the engine makes one; the graph builds, renders and goes away whole.
+TEST(EngineChain, GraphsOfEveryOutputRateBuildRenderAndTearDown)
+{
+    const struct {
+        ULONG rate;
+        ULONG config;
+        ULONG channels;
+        ULONG frameFrames;  // frames per chain block at the output rate
+    } cases[] = {{8000, 4, 2, 0}, {44100, 1, 2, 128}, {48000, 7, 8, 128}, {96000, 4, 2, 256}, {192000, 6, 6, 512}};
+    for (const auto& c : cases) {
+        NtSimReset();
+        EngineSetNeighbourServices(&kServices);
+        {
+            CRingHost host;
+            IStreamManager* manager = nullptr;
+            ASSERT_EQ(CreateDriverContext(&manager, &host, nullptr), S_OK);
+            ASSERT_EQ(manager->SetEngineConfig(65, 65, FALSE, FALSE, -1, TRUE, FALSE, c.rate, c.rate, 30), S_OK);
+            manager->SetEngineWordG(1);  // high-rate output connection at 96 and 192 kHz
+            ASSERT_EQ(manager->OpenStreamManager(c.rate, c.config, 0), S_OK) << c.rate;
+            ASSERT_EQ(manager->Render(), S_OK);
+            const size_t frameBytes = 2u * c.channels;
+            ASSERT_FALSE(host.m_Ring.m_Stream.empty()) << c.rate;
+            EXPECT_EQ(host.m_Ring.m_Stream.size() % frameBytes, 0u) << c.rate;
+            if (c.frameFrames) {
+                EXPECT_EQ(host.m_Ring.m_Stream.size() % (frameBytes * c.frameFrames), 0u) << c.rate;
+            }
+            manager->CloseStreamManager();
+            EXPECT_EQ(manager->Release(), 0u);
+            EXPECT_EQ(host.m_Ring.m_Refs, 0) << c.rate;
+        }
+        EngineSetNeighbourServices(nullptr);
+        EXPECT_EQ(NtPoolOutstandingBlocks(NT_POOL_OWNER_ANY), 0u) << c.rate;
+    }
+}
+
 }  // namespace
