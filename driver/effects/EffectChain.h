@@ -16,7 +16,8 @@
 // Modules that are not part of this library yet pass the block through:
 // the equaliser, smart volume, SFX virtualiser, virtual bass, adaptive
 // volume, karaoke pitch shifter, headphone processor, room convolver,
-// virtual surround engines and the speaker-angle panner.
+// virtual surround engines and the speaker-angle panner. Their switching
+// (warm-up, cross-fade, hold-fade) is SwitchedStage.h.
 #pragma once
 
 #include "BassManager.h"
