@@ -2,6 +2,8 @@
 
 #include "KelvanexDriver.h"
 #include "headset/Fixtures.h"
+#include "WaveProperty.h"
+#include "ks/wave_format.h"
 #include "ksclient/audio_client.h"
 #include "nt/devif.h"
 #include "nt/sim.h"
@@ -9,7 +11,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <cmath>
+#include <cstdlib>
 #include <map>
+#include <sstream>
 
 namespace kx::sim {
 
@@ -197,6 +202,151 @@ bool ListDevices(std::ostream& out, std::string* error)
             out << "  node " << n << " " << NodeName(nodes[n]) << "\n";
     }
     return true;
+}
+
+namespace {
+
+struct ChannelInstance {
+    LONG channel;
+    ULONG reserved;
+};
+
+std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+bool OpenFilter(const std::string& name, kx::ksclient::KsFilter* filter, std::string* error)
+{
+    kx::ksclient::FilterEntry entry;
+    if (!kx::ksclient::FindFilter(Wide(name), &entry)) {
+        std::string known;
+        for (const auto& f : kx::ksclient::ListFilters())
+            known += (known.empty() ? "" : ", ") + Narrow(f.name);
+        *error = "unknown filter '" + name + "' (published: " + known + ")";
+        return false;
+    }
+    NTSTATUS status = filter->Open(entry.name);
+    if (!NT_SUCCESS(status)) {
+        *error = "cannot open filter " + name + " (" + Status(status) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool VolumeNode(const kx::ksclient::KsFilter& filter, ULONG* node, std::string* error)
+{
+    std::vector<GUID> nodes;
+    filter.Nodes(&nodes);
+    for (ULONG n = 0; n < nodes.size(); ++n) {
+        if (IsEqualGUID(nodes[n], KSNODETYPE_VOLUME)) {
+            *node = n;
+            return true;
+        }
+    }
+    *error = "the filter has no volume node";
+    return false;
+}
+
+bool Fail(NTSTATUS status, const std::string& what, std::string* error)
+{
+    *error = what + " failed (" + Status(status) + ")";
+    return false;
+}
+
+}  // namespace
+
+bool GetFilterProperty(const std::string& name, const std::string& property, std::string* value, std::string* error)
+{
+    kx::ksclient::KsFilter filter;
+    if (!OpenFilter(name, &filter, error))
+        return false;
+    std::ostringstream out;
+    if (property == "volume") {
+        ULONG node = 0;
+        if (!VolumeNode(filter, &node, error))
+            return false;
+        ChannelInstance instance = {0, 0};
+        LONG level = 0;
+        NTSTATUS status = filter.Property(KSPROPSETID_Audio, KSPROPERTY_AUDIO_VOLUMELEVEL, KSPROPERTY_TYPE_GET,
+                                          &instance, sizeof(instance), &level, sizeof(level), nullptr, node);
+        if (!NT_SUCCESS(status))
+            return Fail(status, "reading the volume", error);
+        out << level / 65536.0;
+    } else if (property == "current-format") {
+        WAVEFORMATEXTENSIBLE format = {};
+        NTSTATUS status = filter.Property(KSPROPSETID_EffectControl, KSPROPERTY_EFFECT_CURRENT_FORMAT,
+                                          KSPROPERTY_TYPE_GET, nullptr, 0, &format, sizeof(format));
+        if (!NT_SUCCESS(status))
+            return Fail(status, "reading the current format", error);
+        out << format.Format.nSamplesPerSec << "/" << format.Format.nChannels << "/" << format.Format.wBitsPerSample;
+    } else if (property == "endpoint-info") {
+        ULONG words[8] = {};
+        NTSTATUS status = filter.Property(KSPROPSETID_EffectControl, KSPROPERTY_EFFECT_ENDPOINT_INFO,
+                                          KSPROPERTY_TYPE_GET, nullptr, 0, words, sizeof(words));
+        if (!NT_SUCCESS(status))
+            return Fail(status, "reading the endpoint info", error);
+        for (ULONG w : words) {
+            char text[12];
+            std::snprintf(text, sizeof(text), "%08X ", w);
+            out << text;
+        }
+    } else {
+        *error = "unknown property '" + property + "' (volume, current-format, endpoint-info)";
+        return false;
+    }
+    *value = out.str();
+    return true;
+}
+
+bool SetFilterProperty(const std::string& name, const std::string& property, const std::string& value,
+                       std::string* error)
+{
+    kx::ksclient::KsFilter filter;
+    if (!OpenFilter(name, &filter, error))
+        return false;
+    if (property == "volume") {
+        char* end = nullptr;
+        const double db = std::strtod(value.c_str(), &end);
+        if (value.empty() || *end != 0 || !std::isfinite(db) || db < -32768 || db > 32767) {
+            *error = "volume '" + value + "' is not a level in dB";
+            return false;
+        }
+        ULONG node = 0;
+        if (!VolumeNode(filter, &node, error))
+            return false;
+        LONG level = static_cast<LONG>(std::lround(db * 65536.0));
+        for (LONG channel = 0;; ++channel) {
+            ChannelInstance instance = {channel, 0};
+            NTSTATUS status = filter.Property(KSPROPSETID_Audio, KSPROPERTY_AUDIO_VOLUMELEVEL, KSPROPERTY_TYPE_SET,
+                                              &instance, sizeof(instance), &level, sizeof(level), nullptr, node);
+            if (!NT_SUCCESS(status)) {
+                if (channel == 0)
+                    return Fail(status, "setting the volume", error);
+                break;  // past the node's last channel
+            }
+        }
+        return true;
+    }
+    if (property == "current-format") {
+        unsigned rate = 0, channels = 0, bits = 0;
+        char tail = 0;
+        if (std::sscanf(value.c_str(), "%u/%u/%u%c", &rate, &channels, &bits, &tail) != 3 || channels == 0 ||
+            channels > 8 || bits % 8 || bits == 0 || bits > 32) {
+            *error = "format '" + value + "' is not RATE/CHANNELS/BITS";
+            return false;
+        }
+        // The stream's own formats are made the same way (alternate
+        // settings of the streaming interface).
+        WAVEFORMATEXTENSIBLE format = ks::MakeWaveFormat(rate, static_cast<WORD>(channels), static_cast<WORD>(bits),
+                                                         static_cast<WORD>(bits))
+                                          .WaveFormatExt;
+        NTSTATUS status = filter.Property(KSPROPSETID_EffectControl, KSPROPERTY_EFFECT_CURRENT_FORMAT,
+                                          KSPROPERTY_TYPE_SET, nullptr, 0, &format, sizeof(format));
+        if (!NT_SUCCESS(status))
+            return Fail(status, "setting the current format (the device may not offer it)", error);
+        return true;
+    }
+    *error = property == "endpoint-info" ? "endpoint-info is read only"
+                                         : "unknown property '" + property + "' (volume, current-format)";
+    return false;
 }
 
 }  // namespace kx::sim

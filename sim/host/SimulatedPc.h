@@ -40,4 +40,13 @@ private:
 // Every published filter with its pins, data ranges and nodes.
 bool ListDevices(std::ostream& out, std::string* error);
 
+// Named properties of a filter (case-insensitive filter name):
+//   volume          the first volume node, dB (channel 0 read, every channel set)
+//   current-format  the device format of a wave filter, RATE/CHANNELS/BITS
+//   endpoint-info   the stream's capability record (read only), hex words
+bool GetFilterProperty(const std::string& filter, const std::string& property, std::string* value,
+                       std::string* error);
+bool SetFilterProperty(const std::string& filter, const std::string& property, const std::string& value,
+                       std::string* error);
+
 }  // namespace kx::sim
