@@ -108,9 +108,32 @@ VOID CUSBAudioAdapter::ReleaseFunction()
     }
 }
 
-NTSTATUS CUSBAudioAdapter::Start() { return m_Function ? m_Function->Start() : STATUS_SUCCESS; }
+NTSTATUS CUSBAudioAdapter::Start()
+{
+    NTSTATUS status = m_Function ? m_Function->Start() : STATUS_SUCCESS;
+    if (NT_SUCCESS(status))
+        status = m_Suspend.Start(m_DeviceObject, m_LowerDevice);
+    return status;
+}
 
-NTSTATUS CUSBAudioAdapter::Stop() { return m_Function ? m_Function->Stop() : STATUS_SUCCESS; }
+NTSTATUS CUSBAudioAdapter::Stop()
+{
+    m_Suspend.Stop();
+    return m_Function ? m_Function->Stop() : STATUS_SUCCESS;
+}
+
+NTSTATUS CUSBAudioAdapter::PreDispatchIrp(PIRP irp)
+{
+    if (irp) {
+        UCHAR major = IoGetCurrentIrpStackLocation(irp)->MajorFunction;
+        if (major == IRP_MJ_CREATE)
+            m_Suspend.FileOpened();
+        else if (major == IRP_MJ_CLOSE)
+            m_Suspend.FileClosed();
+    }
+    m_Suspend.Wake();
+    return STATUS_SUCCESS;
+}
 
 NTSTATUS CUSBAudioAdapter::GetStreamCapabilities(ULONG streamIndex, CapabilityRecord* record)
 {
@@ -154,6 +177,7 @@ VOID CUSBAudioAdapter::PowerChangeState(POWER_STATE newState)
         functionPower->Release();
     }
     CAudioHal::PowerChangeState(newState);
+    m_Suspend.PowerStateChanged(static_cast<ULONG>(newState.DeviceState));
 }
 
 VOID CUSBAudioAdapter::SetDeviceGone()

@@ -17,6 +17,7 @@
 #include "AsioClients.h"
 #include "AudioHal.h"
 #include "KernelMutex.h"
+#include "SelectiveSuspend.h"
 #include "UsbDeviceIo.h"
 
 // What the adapter knows of the device when it picks the function object.
@@ -47,6 +48,9 @@ public:
     STDMETHODIMP StartHardware() override;
     STDMETHODIMP Start() override;
     STDMETHODIMP Stop() override;
+    // Counts the files opened on the device and wakes it from selective
+    // suspend before the request proceeds.
+    STDMETHODIMP PreDispatchIrp(PIRP irp) override;
 
     // The function's description of the device.
     STDMETHODIMP GetStreamCapabilities(ULONG streamIndex, CapabilityRecord* record) override;
@@ -62,6 +66,7 @@ public:
     // Surprise removal: the device is gone; requests fail at once from now.
     VOID SetDeviceGone();
     const WCHAR* ProductName() const { return m_ProductName; }
+    BOOLEAN Suspended() const { return m_Suspend.Suspended(); }
 
 private:
     NTSTATUS CreateFunction();
@@ -73,6 +78,7 @@ private:
     CKernelMutex m_PowerMutex;
     CUsbDeviceIo* m_UsbIo = nullptr;
     CAsioClients* m_Asio = nullptr;  // aggregated; its streams are the function's
+    CSelectiveSuspend m_Suspend;
     PUNKNOWN m_FunctionUnknown = nullptr;  // the inner object's own unknown (one reference)
     IAudioHal* m_Function = nullptr;       // its IAudioHal, uncounted (aggregation rule)
     BOOLEAN m_TimerResolutionSet = FALSE;

@@ -144,6 +144,35 @@ TEST_F(DriverStartTest, TheAsioFileInAnyLetterCaseReachesTheAsioPath)
     EXPECT_EQ(kx::nt::PnpQueryRemove(m_device, false), STATUS_SUCCESS);
 }
 
+TEST_F(DriverStartTest, AnIdleDeviceIsSuspendedAndTheNextRequestWakesIt)
+{
+    ASSERT_EQ(Plug(), STATUS_SUCCESS);
+    NtSimAdvance(4 * 10000000ull);
+    EXPECT_FALSE(m_port->Suspended());  // the first check comes after 5 s
+    NtSimAdvance(2 * 10000000ull);
+    EXPECT_TRUE(m_port->Suspended());
+    kx::nt::IoFile topology;
+    ASSERT_EQ(OpenOnDevice(u"\\Topo", &topology), STATUS_SUCCESS);
+    EXPECT_FALSE(m_port->Suspended());
+    EXPECT_EQ(kx::nt::PnpDevicePowerState(m_device), PowerDeviceD0);
+    // An open file keeps it awake.
+    NtSimAdvance(12 * 10000000ull);
+    EXPECT_FALSE(m_port->Suspended());
+    EXPECT_EQ(kx::nt::IoCloseFile(&topology), STATUS_SUCCESS);
+    NtSimAdvance(6 * 10000000ull);
+    EXPECT_TRUE(m_port->Suspended());
+    EXPECT_EQ(kx::nt::PnpQueryRemove(m_device, false), STATUS_SUCCESS);
+}
+
+TEST_F(DriverStartTest, SurpriseRemovalOfASuspendedDeviceIsClean)
+{
+    ASSERT_EQ(Plug(), STATUS_SUCCESS);
+    NtSimAdvance(6 * 10000000ull);
+    ASSERT_TRUE(m_port->Suspended());
+    ASSERT_EQ(m_port->Unplug(), STATUS_SUCCESS);
+    EXPECT_EQ(kx::nt::PnpGetState(m_device), kx::nt::PnpState::Removed);
+}
+
 TEST_F(DriverStartTest, SurpriseRemovalThenRemoveReleasesEverything)
 {
     ASSERT_EQ(Plug(), STATUS_SUCCESS);
