@@ -3,7 +3,8 @@
 // A 2 ms period at a 48 kHz mix rate is 96 mix frames, three quarters of the
 // chain's 128-frame block; the chain's share of the period is
 // 0.75 x (time per block) / 2 ms. Reported as counter "period_fraction"
-// (1.0 would be the whole period), for a 7.1 device at 192 kHz.
+// (1.0 would be the whole period), for a 7.1 device at 192 kHz. The library
+// prints an inverted rate with a unit "s"; the number is a plain fraction.
 #include "EffectChain.h"
 #include "EngineParameters.h"
 
