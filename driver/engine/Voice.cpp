@@ -212,7 +212,9 @@ STDMETHODIMP CVoice::Connect()
     const ULONG channels = Channels();
     m_History = EngineAlloc(MixHistoryBytes(historyFrames, channels, Bits()));
     m_ScratchFrames = CMixerBus::CapacityForRate(m_InternalRate);
-    m_Scratch = EngineAllocArray<float>(static_cast<SIZE_T>(m_ScratchFrames) * kMaxVoiceChannels);
+    // Remapped layouts read each client channel apart before folding.
+    const SIZE_T slots = m_LayoutSupported ? kMaxVoiceChannels : 2 * kMaxVoiceChannels;
+    m_Scratch = EngineAllocArray<float>(static_cast<SIZE_T>(m_ScratchFrames) * slots);
     if (!m_History || !m_Scratch) {
         EngineFree(m_History);
         EngineFree(m_Scratch);
@@ -324,6 +326,20 @@ VOID CVoice::MarkStolen()
         m_Sink->Stop();
     m_PlayState = VoiceFinished;
     m_RunState = VoiceStopped;
+}
+
+HRESULT CVoice::SetPitch(ULONG pitch)
+{
+    if (pitch == m_Pitch)
+        return S_OK;
+    m_Pitch = pitch;
+    m_StepPending = TRUE;
+    if (m_RunState == VoiceRunning) {
+        m_Manager->CloseRenderGateAndWait();
+        ApplyParameters();
+        m_Manager->OpenRenderGate();
+    }
+    return S_OK;
 }
 
 STDMETHODIMP CVoice::SetFrequency(ULONG rate)
@@ -451,34 +467,40 @@ BOOLEAN CVoice::Render(ULONG frames)
 {
     if (m_RunState != VoiceRunning || !m_Scratch || frames == 0 || frames > m_ScratchFrames)
         return FALSE;
-    float* outputs[kMaxVoiceChannels];
-    for (ULONG e = 0; e < kMaxVoiceChannels; ++e)
-        outputs[e] = m_Scratch + static_cast<SIZE_T>(e) * m_ScratchFrames;
     const ULONG channels = Channels();
-    // One kernel output per client channel, written into its engine slot;
-    // folded layouts add, so their slots start silent.
-    float* slots[kMaxVoiceChannels];
+    // Engine slots first; a remapped layout reads its client channels into
+    // the slots behind them and folds them in after the gains.
+    float* slot[2 * kMaxVoiceChannels];
+    for (ULONG e = 0; e < 2 * kMaxVoiceChannels; ++e)
+        slot[e] = m_Scratch + static_cast<SIZE_T>(e) * m_ScratchFrames;
+    float* outputs[kMaxVoiceChannels];
     LONG map[kMaxVoiceChannels];
     for (ULONG c = 0; c < channels; ++c) {
-        slots[c] = outputs[m_EngineChannel[c]];
+        outputs[c] = m_LayoutSupported ? slot[m_EngineChannel[c]] : slot[kMaxVoiceChannels + c];
         map[c] = static_cast<LONG>(c);
     }
-    if (!m_LayoutSupported)
-        for (ULONG e = 0; e < kMaxVoiceChannels; ++e)
-            memset(outputs[e], 0, frames * sizeof(float));
-    if (!MixKernelRead(&m_Kernel, slots, map, channels, frames, m_LayoutSupported ? FALSE : TRUE))
+    if (!MixKernelRead(&m_Kernel, outputs, map, channels, frames, FALSE))
         return FALSE;
     m_Rendered += frames;
-    // Client gains belong to client channels; scale each slot by its channel's.
+    // Gains belong to client channels (a 7-channel voice keeps them in the
+    // slots of its eight-channel mix).
     for (ULONG c = 0; c < channels; ++c) {
-        const ULONG slot = static_cast<ULONG>(m_EngineChannel[c]);
         const ULONG gainIndex = channels == 7 && c >= 4 ? (c == 6 ? 4 : c + 2) : c;
-        const ULONG gain = m_Gains[gainIndex < kMaxVoiceChannels ? gainIndex : 0];
+        const ULONG gain = m_Gains[gainIndex];
         if (gain == kVoiceGainUnity)
             continue;
         const float g = static_cast<float>(gain) / static_cast<float>(kVoiceGainUnity);
         for (ULONG i = 0; i < frames; ++i)
-            outputs[slot][i] *= g;
+            outputs[c][i] *= g;
+    }
+    if (!m_LayoutSupported) {
+        for (ULONG e = 0; e < kMaxVoiceChannels; ++e)
+            memset(slot[e], 0, frames * sizeof(float));
+        for (ULONG c = 0; c < channels; ++c) {
+            float* out = slot[m_EngineChannel[c]];
+            for (ULONG i = 0; i < frames; ++i)
+                out[i] += outputs[c][i];
+        }
     }
     if (m_SourceEnded && m_Kernel.Held <= kKernelLookahead)
         m_PlayState = VoiceFinished;

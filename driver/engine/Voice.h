@@ -100,6 +100,9 @@ public:
     STDMETHODIMP FetchThreePairs(float* const* buffers, ULONG count) override;
     STDMETHODIMP FetchFourPairs(float* const* buffers, ULONG count) override;
 
+    // Pitch factor, 16.16 (0x10000 unity): the step follows at once while running.
+    HRESULT SetPitch(ULONG pitch);
+
     // Voice manager's side.
     VOID Disconnect();
     // Stolen: finished and stopped; its node stops.

@@ -425,3 +425,70 @@ TEST_F(VoiceTest, MultichannelVoiceReachesEveryChannelThroughTheSplitter)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VoiceTest, PitchAskingMoreThanTenInputFramesIsHeldAtTheStepCap)
+{
+    Open();
+    CVoice* voice = Voice(Pcm(1, 11025));
+    ASSERT_EQ(voice->Start(), S_OK);
+    EXPECT_EQ(voice->Step(), kUnityStep);
+    ASSERT_EQ(voice->SetPitch(0x100000), S_OK);
+    EXPECT_EQ(voice->Step(), kMaximumStep);
+    float left[64], right[64];
+    LONG valid = 0;
+    EXPECT_EQ(voice->ReadPair(AUDIO_PAIR{left, right, &valid}, 32, 0), 32);
+    EXPECT_EQ(m_Streams[0]->m_Next, 10u * 32 + kKernelLookahead);
+}
+
+// Back left, back right and side left (mask 0x230) is no layout of its own:
+// the side channel folds into the back after each channel's own gain.
+TEST_F(VoiceTest, FoldedChannelsTakeTheirOwnGainsBeforeTheyMeet)
+{
+    Open();
+    WAVEFORMATEXTENSIBLE format{};
+    format.Format = Pcm(3, 48000);
+    format.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
+    format.Format.cbSize = kWaveFormatExtensibleExtra;
+    format.dwChannelMask = 0x230;
+    CVoice* voice = Voice(format.Format);
+    ASSERT_EQ(voice->Kernel(), MixKernelRemap16);
+    ASSERT_EQ(voice->SetChannelVolume(0, 32768), S_OK);
+    ASSERT_EQ(voice->Start(), S_OK);
+    float ch[8][128] = {};
+    LONG valid[4] = {};
+    AUDIO_PAIR pairs[4];
+    for (ULONG p = 0; p < 4; ++p)
+        pairs[p] = AUDIO_PAIR{ch[2 * p], ch[2 * p + 1], &valid[p]};
+    ASSERT_EQ(voice->ReadFourPairs(pairs[0], pairs[1], pairs[2], pairs[3], 128, 0), 128);
+    EXPECT_EQ(valid[0], 0);  // no front channel
+    ASSERT_EQ(valid[2], 1);
+    const float half = 32768.0f / 65535.0f;
+    for (ULONG i = 0; i < 128; ++i) {
+        ASSERT_FLOAT_EQ(ch[4][i], half * m_Streams[0]->Sample(i, 0) + m_Streams[0]->Sample(i, 2)) << i;
+        ASSERT_FLOAT_EQ(ch[5][i], m_Streams[0]->Sample(i, 1)) << i;
+    }
+}
+
+TEST_F(VoiceTest, ReclaimFlagLetsAFullNonPositionalTableTakeAFinishedVoice)
+{
+    Open(48000, 2, 2, TRUE);
+    CVoice* finished = Voice(Pcm(2, 48000), FALSE, 0, 10);
+    CVoice* playing = Voice(Pcm(2, 48000));
+    ASSERT_EQ(finished->Start(), S_OK);
+    ASSERT_EQ(playing->Start(), S_OK);
+    std::vector<float> left;
+    Frame(&left, nullptr);
+    ASSERT_EQ(finished->m_PlayState, VoiceFinished);
+    CVoice* late = Voice(Pcm(2, 48000));
+    EXPECT_FALSE(late->IsConnected());
+    EXPECT_EQ(late->Start(), S_OK);
+    EXPECT_FALSE(finished->IsConnected());
+    EXPECT_TRUE(playing->IsConnected());
+    // Nothing finished is left: the next one is refused.
+    CVoice* fourth = Voice(Pcm(2, 48000));
+    EXPECT_EQ(fourth->Start(), E_FAIL);
+}
+
+}  // namespace
