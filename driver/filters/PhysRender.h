@@ -1,0 +1,86 @@
+// CPhysRender: the physical render endpoint of a render wave filter. It
+// keeps the ring the engine's effect chain writes in the device format,
+// is a client of kind 2 of the filter's USB stream (each transfer the
+// stream prepares takes its bytes from the ring, silence where the ring
+// runs dry), and drives the engine: a 2 ms periodic timer whose DPC calls
+// the host's ServicePeriod while the endpoint runs.
+//
+//   engine --effect chain--> [ring] --code 3, per transfer--> USB stream --> headset
+//     ^                        |
+//     +--- ServicePeriod <-- 2 ms timer DPC (room: less than the latency queued)
+#pragma once
+
+#include "UsbStreamInterface.h"
+#include "WaveHostInterface.h"
+#include "stdunk.h"
+
+// {8E37B365-9801-487D-824A-45A64ECA04BE}
+KX_DEFINE_GUID(IID_IPhysRender, 0x8E37B365, 0x9801, 0x487D, 0x82, 0x4A, 0x45, 0xA6, 0x4E, 0xCA, 0x04, 0xBE);
+
+inline constexpr ULONG kPhysRenderPeriodMs = 2;
+// Transfers of this many milliseconds, this many in flight.
+inline constexpr ULONG kPhysRenderTransferMs = 2;
+inline constexpr ULONG kPhysRenderTransfers = 4;
+inline constexpr ULONG kPhysRenderRingMs = 120;
+
+struct PhysRenderCounters {
+    ULONGLONG bytesWritten;  // by the engine
+    ULONGLONG bytesSent;     // to the USB stream, silence included
+    ULONG underruns;         // transfers the ring could not fill while running
+    ULONG periods;           // timer DPCs that serviced the engine
+};
+
+class CPhysRender : public IUnknown, public CUnknown {
+public:
+    DECLARE_STD_UNKNOWN();
+    // host may be null: nothing drives the engine, the ring is written by
+    // hand (tests).
+    CPhysRender(IStreamEngine* stream, IWaveHost* host);
+    ~CPhysRender() override;
+
+    // Registers on the stream with the device format and sizes the ring;
+    // latencyMs of data is what the engine keeps queued.
+    NTSTATUS Open(const WAVEFORMATEXTENSIBLE& format, ULONG latencyMs);
+    VOID Close();
+    // Acquires and starts the stream client and the period timer.
+    NTSTATUS Start();
+    VOID Stop();
+
+    // TRUE while less than the latency is queued.
+    BOOLEAN HasRoom();
+    // Frames queued towards the device.
+    ULONG QueuedFrames();
+    // The ring as the effect chain writes it.
+    NTSTATUS GetRenderRing(UCHAR** ring, ULONG* ringBytes, ULONG* writePosition);
+    NTSTATUS RenderRingWritten(ULONG writePosition, ULONG wraps);
+    // Appends bytes at the write position (bounded by the free space);
+    // returns the bytes taken.
+    ULONG Write(const UCHAR* data, ULONG bytes);
+
+    PhysRenderCounters Counters();
+    BOOLEAN IsOpen() const { return m_Client != nullptr; }
+    const WAVEFORMATEXTENSIBLE& Format() const { return m_Format; }
+
+private:
+    static VOID StreamCallback(PVOID context, PVOID argument1, PVOID argument2);
+    static VOID TimerDpc(PKDPC dpc, PVOID context, PVOID argument1, PVOID argument2);
+    VOID FillTransfer(UCHAR* data, ULONG bytes);
+    ULONG QueuedBytesLocked() const { return m_Queued; }
+
+    IStreamEngine* m_Stream;  // referenced
+    IUSBStream* m_UsbStream = nullptr;
+    IWaveHost* m_Host;  // not referenced: it owns the miniport that owns this
+    PSTREAMCLIENT m_Client = nullptr;
+    WAVEFORMATEXTENSIBLE m_Format = {};
+    UCHAR* m_Ring = nullptr;
+    ULONG m_RingBytes = 0;
+    ULONG m_ReadPosition = 0;
+    ULONG m_WritePosition = 0;
+    ULONG m_Queued = 0;
+    ULONG m_LatencyBytes = 0;
+    KSPIN_LOCK m_Lock;
+    KTIMER m_Timer;
+    KDPC m_Dpc;
+    BOOLEAN m_Running = FALSE;
+    PhysRenderCounters m_Counters = {};
+};

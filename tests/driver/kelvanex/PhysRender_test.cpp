@@ -1,0 +1,181 @@
+// The physical render endpoint on a booted driver's headphone stream:
+// what is written to its ring reaches the headset's wire unchanged and in
+// order, a ring that runs dry is padded with silence and counted, and the
+// endpoint closes without leaving a client on the stream.
+#include "DeviceExtension.h"
+#include "KelvanexDriver.h"
+#include "PhysRender.h"
+
+#include "headset/Fixtures.h"
+#include "headset/Headset.h"
+#include "ks/wave_format.h"
+#include "ksclient/audio_client.h"
+#include "nt/devif.h"
+#include "nt/pnp.h"
+#include "nt/sim.h"
+#include "nt/zw.h"
+#include "usb/UsbBus.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr UCHAR kPlaybackInterface = 1;
+
+// The 16-bit stereo sample pair of frame f: distinct for every frame.
+void FrameAt(ULONG f, SHORT* pair)
+{
+    ++f;  // frame 0 is not silence
+    pair[0] = static_cast<SHORT>((f * 7919u) & 0x7FFF);
+    pair[1] = static_cast<SHORT>(-static_cast<LONG>((f * 104729u) & 0x7FFF));
+}
+
+class PhysRenderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NtSimReset();
+        kx::nt::PnpReset();
+        kx::nt::DeviceInterfaceReset();
+        kx::nt::RegistryReset();
+        auto fixture = headset::StereoHeadset();
+        m_bus = std::make_unique<kxusb::VirtualUsbBus>();
+        ASSERT_EQ(m_bus->Initialize(), STATUS_SUCCESS);
+        m_headset = std::make_unique<headset::Headset>(fixture.descriptors, fixture.settings);
+        m_wire = (std::filesystem::temp_directory_path() / "kx-physrender-wire.wav").string();
+        m_headset->SetRecordPath(kPlaybackInterface, m_wire);
+        ASSERT_EQ(m_bus->Connect(m_headset.get(), &m_port), STATUS_SUCCESS);
+        ASSERT_EQ(kx::nt::PnpLoadDriver(DriverEntry, u"KELVANEX", &m_driver), STATUS_SUCCESS);
+        kx::nt::PnpDeviceDescription description;
+        description.instanceId = u"USB\\VID_1234&PID_5678\\0001";
+        description.hardwareId = u"USB\\VID_1234&PID_5678";
+        description.description = u"USB headset";
+        ASSERT_EQ(m_port->Plug(m_driver, description, &m_device), STATUS_SUCCESS);
+        IAudioHal* hal = GetDeviceRecord(IoGetAttachedDevice(m_port->PhysicalDeviceObject()))->adapter;
+        ASSERT_NE(hal, nullptr);
+        for (ULONG i = 0; i < hal->GetStreamCount() && !m_stream; ++i) {
+            IStreamEngine* stream = nullptr;
+            if (NT_SUCCESS(hal->GetStream(i, &stream)) && stream->GetDirection() == StreamRender)
+                m_stream = stream;
+        }
+        ASSERT_NE(m_stream, nullptr);
+        m_endpoint = new (NonPagedPool, KX_POOL_TAG("Test")) CPhysRender(m_stream, nullptr);
+        m_endpoint->AddRef();
+    }
+    void TearDown() override
+    {
+        if (m_endpoint)
+            m_endpoint->Release();
+        EXPECT_EQ(kx::nt::PnpQueryRemove(m_device, false), STATUS_SUCCESS);
+        EXPECT_EQ(kx::nt::PnpUnloadDriver(m_driver), STATUS_SUCCESS);  // fails on any leak
+        m_bus.reset();
+        m_headset.reset();
+        kx::nt::PnpReset();
+        kx::nt::RegistryReset();
+        std::filesystem::remove(m_wire);
+    }
+    static void Sleep(ULONG ms)
+    {
+        LARGE_INTEGER interval;
+        interval.QuadPart = -static_cast<LONGLONG>(ms) * 10000;
+        KeDelayExecutionThread(KernelMode, FALSE, &interval);
+    }
+    // Streams `frames` frames of FrameAt, 10 ms at a time, keeping the ring
+    // ahead of the wire.
+    void Stream(ULONG frames)
+    {
+        std::vector<SHORT> block(2 * 480);
+        for (ULONG sent = 0; sent < frames;) {
+            while (m_endpoint->QueuedFrames() < 960 && sent < frames) {
+                const ULONG n = std::min<ULONG>(480, frames - sent);
+                for (ULONG i = 0; i < n; ++i)
+                    FrameAt(sent + i, &block[2 * i]);
+                const ULONG taken = m_endpoint->Write(reinterpret_cast<const UCHAR*>(block.data()), n * 4);
+                ASSERT_EQ(taken, n * 4);
+                sent += n;
+            }
+            Sleep(5);
+        }
+    }
+
+    std::unique_ptr<headset::Headset> m_headset;
+    std::unique_ptr<kxusb::VirtualUsbBus> m_bus;
+    kxusb::UsbPort* m_port = nullptr;
+    PDRIVER_OBJECT m_driver = nullptr;
+    kx::nt::PnpDevice* m_device = nullptr;
+    IStreamEngine* m_stream = nullptr;
+    CPhysRender* m_endpoint = nullptr;
+    std::string m_wire;
+};
+
+TEST_F(PhysRenderTest, TheRingReachesTheWireBitExactAndInOrder)
+{
+    const WAVEFORMATEXTENSIBLE format = ks::MakeWaveFormat(48000, 2, 16, 16).WaveFormatExt;
+    ASSERT_EQ(m_endpoint->Open(format, 30), STATUS_SUCCESS);
+    ASSERT_EQ(m_endpoint->Start(), STATUS_SUCCESS);
+    const ULONG frames = 48000 * 2;  // two seconds
+    Stream(frames);
+    Sleep(100);  // the tail drains, then silence
+    m_endpoint->Stop();
+    const PhysRenderCounters counters = m_endpoint->Counters();
+    m_endpoint->Close();
+    const headset::SinkCounters sink = m_headset->Sink(kPlaybackInterface);
+    EXPECT_EQ(sink.malformedPackets, 0u);
+    EXPECT_EQ(sink.discontinuities, 0u);
+    EXPECT_EQ(sink.overruns, 0u);
+    EXPECT_EQ(counters.bytesWritten, frames * 4ull);
+    m_headset->FlushRecordings();
+
+    kx::ksclient::WavData wav;
+    ASSERT_EQ(kx::ksclient::ReadWavFile(m_wire, &wav), STATUS_SUCCESS);
+    ASSERT_EQ(wav.format.Format.nChannels, 2);
+    ASSERT_EQ(wav.format.Format.wBitsPerSample, 16);
+    const auto* samples = reinterpret_cast<const SHORT*>(wav.samples.data());
+    const size_t wireFrames = wav.samples.size() / 4;
+    // Skip the silence sent before the first written frame.
+    size_t start = 0;
+    SHORT first[2];
+    FrameAt(0, first);
+    while (start < wireFrames && (samples[2 * start] != first[0] || samples[2 * start + 1] != first[1]))
+        ++start;
+    ASSERT_LT(start, wireFrames);
+    ASSERT_GE(wireFrames - start, frames);
+    ULONG mismatches = 0;
+    for (ULONG f = 0; f < frames; ++f) {
+        SHORT expected[2];
+        FrameAt(f, expected);
+        if (samples[2 * (start + f)] != expected[0] || samples[2 * (start + f) + 1] != expected[1])
+            ++mismatches;
+    }
+    EXPECT_EQ(mismatches, 0u) << "of " << frames << " frames, wire starts at " << start;
+}
+
+TEST_F(PhysRenderTest, ADryRingSendsSilenceAndCountsTheUnderruns)
+{
+    const WAVEFORMATEXTENSIBLE format = ks::MakeWaveFormat(48000, 2, 16, 16).WaveFormatExt;
+    ASSERT_EQ(m_endpoint->Open(format, 30), STATUS_SUCCESS);
+    ASSERT_EQ(m_endpoint->Start(), STATUS_SUCCESS);
+    Sleep(50);
+    m_endpoint->Stop();
+    const PhysRenderCounters counters = m_endpoint->Counters();
+    EXPECT_GT(counters.bytesSent, 0u);
+    EXPECT_GT(counters.underruns, 0u);
+    EXPECT_EQ(counters.bytesWritten, 0u);
+}
+
+TEST_F(PhysRenderTest, FormatsTheStreamLacksAreRefused)
+{
+    const WAVEFORMATEXTENSIBLE format = ks::MakeWaveFormat(96000, 2, 16, 16).WaveFormatExt;
+    EXPECT_NE(m_endpoint->Open(format, 30), STATUS_SUCCESS);
+    EXPECT_FALSE(m_endpoint->IsOpen());
+    EXPECT_EQ(m_endpoint->Start(), STATUS_INVALID_DEVICE_STATE);
+    const WAVEFORMATEXTENSIBLE ok = ks::MakeWaveFormat(48000, 2, 16, 16).WaveFormatExt;
+    EXPECT_EQ(m_endpoint->Open(ok, kPhysRenderRingMs), STATUS_INVALID_PARAMETER);  // latency beyond the ring
+}
+
+}  // namespace
