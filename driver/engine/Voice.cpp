@@ -3,6 +3,7 @@
 #include "EngineParameters.h"
 #include "EngineResults.h"
 #include "MixerBus.h"
+#include "DriverContext.h"
 #include "StreamManager.h"
 
 #include <cstring>
@@ -66,6 +67,7 @@ CVoice::CVoice(CStreamManager* manager)
       m_KernelKind(MixKernelNone),
       m_GainsChanged(FALSE),
       m_LevelWord(1),
+      m_Linked(FALSE),
       m_EngineChannel{},
       m_Mixer(nullptr),
       m_Sink(nullptr),
@@ -84,10 +86,13 @@ CVoice::CVoice(CStreamManager* manager)
 CVoice::~CVoice()
 {
     Disconnect();
-    if (m_Manager)
-        m_Manager->UnlinkVoice(this);
     if (m_Source)
         m_Source->Release();
+    if (m_Linked) {
+        m_Manager->UnlinkVoice(this);
+        if (m_Manager->m_Context)
+            static_cast<IStreamManager*>(m_Manager->m_Context)->Release();
+    }
 }
 
 NTSTATUS CVoice::NonDelegatingQueryInterface(REFIID iid, PVOID* object)
@@ -194,6 +199,10 @@ HRESULT CVoice::Init(IVoiceDataSource* source, const WAVEFORMATEX* format, BOOLE
     m_InternalRate = m_ClientRate;
     m_RunState = VoiceNeverStarted;
     m_PlayState = VoicePlaying;
+    // The voice lists itself with the manager: keep the context alive.
+    if (m_Manager->m_Context)
+        static_cast<IStreamManager*>(m_Manager->m_Context)->AddRef();
+    m_Linked = TRUE;
     m_Manager->LinkVoice(this);
     // A full table leaves the voice unconnected; Start tries again, stealing.
     m_Manager->AllocateVoice(this, FALSE);

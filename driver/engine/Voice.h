@@ -164,6 +164,7 @@ private:
     ULONG m_Gains[kMaxVoiceChannels];
     BOOLEAN m_GainsChanged;
     ULONG m_LevelWord;
+    BOOLEAN m_Linked;  // in the manager's list, holding its context
     // Engine channel (0 FL, 1 FR, 2 BL, 3 BR, 4 C, 5 LFE, 6 SL, 7 SR) of
     // each client channel.
     LONG m_EngineChannel[kMaxVoiceChannels];

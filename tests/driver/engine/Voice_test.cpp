@@ -492,3 +492,22 @@ TEST_F(VoiceTest, ReclaimFlagLetsAFullNonPositionalTableTakeAFinishedVoice)
 }
 
 }  // namespace
+
+namespace {
+
+// A render stream may let the engine go before its voice: the voice keeps
+// the context until it is released itself.
+TEST_F(VoiceTest, VoiceOutlivingItsClientsReferenceKeepsTheContext)
+{
+    Open();
+    CVoice* voice = Voice(Pcm(2, 48000));
+    ASSERT_EQ(voice->Start(), S_OK);
+    EXPECT_GT(m_Manager->Release(), 0u);
+    m_Manager = nullptr;
+    EXPECT_TRUE(voice->IsConnected());
+    EXPECT_EQ(m_Voices[0]->Release(), 0u);
+    m_Voices.clear();
+    EXPECT_EQ(NtPoolOutstandingBlocks(NT_POOL_OWNER_ANY), 1u);  // only the client stream is left
+}
+
+}  // namespace
