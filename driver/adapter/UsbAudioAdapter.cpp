@@ -166,6 +166,12 @@ NTSTATUS CUSBAudioAdapter::GetCapabilityRecord(ULONG direction, ULONG endpointTy
                       : CAudioHal::GetCapabilityRecord(direction, endpointType, record);
 }
 
+NTSTATUS CUSBAudioAdapter::RegisterCallback(PCALLBACK_FUNCTION callback, PVOID context, PVOID* registration)
+{
+    return m_Function ? m_Function->RegisterCallback(callback, context, registration)
+                      : CAudioHal::RegisterCallback(callback, context, registration);
+}
+
 VOID CUSBAudioAdapter::PowerChangeState(POWER_STATE newState)
 {
     CKernelMutexLock lock(m_PowerMutex);

@@ -60,6 +60,8 @@ public:
     STDMETHODIMP_(ULONG) GetUnitCount() override;
     STDMETHODIMP GetUnit(ULONG index, IUACNode** unit) override;
     STDMETHODIMP GetCapabilityRecord(ULONG direction, ULONG endpointType, CapabilityRecord* record) override;
+    // Listeners hear the device's changes, which the function broadcasts.
+    STDMETHODIMP RegisterCallback(PCALLBACK_FUNCTION callback, PVOID context, PVOID* registration) override;
 
     STDMETHODIMP_(void) PowerChangeState(POWER_STATE newState) override;
 

@@ -1,6 +1,7 @@
 #include "UsbAudioFunction.h"
 
 #include "AudioControlDescriptors.h"
+#include "StatusInterrupt.h"
 #include "UsbDeviceIoInterface.h"
 
 namespace {
@@ -25,8 +26,26 @@ CUSBAudioFunction::CUSBAudioFunction(PUNKNOWN outerUnknown, ULONG unitTag, USHOR
 
 CUSBAudioFunction::~CUSBAudioFunction()
 {
+    delete m_StatusMonitor;
     ReleaseUnitObjects();
     delete m_pUnitObjects;
+}
+
+NTSTATUS CUSBAudioFunction::Start()
+{
+    if (!m_StatusMonitor) {
+        m_StatusMonitor = new (NonPagedPool, m_UnitTag) CStatusInterruptMonitor(this);
+        if (!m_StatusMonitor)
+            return STATUS_INSUFFICIENT_RESOURCES;
+    }
+    return m_StatusMonitor->Start();
+}
+
+NTSTATUS CUSBAudioFunction::Stop()
+{
+    if (m_StatusMonitor)
+        m_StatusMonitor->Stop();
+    return STATUS_SUCCESS;
 }
 
 VOID CUSBAudioFunction::ReleaseUnitObjects()

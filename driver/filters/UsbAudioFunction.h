@@ -30,6 +30,9 @@ public:
                       PDEVICE_OBJECT physicalDevice) override;
     // Identification (vendor and product id), then the AudioControl parse.
     STDMETHODIMP StartHardware() override;
+    // Start and stop the status-interrupt thread.
+    STDMETHODIMP Start() override;
+    STDMETHODIMP Stop() override;
 
     // IUSBAudioFunction
     STDMETHODIMP BuildUnitGraph(const UCHAR* descriptor, ULONG length) override;
@@ -76,6 +79,7 @@ private:
     VOID LinkUnits();
     VOID ReleaseUnitObjects();
 
+    class CStatusInterruptMonitor* m_StatusMonitor = nullptr;
     UCHAR m_AudioControlInterface = 0xFF;
     USHORT m_VendorId = 0;
     USHORT m_ProductId = 0;
