@@ -426,6 +426,9 @@ LONG Compute3DBuffer(VOICE_3D_STATE* v, const C3DListener* listener)
         dirty |= 0x408;
     }
     dirty |= v->ListenerDirty | listener->Dirty();
+    // A head-relative position turns with the listener.
+    if (c.dwMode == kDs3dModeHeadRelative && (dirty & 0x4))
+        dirty |= 0x2;
     v->ListenerDirty = 0;
     v->Computed = 1;
     v->Dirty = dirty;

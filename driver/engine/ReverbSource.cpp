@@ -145,9 +145,14 @@ VOID CReverbSource::PushToNode(LONG* refused)
 
 LONG CReverbSource::Apply()
 {
-    if (!m_Dirty || !m_Node)
+    if (!m_Dirty)
         return 1;
     ApplyLevels();
+    if (!m_Node) {
+        // The levels serve the voice's gain; binding a node marks all dirty.
+        m_Dirty = 0;
+        return 1;
+    }
     LONG refused = 0;
     PushToNode(&refused);
     return refused ? 0 : 1;

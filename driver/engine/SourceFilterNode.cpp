@@ -241,7 +241,9 @@ VOID CSourceFilterNode::DesignHF(SOURCE_FILTER* f, LONG level, float hfReference
         return;
     }
     const double h = level < -9999 ? level + 10 : level;
-    const double m = std::pow(10.0, h / 2000.0);
+    // The level is an amplitude; the one-pole solution below is written for
+    // the squared magnitude, so it is given m^2 to meet the level at f.
+    const double m = std::pow(10.0, h / 1000.0);
     const double w = 2.0 * 3.1415927 * hfReference / rate;
     const double o = std::cos(w);
     double root = (1.0 - o) * 2.0 * m - (1.0 - o * o) * m * m;

@@ -1,0 +1,440 @@
+#include "Listener3D.h"
+#include "ReverbListener.h"
+#include "VoiceNode3D.h"
+
+#include "nt/sim.h"
+#include "nt/verifier.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// A mono upstream that hands out a prepared signal frame by frame.
+class CTestMonoSource : public IAudioNodeOutput, public CEngineUnknown {
+public:
+    DECLARE_STD_UNKNOWN();
+    explicit CTestMonoSource(std::vector<float> signal) : m_Signal(std::move(signal)) {}
+    STDMETHODIMP SetSink(IAudioNode*) override { return S_OK; }
+    STDMETHODIMP ReadStereo(float*, float*) override { return E_NOTIMPL; }
+    STDMETHODIMP_(LONG) ReadPair(const AUDIO_PAIR& pair, ULONG frames, ULONG) override
+    {
+        for (ULONG i = 0; i < frames; ++i) {
+            const float v = m_At < m_Signal.size() ? m_Signal[m_At] : 0.0f;
+            ++m_At;
+            pair.Left[i] = v;
+            pair.Right[i] = v;
+        }
+        *pair.Valid = 1;
+        return static_cast<LONG>(frames);
+    }
+    STDMETHODIMP_(LONG) ReadTwoPairs(const AUDIO_PAIR&, const AUDIO_PAIR&, ULONG, ULONG) override { return 0; }
+    STDMETHODIMP_(LONG)
+    ReadThreePairs(const AUDIO_PAIR&, const AUDIO_PAIR&, const AUDIO_PAIR&, ULONG, ULONG) override { return 0; }
+    STDMETHODIMP_(LONG)
+    ReadFourPairs(const AUDIO_PAIR&, const AUDIO_PAIR&, const AUDIO_PAIR&, const AUDIO_PAIR&, ULONG, ULONG) override
+    {
+        return 0;
+    }
+    STDMETHODIMP FetchThreePairs(float* const*, ULONG) override { return E_NOTIMPL; }
+    STDMETHODIMP FetchFourPairs(float* const*, ULONG) override { return E_NOTIMPL; }
+
+    std::vector<float> m_Signal;
+    size_t m_At = 0;
+};
+
+STDMETHODIMP CTestMonoSource::NonDelegatingQueryInterface(REFIID iid, PVOID* object)
+{
+    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IAudioNodeOutput)) {
+        *object = static_cast<IAudioNodeOutput*>(this);
+        AddRef();
+        return STATUS_SUCCESS;
+    }
+    return E_NOINTERFACE;
+}
+
+class ThreeDTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NtSimReset();
+        m_Listener.Reset();
+        m_Listener.Commit(1);
+        Init3DState(&m_Voice);
+        for (ULONG i = 0; i < 128; ++i) {
+            m_Up[i] = i / 128.0f;
+            m_Down[i] = (128 - i) / 128.0f;
+        }
+    }
+    void TearDown() override { EXPECT_EQ(NtPoolOutstandingBlocks(NT_POOL_OWNER_ANY), 0u); }
+
+    void Place(float x, float y, float z)
+    {
+        ASSERT_EQ(Set3DBufferPosition(&m_Voice, {x, y, z}), S_OK);
+        Compute3DBuffer(&m_Voice, &m_Listener);
+    }
+
+    C3DListener m_Listener;
+    VOICE_3D_STATE m_Voice;
+    float m_Up[128];
+    float m_Down[128];
+};
+
+struct AngleCase {
+    const char* name;
+    DS3D_VECTOR position;
+    float azimuth;
+    float elevation;
+    ULONG frontWeight;
+};
+
+class ThreeDAngles : public ThreeDTest, public ::testing::WithParamInterface<AngleCase> {};
+
+// Azimuth and elevation by the octant approximation, and the front / back
+// weights, for sources around a listener facing +z with +y up.
+TEST_P(ThreeDAngles, PositionGivesTheAnglesAndWeights)
+{
+    const AngleCase& c = GetParam();
+    Place(c.position.x, c.position.y, c.position.z);
+    EXPECT_NEAR(m_Voice.Azimuth, c.azimuth, 1e-4) << c.name;
+    EXPECT_NEAR(m_Voice.Elevation, c.elevation, 1e-4) << c.name;
+    EXPECT_EQ(m_Voice.FrontWeight, c.frontWeight) << c.name;
+    EXPECT_EQ(m_Voice.FrontWeight + m_Voice.BackWeight, 0x10000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ThreeDAngles,
+    ::testing::Values(AngleCase{"front", {0, 0, 10}, 0, 0, 0x10000}, AngleCase{"right", {10, 0, 0}, 90, 0, 0x8000},
+                      AngleCase{"left", {-10, 0, 0}, -90, 0, 0x8000}, AngleCase{"behind", {0, 0, -10}, 180, 0, 0},
+                      AngleCase{"above", {0, 10, 0}, 0, 90, 0x8000}, AngleCase{"below", {0, -10, 0}, 0, -90, 0x8000},
+                      AngleCase{"front-left", {-5, 0, 5}, -45, 0, 0x10000},
+                      AngleCase{"half-right", {5, 0, 10}, 22.5f, 0, 0x10000},
+                      AngleCase{"raised-front", {0, 5, 10}, 0, 22.5f, 0x10000},
+                      AngleCase{"back-right", {10, 0, -10}, 135, 0, 0},
+                      AngleCase{"right-front", {10, 0, 4}, 72, 0, 45875},
+                      // Closer than 0.5 m: weights drawn toward 0x8000.
+                      AngleCase{"near-front", {0, 0, 0.25f}, 0, 0, 0xC000},
+                      AngleCase{"at-listener", {0, 0, 0}, 0, 0, 0x8000}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (ch == '-')
+                ch = '_';
+        return n;
+    });
+
+TEST_F(ThreeDTest, DistanceLawFollowsRolloffAndMinimum)
+{
+    struct Case {
+        float minDistance;
+        float maxDistance;
+        float rolloff;
+        float z;
+        double attenuation;  // mB
+    };
+    const Case cases[] = {
+        {1, 1e9f, 1, 10, -2000},        // inverse distance: -20 dB per decade
+        {1, 1e9f, 1, 0.5f, 0},          // inside the minimum
+        {1, 5, 1, 10, -2000 * std::log10(5.0)},  // held at the maximum
+        {1, 1e9f, 2, 10, -2000 * std::log10(19.0)},
+        {1, 1e9f, 0, 10, 0},
+        {0, 1e9f, 1, 1, -4000},         // a minimum of 0 counts as 0.01 m
+    };
+    for (const Case& c : cases) {
+        Init3DState(&m_Voice);
+        m_Voice.Pending.flMinDistance = c.minDistance;  // past the setters: 0 is refused there
+        m_Voice.Pending.flMaxDistance = c.maxDistance;
+        ASSERT_EQ(m_Listener.SetRolloffFactor(c.rolloff), S_OK);
+        m_Listener.Commit(0);
+        Place(0, 0, c.z);
+        EXPECT_NEAR(m_Voice.DistanceAttenuation, c.attenuation, 0.5) << c.z << " " << c.rolloff;
+        const double gain = std::pow(10.0, c.attenuation / 2000.0);
+        EXPECT_NEAR(double(m_Voice.Gain16), std::min(65535.0, gain * 65535.0), 1.0);
+    }
+}
+
+TEST_F(ThreeDTest, ConeAttenuationByAngleFromTheAxis)
+{
+    struct Case {
+        DS3D_VECTOR orientation;
+        double angle;
+        double attenuation;
+    };
+    // Source 5 m in front; inside 90, outside 270 degrees, -3000 mB outside.
+    const Case cases[] = {
+        {{0, 0, -1}, 0, 0},       // pointing at the listener
+        {{1, 0, 0}, 180, -1500},  // listener at 90 degrees off the axis
+        {{0, 0, 1}, 360, -3000},  // pointing away
+    };
+    for (const Case& c : cases) {
+        Init3DState(&m_Voice);
+        ASSERT_EQ(Set3DBufferConeAngles(&m_Voice, 90, 270), S_OK);
+        ASSERT_EQ(Set3DBufferConeOutsideVolume(&m_Voice, -3000), S_OK);
+        ASSERT_EQ(Set3DBufferConeOrientation(&m_Voice, c.orientation), S_OK);
+        Place(0, 0, 5);
+        EXPECT_NEAR(m_Voice.ConeAngle, c.angle, 1e-3);
+        EXPECT_NEAR(m_Voice.ConeAttenuation, c.attenuation, 0.5);
+    }
+}
+
+TEST_F(ThreeDTest, DopplerRatioFromTheRelativeVelocity)
+{
+    struct Case {
+        DS3D_VECTOR source;
+        DS3D_VECTOR listener;
+        float doppler;
+        ULONG ratio;
+    };
+    const Case cases[] = {
+        {{0, 0, 34.2f}, {0, 0, 0}, 1, 58982},   // receding at a tenth of the speed of sound
+        {{0, 0, -34.2f}, {0, 0, 0}, 1, 72090},  // approaching
+        {{0, 0, 0}, {0, 0, -34.2f}, 1, 58982},  // the listener receding instead
+        {{0, 0, 34.2f}, {0, 0, 0}, 0, 65536},   // Doppler off
+        {{0, 0, -3420}, {0, 0, 0}, 1, 655360},  // capped at 10
+    };
+    for (const Case& c : cases) {
+        Init3DState(&m_Voice);
+        ASSERT_EQ(m_Listener.SetVelocity(c.listener), S_OK);
+        ASSERT_EQ(m_Listener.SetDopplerFactor(c.doppler), S_OK);
+        m_Listener.Commit(0);
+        ASSERT_EQ(Set3DBufferVelocity(&m_Voice, c.source), S_OK);
+        Place(0, 0, 10);
+        EXPECT_NEAR(double(m_Voice.DopplerRatio), double(c.ratio), 1.0);
+    }
+}
+
+// Head-relative positions are already relative to the listener: moving the
+// listener does not move the source.
+TEST_F(ThreeDTest, HeadRelativePositionIgnoresTheListenerPosition)
+{
+    ASSERT_EQ(m_Listener.SetPosition({100, 0, 50}), S_OK);
+    m_Listener.Commit(0);
+    ASSERT_EQ(Set3DBufferMode(&m_Voice, kDs3dModeHeadRelative), S_OK);
+    Place(2, 0, 0);
+    EXPECT_NEAR(m_Voice.Distance, 2.0, 1e-6);
+    EXPECT_NEAR(m_Voice.Azimuth, 90.0, 1e-4);
+    // Turning the listener to face +x keeps a head-relative source on its right.
+    ASSERT_EQ(m_Listener.SetOrientation({1, 0, 0}, {0, 1, 0}), S_OK);
+    m_Listener.Commit(0);
+    Compute3DBuffer(&m_Voice, &m_Listener);
+    EXPECT_NEAR(m_Voice.Azimuth, 90.0, 1e-4);
+    // The same world position in normal mode is far away and behind-left.
+    ASSERT_EQ(Set3DBufferMode(&m_Voice, kDs3dModeNormal), S_OK);
+    Compute3DBuffer(&m_Voice, &m_Listener);
+    EXPECT_GT(m_Voice.Distance, 100.0);
+}
+
+TEST_F(ThreeDTest, DeferredListenerChangesWaitForTheCommit)
+{
+    struct Counter {
+        static VOID Changed(PVOID context, ULONG) { ++*static_cast<int*>(context); }
+    };
+    int changes = 0;
+    m_Listener.Init(&changes, 1, FOCUS_SETTINGS{1.0f, 0, 0, 0, 0, 0}, &Counter::Changed);
+    m_Listener.SetDeferred(1);
+    ASSERT_EQ(m_Listener.SetPosition({1, 2, 3}), S_OK);
+    m_Listener.Update();
+    EXPECT_EQ(m_Listener.Committed().vPosition.x, 0.0f);
+    EXPECT_EQ(changes, 0);
+    m_Listener.SetDeferred(0);
+    EXPECT_EQ(m_Listener.Committed().vPosition.z, 3.0f);
+    EXPECT_EQ(changes, 1);
+    // Orientation changes derive the right vector (top x front).
+    ASSERT_EQ(m_Listener.SetOrientation({-1, 0, 0}, {0, 1, 0}), S_OK);
+    m_Listener.Update();
+    EXPECT_FLOAT_EQ(m_Listener.Right().z, 1.0f);
+}
+
+TEST_F(ThreeDTest, PropertyEntryPointsRefuseBadValues)
+{
+    const float nan = std::nanf("");
+    EXPECT_EQ(m_Listener.SetPosition({nan, 0, 0}), E_INVALIDARG);
+    EXPECT_EQ(m_Listener.SetOrientation({0, 0, 0}, {0, 1, 0}), E_INVALIDARG);
+    EXPECT_EQ(m_Listener.SetDistanceFactor(0), E_INVALIDARG);
+    EXPECT_EQ(m_Listener.SetRolloffFactor(10.5f), E_INVALIDARG);
+    EXPECT_EQ(m_Listener.SetDopplerFactor(-1), E_INVALIDARG);
+    EXPECT_EQ(m_Listener.SetAll(nullptr), E_POINTER);
+    DS3D_LISTENER_RECORD l = kDs3dListenerDefault;
+    l.dwSize = 60;
+    EXPECT_EQ(m_Listener.SetAll(&l), E_INVALIDARG);
+    EXPECT_EQ(Set3DBufferConeAngles(&m_Voice, 200, 100), E_INVALIDARG);
+    EXPECT_EQ(Set3DBufferConeAngles(&m_Voice, 10, 361), E_INVALIDARG);
+    EXPECT_EQ(Set3DBufferConeOutsideVolume(&m_Voice, 1), E_INVALIDARG);
+    EXPECT_EQ(Set3DBufferMinDistance(&m_Voice, 0), E_INVALIDARG);
+    EXPECT_EQ(Set3DBufferMaxDistance(&m_Voice, std::numeric_limits<float>::infinity()), E_INVALIDARG);
+    EXPECT_EQ(Set3DBufferMode(&m_Voice, 3), E_INVALIDARG);
+    DS3D_BUFFER_RECORD b = kDs3dBufferDefault;
+    b.flMinDistance = 10;
+    b.flMaxDistance = 5;
+    EXPECT_EQ(Set3DBufferAll(&m_Voice, &b), E_INVALIDARG);
+    // Nothing refused reached the pending records.
+    EXPECT_EQ(std::memcmp(&m_Listener.Pending(), &kDs3dListenerDefault, sizeof(l)), 0);
+    EXPECT_EQ(std::memcmp(&m_Voice.Pending, &kDs3dBufferDefault, sizeof(b)), 0);
+}
+
+TEST_F(ThreeDTest, ReverbSourceGetsDistanceAndDirectLevel)
+{
+    CReverbListener listener;
+    CReverbSource source(&listener);
+    source.ResetEax2Source();
+    m_Voice.Reverb = &source;
+    ASSERT_EQ(source.SetDirect(-2000), S_OK);
+    source.CommitEax2();
+    ASSERT_EQ(Set3DBufferPosition(&m_Voice, {3, 0, 4}), S_OK);
+    Update3D(&m_Voice, &m_Listener);
+    EXPECT_FLOAT_EQ(source.Distance(), 5.0f);
+    EXPECT_NEAR(source.Direction()[0], 0.3f, 1e-6);  // s / 2
+    EXPECT_NEAR(source.Direction()[2], 0.4f, 1e-6);  // f / 2
+    // Distance law (-2000 log10 5) and the direct level (-20 dB).
+    EXPECT_NEAR(double(m_Voice.Gain16), 65535.0 / 5.0 * 0.1, 1.0);
+}
+
+// Voice node --------------------------------------------------------------
+
+struct Rendered {
+    std::vector<float> left, right;
+};
+
+Rendered RenderVoice(C3DVoiceNode* node, ULONG frames, ULONG blocks, ULONG pass = 1)
+{
+    Rendered r;
+    std::vector<float> l(frames), rr(frames);
+    for (ULONG b = 0; b < blocks; ++b) {
+        LONG valid = 0;
+        AUDIO_PAIR pair{l.data(), rr.data(), &valid};
+        node->ReadPair(pair, frames, pass);
+        if (!valid) {
+            std::fill(l.begin(), l.end(), 0.0f);
+            std::fill(rr.begin(), rr.end(), 0.0f);
+        }
+        r.left.insert(r.left.end(), l.begin(), l.end());
+        r.right.insert(r.right.end(), rr.begin(), rr.end());
+    }
+    return r;
+}
+
+size_t Peak(const std::vector<float>& v)
+{
+    size_t at = 0;
+    for (size_t i = 0; i < v.size(); ++i)
+        if (std::fabs(v[i]) > std::fabs(v[at]))
+            at = i;
+    return at;
+}
+
+// A source to the right: the right ear is louder and the left ear hears it
+// later by the interaural delay.
+TEST_F(ThreeDTest, SourceToTheRightIsLouderRightAndLateLeft)
+{
+    constexpr ULONG kRate = 48000;
+    std::vector<float> signal(4096, 0.0f);
+    signal[300] = 1.0f;
+    auto* source = new CTestMonoSource(signal);
+    source->AddRef();
+    auto* node = new C3DVoiceNode();
+    node->AddRef();
+    ASSERT_EQ(node->Init(nullptr, source, kRate, 1, 1, 0, m_Up, m_Down, 2, 1), S_OK);
+    Place(10, 0, 0);
+    VOICE_3D_EARS ears;
+    Ears3D(&m_Voice, kRate, &ears);
+    EXPECT_GT(ears.DelayLeft, 20u);
+    EXPECT_EQ(ears.DelayRight, 0u);
+    node->SetPosition3D(m_Voice.Azimuth, m_Voice.Elevation, ears.DelayLeft, ears.DelayRight, ears.LevelLeft,
+                        ears.LevelRight, ears.LevelFront, ears.LevelRear);
+    ASSERT_EQ(node->Start(), S_OK);
+    const Rendered r = RenderVoice(node, node->Frames(), 8);
+    const size_t peakRight = Peak(r.right);
+    EXPECT_EQ(peakRight, 300u);
+    double el = 0, er = 0;
+    for (size_t i = 0; i < r.left.size(); ++i) {
+        el += double(r.left[i]) * r.left[i];
+        er += double(r.right[i]) * r.right[i];
+    }
+    EXPECT_GT(er, 4 * el);
+    if (el > 1e-12) {
+        EXPECT_EQ(Peak(r.left), 300u + ears.DelayLeft);
+    }
+    // Without the front/back weighting the far ear still gets the delayed,
+    // quieter copy.
+    auto* plain = new C3DVoiceNode();
+    plain->AddRef();
+    source->m_At = 0;
+    ASSERT_EQ(plain->Init(nullptr, source, kRate, 1, 1, 0, m_Up, m_Down, 2, 0), S_OK);
+    plain->SetPosition3D(m_Voice.Azimuth, m_Voice.Elevation, ears.DelayLeft, ears.DelayRight, ears.LevelLeft,
+                         ears.LevelRight, 0x10000, 0);
+    ASSERT_EQ(plain->Start(), S_OK);
+    const Rendered p = RenderVoice(plain, plain->Frames(), 8);
+    EXPECT_EQ(Peak(p.left), 300u + ears.DelayLeft);
+    EXPECT_EQ(Peak(p.right), 300u);
+    EXPECT_LT(std::fabs(p.left[Peak(p.left)]), std::fabs(p.right[300]));
+    plain->Release();
+    node->Release();
+    source->Release();
+}
+
+TEST_F(ThreeDTest, DelaysAreClampedToTheHistory)
+{
+    std::vector<float> signal(2048, 0.0f);
+    signal[600] = 1.0f;
+    auto* source = new CTestMonoSource(signal);
+    source->AddRef();
+    auto* node = new C3DVoiceNode();
+    node->AddRef();
+    ASSERT_EQ(node->Init(nullptr, source, 48000, 1, 1, 0, m_Up, m_Down, 2, 0), S_OK);
+    node->SetPosition3D(90, 0, 100000, 5000, 0x10000, 0x10000, 0x10000, 0);
+    EXPECT_EQ(node->TargetDelay(0), 64u);
+    EXPECT_EQ(node->TargetDelay(1), 64u);
+    ASSERT_EQ(node->Start(), S_OK);
+    const Rendered r = RenderVoice(node, node->Frames(), 6);
+    EXPECT_EQ(Peak(r.left), 664u);
+    node->Release();
+    source->Release();
+}
+
+TEST_F(ThreeDTest, SmallGainChangesDoNotCrossFade)
+{
+    auto* source = new CTestMonoSource(std::vector<float>(100, 0.5f));
+    source->AddRef();
+    auto* node = new C3DVoiceNode();
+    node->AddRef();
+    ASSERT_EQ(node->Init(nullptr, source, 44100, 1, 0, 0, m_Up, m_Down, 2, 0), S_OK);
+    ASSERT_EQ(node->Start(), S_OK);
+    node->SetChannelGain(-1, 0x8000);
+    RenderVoice(node, node->Frames(), 1, 0);
+    EXPECT_EQ(node->State(), 0);
+    node->SetChannelGain(0, 0x8001);
+    EXPECT_EQ(node->State(), 0);  // within 1: ignored
+    node->SetChannelGain(0, 1);
+    EXPECT_EQ(node->State(), 2);
+    RenderVoice(node, node->Frames(), 1, 0);
+    node->SetChannelGain(0, 0);  // becoming 0 always counts
+    EXPECT_EQ(node->State(), 2);
+    node->Release();
+    source->Release();
+}
+
+TEST_F(ThreeDTest, SixSpeakerCentreFromTheTables)
+{
+    auto* source = new CTestMonoSource({});
+    source->AddRef();
+    auto* node = new C3DVoiceNode();
+    node->AddRef();
+    ASSERT_EQ(node->Init(nullptr, source, 48000, 1, 1, 1, m_Up, m_Down, 6, 0), S_OK);
+    node->SetPosition3D(0, 0, 0, 0, 0x10000, 0x10000, 0x10000, 0);
+    // centre = max(g0, g1) x T1[0]^2 x 100 / 128, front scaled by 1 - T2[0]^2.
+    const ULONG64 centre = ((((0x10000ull * 55109) >> 16) * 55109) >> 16) * 100 >> 7;
+    EXPECT_EQ(node->TargetGain(4), std::min<ULONG64>(centre, 0x7FFF));
+    EXPECT_EQ(node->TargetGain(0), ((0x10000ull - ((46341ull * 46341) >> 16)) * 0x10000) >> 16);
+    node->SetPosition3D(60, 0, 0, 0, 0x10000, 0x10000, 0x10000, 0);
+    EXPECT_EQ(node->TargetGain(4), 0u);
+    EXPECT_EQ(kCentreT1[44], 1923u);
+    EXPECT_EQ(kCentreT2[44], 56u);
+    node->Release();
+    source->Release();
+}
+
+}  // namespace
