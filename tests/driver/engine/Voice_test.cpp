@@ -511,3 +511,30 @@ TEST_F(VoiceTest, VoiceOutlivingItsClientsReferenceKeepsTheContext)
 }
 
 }  // namespace
+
+namespace {
+
+// A graph rebuild takes every voice out and puts it back: a playing voice
+// plays on, from where its client stream stood.
+TEST_F(VoiceTest, PlayingVoiceSurvivesAGraphRebuild)
+{
+    Open();
+    CVoice* voice = Voice(Pcm(2, 48000));
+    ASSERT_EQ(voice->Start(), S_OK);
+    std::vector<float> left, right;
+    Frame(&left, &right);
+    ASSERT_EQ(m_Manager->SetSpeakerConfig(3), S_OK);
+    ASSERT_TRUE(m_Context->m_GraphBuilt);
+    EXPECT_TRUE(voice->IsConnected());
+    EXPECT_EQ(voice->Mixer(), m_Context->m_OutputRateMixer);
+    EXPECT_EQ(m_Context->m_VoiceCount, 1u);
+    const ULONG64 resumeAt = m_Streams[0]->m_Next;
+    left.clear();
+    right.clear();
+    Frame(&left, &right);
+    ASSERT_EQ(left.size(), 128u);
+    EXPECT_EQ(left[0], m_Streams[0]->Sample(resumeAt, 0));
+    EXPECT_EQ(right[127], m_Streams[0]->Sample(resumeAt + 127, 1));
+}
+
+}  // namespace
