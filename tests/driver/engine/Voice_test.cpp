@@ -538,3 +538,38 @@ TEST_F(VoiceTest, PlayingVoiceSurvivesAGraphRebuild)
 }
 
 }  // namespace
+
+namespace {
+
+struct RouteCase {
+    ULONG channels, rate;
+    BOOLEAN positional;
+    ULONG role;
+};
+
+// One 96 kHz 7.1 graph with the high-rate tap on: each voice goes to the
+// mixer of its shape.
+TEST_F(VoiceTest, EachVoiceShapeFindsItsMixer)
+{
+    ASSERT_EQ(m_Manager->SetEngineConfig(65, 65, FALSE, FALSE, -1, TRUE, FALSE, 192000, 192000, 30), S_OK);
+    ASSERT_EQ(m_Manager->SetEngineWordG(1), S_OK);
+    ASSERT_EQ(m_Manager->OpenStreamManager(96000, 7, 0), S_OK);
+    ASSERT_NE(m_Context->m_HighRateMixer, nullptr);
+    ASSERT_NE(m_Context->m_EightMixerB, nullptr);
+    const RouteCase cases[] = {
+        {2, 96000, FALSE, MixerRoleHighRate},    {2, 48000, FALSE, MixerRoleOutputRate},
+        {1, 22050, FALSE, MixerRoleOutputRate},  {6, 48000, FALSE, MixerRoleEightChannelA},
+        {8, 48000, FALSE, MixerRoleEightChannelB}, {1, 44100, TRUE, MixerRoleSubmix44},
+        {2, 96000, TRUE, MixerRoleSubmix44},
+    };
+    for (const RouteCase& c : cases) {
+        CVoice* voice = Voice(Pcm(c.channels, c.rate), c.positional);
+        ASSERT_TRUE(voice->IsConnected()) << c.channels << " " << c.rate;
+        EXPECT_EQ(voice->Mixer()->Role(), c.role) << c.channels << " " << c.rate;
+    }
+    EXPECT_EQ(m_Context->m_VoiceCount, 5u);
+    EXPECT_EQ(m_Context->m_Voice3DCount, 2u);
+    EXPECT_EQ(m_Context->m_VoiceTotal, 7u);
+}
+
+}  // namespace
