@@ -231,14 +231,19 @@ STDMETHODIMP CVoice::Connect()
         m_Scratch = nullptr;
         return E_OUTOFMEMORY;
     }
-    m_Kernel = MIX_KERNEL_STATE{m_History,  historyFrames, 0,     kUnityStep, 0, channels,
-                                Bits(),     FALSE,         &FetchThunk, this};
-    if (IsExtensible(&m_Format.Format) && Bits() == 32) {
-        static constexpr GUID kFloatSubFormat = {0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-        m_Kernel.Float = IsEqualGUID(m_Format.SubFormat, kFloatSubFormat) ? TRUE : FALSE;
-    } else {
-        m_Kernel.Float = m_Format.Format.wFormatTag == WAVE_FORMAT_IEEE_FLOAT ? TRUE : FALSE;
-    }
+    m_Kernel = MIX_KERNEL_STATE{};
+    m_Kernel.History = m_History;
+    m_Kernel.Capacity = historyFrames;
+    m_Kernel.Step = kUnityStep;
+    m_Kernel.Channels = channels;
+    m_Kernel.Bits = Bits();
+    m_Kernel.Float = (IsExtensible(&m_Format.Format) ? IsEqualGUID(m_Format.SubFormat, KSDATAFORMAT_SUBTYPE_IEEE_FLOAT)
+                                                     : m_Format.Format.wFormatTag == WAVE_FORMAT_IEEE_FLOAT) &&
+                             Bits() == 32
+                         ? TRUE
+                         : FALSE;
+    m_Kernel.Fetch = &FetchThunk;
+    m_Kernel.FetchContext = this;
     CMixerNode* mixer = nullptr;
     HRESULT result = m_Manager->ConnectVoice(this, m_MixChannels, m_InternalRate, Bits(), m_Positional, FALSE, &mixer);
     if (FAILED(result)) {
