@@ -56,7 +56,13 @@ HRESULT COutputNode::Init(CEngineParameters* params, CMixerNode* mainMixer, CRev
             return result;
     }
     m_InputFill = 0;
-    m_Capacity = 3 * m_Block;
+    // Readers pull one mixer frame at a time: up to a bus's capacity at this
+    // rate, which may exceed the block (256 against 139 frames at 48 kHz).
+    m_MaxRead = rate <= 44100 ? static_cast<ULONG>(static_cast<ULONG64>(rate) * 128 / 44100)
+                              : static_cast<ULONG>(static_cast<ULONG64>(rate) * 256 / 48000);
+    if (m_MaxRead < m_Block)
+        m_MaxRead = m_Block;
+    m_Capacity = 3 * m_MaxRead;
     m_Buffers = EngineAllocArray<float>(6 * static_cast<SIZE_T>(m_Capacity));
     if (!m_Buffers)
         return E_OUTOFMEMORY;
@@ -103,9 +109,10 @@ STDMETHODIMP COutputNode::SetSink(IAudioNode* node)
 
 bool COutputNode::Collect(ULONG count)
 {
-    // Reads of up to a block: the buffers hold three blocks, so a read of
-    // another length never overfills them; longer reads are refused.
-    if (count == 0 || count > m_Block || !m_Buffers)
+    // Reads of up to a mixer frame: the buffers hold three of the longest,
+    // so a read of another length than the block never overfills them;
+    // longer reads are refused.
+    if (count == 0 || count > m_MaxRead || !m_Buffers)
         return false;
     if (m_InputFill + count > m_Capacity)
         return false;
@@ -149,7 +156,7 @@ STDMETHODIMP_(LONG) COutputNode::ReadTwoPairs(const AUDIO_PAIR& front, const AUD
         return 0;
     if (m_External)
         return 0;
-    if (count == 0 || count > m_Block)
+    if (count == 0 || count > m_MaxRead)
         return 0;
     if (*front.Valid && !*rear.Valid) {
         std::memset(rear.Left, 0, count * sizeof(float));

@@ -6,9 +6,10 @@
 // Joined to the main mixer the wet channels are scaled by the engine's
 // front and rear reverb levels and added to the reader's buffers; an
 // external node (a microphone's) delivers them unscaled as 32-bit integers.
-// Reads are at most B frames long (longer ones are refused, nothing is
-// touched); B-frame reads lag the send by B / 2 frames plus the processor's
-// delays, shorter reads may lag up to B.
+// Reads are at most one mixer frame long (rate x 128 / 44100 up to 44.1 kHz,
+// rate x 256 / 48000 above; longer ones are refused, nothing is touched).
+// B-frame reads lag the send by B / 2 frames plus the processor's delays;
+// reads of other lengths may lag up to B more.
 #pragma once
 
 #include "AudioNode.h"
@@ -61,6 +62,7 @@ public:
 
     ULONG BlockFrames() const { return m_Block; }
     ULONG Capacity() const { return m_Capacity; }
+    ULONG MaxRead() const { return m_MaxRead; }
     LONG Tail() const { return m_Tail; }
     LONG Running() const { return m_Running; }
     float FrontGain() const { return m_FrontGain; }
@@ -81,6 +83,7 @@ private:
     float* m_InRight = nullptr;
     float* m_Wet[4] = {};
     ULONG m_Capacity = 0;
+    ULONG m_MaxRead = 0;
     ULONG m_InputFill = 0;
     ULONG m_WetFill = 0;
     LONG m_Running = 0;

@@ -147,7 +147,8 @@ VOID CSourceFilterNode::SendMono(float* dry, ULONG frames)
     for (ULONG i = 0; i < frames; ++i)
         dry[i] += kSendGuard;
     ApplyFilter(m_Room, dry, m_RoomBuffer, frames, 1, 0);
-    ApplyFilter(m_Direct, dry, dry, frames, 1, 0);
+    if (m_Direct->Mode != 0)
+        ApplyFilter(m_Direct, dry, dry, frames, 1, 0);
 }
 
 VOID CSourceFilterNode::SendStereo(float* dry, ULONG frames)
@@ -205,18 +206,25 @@ VOID CSourceFilterNode::PanKernel(ULONG kind, float* out, ULONG k, ULONG n, LONG
         n = m_Block;
     const float b = m_PanGains[k];
     const float* s = m_RoomBuffer;
-    const float inv = 1.0f / static_cast<float>(n);
-    for (ULONG i = 0; i < n; ++i) {
-        float w = b;
-        if (kind == 1)
-            w = static_cast<float>(n - i) * b * inv;
-        else if (kind == 2)
-            w = static_cast<float>(i) * b * inv;
+    if (kind == 0) {
         if (accumulate)
-            out[i] += w * s[i];
+            for (ULONG i = 0; i < n; ++i)
+                out[i] += b * s[i];
         else
-            out[i] = w * s[i];
+            for (ULONG i = 0; i < n; ++i)
+                out[i] = b * s[i];
+        return;
     }
+    // Fades: weight (n - i) / n (kind 1) or i / n (kind 2).
+    const float step = b / static_cast<float>(n);
+    const float w0 = kind == 1 ? b : 0.0f;
+    const float dw = kind == 1 ? -step : step;
+    if (accumulate)
+        for (ULONG i = 0; i < n; ++i)
+            out[i] += (w0 + dw * static_cast<float>(i)) * s[i];
+    else
+        for (ULONG i = 0; i < n; ++i)
+            out[i] = (w0 + dw * static_cast<float>(i)) * s[i];
 }
 
 LONG CSourceFilterNode::SetAux1(float value)
@@ -312,12 +320,29 @@ VOID CSourceFilterNode::ReadTwo(float* left, float* right, LONG* valid, ULONG fr
     if (frames > m_Block)
         frames = m_Block;
     if (m_Flags & (kSendGainChanged | kSendLastFour)) {
-        PanKernel(1, left, 0, frames, *valid);
-        PanKernel(1, right, 1, frames, *valid);
+        // Fade out with the old gains and in with the new, in one pass:
+        // weight (n - i) / n x old + i / n x new.
+        const float old0 = m_PanGains[0];
+        const float old1 = m_PanGains[1];
         ComputePan2();
         m_Flags &= ~kSendGainChanged;
-        PanKernel(2, left, 0, frames, 1);
-        PanKernel(2, right, 1, frames, 1);
+        const float inv = 1.0f / static_cast<float>(frames);
+        const float d0 = (m_PanGains[0] - old0) * inv;
+        const float d1 = (m_PanGains[1] - old1) * inv;
+        const float* s = m_RoomBuffer;
+        if (*valid) {
+            for (ULONG i = 0; i < frames; ++i) {
+                const float fi = static_cast<float>(i);
+                left[i] += (old0 + d0 * fi) * s[i];
+                right[i] += (old1 + d1 * fi) * s[i];
+            }
+        } else {
+            for (ULONG i = 0; i < frames; ++i) {
+                const float fi = static_cast<float>(i);
+                left[i] = (old0 + d0 * fi) * s[i];
+                right[i] = (old1 + d1 * fi) * s[i];
+            }
+        }
     } else if (m_RoomGain != 0.0f) {
         PanKernel(0, left, 0, frames, *valid);
         PanKernel(0, right, 1, frames, *valid);

@@ -246,15 +246,22 @@ VOID C3DVoiceNode::Pull(ULONG frames)
 {
     float* ch = m_ChannelBuffers;
     const ULONG F = frames;
-    std::memset(ch, 0, static_cast<SIZE_T>(m_Channels) * F * sizeof(float));
+    if (m_Channels > 1)
+        std::memset(ch, 0, static_cast<SIZE_T>(m_Channels) * F * sizeof(float));
     // One scratch frame past the last channel is not there: a mono source
     // reads its pair into channel 0 and the line (the line's frame is the
     // scratch right channel, overwritten below).
     float* lineFrame = m_Line + kVoice3DHistory;
     LONG v[4] = {};
     if (m_Channels == 1) {
-        AUDIO_PAIR p = {ch, lineFrame, &v[0]};
+        // Both halves of the pair get the mono signal: the line and channel 0.
+        AUDIO_PAIR p = {lineFrame, ch, &v[0]};
         m_Upstream->ReadPair(p, F, 0);
+        if (!v[0]) {
+            std::memset(lineFrame, 0, F * sizeof(float));
+            std::memset(ch, 0, F * sizeof(float));
+        }
+        return;
     } else {
         AUDIO_PAIR p[4] = {};
         for (ULONG i = 0; i < 4; ++i)
@@ -326,6 +333,8 @@ VOID C3DVoiceNode::RenderPositional(float* const* out, LONG* const* valid, ULONG
     const bool anyNext = n->Valid && (n->GainLeft != 0 || n->GainRight != 0 || n->SecondLeft != 0 ||
                                       n->SecondRight != 0);
     ULONG start = 0;
+    // One ear: out (+)= g x line[i - d], or the cross-fade of two sets over
+    // the first m_Crossfade frames.
     auto ear = [&](ULONG k, float gc, ULONG dc, float gn, ULONG dn, bool fade) {
         float* o = out[k];
         if (!o)
@@ -333,19 +342,31 @@ VOID C3DVoiceNode::RenderPositional(float* const* out, LONG* const* valid, ULONG
         const bool add = *valid[k] != 0;
         gc = NonZero(gc);
         gn = NonZero(gn);
+        const float* lc = line - static_cast<LONG>(dc);
         if (fade) {
             const ULONG X = m_Crossfade;
-            for (ULONG i = 0; i < X; ++i) {
-                const ULONG r = i * 128 / X;
-                const float y = gc * m_Down[r] * line[static_cast<LONG>(i) - static_cast<LONG>(dc)] +
-                                gn * m_Up[r] * line[static_cast<LONG>(i) - static_cast<LONG>(dn)];
-                o[i] = add ? o[i] + y : y;
+            const float* ln = line - static_cast<LONG>(dn);
+            if (X == 128) {
+                if (add)
+                    for (ULONG i = 0; i < X; ++i)
+                        o[i] += gc * m_Down[i] * lc[i] + gn * m_Up[i] * ln[i];
+                else
+                    for (ULONG i = 0; i < X; ++i)
+                        o[i] = gc * m_Down[i] * lc[i] + gn * m_Up[i] * ln[i];
+            } else {
+                const ULONG step = (128u << 16) / X;  // ramp index in 16.16
+                for (ULONG i = 0; i < X; ++i) {
+                    const ULONG r = (i * step) >> 16;
+                    const float y = gc * m_Down[r] * lc[i] + gn * m_Up[r] * ln[i];
+                    o[i] = add ? o[i] + y : y;
+                }
             }
+        } else if (add) {
+            for (ULONG i = start; i < F; ++i)
+                o[i] += gc * lc[i];
         } else {
-            for (ULONG i = start; i < F; ++i) {
-                const float y = gc * line[static_cast<LONG>(i) - static_cast<LONG>(dc)];
-                o[i] = add ? o[i] + y : y;
-            }
+            for (ULONG i = start; i < F; ++i)
+                o[i] = gc * lc[i];
         }
     };
     if (n->Valid && (any || anyNext)) {

@@ -351,9 +351,10 @@ TEST_F(ReverbListenerTest, OutputNodeLagsHalfABlockAndScalesTheRearLevel)
     for (ULONG i = 0; i < 64; ++i)
         ASSERT_EQ(fl[i], 0.0f) << i;
     EXPECT_EQ(fv, 1);
-    // Reads longer than the block are refused and touch nothing.
+    // Reads longer than a mixer frame are refused and touch nothing.
     std::vector<float> big(300, 7.0f);
     LONG bv = 0;
+    EXPECT_EQ(node->MaxRead(), 128u);
     node->ReadTwoPairs(AUDIO_PAIR{big.data(), big.data(), &bv}, AUDIO_PAIR{big.data(), big.data(), &bv}, 129, 0);
     EXPECT_EQ(big[0], 7.0f);
     EXPECT_EQ(bv, 0);
@@ -380,6 +381,7 @@ TEST_F(ReverbListenerTest, OutputNodeLagsHalfABlockAndScalesTheRearLevel)
         node->ReadTwoPairs(front, rear, 100, 0);
     }
     EXPECT_LE(node->Capacity(), 3 * 128u);
+    EXPECT_GT(tail, 0.0);
     node->Stop();
     source->Detach();
     node->Release();
@@ -387,6 +389,40 @@ TEST_F(ReverbListenerTest, OutputNodeLagsHalfABlockAndScalesTheRearLevel)
     source->Release();
     mixer->Release();
     delete params;
+}
+
+// At 48 kHz the block is 139 frames and the mixer frame 256: such reads go
+// through whole, block by block, with a steady wet output.
+TEST_F(ReverbListenerTest, OutputNodeTakesMixerFramesLongerThanItsBlock)
+{
+    auto* source = new CTestStereoSource(256);
+    source->AddRef();
+    auto* processor = new CReverbProcessor();
+    auto* node = new COutputNode();
+    node->AddRef();
+    ASSERT_EQ(node->Init(nullptr, nullptr, processor, source, 48000, 1), S_OK);
+    EXPECT_EQ(node->BlockFrames(), 139u);
+    EXPECT_EQ(node->MaxRead(), 256u);
+    CReverbListener listener;
+    listener.AttachProcessor(processor);
+    listener.ResetEax2();
+    listener.CommitDeferredSettings();
+    listener.ApplyDeferred();
+    node->Start();
+    std::vector<LONG> a(256), b(256), c(256), d(256);
+    source->m_Level = 10000.0f;
+    double energy = 0;
+    for (int i = 0; i < 200; ++i) {
+        node->ReadExternal(a.data(), b.data(), c.data(), d.data(), 256);
+        if (i > 100)
+            for (LONG v : a)
+                energy += double(v) * v;
+    }
+    EXPECT_GT(energy, 0.0);
+    source->Detach();
+    node->Release();
+    delete processor;
+    source->Release();
 }
 
 TEST_F(ReverbListenerTest, ExternalOutputNodeDeliversTruncatedIntegers)
