@@ -2,6 +2,7 @@
 
 #include "DriverContext.h"
 #include "MiniportWaveStreamRender.h"
+#include "PhysRender.h"
 #include "Settings.h"
 #include "UacInterfaces.h"
 #include "WaveHost.h"
@@ -150,9 +151,17 @@ VOID CKernelLibWaveCyclic::FreeAll()
         m_StreamManager->Release();
         m_StreamManager = nullptr;
     }
+    if (m_PhysRender) {
+        m_PhysRender->Close();
+        m_PhysRender->SetHost(nullptr);
+    }
     if (m_Host) {
         m_Host->Release();
         m_Host = nullptr;
+    }
+    if (m_PhysRender) {
+        m_PhysRender->Release();
+        m_PhysRender = nullptr;
     }
 }
 
@@ -242,7 +251,14 @@ NTSTATUS CKernelLibWaveCyclic::Init(PUNKNOWN unknownAdapter, PRESOURCELIST, PPOR
 
     status = RestoreCurrentFormat();
     if (NT_SUCCESS(status)) {
-        m_Host = new (NonPagedPool, kTag) CWaveHost(this);
+        if (!IsCapture()) {
+            m_PhysRender = new (NonPagedPool, KX_POOL_TAG("REND")) CPhysRender(m_Stream, nullptr);
+            if (m_PhysRender)
+                m_PhysRender->AddRef();
+        }
+        m_Host = IsCapture() || m_PhysRender ? new (NonPagedPool, kTag) CWaveHost(this, m_PhysRender) : nullptr;
+        if (m_Host && m_PhysRender)
+            m_PhysRender->SetHost(m_Host);
         if (!m_Host)
             status = STATUS_INSUFFICIENT_RESOURCES;
         else

@@ -22,6 +22,7 @@
 #include "portcls/portcls.h"
 
 class CWaveHost;
+class CPhysRender;
 
 // Subdevice names: 49 characters and a terminator.
 inline constexpr ULONG kWaveNameChars = 51;
@@ -77,6 +78,7 @@ public:
     IAudioHal* AudioHal() const { return m_AudioHal; }
     IStreamManager* StreamManager() const { return m_StreamManager; }
     PPORTWAVECYCLIC Port() const { return m_Port; }
+    PSERVICEGROUP ServiceGroup() const { return m_ServiceGroup; }
     CWaveHost* Host() const { return m_Host; }
     ULONG StreamIndex() const { return m_StreamIndex; }
     BOOLEAN IsCapture() const { return m_Direction == StreamCapture; }
@@ -134,6 +136,7 @@ private:
     LONG m_SpeakerGeometry = 180;
     IStreamManager* m_StreamManager = nullptr;
     CWaveHost* m_Host = nullptr;
+    CPhysRender* m_PhysRender = nullptr;
     WAVEFORMATEXTENSIBLE m_CurrentFormat = {};
     UCHAR m_Environment[3] = {};
     BOOLEAN m_StreamManagerOpen = FALSE;

@@ -57,9 +57,11 @@ CMiniportWaveStreamRender::CMiniportWaveStreamRender(PUNKNOWN outerUnknown, CKer
 
 CMiniportWaveStreamRender::~CMiniportWaveStreamRender()
 {
-    FreeBuffer();
-    if (m_Voice)
+    if (m_Voice) {
+        m_Voice->Stop();
         m_Voice->Release();
+    }
+    FreeBuffer();
     if (m_Sink)
         m_Sink->Release();
     if (m_Opened) {
@@ -82,6 +84,8 @@ NTSTATUS CMiniportWaveStreamRender::NonDelegatingQueryInterface(REFIID iid, PVOI
         *object = static_cast<IWaveStreamLevels*>(this);
     else if (IsEqualGUID(iid, IID_IWaveDataSource))
         *object = static_cast<IWaveDataSource*>(this);
+    else if (IsEqualGUID(iid, IID_IVoiceDataSource))
+        *object = static_cast<IVoiceDataSource*>(this);
     else
         return STATUS_INVALID_PARAMETER;
     AddRef();
@@ -149,12 +153,18 @@ NTSTATUS CMiniportWaveStreamRender::CreateVoice()
     IStreamManager* manager = m_Miniport->StreamManager();
     if (!manager)
         return STATUS_UNSUCCESSFUL;
-    HRESULT result = manager->CreateVoice(&m_Voice, static_cast<IWaveDataSource*>(this), &m_Format.Format, FALSE,
-                                          0, nullptr);
+    IUnknown* voice = nullptr;
+    HRESULT result = manager->CreateVoice(&voice, static_cast<IVoiceDataSource*>(this), &m_Format.Format, FALSE, 0,
+                                          nullptr);
+    if (FAILED(result) || !voice)
+        return STATUS_UNSUCCESSFUL;
+    result = voice->QueryInterface(IID_IVoiceBuffer, reinterpret_cast<void**>(&m_Voice));
+    voice->Release();
     if (FAILED(result) || !m_Voice) {
         m_Voice = nullptr;
         return STATUS_UNSUCCESSFUL;
     }
+    PushGains();
     return STATUS_SUCCESS;
 }
 
@@ -168,12 +178,24 @@ NTSTATUS CMiniportWaveStreamRender::SetState(KSSTATE state)
         if (!m_Buffer)
             return STATUS_UNSUCCESSFUL;
         NTSTATUS status = CreateVoice();
+        if (NT_SUCCESS(status) && FAILED(m_Voice->Start()))
+            status = STATUS_UNSUCCESSFUL;
         if (!NT_SUCCESS(status))
             return status;
         LARGE_INTEGER now;
         KeQuerySystemTime(&now);
         m_StartTime = now.QuadPart;
+    } else if (state == KSSTATE_STOP) {
+        // The voice holds this stream as its data source: letting it go at
+        // STOP is what lets the port's last release destroy the stream.
+        if (m_Voice) {
+            m_Voice->Stop();
+            m_Voice->Release();
+            m_Voice = nullptr;
+        }
     } else if (state == KSSTATE_PAUSE && m_State == KSSTATE_RUN) {
+        if (m_Voice)
+            m_Voice->Stop();
         KIRQL irql;
         KeAcquireSpinLock(&m_Lock, &irql);
         m_ReadOffset = 0;
@@ -311,6 +333,23 @@ NTSTATUS CMiniportWaveStreamRender::ReadData(PVOID destination, ULONG frames)
     return STATUS_SUCCESS;
 }
 
+NTSTATUS CMiniportWaveStreamRender::ReadFrames(PVOID buffer, ULONG frames, ULONG* copied)
+{
+    NTSTATUS status = ReadData(buffer, frames);
+    if (copied)
+        *copied = NT_SUCCESS(status) ? frames : 0;
+    return NT_SUCCESS(status) ? S_OK : E_INVALIDARG;
+}
+
+VOID CMiniportWaveStreamRender::PushGains()
+{
+    if (!m_Voice)
+        return;
+    const ULONG channels = LevelChannelCount();
+    for (ULONG i = 0; i < channels; ++i)
+        m_Voice->SetChannelVolume(static_cast<LONG>(i), m_ChannelGain[i]);
+}
+
 NTSTATUS CMiniportWaveStreamRender::SetSink(IUnknown* sink)
 {
     if (sink)
@@ -341,6 +380,7 @@ VOID CMiniportWaveStreamRender::RecomputeGains()
             gain = m_MaximumGain;
         m_ChannelGain[i] = gain;
     }
+    PushGains();
 }
 
 NTSTATUS CMiniportWaveStreamRender::AccessLevel(LONG* levels, BOOLEAN keepGain, ULONG verb, LONG channel, LONG* value)

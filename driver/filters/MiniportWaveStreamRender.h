@@ -6,6 +6,7 @@
 #pragma once
 
 #include "KernelLibWaveCyclic.h"
+#include "Voice.h"
 
 // {6C1B2E40-4F0B-4C55-9E57-3A1F0D2C8B11}
 KX_DEFINE_GUID(IID_IWaveDataSource, 0x6C1B2E40, 0x4F0B, 0x4C55, 0x9E, 0x57, 0x3A, 0x1F, 0x0D, 0x2C, 0x8B, 0x11);
@@ -42,6 +43,7 @@ class CMiniportWaveStreamRender : public IMiniportWaveCyclicStream,
                                   public IDmaChannel,
                                   public IWaveStreamLevels,
                                   public IWaveDataSource,
+                                  public IVoiceDataSource,
                                   public CUnknown {
 public:
     DECLARE_STD_UNKNOWN();
@@ -83,6 +85,10 @@ public:
     STDMETHODIMP ReadData(PVOID destination, ULONG frames) override;
     STDMETHODIMP SetSink(IUnknown* sink) override;
 
+    // IVoiceDataSource: the engine voice's read of the cyclic buffer.
+    STDMETHODIMP ReadFrames(PVOID buffer, ULONG frames, ULONG* copied) override;
+    STDMETHODIMP_(ULONG) RemainingFrames() override { return kOpenEnded; }
+
     const WAVEFORMATEXTENSIBLE& Format() const { return m_Format; }
     KSSTATE State() const { return m_State; }
     ULONG ReadTotal() const { return m_ReadTotal; }
@@ -93,6 +99,7 @@ private:
     NTSTATUS AccessLevel(LONG* levels, BOOLEAN keepGain, ULONG verb, LONG channel, LONG* value);
     ULONG LevelChannelCount() const;
     VOID RecomputeGains();
+    VOID PushGains();
     NTSTATUS CreateVoice();
 
     CKernelLibWaveCyclic* m_Miniport;
@@ -100,7 +107,7 @@ private:
     KSSTATE m_State = KSSTATE_STOP;
     ULONG m_NotificationMs = 10;
     WAVEFORMATEXTENSIBLE m_Format = {};
-    IUnknown* m_Voice = nullptr;
+    IVoiceBuffer* m_Voice = nullptr;
     LONGLONG m_StartTime = 0;
     ULONG m_Gain16_16[kLevelChannels];
     ULONG m_MinimumGain = 0;

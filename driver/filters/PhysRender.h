@@ -58,6 +58,8 @@ public:
     ULONG Write(const UCHAR* data, ULONG bytes);
 
     PhysRenderCounters Counters();
+    // The host whose ServicePeriod the timer calls; set once the host exists.
+    VOID SetHost(IWaveHost* host) { m_Host = host; }
     BOOLEAN IsOpen() const { return m_Client != nullptr; }
     const WAVEFORMATEXTENSIBLE& Format() const { return m_Format; }
 

@@ -1,6 +1,8 @@
 #include "WaveHost.h"
 
+#include "HardwareRenderStream.h"
 #include "KernelLibWaveCyclic.h"
+#include "PhysRender.h"
 
 namespace {
 
@@ -16,12 +18,19 @@ BOOLEAN IsHardwareRenderRate(ULONG rate)
     return FALSE;
 }
 
-CWaveHost::CWaveHost(CKernelLibWaveCyclic* miniport) : CUnknown(nullptr), m_Miniport(miniport)
+CWaveHost::CWaveHost(CKernelLibWaveCyclic* miniport, CPhysRender* endpoint)
+    : CUnknown(nullptr), m_Miniport(miniport), m_Endpoint(endpoint)
 {
     KeInitializeSpinLock(&m_Lock);
+    if (m_Endpoint)
+        m_Endpoint->AddRef();
 }
 
-CWaveHost::~CWaveHost() = default;
+CWaveHost::~CWaveHost()
+{
+    if (m_Endpoint)
+        m_Endpoint->Release();
+}
 
 NTSTATUS CWaveHost::NonDelegatingQueryInterface(REFIID iid, PVOID* object)
 {
@@ -50,19 +59,32 @@ NTSTATUS CWaveHost::CreateHardwareRenderStream(ULONG kind, PVOID* stream, IUnkno
     if (!IsHardwareRenderRate(wave.nSamplesPerSec) ||
         (channels != 2 && channels != 4 && channels != 6 && channels != 8))
         return STATUS_UNSUCCESSFUL;
-    // The device side of the stream is the physical render endpoint, which
-    // this driver does not have yet.
-    return STATUS_DEVICE_NOT_READY;
+    if (!m_Endpoint)
+        return STATUS_UNSUCCESSFUL;
+    auto* created = new (NonPagedPool, KX_POOL_TAG("REND")) CHardwareRenderStream(m_Miniport, m_Endpoint);
+    if (!created)
+        return STATUS_INSUFFICIENT_RESOURCES;
+    created->AddRef();
+    NTSTATUS status = created->SetFormat(*format);
+    if (!NT_SUCCESS(status)) {
+        created->Release();
+        return status;
+    }
+    *stream = static_cast<IAudioNode*>(created);
+    return STATUS_SUCCESS;
 }
 
 NTSTATUS CWaveHost::ServicePeriod()
 {
     KeAcquireSpinLockAtDpcLevel(&m_Lock);
     IStreamManager* manager = m_Miniport->StreamManager();
-    if (manager && m_Miniport->IsStreamManagerOpen()) {
+    if (manager && m_Miniport->IsStreamManagerOpen() && m_Endpoint && m_Endpoint->HasRoom()) {
         manager->Render();
         ++m_Periods;
     }
+    // The port moves the clients' data and positions on this notice.
+    if (m_Miniport->ServiceGroup())
+        m_Miniport->ServiceGroup()->RequestService();
     KeReleaseSpinLockFromDpcLevel(&m_Lock);
     return STATUS_SUCCESS;
 }

@@ -7,11 +7,13 @@
 #include "stdunk.h"
 
 class CKernelLibWaveCyclic;
+class CPhysRender;
 
 class CWaveHost : public IWaveHost, public CUnknown {
 public:
     DECLARE_STD_UNKNOWN();
-    explicit CWaveHost(CKernelLibWaveCyclic* miniport);
+    // endpoint: the filter's physical render endpoint (referenced), null on capture.
+    CWaveHost(CKernelLibWaveCyclic* miniport, CPhysRender* endpoint);
     ~CWaveHost() override;
 
     STDMETHODIMP CreateHardwareRenderStream(ULONG kind, PVOID* stream, IUnknown* engineNode,
@@ -24,6 +26,7 @@ public:
 
 private:
     CKernelLibWaveCyclic* m_Miniport;  // not referenced: it owns the host
+    CPhysRender* m_Endpoint;
     KSPIN_LOCK m_Lock;
     ULONG m_Periods = 0;
 };

@@ -1,6 +1,8 @@
 #include "KelvanexDriver.h"
 
 #include "DspMemory.h"
+#include "EffectChain.h"
+#include "EffectChainInterface.h"
 #include "KernelLibTopology.h"
 #include "KernelLibWaveCyclic.h"
 #include "StreamingFunction.h"
@@ -11,6 +13,11 @@ constexpr UCHAR kClass20Protocol = 0x20;
 
 const DriverComponents kComponents = {CreateKelvanexAudioFunction, CreateTopologyMiniport, CreateWaveCyclicMiniport};
 
+// The engine's neighbours: the post-mix effect chain; the stages of the
+// effect-node library are not part of this driver yet.
+const ENGINE_NEIGHBOUR_SERVICES kEngineServices = {CEffectChain::Create, nullptr, nullptr, nullptr,
+                                                   nullptr,              nullptr, nullptr};
+
 PDRIVER_UNLOAD g_AdapterUnload = nullptr;
 
 VOID KelvanexUnload(PDRIVER_OBJECT driverObject)
@@ -18,6 +25,7 @@ VOID KelvanexUnload(PDRIVER_OBJECT driverObject)
     if (g_AdapterUnload)
         g_AdapterUnload(driverObject);
     g_AdapterUnload = nullptr;
+    EngineSetNeighbourServices(nullptr);
     RemoveDspMemoryHooks();
 }
 
@@ -49,8 +57,10 @@ NTSTATUS CreateKelvanexAudioFunction(PUNKNOWN outer, const UsbAudioFunctionIdent
 NTSTATUS DriverEntry(PDRIVER_OBJECT driverObject, PUNICODE_STRING registryPath)
 {
     InstallDspMemoryHooks();
+    EngineSetNeighbourServices(&kEngineServices);
     NTSTATUS status = KelvanexDriverEntry(driverObject, registryPath, &kComponents);
     if (!NT_SUCCESS(status)) {
+        EngineSetNeighbourServices(nullptr);
         RemoveDspMemoryHooks();
         return status;
     }
