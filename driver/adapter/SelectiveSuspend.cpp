@@ -20,12 +20,15 @@ CSelectiveSuspend::CSelectiveSuspend()
     KeInitializeEvent(&m_PoweredUp, NotificationEvent, TRUE);
 }
 
-NTSTATUS CSelectiveSuspend::Start(PDEVICE_OBJECT deviceObject, PDEVICE_OBJECT lowerDevice)
+NTSTATUS CSelectiveSuspend::Start(PDEVICE_OBJECT deviceObject, PDEVICE_OBJECT lowerDevice, BusyTest busy,
+                                  PVOID busyContext)
 {
     if (m_Started)
         return STATUS_SUCCESS;
     m_DeviceObject = deviceObject;
     m_LowerDevice = lowerDevice;
+    m_Busy = busy;
+    m_BusyContext = busyContext;
     m_WorkItem = IoAllocateWorkItem(deviceObject);
     if (!m_WorkItem)
         return STATUS_INSUFFICIENT_RESOURCES;
@@ -66,7 +69,8 @@ VOID CSelectiveSuspend::CheckIdle(PDEVICE_OBJECT, PVOID context)
     auto* self = static_cast<CSelectiveSuspend*>(context);
     {
         CKernelMutexLock lock(self->m_Mutex);
-        if (self->m_Started && self->m_OpenFiles == 0 && !self->m_Suspended) {
+        if (self->m_Started && self->m_OpenFiles == 0 && !self->m_Suspended &&
+            !(self->m_Busy && self->m_Busy(self->m_BusyContext))) {
             self->RetireIdleRequest();
             if (!self->m_IdleIrp)
                 self->SubmitIdleRequest();
@@ -119,7 +123,7 @@ VOID CSelectiveSuspend::RetireIdleRequest()
 VOID CSelectiveSuspend::ReadyToSuspend(PVOID context)
 {
     auto* self = static_cast<CSelectiveSuspend*>(context);
-    if (self->m_Started && self->m_OpenFiles == 0)
+    if (self->m_Started && self->m_OpenFiles == 0 && !(self->m_Busy && self->m_Busy(self->m_BusyContext)))
         self->RequestPower(PowerDeviceD2);
 }
 

@@ -20,9 +20,12 @@ public:
     CSelectiveSuspend(const CSelectiveSuspend&) = delete;
     CSelectiveSuspend& operator=(const CSelectiveSuspend&) = delete;
 
+    // Whether something other than open files keeps the device busy.
+    typedef BOOLEAN (*BusyTest)(PVOID context);
+
     // Arms the idle timer. deviceObject: the functional device (work item,
     // power requests); lowerDevice: where the idle notification goes.
-    NTSTATUS Start(PDEVICE_OBJECT deviceObject, PDEVICE_OBJECT lowerDevice);
+    NTSTATUS Start(PDEVICE_OBJECT deviceObject, PDEVICE_OBJECT lowerDevice, BusyTest busy, PVOID busyContext);
     // Stops the timer, waits for a queued check, cancels an idle request and
     // wakes the device. PASSIVE_LEVEL.
     VOID Stop();
@@ -52,6 +55,8 @@ private:
     PDEVICE_OBJECT m_DeviceObject = nullptr;
     PDEVICE_OBJECT m_LowerDevice = nullptr;
     PIO_WORKITEM m_WorkItem = nullptr;
+    BusyTest m_Busy = nullptr;
+    PVOID m_BusyContext = nullptr;
     KTIMER m_Timer;
     KDPC m_Dpc;
     KEVENT m_CheckDone;      // signalled while no check is queued or running

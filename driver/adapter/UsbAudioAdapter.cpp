@@ -112,8 +112,19 @@ NTSTATUS CUSBAudioAdapter::Start()
 {
     NTSTATUS status = m_Function ? m_Function->Start() : STATUS_SUCCESS;
     if (NT_SUCCESS(status))
-        status = m_Suspend.Start(m_DeviceObject, m_LowerDevice);
+        status = m_Suspend.Start(m_DeviceObject, m_LowerDevice, AnyStreamRunning, this);
     return status;
+}
+
+BOOLEAN CUSBAudioAdapter::AnyStreamRunning(PVOID context)
+{
+    auto* self = static_cast<CUSBAudioAdapter*>(context);
+    for (ULONG i = 0; i < self->GetStreamCount(); ++i) {
+        IStreamEngine* stream = nullptr;
+        if (NT_SUCCESS(self->GetStream(i, &stream)) && stream->IsStreaming())
+            return TRUE;
+    }
+    return FALSE;
 }
 
 NTSTATUS CUSBAudioAdapter::Stop()

@@ -72,6 +72,7 @@ public:
 
 private:
     NTSTATUS CreateFunction();
+    static BOOLEAN AnyStreamRunning(PVOID context);
     VOID ReleaseFunction();
 
     PUSB_AUDIO_FUNCTION_FACTORY m_Factory;

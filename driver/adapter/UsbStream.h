@@ -131,6 +131,7 @@ public:
     STDMETHODIMP ForwardContentId(ULONG contentId) override;
 
     LONG GetState() const { return m_State; }
+    STDMETHODIMP_(BOOLEAN) IsStreaming() override { return m_State == UsbStreamRunning ? TRUE : FALSE; }
     UsbStreamCounters GetCounters() const { return m_Counters; }
     ULONG GetPacketsPerMs() const { return m_PacketsPerMs; }
     ULONG GetMsPerTransfer() const { return m_MsPerTransfer; }

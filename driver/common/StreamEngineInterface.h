@@ -43,5 +43,7 @@ struct IStreamEngine : IUnknown {
     // Does nothing and returns 0; holds its place in the slot order.
     STDMETHOD_(ULONG, Reserved)() PURE;
     STDMETHOD(Init)(ULONG direction) PURE;
+    // TRUE while transfers run on the stream (selective suspend waits).
+    STDMETHOD_(BOOLEAN, IsStreaming)() { return FALSE; }
 };
 typedef IStreamEngine* PSTREAMENGINE;
