@@ -487,8 +487,8 @@ BOOLEAN CVoice::Render(ULONG frames)
     float* slot[2 * kMaxVoiceChannels];
     for (ULONG e = 0; e < 2 * kMaxVoiceChannels; ++e)
         slot[e] = m_Scratch + static_cast<SIZE_T>(e) * m_ScratchFrames;
-    float* outputs[kMaxVoiceChannels];
-    LONG map[kMaxVoiceChannels];
+    float* outputs[kMaxVoiceChannels] = {};
+    LONG map[kMaxVoiceChannels] = {};
     for (ULONG c = 0; c < channels; ++c) {
         outputs[c] = m_LayoutSupported ? slot[m_EngineChannel[c]] : slot[kMaxVoiceChannels + c];
         map[c] = static_cast<LONG>(c);
