@@ -1,11 +1,16 @@
 // kelvanex-sim: the simulated PC on the command line.
 //
 //   kelvanex-sim devices --headset NAME|FILE [--state DIR]
+//   kelvanex-sim play --headset NAME --filter NAME --in IN.wav --wire OUT.wav [--ppm N] [--volume DB]
+//                     [--seconds S] [--state DIR]
 //   kelvanex-sim get --headset NAME --filter NAME PROPERTY [--state DIR]
 //   kelvanex-sim set --headset NAME --filter NAME PROPERTY VALUE [--state DIR]
 #include "SimulatedPc.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <string>
@@ -16,10 +21,19 @@ namespace {
 int Usage()
 {
     std::cerr << "usage: kelvanex-sim devices --headset NAME|FILE [--state DIR]\n"
+                 "       kelvanex-sim play --headset NAME --filter NAME --in IN.wav --wire OUT.wav [--ppm N]\n"
+                 "                         [--volume DB] [--seconds S] [--state DIR]\n"
                  "       kelvanex-sim get --headset NAME --filter NAME PROPERTY [--state DIR]\n"
                  "       kelvanex-sim set --headset NAME --filter NAME PROPERTY VALUE [--state DIR]\n"
                  "properties: volume (dB), current-format (RATE/CHANNELS/BITS), endpoint-info (get)\n";
     return 2;
+}
+
+bool Number(const std::string& text, double low, double high, double* value)
+{
+    char* end = nullptr;
+    *value = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == 0 && *value >= low && *value <= high;
 }
 
 int Fail(const std::string& message)
@@ -48,8 +62,10 @@ int main(int argc, char** argv)
         ++i;
     }
     const size_t wantedWords = command == "get" ? 1 : command == "set" ? 2 : 0;
-    if (command != "devices" && command != "get" && command != "set")
-        return Fail("unknown command '" + command + "' (devices, get, set)");
+    if (command != "devices" && command != "get" && command != "set" && command != "play")
+        return Fail("unknown command '" + command + "' (devices, play, get, set)");
+    if (command == "play" && (!options.count("in") || !options.count("wire")))
+        return Fail("play needs --in IN.wav and --wire OUT.wav");
     if (!options.count("headset"))
         return Fail("--headset is required");
     if (command != "devices" && !options.count("filter"))
@@ -59,9 +75,36 @@ int main(int argc, char** argv)
 
     std::string error;
     kx::sim::SimulatedPc pc;
-    if (!pc.Boot(options.count("state") ? options["state"] : "", &error) || !pc.Attach(options["headset"], &error) ||
-        !pc.Start(&error))
+    double ppm = 0;
+    const bool hasPpm = options.count("ppm") != 0;
+    if (hasPpm && !Number(options["ppm"], -100000, 100000, &ppm))
+        return Fail("--ppm '" + options["ppm"] + "' is not a number of ppm");
+    double seconds = 0;
+    if (options.count("seconds") && !Number(options["seconds"], 0, 86400, &seconds))
+        return Fail("--seconds '" + options["seconds"] + "' is not a duration");
+    if (command == "play" && !std::filesystem::exists(options["in"]))
+        return Fail("no such file: " + options["in"]);
+    if (!pc.Boot(options.count("state") ? options["state"] : "", &error) ||
+        !pc.Attach(options["headset"], &error, hasPpm ? &ppm : nullptr) ||
+        (command == "play" && !pc.RecordWire(options["wire"], &error)) || !pc.Start(&error))
         return Fail(error);
+    if (command == "play") {
+        if (options.count("volume") && !kx::sim::SetFilterProperty("GlobalTopo", "volume", options["volume"], &error))
+            return Fail(error);
+        kx::sim::PlayResult result;
+        if (!kx::sim::PlayWav(pc, options["filter"], options["in"], seconds, &result, &error))
+            return Fail(error);
+        if (!pc.Shutdown(&error))
+            return Fail(error);
+        std::printf("wire: %s\n", options["wire"].c_str());
+        std::printf("frames sent %llu, packets %llu, underruns %u, overruns %u, discontinuities %u, malformed %u, "
+                    "feedback rate %.3f Hz\n",
+                    static_cast<unsigned long long>(result.framesSent),
+                    static_cast<unsigned long long>(result.packets), result.underruns, result.overruns, result.discontinuities,
+                    result.malformed, result.feedbackRateHz);
+        const bool glitch = result.underruns || result.overruns || result.discontinuities || result.malformed;
+        return glitch ? 3 : 0;
+    }
     if (command == "devices" && !kx::sim::ListDevices(std::cout, &error))
         return Fail(error);
     if (command == "get") {

@@ -1,8 +1,11 @@
 #include "SimulatedPc.h"
 
+#include "DeviceExtension.h"
 #include "KelvanexDriver.h"
+#include "UsbStream10Render.h"
 #include "headset/Fixtures.h"
 #include "WaveProperty.h"
+#include "nt/ke.h"
 #include "ks/wave_format.h"
 #include "ksclient/audio_client.h"
 #include "nt/devif.h"
@@ -94,10 +97,12 @@ bool SimulatedPc::Boot(const std::string& stateFolder, std::string* error)
     return true;
 }
 
-bool SimulatedPc::Attach(const std::string& name, std::string* error)
+bool SimulatedPc::Attach(const std::string& name, std::string* error, const double* ppm)
 {
     for (headset::Fixture& fixture : headset::AllFixtures()) {
         if (fixture.name == name) {
+            if (ppm)
+                fixture.settings.ppm = *ppm;
             m_headset = std::make_unique<headset::Headset>(fixture.descriptors, fixture.settings);
             break;
         }
@@ -122,6 +127,53 @@ bool SimulatedPc::Attach(const std::string& name, std::string* error)
         *error = "cannot attach the headset to the bus (" + Status(status) + ")";
         return false;
     }
+    return true;
+}
+
+double SimulatedPc::RenderRateHz() const
+{
+    if (!m_port)
+        return 0;
+    IAudioHal* hal = GetDeviceRecord(IoGetAttachedDevice(m_port->PhysicalDeviceObject()))->adapter;
+    if (!hal)
+        return 0;
+    for (ULONG i = 0; i < hal->GetStreamCount(); ++i) {
+        IStreamEngine* stream = nullptr;
+        if (!NT_SUCCESS(hal->GetStream(i, &stream)) || stream->GetDirection() != StreamRender)
+            continue;
+        // The driver's class 1.0 function makes its render streams as
+        // CUSBStream10Render (CStreamingFunction10).
+        return static_cast<double>(static_cast<CUSBStream10Render*>(stream)->GetEffectiveRateMilliHz()) / 1000.0;
+    }
+    return 0;
+}
+
+UCHAR SimulatedPc::PlaybackInterface() const
+{
+    if (!m_headset)
+        return 0xFF;
+    const std::vector<UCHAR>& c = m_headset->Descriptors().configuration;
+    UCHAR interfaceNumber = 0xFF;
+    bool streaming = false;
+    for (size_t o = 0; o + 2 <= c.size() && c[o] >= 2 && o + c[o] <= c.size(); o += c[o]) {
+        if (c[o + 1] == 4 && c[o] >= 9) {
+            streaming = c[o + 5] == 1 && c[o + 6] == 2;
+            interfaceNumber = c[o + 2];
+        } else if (streaming && c[o + 1] == 5 && c[o] >= 7 && (c[o + 3] & 3) == 1 && !(c[o + 2] & 0x80)) {
+            return interfaceNumber;
+        }
+    }
+    return 0xFF;
+}
+
+bool SimulatedPc::RecordWire(const std::string& path, std::string* error)
+{
+    const UCHAR interfaceNumber = PlaybackInterface();
+    if (interfaceNumber == 0xFF) {
+        *error = "the headset has no playback interface";
+        return false;
+    }
+    m_headset->SetRecordPath(interfaceNumber, path);
     return true;
 }
 
@@ -347,6 +399,80 @@ bool SetFilterProperty(const std::string& name, const std::string& property, con
     *error = property == "endpoint-info" ? "endpoint-info is read only"
                                          : "unknown property '" + property + "' (volume, current-format)";
     return false;
+}
+
+namespace {
+
+VOID SleepMs(ULONG ms)
+{
+    LARGE_INTEGER interval;
+    interval.QuadPart = -static_cast<LONGLONG>(ms) * 10000;
+    KeDelayExecutionThread(KernelMode, FALSE, &interval);
+}
+
+}  // namespace
+
+bool PlayWav(SimulatedPc& pc, const std::string& filterName, const std::string& wavPath, double seconds,
+             PlayResult* result, std::string* error)
+{
+    kx::ksclient::WavData wav;
+    if (!std::filesystem::exists(wavPath)) {
+        *error = "no such file: " + wavPath;
+        return false;
+    }
+    NTSTATUS status = kx::ksclient::ReadWavFile(wavPath, &wav);
+    if (!NT_SUCCESS(status)) {
+        *error = "cannot read " + wavPath + " as a WAV file (" + Status(status) + ")";
+        return false;
+    }
+    kx::ksclient::KsFilter filter;
+    if (!OpenFilter(filterName, &filter, error))
+        return false;
+    const WAVEFORMATEX& w = wav.format.Format;
+    const bool pcm = w.wFormatTag == WAVE_FORMAT_PCM ||
+                     (w.wFormatTag == WAVE_FORMAT_EXTENSIBLE && IsEqualGUID(wav.format.SubFormat, KSDATAFORMAT_SUBTYPE_PCM));
+    KSDATAFORMAT_WAVEFORMATEX format = {};
+    format.DataFormat.FormatSize = sizeof(format);
+    format.DataFormat.MajorFormat = KSDATAFORMAT_TYPE_AUDIO;
+    format.DataFormat.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
+    format.DataFormat.Specifier = KSDATAFORMAT_SPECIFIER_WAVEFORMATEX;
+    format.DataFormat.SampleSize = w.nBlockAlign;
+    format.WaveFormatExt = ks::MakeWaveFormat(w.nSamplesPerSec, w.nChannels, w.wBitsPerSample, w.wBitsPerSample)
+                               .WaveFormatExt;
+    kx::ksclient::KsPin pin;
+    status = pcm ? filter.CreatePin(0, &format.DataFormat, &pin) : STATUS_NO_MATCH;
+    if (!NT_SUCCESS(status)) {
+        char text[160];
+        std::snprintf(text, sizeof(text), "unsupported format: %s %u Hz, %u channels, %u bits (%s)",
+                      pcm ? "PCM" : "non-PCM", static_cast<unsigned>(w.nSamplesPerSec),
+                      static_cast<unsigned>(w.nChannels), static_cast<unsigned>(w.wBitsPerSample),
+                      Status(status).c_str());
+        *error = text;
+        return false;
+    }
+    SIZE_T bytes = wav.samples.size() - wav.samples.size() % (w.nBlockAlign ? w.nBlockAlign : 1);
+    if (seconds > 0) {
+        const double wanted = seconds * w.nAvgBytesPerSec;
+        if (wanted < static_cast<double>(bytes))
+            bytes = static_cast<SIZE_T>(wanted) - static_cast<SIZE_T>(wanted) % w.nBlockAlign;
+    }
+    status = pin.Render(wav.samples.data(), bytes);
+    if (!NT_SUCCESS(status)) {
+        *error = "streaming into the pin failed (" + Status(status) + ")";
+        return false;
+    }
+    SleepMs(200);  // the engine's latency reaches the wire
+    result->feedbackRateHz = pc.RenderRateHz();
+    pin.Close();
+    pc.Headset()->FlushRecordings();
+    const headset::SinkCounters sink = pc.Headset()->Sink(pc.PlaybackInterface());
+    result->packets = sink.packets;
+    result->underruns = sink.underruns;
+    result->overruns = sink.overruns;
+    result->discontinuities = sink.discontinuities;
+    result->malformed = sink.malformedPackets;
+    result->framesSent = bytes / w.nBlockAlign;
+    return true;
 }
 
 }  // namespace kx::sim

@@ -22,8 +22,18 @@ public:
     // Attaches the state folder (created when missing): "hive" holds the
     // registry, "root" is \SystemRoot\ (KELVANEX.INI). Empty: no state.
     bool Boot(const std::string& stateFolder, std::string* error);
-    // A shipped headset by name, or a descriptor blob file.
-    bool Attach(const std::string& headset, std::string* error);
+    // A shipped headset by name, or a descriptor blob file; ppm overrides
+    // the clock offset of its settings when given.
+    bool Attach(const std::string& headset, std::string* error, const double* ppm = nullptr);
+    // Records what the headset receives on every playback interface into
+    // `path` (before Start).
+    bool RecordWire(const std::string& path, std::string* error);
+    headset::Headset* Headset() const { return m_headset.get(); }
+    // The rate the driver sizes its playback packets for (the feedback
+    // endpoint's measure), 0 without a render stream.
+    double RenderRateHz() const;
+    // The first playback interface of the headset (0xFF when none).
+    UCHAR PlaybackInterface() const;
     // Loads the driver and plugs the headset.
     bool Start(std::string* error);
     // Removes the device and unloads the driver; false on a leak.
@@ -48,5 +58,22 @@ bool GetFilterProperty(const std::string& filter, const std::string& property, s
                        std::string* error);
 bool SetFilterProperty(const std::string& filter, const std::string& property, const std::string& value,
                        std::string* error);
+
+struct PlayResult {
+    ULONGLONG packets = 0;
+    ULONG underruns = 0;
+    ULONG overruns = 0;
+    ULONG discontinuities = 0;
+    ULONG malformed = 0;
+    double feedbackRateHz = 0;  // the rate the driver sized packets for at the end
+    ULONGLONG framesSent = 0;
+};
+
+// Streams a WAV file into a render pin of `filter` as the audio stack does
+// (intersection, pin in the file's format, RUN, paced writes), lets the
+// engine's latency reach the wire, and closes the pin. seconds > 0 plays
+// at most that much of the file.
+bool PlayWav(SimulatedPc& pc, const std::string& filter, const std::string& wavPath, double seconds,
+             PlayResult* result, std::string* error);
 
 }  // namespace kx::sim
