@@ -12,6 +12,11 @@ set(KX_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-i
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND KX_WARNINGS -Wno-restrict)
 endif()
+# clang builds the fuzz targets; its extra unused-member checks are for style
+# and stay warnings there.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  list(APPEND KX_WARNINGS -Wno-error=unused-private-field -Wno-error=unused-const-variable)
+endif()
 
 # The driver builds without RTTI while the stand-ins call into its objects
 # through their interfaces, so UBSan's vptr check (which needs RTTI on both

@@ -8,6 +8,7 @@ packages=(
   libcairo2-dev libpango1.0-dev libpng-dev fonts-dejavu-core
   libx11-dev xvfb xauth
   libglm-dev
+  clang libclang-rt-14-dev
   libopenal-dev
 )
 missing=()
