@@ -133,4 +133,79 @@ TEST_F(PlayTest, ASinePlayedOnTheHeadphonesReachesTheWire)
     EXPECT_GT(snr, 85.0);
 }
 
+// A client streaming on a thread of its own: opens a pin in `rate`/16-bit
+// stereo on the headphone filter and renders `samples`.
+struct Client {
+    std::vector<SHORT> samples;
+    ULONG rate = 44100;
+    NTSTATUS open = STATUS_UNSUCCESSFUL;
+    NTSTATUS rendered = STATUS_UNSUCCESSFUL;
+    KEVENT done;
+
+    static VOID Run(PVOID context)
+    {
+        auto* self = static_cast<Client*>(context);
+        kx::ksclient::KsFilter filter;
+        self->open = filter.Open(u"HPOut00Wave");
+        if (NT_SUCCESS(self->open)) {
+            KSDATAFORMAT_WAVEFORMATEX format = {};
+            format.DataFormat.FormatSize = kDataFormatWaveFormatExSize;  // a plain 18-byte format
+            format.DataFormat.MajorFormat = KSDATAFORMAT_TYPE_AUDIO;
+            format.DataFormat.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
+            format.DataFormat.Specifier = KSDATAFORMAT_SPECIFIER_WAVEFORMATEX;
+            format.WaveFormatExt.Format = {WAVE_FORMAT_PCM, 2, self->rate, self->rate * 4, 4, 16, 0};
+            kx::ksclient::KsPin pin;
+            self->open = filter.CreatePin(0, &format.DataFormat, &pin);
+            if (NT_SUCCESS(self->open))
+                self->rendered = pin.Render(reinterpret_cast<const BYTE*>(self->samples.data()),
+                                            self->samples.size() * 2);
+        }
+        KeSetEvent(&self->done, 0, FALSE);
+    }
+    void Start(double frequency, double amplitude, ULONG frames)
+    {
+        KeInitializeEvent(&done, NotificationEvent, FALSE);
+        samples.resize(2 * frames);
+        for (ULONG i = 0; i < frames; ++i)
+            samples[2 * i] = samples[2 * i + 1] =
+                static_cast<SHORT>(std::lround(amplitude * std::sin(2 * M_PI * frequency * i / rate)));
+        ASSERT_TRUE(NtSimStartThread("client", Run, this));
+    }
+    void Wait() { KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr); }
+};
+
+double LeftToneLevel(const kx::ksclient::WavData& wav, double frequency)
+{
+    const auto* s = reinterpret_cast<const SHORT*>(wav.samples.data());
+    const size_t frames = wav.samples.size() / 4;
+    const double rate = wav.format.Format.nSamplesPerSec;
+    double re = 0, im = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        re += s[2 * i] * std::cos(2 * M_PI * frequency * i / rate);
+        im += s[2 * i] * std::sin(2 * M_PI * frequency * i / rate);
+    }
+    return 2 * std::sqrt(re * re + im * im) / frames;
+}
+
+TEST_F(PlayTest, TwoClientsPlayingAtOnceAreMixed)
+{
+    Client a, b;
+    a.Start(1000.0, 6000, 44100);
+    b.Start(2500.0, 6000, 44100);
+    a.Wait();
+    b.Wait();
+    EXPECT_EQ(a.open, STATUS_SUCCESS);
+    EXPECT_EQ(b.open, STATUS_SUCCESS);
+    EXPECT_EQ(a.rendered, STATUS_SUCCESS);
+    EXPECT_EQ(b.rendered, STATUS_SUCCESS);
+    m_headset->FlushRecordings();
+    kx::ksclient::WavData wav;
+    ASSERT_EQ(kx::ksclient::ReadWavFile(m_wire, &wav), STATUS_SUCCESS);
+    const double first = LeftToneLevel(wav, 1000.0), second = LeftToneLevel(wav, 2500.0);
+    // Both tones, of about equal strength, in the one device stream.
+    EXPECT_GT(first, 1000.0);
+    EXPECT_GT(second, 1000.0);
+    EXPECT_NEAR(first / second, 1.0, 0.2);
+}
+
 }  // namespace
