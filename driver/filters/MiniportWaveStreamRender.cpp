@@ -2,7 +2,6 @@
 
 namespace {
 
-constexpr ULONG kTag = KX_POOL_TAG("WAVC");
 constexpr ULONG kBufferTag = KX_POOL_TAG("CCST");
 constexpr ULONG kNotificationMs = 10;
 constexpr LONG kOneDb = 0x10000;

@@ -91,6 +91,7 @@ public:
 
     const WAVEFORMATEXTENSIBLE& Format() const { return m_Format; }
     KSSTATE State() const { return m_State; }
+    ULONG Pin() const { return m_Pin; }
     ULONG ReadTotal() const { return m_ReadTotal; }
     // The 16-bit gain of a channel as last computed.
     ULONG ChannelGain(ULONG channel) const { return channel < kLevelChannels ? m_ChannelGain[channel] : 0; }
@@ -105,7 +106,6 @@ private:
     CKernelLibWaveCyclic* m_Miniport;
     ULONG m_Pin;
     KSSTATE m_State = KSSTATE_STOP;
-    ULONG m_NotificationMs = 10;
     WAVEFORMATEXTENSIBLE m_Format = {};
     IVoiceBuffer* m_Voice = nullptr;
     LONGLONG m_StartTime = 0;
