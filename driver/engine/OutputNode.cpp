@@ -77,6 +77,13 @@ HRESULT COutputNode::Init(CEngineParameters* params, CMixerNode* mainMixer, CRev
     return source->SetSink(static_cast<IAudioNode*>(this));
 }
 
+VOID COutputNode::DetachProcessor()
+{
+    if (m_Processor)
+        m_Processor->Free();
+    m_Processor = nullptr;
+}
+
 STDMETHODIMP COutputNode::Start()
 {
     m_Running = 1;
@@ -150,17 +157,30 @@ VOID COutputNode::Consume(ULONG count)
 
 STDMETHODIMP_(LONG) COutputNode::ReadTwoPairs(const AUDIO_PAIR& front, const AUDIO_PAIR& rear, ULONG count, ULONG skip)
 {
+    if (!rear.Left || !rear.Right || !rear.Valid)
+        return 0;
+    return ReadWet(front, &rear, count, skip);
+}
+
+STDMETHODIMP_(LONG) COutputNode::ReadPair(const AUDIO_PAIR& front, ULONG count, ULONG skip)
+{
+    // A stereo reader takes the front pair; the rear channels are dropped.
+    return ReadWet(front, nullptr, count, skip);
+}
+
+LONG COutputNode::ReadWet(const AUDIO_PAIR& front, const AUDIO_PAIR* rear, ULONG count, ULONG skip)
+{
     if (skip)
         return 0;
-    if (!front.Left || !front.Right || !front.Valid || !rear.Left || !rear.Right || !rear.Valid)
+    if (!front.Left || !front.Right || !front.Valid)
         return 0;
     if (m_External)
         return 0;
     if (count == 0 || count > m_MaxRead)
         return 0;
-    if (*front.Valid && !*rear.Valid) {
-        std::memset(rear.Left, 0, count * sizeof(float));
-        std::memset(rear.Right, 0, count * sizeof(float));
+    if (rear && *front.Valid && !*rear->Valid) {
+        std::memset(rear->Left, 0, count * sizeof(float));
+        std::memset(rear->Right, 0, count * sizeof(float));
     }
     if (!Collect(count))
         return 0;
@@ -174,24 +194,26 @@ STDMETHODIMP_(LONG) COutputNode::ReadTwoPairs(const AUDIO_PAIR& front, const AUD
             m_Wet[0][i] *= m_FrontGain;
             m_Wet[1][i] *= m_FrontGain;
         }
-    if (m_RearGain != 1.0f)
+    if (rear && m_RearGain != 1.0f)
         for (ULONG i = 0; i < count; ++i) {
             m_Wet[2][i] *= m_RearGain;
             m_Wet[3][i] *= m_RearGain;
         }
-    float* out[4] = {front.Left, front.Right, rear.Left, rear.Right};
+    float* out[4] = {front.Left, front.Right, rear ? rear->Left : nullptr, rear ? rear->Right : nullptr};
+    const ULONG channels = rear ? 4 : 2;
     if (*front.Valid) {
-        for (ULONG k = 0; k < 4; ++k)
+        for (ULONG k = 0; k < channels; ++k)
             for (ULONG i = 0; i < count; ++i)
                 out[k][i] += m_Wet[k][i];
     } else {
-        for (ULONG k = 0; k < 4; ++k)
+        for (ULONG k = 0; k < channels; ++k)
             std::memcpy(out[k], m_Wet[k], count * sizeof(float));
     }
     Consume(count);
     if (m_Tail) {
         *front.Valid = 1;
-        *rear.Valid = 1;
+        if (rear)
+            *rear->Valid = 1;
     }
     return 0;
 }

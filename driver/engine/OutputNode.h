@@ -46,7 +46,8 @@ public:
     // IAudioNodeOutput
     STDMETHODIMP SetSink(IAudioNode* node) override;
     STDMETHODIMP ReadStereo(float*, float*) override { return STATUS_NOT_IMPLEMENTED; }
-    STDMETHODIMP_(LONG) ReadPair(const AUDIO_PAIR&, ULONG, ULONG) override { return STATUS_NOT_IMPLEMENTED; }
+    // A stereo reader: the front pair only.
+    STDMETHODIMP_(LONG) ReadPair(const AUDIO_PAIR& front, ULONG count, ULONG skip) override;
     STDMETHODIMP_(LONG) ReadTwoPairs(const AUDIO_PAIR& front, const AUDIO_PAIR& rear, ULONG count, ULONG skip) override;
     STDMETHODIMP_(LONG)
     ReadThreePairs(const AUDIO_PAIR& p1, const AUDIO_PAIR& p2, const AUDIO_PAIR& p3, ULONG frames,
@@ -56,6 +57,10 @@ public:
                   ULONG frames, ULONG pass) override;
     STDMETHODIMP FetchThreePairs(float* const*, ULONG) override { return STATUS_NOT_IMPLEMENTED; }
     STDMETHODIMP FetchFourPairs(float* const*, ULONG) override { return STATUS_NOT_IMPLEMENTED; }
+
+    // Frees the processor's buffers and forgets it (the owner then deletes
+    // it while readers may still hold the node); reads deliver silence.
+    VOID DetachProcessor();
 
     // External form: writes the four wet channels as truncated integers.
     LONG ReadExternal(LONG* frontL, LONG* frontR, LONG* rearL, LONG* rearR, ULONG count);
@@ -71,6 +76,7 @@ public:
 private:
     // Steps shared by both read forms: pull, process, return the wet buffers.
     bool Collect(ULONG count);
+    LONG ReadWet(const AUDIO_PAIR& front, const AUDIO_PAIR* rear, ULONG count, ULONG skip);
     VOID Consume(ULONG count);
 
     IAudioNodeOutput* m_Source = nullptr;

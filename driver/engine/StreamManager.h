@@ -91,6 +91,10 @@ public:
     HRESULT BuildGraph();
     VOID TearDownGraph();
     HRESULT RebuildReverb(ULONG type);
+    // The reverb mixer, render node, processor and (when missing) listener;
+    // and their release (the listener stays).
+    HRESULT MakeReverbBranch();
+    VOID ReleaseReverbBranch();
     HRESULT ApplyGlobalReverb();
     // Client list.
     ULONG AddClient(ULONG id);

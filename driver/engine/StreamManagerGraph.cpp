@@ -2,6 +2,9 @@
 #include "StreamManager.h"
 
 #include "EngineTrace.h"
+#include "OutputNode.h"
+#include "ReverbListener.h"
+#include "ReverbProcessor.h"
 #include "OutputStageNode.h"
 
 #include <cstring>
@@ -19,7 +22,87 @@ WORD BitsForSampleFormat(LONG format)
     return 32;
 }
 
+// The global reverb's render node on `reverbMixer`: a processor, the node
+// joined to the main mixer, the listener bound to the processor and loaded
+// with the saved environment (as an external record in the global mode).
+HRESULT AttachReverb(CEngineParameters* params, CMixerNode* mainMixer, CMixerNode* reverbMixer, ULONG rate,
+                     CReverbListener* listener, ULONG type, const I3DL2_LISTENER_RECORD& environment,
+                     IUnknown** output, PVOID* processorOut)
+{
+    auto* processor = new CReverbProcessor();
+    if (!processor)
+        return E_OUTOFMEMORY;
+    auto* node = new COutputNode();
+    if (!node) {
+        delete processor;
+        return E_OUTOFMEMORY;
+    }
+    node->AddRef();
+    HRESULT result = node->Init(params, mainMixer, processor, reverbMixer, rate, 0);
+    if (FAILED(result)) {
+        node->DetachProcessor();
+        node->Release();
+        delete processor;
+        return result;
+    }
+    listener->AttachProcessor(processor);
+    switch (type) {
+    case 1:
+        listener->ResetEax1Listener();
+        break;
+    case 8:
+        listener->ResetEax2();
+        break;
+    case 2:
+        listener->ResetForApplication();
+        break;
+    default:
+        listener->ResetForGlobalReverb();
+        break;
+    }
+    if (type == 4)
+        listener->SetEnvironmentRecord(&environment, 1);
+    else
+        listener->SetI3DL2Parameters(&environment);
+    if (type == 8)
+        listener->ApplyDeferred();
+    else
+        listener->Update();
+    node->Start();
+    *output = static_cast<IAudioNode*>(node);
+    *processorOut = processor;
+    return S_OK;
+}
+
 }  // namespace
+
+HRESULT CStreamManager::MakeReverbBranch()
+{
+    if (!m_ReverbListener) {
+        m_ReverbListener = new CReverbListener(&m_GlobalEnvironment);
+        if (!m_ReverbListener)
+            return E_OUTOFMEMORY;
+    }
+    HRESULT result = MakeMixer(&m_ReverbMixer, m_ReverbRate, 2, MixerRoleReverb, m_OutputRate);
+    if (FAILED(result))
+        return result;
+    return AttachReverb(m_Params, m_MainMixer, m_ReverbMixer, m_ReverbRate,
+                        static_cast<CReverbListener*>(m_ReverbListener), m_ReverbListenerType, m_GlobalEnvironment,
+                        &m_ReverbOutput, &m_ReverbProcessor);
+}
+
+VOID CStreamManager::ReleaseReverbBranch()
+{
+    ReleaseMixer(&m_ReverbMixer);
+    if (m_ReverbOutput) {
+        // Readers may still hold the node: it lets go of the processor first.
+        static_cast<COutputNode*>(static_cast<IAudioNode*>(m_ReverbOutput))->DetachProcessor();
+        m_ReverbOutput->Release();
+        m_ReverbOutput = nullptr;
+    }
+    delete static_cast<CReverbProcessor*>(m_ReverbProcessor);
+    m_ReverbProcessor = nullptr;
+}
 
 HRESULT CStreamManager::MakeMixer(CMixerNode** mixer, ULONG rate, ULONG channels, ULONG role, ULONG outputRate)
 {
@@ -94,8 +177,12 @@ HRESULT CStreamManager::BuildGraph()
     m_EffectChain->SetDeviceStream(m_DeviceStream);
     m_DeviceStream->Release();  // the chain keeps the stream
 
-    // The reverb branch joins here once a listener exists (the reverb
-    // classes make it); without one the graph has no reverb mixer.
+    // The reverb branch, when a reverb mode is in force.
+    if (m_ReverbListenerType) {
+        result = MakeReverbBranch();
+        if (FAILED(result))
+            return result;
+    }
 
     result = MakeMixer(&m_Submix, 44100, m_ChannelCount, MixerRoleSubmix44, m_OutputRate);
     if (FAILED(result))
@@ -165,11 +252,9 @@ VOID CStreamManager::TearDownGraph()
     if (m_GraphBuilt)
         CloseRenderGateAndWait();
     DisconnectAllVoices();
-    ReleaseMixer(&m_ReverbMixer);
-    if (m_ReverbOutput) {
-        m_ReverbOutput->Release();
-        m_ReverbOutput = nullptr;
-    }
+    ReleaseReverbBranch();
+    delete static_cast<CReverbListener*>(m_ReverbListener);
+    m_ReverbListener = nullptr;
     ReleaseMixer(&m_Submix);
     ReleaseMixer(&m_OutputRateMixer);
     if (m_OutputDecoder) {
@@ -198,28 +283,29 @@ HRESULT CStreamManager::RebuildReverb(ULONG type)
         return E_NOTIMPL;
     if (type != 1 && type != 2 && type != 4 && type != 8)
         return E_NOTIMPL;
-    // The listener is made by the reverb classes; until they exist the
-    // engine runs without reverb and nothing is torn down.
-    if (!m_ReverbListener)
-        return E_NOTIMPL;
     CloseRenderGateAndWait();
     DisconnectAllVoices();
+    ReleaseReverbBranch();
     m_ReverbListenerType = type;
+    HRESULT result = MakeReverbBranch();
+    if (FAILED(result)) {
+        // The engine goes on without reverb.
+        ReleaseReverbBranch();
+        m_ReverbListenerType = 0;
+    } else if (m_ReverbMixer) {
+        m_ReverbMixer->Start();
+    }
     ReserveAllVoices();
     OpenRenderGate();
-    return S_OK;
+    return result;
 }
 
 HRESULT CStreamManager::ApplyGlobalReverb()
 {
     if (!m_MainMixer)
         return E_NOTIMPL;
-    if (!m_ReverbListener)
-        return RebuildReverb(4);
-    m_FrameLock.Acquire();
-    m_ReverbListenerType = 4;
-    m_FrameLock.Release();
-    return S_OK;
+    // The processor is loaded between frames: a rebuild under a closed gate.
+    return RebuildReverb(4);
 }
 
 ULONG CStreamManager::AddClient(ULONG id)
