@@ -1,5 +1,7 @@
 #include "AudioHal.h"
 
+#include "UsbStreamInterface.h"
+
 #include "base/wformat.h"
 
 #include <cstring>
@@ -172,11 +174,33 @@ void CAudioHal::WalkSelectorInput(IUACSelector* selector, ULONG input, ULONG sou
     }
 }
 
+// The device's record, completed with what the stream itself says: its
+// direction, endpoint type, widest format and highest rate, and the ASIO
+// bit for a USB stream (any of them can serve an ASIO client).
 NTSTATUS CAudioHal::GetStreamCapabilities(ULONG streamIndex, CapabilityRecord* record)
 {
     if (!record)
         return STATUS_INVALID_PARAMETER;
     *record = m_Capabilities;
+    IStreamEngine* stream = nullptr;
+    if (!NT_SUCCESS(GetStream(streamIndex, &stream)))
+        return STATUS_SUCCESS;
+    record->direction = stream->GetDirection();
+    record->endpointType = stream->GetEndpointType();
+    for (ULONG i = 0; i < stream->GetFormatCount(); ++i) {
+        WAVEFORMATEXTENSIBLE format = {};
+        if (!NT_SUCCESS(stream->GetFormat(i, &format)))
+            continue;
+        if (format.Format.nChannels > record->channels)
+            record->channels = format.Format.nChannels;
+        if (format.Format.nSamplesPerSec > record->maxRate)
+            record->maxRate = format.Format.nSamplesPerSec;
+    }
+    IUSBStream* usb = nullptr;
+    if (NT_SUCCESS(stream->QueryInterface(IID_IUSBStream, reinterpret_cast<void**>(&usb)))) {
+        record->features |= kCapAsio;
+        usb->Release();
+    }
     return STATUS_SUCCESS;
 }
 

@@ -173,6 +173,18 @@ TEST_F(DriverStartTest, SurpriseRemovalOfASuspendedDeviceIsClean)
     EXPECT_EQ(kx::nt::PnpGetState(m_device), kx::nt::PnpState::Removed);
 }
 
+TEST_F(DriverStartTest, StopAndRestartReleasesTheFirstAdapter)
+{
+    ASSERT_EQ(Plug(), STATUS_SUCCESS);
+    EXPECT_EQ(kx::nt::PnpRebalance(m_device, false), STATUS_SUCCESS);
+    EXPECT_EQ(kx::nt::PnpGetState(m_device), kx::nt::PnpState::Started);
+    EXPECT_EQ(kx::nt::DeviceInterfaceList(GUID_TDEnumPrivateInterface).size(), 1u);
+    kx::nt::IoFile topology;
+    ASSERT_EQ(OpenOnDevice(u"\\Topo", &topology), STATUS_SUCCESS);
+    EXPECT_EQ(kx::nt::IoCloseFile(&topology), STATUS_SUCCESS);
+    EXPECT_EQ(kx::nt::PnpQueryRemove(m_device, false), STATUS_SUCCESS);
+}
+
 TEST_F(DriverStartTest, SurpriseRemovalThenRemoveReleasesEverything)
 {
     ASSERT_EQ(Plug(), STATUS_SUCCESS);

@@ -3,6 +3,9 @@
 // audio stack client reads pins, ranges, nodes and connections from them.
 #include "KelvanexDriver.h"
 
+#include "DeviceExtension.h"
+#include "DriverEntry.h"
+
 #include "headset/Fixtures.h"
 #include "headset/Headset.h"
 #include "ksclient/audio_client.h"
@@ -129,6 +132,56 @@ TEST_P(DriverBootTest, EveryPublishedFilterOpensAndDescribesItself)
     }
     EXPECT_TRUE(topology);
     EXPECT_EQ(WaveNames(filters), ExpectedWaves());
+}
+
+// The driver's start-up lines, in log order.
+std::vector<std::string> StartLines()
+{
+    std::vector<std::string> lines;
+    char line[256];
+    for (ULONG i = 0; i < DbgLogLineCount(); ++i)
+        if (DbgLogGetLine(i, line, sizeof(line)) &&
+            (std::string(line).rfind("StartAdapterDevice", 0) == 0 || std::string(line).rfind("ImportIniSettings", 0) == 0))
+            lines.push_back(line);
+    return lines;
+}
+
+TEST_P(DriverBootTest, StartsInOrderAndEnablesThePrivateInterfaces)
+{
+    DbgLogClear();
+    ASSERT_EQ(Plug(), STATUS_SUCCESS);
+    // Settings seeded, adapter and function up, topology, then one wave
+    // subdevice per stream, then the interfaces.
+    std::vector<std::string> expected = {"ImportIniSettings: no KELVANEX.INI (ntStatus = c000003a)",
+                                         "StartAdapterDevice adapter initialised ntStatus = 0",
+                                         "StartAdapterDevice installed GlobalTopo"};
+    for (const std::string& wave : ExpectedWaves())
+        expected.push_back("StartAdapterDevice installed " + wave.substr(0, wave.size() - 4));
+    expected.push_back("StartAdapterDevice done ntStatus = 0");
+    EXPECT_EQ(StartLines(), expected);
+
+    // The device's own enumeration interface (the topology filter is
+    // published under the same class too).
+    size_t own = 0;
+    for (const std::u16string& link : kx::nt::DeviceInterfaceList(GUID_TDEnumPrivateInterface))
+        own += link.size() > 22 && link.substr(link.size() - 22) == u"TDEnumPrivateInterface";
+    EXPECT_EQ(own, 1u);
+    // Every USB stream can serve ASIO: the interface is there exactly when
+    // the device has streams.
+    EXPECT_EQ(kx::nt::DeviceInterfaceList(GUID_TDASIOPrivateInterface).size(), ExpectedWaves().empty() ? 0u : 1u);
+
+    // The adapter stands for the function's units and streams.
+    DeviceExtensionRecord* record = GetDeviceRecord(IoGetAttachedDevice(m_port->PhysicalDeviceObject()));
+    ASSERT_NE(record->adapter, nullptr);
+    EXPECT_EQ(record->adapter->GetStreamCount(), ExpectedWaves().size());
+    EXPECT_GT(record->adapter->GetUnitCount(), 0u);
+    CapabilityRecord capabilities = {};
+    if (!ExpectedWaves().empty()) {
+        ASSERT_EQ(record->adapter->GetStreamCapabilities(0, &capabilities), STATUS_SUCCESS);
+        EXPECT_TRUE(capabilities.features & kCapAsio);
+        EXPECT_GE(capabilities.channels, 1u);
+        EXPECT_GE(capabilities.maxRate, 44100u);
+    }
 }
 
 TEST_P(DriverBootTest, RemovalAfterBootLeavesNothingBehind)
