@@ -59,6 +59,7 @@ NTSTATUS CUSBAudioAdapter::StartHardware()
     if (!m_UsbIo)
         return STATUS_INSUFFICIENT_RESOURCES;
     m_UsbIo->GetNonDelegatingUnknown()->AddRef();
+    m_UsbIo->Device().SetActivityCallback(WakeForRequest, this);
     NTSTATUS status = m_UsbIo->Start(m_LowerDevice);
     if (!NT_SUCCESS(status)) {
         DbgPrint("CUSBAudioAdapter::StartHardware USB start failed ntStatus = %x\n", status);
@@ -114,6 +115,11 @@ NTSTATUS CUSBAudioAdapter::Start()
     if (NT_SUCCESS(status))
         status = m_Suspend.Start(m_DeviceObject, m_LowerDevice, AnyStreamRunning, this);
     return status;
+}
+
+VOID CUSBAudioAdapter::WakeForRequest(PVOID context)
+{
+    static_cast<CUSBAudioAdapter*>(context)->m_Suspend.Wake();
 }
 
 BOOLEAN CUSBAudioAdapter::AnyStreamRunning(PVOID context)
@@ -186,6 +192,9 @@ NTSTATUS CUSBAudioAdapter::RegisterCallback(PCALLBACK_FUNCTION callback, PVOID c
 VOID CUSBAudioAdapter::PowerChangeState(POWER_STATE newState)
 {
     CKernelMutexLock lock(m_PowerMutex);
+    // Back in D0 before the units re-apply their settings over the bus.
+    if (newState.DeviceState == PowerDeviceD0)
+        m_Suspend.PowerStateChanged(PowerDeviceD0);
     IAdapterPowerManagement* functionPower = nullptr;
     if (m_FunctionUnknown &&
         NT_SUCCESS(m_FunctionUnknown->QueryInterface(IID_IAdapterPowerManagement,
@@ -194,7 +203,8 @@ VOID CUSBAudioAdapter::PowerChangeState(POWER_STATE newState)
         functionPower->Release();
     }
     CAudioHal::PowerChangeState(newState);
-    m_Suspend.PowerStateChanged(static_cast<ULONG>(newState.DeviceState));
+    if (newState.DeviceState != PowerDeviceD0)
+        m_Suspend.PowerStateChanged(static_cast<ULONG>(newState.DeviceState));
 }
 
 VOID CUSBAudioAdapter::SetDeviceGone()

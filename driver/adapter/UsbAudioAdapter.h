@@ -73,6 +73,7 @@ public:
 private:
     NTSTATUS CreateFunction();
     static BOOLEAN AnyStreamRunning(PVOID context);
+    static VOID WakeForRequest(PVOID context);
     VOID ReleaseFunction();
 
     PUSB_AUDIO_FUNCTION_FACTORY m_Factory;

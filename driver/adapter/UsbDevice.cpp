@@ -230,6 +230,8 @@ NTSTATUS CUsbDevice::SubmitUrbSynchronously(PURB urb)
         return STATUS_INVALID_PARAMETER;
     if (IsGone() || !m_Lower)
         return STATUS_DEVICE_NOT_CONNECTED;
+    if (m_Activity)
+        m_Activity(m_ActivityContext);
     KEVENT done;
     KeInitializeEvent(&done, NotificationEvent, FALSE);
     IO_STATUS_BLOCK io = {};
@@ -278,6 +280,8 @@ NTSTATUS CUsbDevice::SendInternalControl(ULONG code, PVOID argument)
 {
     if (IsGone() || !m_Lower)
         return STATUS_DEVICE_NOT_CONNECTED;
+    if (m_Activity)
+        m_Activity(m_ActivityContext);
     KEVENT done;
     KeInitializeEvent(&done, NotificationEvent, FALSE);
     IO_STATUS_BLOCK io = {};

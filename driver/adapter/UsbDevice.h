@@ -35,6 +35,14 @@ public:
     BOOLEAN IsGone() const { return m_Gone ? TRUE : FALSE; }
     // Marks the device gone (surprise removal); later requests fail at once.
     VOID SetGone() { InterlockedExchange(&m_Gone, 1); }
+    // Called (PASSIVE_LEVEL) before every synchronous request goes to the
+    // bus, so that a suspended device is woken first.
+    typedef VOID (*ActivityCallback)(PVOID context);
+    VOID SetActivityCallback(ActivityCallback callback, PVOID context)
+    {
+        m_ActivityContext = context;
+        m_Activity = callback;
+    }
 
     NTSTATUS SelectAlternateSetting(UCHAR interfaceNumber, UCHAR alternateSetting,
                                     PUSBD_INTERFACE_INFORMATION* information);
@@ -64,4 +72,6 @@ private:
     UCHAR m_AudioControlProtocol = 0;
     BOOLEAN m_HighSpeed = FALSE;
     LONG volatile m_Gone = 0;
+    ActivityCallback m_Activity = nullptr;
+    PVOID m_ActivityContext = nullptr;
 };

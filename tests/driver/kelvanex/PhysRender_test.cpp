@@ -2,6 +2,7 @@
 // what is written to its ring reaches the headset's wire unchanged and in
 // order, a ring that runs dry is padded with silence and counted, and the
 // endpoint closes without leaving a client on the stream.
+#include "TempPath.h"
 #include "DeviceExtension.h"
 #include "KelvanexDriver.h"
 #include "PhysRender.h"
@@ -47,7 +48,7 @@ protected:
         m_bus = std::make_unique<kxusb::VirtualUsbBus>();
         ASSERT_EQ(m_bus->Initialize(), STATUS_SUCCESS);
         m_headset = std::make_unique<headset::Headset>(fixture.descriptors, fixture.settings);
-        m_wire = (std::filesystem::temp_directory_path() / "kx-physrender-wire.wav").string();
+        m_wire = kx::test::ProcessTempPath("kx-physrender-wire.wav").string();
         m_headset->SetRecordPath(kPlaybackInterface, m_wire);
         ASSERT_EQ(m_bus->Connect(m_headset.get(), &m_port), STATUS_SUCCESS);
         ASSERT_EQ(kx::nt::PnpLoadDriver(DriverEntry, u"KELVANEX", &m_driver), STATUS_SUCCESS);

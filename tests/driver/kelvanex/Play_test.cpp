@@ -1,6 +1,7 @@
 // Playing through the driver as the audio stack does: a render pin on the
 // headphone wave filter, the engine voice, the effect chain and the
 // physical render endpoint, out to the headset's wire.
+#include "TempPath.h"
 #include "KelvanexDriver.h"
 
 #include "headset/Fixtures.h"
@@ -39,7 +40,7 @@ protected:
         m_bus = std::make_unique<kxusb::VirtualUsbBus>();
         ASSERT_EQ(m_bus->Initialize(), STATUS_SUCCESS);
         m_headset = std::make_unique<headset::Headset>(fixture.descriptors, fixture.settings);
-        m_wire = (std::filesystem::temp_directory_path() / "kx-play-wire.wav").string();
+        m_wire = kx::test::ProcessTempPath("kx-play-wire.wav").string();
         m_headset->SetRecordPath(kPlaybackInterface, m_wire);
         ASSERT_EQ(m_bus->Connect(m_headset.get(), &m_port), STATUS_SUCCESS);
         ASSERT_EQ(kx::nt::PnpLoadDriver(DriverEntry, u"KELVANEX", &m_driver), STATUS_SUCCESS);

@@ -1,5 +1,6 @@
 // The simulated PC boots the driver on each shipped headset, lists what it
 // published, and shuts down without a leak; bad names fail in one line.
+#include "TempPath.h"
 #include "SimulatedPc.h"
 
 #include "headset/Fixtures.h"
@@ -38,7 +39,7 @@ TEST(SimulatedPc, AnUnknownHeadsetIsNamedInTheError)
 
 TEST(SimulatedPc, TheStateFolderKeepsTheHiveBetweenRuns)
 {
-    const auto folder = std::filesystem::temp_directory_path() / "kx-sim-state-test";
+    const auto folder = kx::test::ProcessTempPath("kx-sim-state-test");
     std::filesystem::remove_all(folder);
     {
         kx::sim::SimulatedPc pc;
@@ -75,7 +76,7 @@ TEST(SimulatedPc, SettingsMadeWithSetAreInForceOnTheNextRun)
         const char* value;
     };
     const Case cases[] = {{"GlobalTopo", "volume", "-12"}, {"HPOut00Wave", "current-format", "48000/2/16"}};
-    const auto folder = std::filesystem::temp_directory_path() / "kx-sim-settings-test";
+    const auto folder = kx::test::ProcessTempPath("kx-sim-settings-test");
     std::filesystem::remove_all(folder);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.property);

@@ -1,6 +1,7 @@
 // kelvanex-sim play's path on the class 1.0 headsets: a WAV into a render
 // pin, the wire back, no glitch at clock offsets of -500, 0 and +500 ppm,
 // the signal intact, and a client rate the device lacks converted.
+#include "TempPath.h"
 #include "SimulatedPc.h"
 
 #include "ksclient/audio_client.h"
@@ -15,7 +16,7 @@ namespace {
 
 std::string WriteSine(const std::string& name, ULONG rate, double seconds)
 {
-    const auto path = (std::filesystem::temp_directory_path() / name).string();
+    const auto path = kx::test::ProcessTempPath(name).string();
     const ULONG frames = static_cast<ULONG>(rate * seconds);
     std::vector<SHORT> samples(2 * frames);
     for (ULONG i = 0; i < frames; ++i) {
@@ -60,7 +61,7 @@ double ToneShare(const kx::ksclient::WavData& wav, double frequency)
 TEST(SimulatedPlay, NoGlitchAtAnyClockOffsetAndTheToneArrives)
 {
     const std::string in = WriteSine("kx-play-in-44k.wav", 44100, 2.0);
-    const std::string wire = (std::filesystem::temp_directory_path() / "kx-play-wire.wav").string();
+    const std::string wire = kx::test::ProcessTempPath("kx-play-wire.wav").string();
     for (double ppm : {-500.0, 0.0, 500.0}) {
         SCOPED_TRACE(ppm);
         kx::sim::SimulatedPc pc;
@@ -85,7 +86,7 @@ TEST(SimulatedPlay, NoGlitchAtAnyClockOffsetAndTheToneArrives)
 TEST(SimulatedPlay, A48kHzClientIsConvertedForThe44kHzDevice)
 {
     const std::string in = WriteSine("kx-play-in-48k.wav", 48000, 1.0);
-    const std::string wire = (std::filesystem::temp_directory_path() / "kx-play-wire-48k.wav").string();
+    const std::string wire = kx::test::ProcessTempPath("kx-play-wire-48k.wav").string();
     kx::sim::SimulatedPc pc;
     std::string error;
     ASSERT_TRUE(pc.Boot("", &error)) << error;
@@ -113,7 +114,7 @@ TEST(SimulatedPlay, AMissingFileAndAnUnsupportedFormatFailInOneLine)
     kx::sim::PlayResult result;
     EXPECT_FALSE(kx::sim::PlayWav(pc, "HPOut00Wave", "/no/such/file.wav", 0, &result, &error));
     EXPECT_EQ(error, "no such file: /no/such/file.wav");
-    const auto path = (std::filesystem::temp_directory_path() / "kx-play-12bit.wav").string();
+    const auto path = kx::test::ProcessTempPath("kx-play-12bit.wav").string();
     WAVEFORMATEX odd = {};
     odd.wFormatTag = WAVE_FORMAT_PCM;
     odd.nChannels = 2;

@@ -1,5 +1,7 @@
 #include "support/StreamFixture.h"
 
+#include "TempPath.h"
+
 #include "nt/sim.h"
 
 #include <unistd.h>
@@ -74,10 +76,6 @@ bool PatchEndpoint(headset::Fixture& fixture, UCHAR interfaceNumber, UCHAR alter
 
 void AdvanceMs(ULONGLONG ms) { NtSimAdvance(ms * 10000); }
 
-std::string TempPath(const std::string& name)
-{
-    const char* dir = getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/kx_stream_" + std::to_string(getpid()) + "_" + name;
-}
+std::string TempPath(const std::string& name) { return ProcessTempPath("stream-" + name).string(); }
 
 }  // namespace kx::test
