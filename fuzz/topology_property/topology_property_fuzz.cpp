@@ -169,16 +169,11 @@ extern "C" int TopologyFuzzFinish();
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (g_harness == nullptr) {
+    // libFuzzer ends with exit(), after the stand-ins' own statics may be
+    // gone, so the driver stays up to the end there; the bounded run takes
+    // it down with TopologyFuzzFinish and checks what it left.
+    if (g_harness == nullptr)
         g_harness = new Harness();
-#ifdef KX_LIBFUZZER
-        // libFuzzer ends with exit(): take the driver down there.
-        std::atexit([] {
-            if (TopologyFuzzFinish() != 0)
-                std::_Exit(1);
-        });
-#endif
-    }
     Input in(data, size);
     do {
         g_harness->One(in);
