@@ -1007,9 +1007,9 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data)
     }
     size_t slash = n.rfind('\\');
     std::u16string folder = slash <= 2 ? n.substr(0, 3) : n.substr(0, slash);
-    std::u16string spec = n.substr(slash + 1);
-    if (spec.empty())
-        spec = u"*";
+    std::u16string wildcard = n.substr(slash + 1);
+    if (wildcard.empty())
+        wildcard = u"*";
     std::u16string nf;
     std::string hostDir;
     if (!Resolve(folder.c_str(), &nf, &hostDir))
@@ -1024,7 +1024,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data)
         std::string name = e->d_name;
         if ((name == "." || name == "..") && nf.size() <= 3)
             continue;  // a drive's top has neither
-        if (WildcardMatch(spec, kx::Utf8ToWide(name)))
+        if (WildcardMatch(wildcard, kx::Utf8ToWide(name)))
             names.push_back(name);
     }
     closedir(d);

@@ -68,7 +68,7 @@ constexpr ULONG F = kFilterNode;
 // One generated filter per case: node types and connections as listed.
 struct GraphCase {
     const char* name;
-    std::vector<FakeNodeSpec> graph;
+    std::vector<FakeNodeShape> graph;
     std::vector<const GUID*> nodeTypes;
     std::vector<Connection> connections;
 };
@@ -176,7 +176,7 @@ TEST_F(TopologyDescriptorTest, PinCategoriesAndNamesByEndpointType)
     SeedBinarySetting(u"SpdifInName_01", &spdifIn1, sizeof(GUID));
     SeedBinarySetting(u"SpdifInName_02", &spdifIn2, sizeof(GUID));
     SeedBinarySetting(u"LineInName_04", &lineIn4, sizeof(GUID));
-    FakeNodeSpec noTerminal = OutputTerminal(20, EndpointSpeaker, 0);
+    FakeNodeShape noTerminal = OutputTerminal(20, EndpointSpeaker, 0);
     noTerminal.terminal = false;
     StartAndOpen({
         OutputTerminal(10, EndpointSpdif, 11),  // pin 0
@@ -233,7 +233,7 @@ TEST_F(TopologyDescriptorTest, GraphsTheFilterCannotPublishFailInitAndLeaveNothi
 {
     const struct {
         const char* name;
-        std::vector<FakeNodeSpec> graph;
+        std::vector<FakeNodeShape> graph;
         NTSTATUS status;
     } cases[] = {
         {"endpoint type 18", {InputTerminal(1, EndpointRecording)}, STATUS_INVALID_PARAMETER},
@@ -269,7 +269,7 @@ TEST_F(TopologyDescriptorTest, GraphsTheFilterCannotPublishFailInitAndLeaveNothi
 
 TEST_F(TopologyDescriptorTest, EveryFailedAllocationOfInitIsReportedAndLeavesNothing)
 {
-    const std::vector<FakeNodeSpec> graph = {
+    const std::vector<FakeNodeShape> graph = {
         InputTerminal(1, EndpointStream), InputTerminal(2, EndpointSpdif), Control(10, UacNodeMute, {1}),
         Control(11, UacNodeMixer, {10, 2}), OutputTerminal(3, EndpointSpeaker, 11)};
     const GUID name = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};

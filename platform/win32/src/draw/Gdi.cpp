@@ -261,9 +261,9 @@ LOGFONTW DefaultGuiLogFont()
     return lf;
 }
 
-FontSpec FontSpecFromLogFont(const LOGFONTW& lf)
+FontFace FontFaceFromLogFont(const LOGFONTW& lf)
 {
-    FontSpec f;
+    FontFace f;
     WCHAR face[LF_FACESIZE + 1] = {};
     std::memcpy(face, lf.lfFaceName, sizeof lf.lfFaceName);
     f.family = WideToUtf8(face);
@@ -271,7 +271,7 @@ FontSpec FontSpecFromLogFont(const LOGFONTW& lf)
         f.pixelSize = -static_cast<double>(lf.lfHeight);
     } else if (lf.lfHeight > 0) {
         // A positive height is the cell height (em plus internal leading).
-        FontSpec probe = f;
+        FontFace probe = f;
         probe.pixelSize = 100;
         const FontMetricsPx m = MeasureFont(probe);
         const double cell = m.ascent + m.descent;
@@ -1337,13 +1337,13 @@ BOOL LineTo(HDC hdc, int x, int y)
 
 namespace {
 
-FontSpec DCFont(HDC hdc)
+FontFace DCFont(HDC hdc)
 {
     HFONT_tag* f = LookupFont(hdc->font);
-    return FontSpecFromLogFont(f ? f->logFont : DefaultGuiLogFont());
+    return FontFaceFromLogFont(f ? f->logFont : DefaultGuiLogFont());
 }
 
-void PaintText(HDC hdc, const std::u16string& text, const FontSpec& font, const TextBox& box, const RECT* opaqueRect)
+void PaintText(HDC hdc, const std::u16string& text, const FontFace& font, const TextBox& box, const RECT* opaqueRect)
 {
     cairo_t* cr = BeginCairo(hdc);
     if (!cr)
@@ -1408,7 +1408,7 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPSIZE size)
 {
     if (!IsDC(hdc) || !size || count < 0 || (!text && count > 0))
         return FALSE;
-    const FontSpec font = DCFont(hdc);
+    const FontFace font = DCFont(hdc);
     const std::u16string s = TextArg(text, count);
     TextBox box;
     box.wrap = false;
@@ -1426,7 +1426,7 @@ BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW tm)
         return FALSE;
     HFONT_tag* f = LookupFont(hdc->font);
     const LOGFONTW lf = f ? f->logFont : DefaultGuiLogFont();
-    const FontSpec font = FontSpecFromLogFont(lf);
+    const FontFace font = FontFaceFromLogFont(lf);
     const FontMetricsPx m = MeasureFont(font);
     *tm = TEXTMETRICW{};
     tm->tmAscent = static_cast<LONG>(std::lround(m.ascent));
@@ -1469,7 +1469,7 @@ BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count)
     if (!IsDC(hdc) || count < 0 || (!text && count > 0))
         return FALSE;
     const std::u16string s = TextArg(text, count);
-    const FontSpec font = DCFont(hdc);
+    const FontFace font = DCFont(hdc);
     SIZE extent{};
     GetTextExtentPoint32W(hdc, s.c_str(), static_cast<int>(s.size()), &extent);
     const FontMetricsPx m = MeasureFont(font);
@@ -1549,7 +1549,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format)
             s.replace(i, 1, u"        ");
     if (format & DT_SINGLELINE)
         std::replace(s.begin(), s.end(), u'\n', u' ');
-    const FontSpec font = DCFont(hdc);
+    const FontFace font = DCFont(hdc);
     const FontMetricsPx m = MeasureFont(font);
     TextBox box;
     box.wrap = (format & DT_WORDBREAK) && !(format & DT_SINGLELINE);

@@ -136,7 +136,7 @@ bool ResolveDC(HDC hdc, DCTarget& out);
 HDC CreateWindowDC(HWND hwnd, std::shared_ptr<Surface> surface, POINT origin, const RECT* bounds);
 HDC CreateScreenDC();
 
-FontSpec FontSpecFromLogFont(const LOGFONTW& lf);
+FontFace FontFaceFromLogFont(const LOGFONTW& lf);
 LOGFONTW DefaultGuiLogFont();
 
 // A cairo context on the DC's surface with the clip and the logical-to-pixel

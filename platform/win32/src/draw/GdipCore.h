@@ -66,7 +66,7 @@ struct GraphicsCore {
 };
 
 double Dpi();
-FontSpec SpecOf(const Gdiplus::Font& font);
-TextBox BoxOf(const Gdiplus::RectF& rect, const Gdiplus::StringFormat* format, const FontSpec& font);
+FontFace FaceOf(const Gdiplus::Font& font);
+TextBox BoxOf(const Gdiplus::RectF& rect, const Gdiplus::StringFormat* format, const FontFace& font);
 
 }  // namespace kx::draw

@@ -772,14 +772,14 @@ Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, c
     if (!string || !font || !brush || font->GetLastStatus() != Ok)
         return m_status = InvalidParameter;
     const std::u16string text = StripHotkeys(TextOf(string, length), format);
-    const kx::draw::FontSpec spec = kx::draw::SpecOf(*font);
-    const kx::draw::TextBox box = kx::draw::BoxOf(layoutRect, format, spec);
+    const kx::draw::FontFace face = kx::draw::FaceOf(*font);
+    const kx::draw::TextBox box = kx::draw::BoxOf(layoutRect, format, face);
     cairo_pattern_t* pattern = kx::draw::MakePattern(brush);
     if (!pattern)
         return m_status = InvalidParameter;
     const Status s = m_core->Paint([&](cairo_t* cr) {
         cairo_set_source(cr, pattern);
-        kx::draw::DrawText(cr, text, spec, box);
+        kx::draw::DrawText(cr, text, face, box);
     });
     cairo_pattern_destroy(pattern);
     return m_status = s;
@@ -802,9 +802,9 @@ Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font
     if (!string || !font || !boundingBox || font->GetLastStatus() != Ok)
         return m_status = InvalidParameter;
     const std::u16string text = StripHotkeys(TextOf(string, length), format);
-    const kx::draw::FontSpec spec = kx::draw::SpecOf(*font);
-    const kx::draw::TextBox box = kx::draw::BoxOf(layoutRect, format, spec);
-    const kx::draw::TextExtent e = kx::draw::MeasureText(text, spec, box);
+    const kx::draw::FontFace face = kx::draw::FaceOf(*font);
+    const kx::draw::TextBox box = kx::draw::BoxOf(layoutRect, format, face);
+    const kx::draw::TextExtent e = kx::draw::MeasureText(text, face, box);
     REAL x = layoutRect.X, y = layoutRect.Y;
     if (box.width > 0)
         x += static_cast<REAL>((box.width - e.width) * box.hAlign / 2.0);

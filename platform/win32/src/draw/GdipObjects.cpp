@@ -16,9 +16,9 @@ double Dpi()
     return dpi > 0 ? dpi : 96.0;
 }
 
-FontSpec SpecOf(const Gdiplus::Font& font)
+FontFace FaceOf(const Gdiplus::Font& font)
 {
-    FontSpec s;
+    FontFace s;
     s.family = WideToUtf8(font.m_family);
     s.pixelSize = std::clamp(font.PixelSize(Dpi()), 0.5, 2000.0);
     s.bold = (font.m_style & Gdiplus::FontStyleBold) != 0;
@@ -28,7 +28,7 @@ FontSpec SpecOf(const Gdiplus::Font& font)
     return s;
 }
 
-TextBox BoxOf(const Gdiplus::RectF& rect, const Gdiplus::StringFormat* format, const FontSpec& font)
+TextBox BoxOf(const Gdiplus::RectF& rect, const Gdiplus::StringFormat* format, const FontFace& font)
 {
     using namespace Gdiplus;
     TextBox box;
@@ -358,7 +358,7 @@ Status FontFamily::GetFamilyName(WCHAR name[LF_FACESIZE], LANGID) const
 namespace {
 kx::draw::FontMetricsPx DesignMetrics(const std::u16string& family, INT style)
 {
-    kx::draw::FontSpec s;
+    kx::draw::FontFace s;
     s.family = kx::WideToUtf8(family);
     s.pixelSize = 2048;
     s.bold = style & FontStyleBold;
@@ -399,7 +399,7 @@ Font::Font(HDC, const LOGFONTW* lf) : m_size(11), m_style(FontStyleRegular), m_u
         m_status = InvalidParameter;
         return;
     }
-    const kx::draw::FontSpec s = kx::draw::FontSpecFromLogFont(*lf);
+    const kx::draw::FontFace s = kx::draw::FontFaceFromLogFont(*lf);
     m_size = static_cast<REAL>(s.pixelSize);
     m_style = (s.bold ? FontStyleBold : 0) | (s.italic ? FontStyleItalic : 0) | (s.underline ? FontStyleUnderline : 0) |
               (s.strikeout ? FontStyleStrikeout : 0);
@@ -437,7 +437,7 @@ double Font::PixelSize(double dpi) const
 
 REAL Font::GetHeight(REAL dpi) const
 {
-    kx::draw::FontSpec s = kx::draw::SpecOf(*this);
+    kx::draw::FontFace s = kx::draw::FaceOf(*this);
     s.pixelSize = PixelSize(dpi > 0 ? dpi : 96.0);
     return static_cast<REAL>(kx::draw::MeasureFont(s).lineHeight);
 }

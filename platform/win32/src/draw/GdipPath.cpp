@@ -407,11 +407,11 @@ Status AddStringPath(GraphicsPath& path, const WCHAR* string, INT length, const 
         return InvalidParameter;
     const std::u16string text(string, length < 0 ? kx::WideLengthBounded(string, 1u << 20) : static_cast<size_t>(length));
     Font font(family, emSize, style, UnitPixel);
-    const kx::draw::FontSpec spec = kx::draw::SpecOf(font);
-    const kx::draw::TextBox box = kx::draw::BoxOf(layout, format, spec);
+    const kx::draw::FontFace face = kx::draw::FaceOf(font);
+    const kx::draw::TextBox box = kx::draw::BoxOf(layout, format, face);
     cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* cr = cairo_create(scratch);
-    kx::draw::AppendTextPath(cr, text, spec, box);
+    kx::draw::AppendTextPath(cr, text, face, box);
     cairo_path_t* cp = cairo_copy_path_flat(cr);
     path.StartFigure();
     for (int i = 0; i < cp->num_data; i += cp->data[i].header.length) {

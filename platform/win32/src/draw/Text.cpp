@@ -46,7 +46,7 @@ PangoContext* SharedContext()
     return context;
 }
 
-PangoFontDescription* Describe(const FontSpec& font)
+PangoFontDescription* Describe(const FontFace& font)
 {
     PangoFontDescription* desc = pango_font_description_new();
     pango_font_description_set_family(desc, ResolveFace(font.family).c_str());
@@ -105,7 +105,7 @@ std::u16string StripTrailingSpaces(const std::u16string& text)
 bool Ellipsis(Trim t) { return t == Trim::EllipsisCharacter || t == Trim::EllipsisWord || t == Trim::EllipsisPath; }
 
 // Fixed-advance layout: advance = em / 2, line height = em.
-void LayFixed(const std::u16string& text, const FontSpec& font, const TextBox& box, Block& block)
+void LayFixed(const std::u16string& text, const FontFace& font, const TextBox& box, Block& block)
 {
     const double advance = font.pixelSize * 0.5;
     const double lineHeight = font.pixelSize;
@@ -159,7 +159,7 @@ void LayFixed(const std::u16string& text, const FontSpec& font, const TextBox& b
     block.charsFitted = static_cast<int>(trimmedAny ? fittedAt : text.size());
 }
 
-void LayPango(const std::u16string& text, const FontSpec& font, const TextBox& box, Block& block)
+void LayPango(const std::u16string& text, const FontFace& font, const TextBox& box, Block& block)
 {
     PangoLayout* layout = pango_layout_new(SharedContext());
     block.layout = layout;
@@ -235,7 +235,7 @@ void LayPango(const std::u16string& text, const FontSpec& font, const TextBox& b
     }
 }
 
-void Lay(const std::u16string& rawText, const FontSpec& font, const TextBox& box, Block& block)
+void Lay(const std::u16string& rawText, const FontFace& font, const TextBox& box, Block& block)
 {
     const std::u16string text = box.measureTrailingSpaces ? rawText : StripTrailingSpaces(rawText);
     if (GetTextEngine() == TextEngineKind::FixedAdvance)
@@ -264,7 +264,7 @@ double LineLeft(const Line& line, const TextBox& box)
     return box.x + box.padding - full * box.hAlign / 2.0;
 }
 
-void DrawFixedLine(cairo_t* cr, const Line& line, double x, double baseline, const FontSpec& font)
+void DrawFixedLine(cairo_t* cr, const Line& line, double x, double baseline, const FontFace& font)
 {
     const double advance = font.pixelSize * 0.5;
     const double ascent = font.pixelSize * 0.8;
@@ -318,7 +318,7 @@ std::string ResolveFace(const std::string& family)
     return FontFaceInstalled(family) ? family : std::string(kFallbackFace);
 }
 
-FontMetricsPx MeasureFont(const FontSpec& font)
+FontMetricsPx MeasureFont(const FontFace& font)
 {
     FontMetricsPx m;
     if (GetTextEngine() == TextEngineKind::FixedAdvance) {
@@ -343,7 +343,7 @@ FontMetricsPx MeasureFont(const FontSpec& font)
     return m;
 }
 
-TextExtent MeasureText(const std::u16string& text, const FontSpec& font, const TextBox& box)
+TextExtent MeasureText(const std::u16string& text, const FontFace& font, const TextBox& box)
 {
     TextExtent extent;
     if (text.empty())
@@ -362,7 +362,7 @@ TextExtent MeasureText(const std::u16string& text, const FontSpec& font, const T
     return extent;
 }
 
-void DrawText(cairo_t* cr, const std::u16string& text, const FontSpec& font, const TextBox& box)
+void DrawText(cairo_t* cr, const std::u16string& text, const FontFace& font, const TextBox& box)
 {
     if (text.empty())
         return;
@@ -390,7 +390,7 @@ void DrawText(cairo_t* cr, const std::u16string& text, const FontSpec& font, con
     cairo_restore(cr);
 }
 
-void AppendTextPath(cairo_t* cr, const std::u16string& text, const FontSpec& font, const TextBox& box)
+void AppendTextPath(cairo_t* cr, const std::u16string& text, const FontFace& font, const TextBox& box)
 {
     if (text.empty())
         return;

@@ -11,7 +11,7 @@
 
 namespace kx::draw {
 
-struct FontSpec {
+struct FontFace {
     std::string family;     // UTF-8 face name as requested
     double pixelSize = 13;  // em size in device pixels
     bool bold = false;
@@ -55,11 +55,11 @@ bool FontFaceInstalled(const std::string& family);
 // The face that will be used for a request.
 std::string ResolveFace(const std::string& family);
 
-FontMetricsPx MeasureFont(const FontSpec& font);
-TextExtent MeasureText(const std::u16string& text, const FontSpec& font, const TextBox& box);
+FontMetricsPx MeasureFont(const FontFace& font);
+TextExtent MeasureText(const std::u16string& text, const FontFace& font, const TextBox& box);
 // Draws with the current source of cr, in cr's user space.
-void DrawText(cairo_t* cr, const std::u16string& text, const FontSpec& font, const TextBox& box);
+void DrawText(cairo_t* cr, const std::u16string& text, const FontFace& font, const TextBox& box);
 // Appends the outline of the laid-out text to cr's current path.
-void AppendTextPath(cairo_t* cr, const std::u16string& text, const FontSpec& font, const TextBox& box);
+void AppendTextPath(cairo_t* cr, const std::u16string& text, const FontFace& font, const TextBox& box);
 
 }  // namespace kx::draw

@@ -16,23 +16,23 @@ bool IsLevelKind(ULONG kind)
 
 }  // namespace
 
-CFakeNode::CFakeNode(const FakeNodeSpec& spec) : CUnknown(nullptr), m_Spec(spec)
+CFakeNode::CFakeNode(const FakeNodeShape& shape) : CUnknown(nullptr), m_Shape(shape)
 {
-    if (!m_Spec.outputTypes.empty())
-        m_OutputType = m_Spec.outputTypes.front();
+    if (!m_Shape.outputTypes.empty())
+        m_OutputType = m_Shape.outputTypes.front();
 }
 
 CFakeNode::~CFakeNode() = default;
 
 NTSTATUS CFakeNode::NonDelegatingQueryInterface(REFIID iid, PVOID* object)
 {
-    const ULONG kind = m_Spec.kind;
+    const ULONG kind = m_Shape.kind;
     *object = nullptr;
     if (iid == IID_IUnknown)
         *object = GetNonDelegatingUnknown();
     else if (iid == IID_IUACNode)
         *object = static_cast<IUACNode*>(this);
-    else if (iid == IID_IUACTerminal && (kind == 0 || kind == 1) && m_Spec.terminal)
+    else if (iid == IID_IUACTerminal && (kind == 0 || kind == 1) && m_Shape.terminal)
         *object = static_cast<IUACTerminal*>(this);
     else if (iid == IID_IUACSwitchControl && IsSwitchKind(kind))
         *object = static_cast<IUACSwitchControl*>(this);
@@ -55,7 +55,7 @@ NTSTATUS CFakeNode::GetSources(ULONG* count, ULONG* ids)
     if (count == nullptr || ids == nullptr)
         return STATUS_INVALID_PARAMETER;
     ULONG n = std::min<ULONG>(*count, GetSourceCount());
-    std::copy_n(m_Spec.sources.begin(), n, ids);
+    std::copy_n(m_Shape.sources.begin(), n, ids);
     *count = n;
     return STATUS_SUCCESS;
 }
@@ -64,13 +64,13 @@ NTSTATUS CFakeNode::SetSources(ULONG count, const ULONG* ids)
 {
     if (count && ids == nullptr)
         return STATUS_INVALID_PARAMETER;
-    m_Spec.sources.assign(ids, ids + count);
+    m_Shape.sources.assign(ids, ids + count);
     return STATUS_SUCCESS;
 }
 
 NTSTATUS CFakeNode::GetEndpointType(ULONG* type)
 {
-    *type = m_Spec.endpointType;
+    *type = m_Shape.endpointType;
     return STATUS_SUCCESS;
 }
 
@@ -82,37 +82,37 @@ NTSTATUS CFakeNode::GetEndpointTypeCount(ULONG* count)
 
 NTSTATUS CFakeNode::GetEndpointTypes(ULONG* types)
 {
-    types[0] = m_Spec.endpointType;
+    types[0] = m_Shape.endpointType;
     return STATUS_SUCCESS;
 }
 
 NTSTATUS CFakeNode::SetEndpointType(ULONG type)
 {
-    return type == m_Spec.endpointType ? STATUS_SUCCESS : STATUS_INVALID_PARAMETER;
+    return type == m_Shape.endpointType ? STATUS_SUCCESS : STATUS_INVALID_PARAMETER;
 }
 
 NTSTATUS CFakeNode::GetJackCount(ULONG* count)
 {
-    *count = static_cast<ULONG>(m_Spec.jacks.size());
+    *count = static_cast<ULONG>(m_Shape.jacks.size());
     return STATUS_SUCCESS;
 }
 
 NTSTATUS CFakeNode::GetJacks(ULONG bytes, PVOID buffer)
 {
-    if (buffer == nullptr || bytes == 0 || m_Spec.jacks.empty())
+    if (buffer == nullptr || bytes == 0 || m_Shape.jacks.empty())
         return STATUS_INVALID_PARAMETER;
-    const ULONG have = static_cast<ULONG>(m_Spec.jacks.size() * sizeof(JackRecord));
-    std::memcpy(buffer, m_Spec.jacks.data(), std::min(bytes, have));
+    const ULONG have = static_cast<ULONG>(m_Shape.jacks.size() * sizeof(JackRecord));
+    std::memcpy(buffer, m_Shape.jacks.data(), std::min(bytes, have));
     return STATUS_SUCCESS;
 }
 
 NTSTATUS CFakeNode::GetPinInfo(CapabilityRecord* record)
 {
     *record = {};
-    record->direction = m_Spec.kind == 0 ? 1 : 0;
-    record->endpointType = m_Spec.endpointType;
-    record->channels = m_Spec.channels;
-    record->modelCode = 0x4B580000 | m_Spec.id;
+    record->direction = m_Shape.kind == 0 ? 1 : 0;
+    record->endpointType = m_Shape.endpointType;
+    record->channels = m_Shape.channels;
+    record->modelCode = 0x4B580000 | m_Shape.id;
     return STATUS_SUCCESS;
 }
 
@@ -126,7 +126,7 @@ NTSTATUS CFakeNode::GetValue(ULONG channel, BOOLEAN* value)
 
 NTSTATUS CFakeNode::SetValue(ULONG channel, BOOLEAN value)
 {
-    if (channel >= m_Spec.channels || channel >= kFakeMaxChannels)
+    if (channel >= m_Shape.channels || channel >= kFakeMaxChannels)
         return STATUS_INVALID_PARAMETER;
     m_Switch[channel] = value;
     m_Sets++;
@@ -135,7 +135,7 @@ NTSTATUS CFakeNode::SetValue(ULONG channel, BOOLEAN value)
 
 NTSTATUS CFakeNode::GetChannelCount(ULONG* count)
 {
-    *count = m_Spec.channels;
+    *count = m_Shape.channels;
     return STATUS_SUCCESS;
 }
 
@@ -147,18 +147,18 @@ NTSTATUS CFakeNode::GetLevel(ULONG channel, LONG* level)
 
 NTSTATUS CFakeNode::SetLevel(ULONG channel, LONG level)
 {
-    if (channel >= m_Spec.channels || channel >= kFakeMaxChannels)
+    if (channel >= m_Shape.channels || channel >= kFakeMaxChannels)
         return STATUS_INVALID_PARAMETER;
-    m_Level[channel] = std::clamp(level, m_Spec.minimum, m_Spec.maximum);
+    m_Level[channel] = std::clamp(level, m_Shape.minimum, m_Shape.maximum);
     m_Sets++;
     return STATUS_SUCCESS;
 }
 
 NTSTATUS CFakeNode::GetRange(LONG* maximum, LONG* minimum, LONG* step)
 {
-    *maximum = m_Spec.maximum;
-    *minimum = m_Spec.minimum;
-    *step = m_Spec.step;
+    *maximum = m_Shape.maximum;
+    *minimum = m_Shape.minimum;
+    *step = m_Shape.step;
     return STATUS_SUCCESS;
 }
 
@@ -185,7 +185,7 @@ NTSTATUS CFakeNode::GetOutputType(ULONG* endpointType)
 
 NTSTATUS CFakeNode::SetOutputType(ULONG endpointType)
 {
-    if (std::find(m_Spec.outputTypes.begin(), m_Spec.outputTypes.end(), endpointType) == m_Spec.outputTypes.end())
+    if (std::find(m_Shape.outputTypes.begin(), m_Shape.outputTypes.end(), endpointType) == m_Shape.outputTypes.end())
         return STATUS_UNSUCCESSFUL;
     m_OutputType = endpointType;
     m_Sets++;
@@ -194,14 +194,14 @@ NTSTATUS CFakeNode::SetOutputType(ULONG endpointType)
 
 NTSTATUS CFakeNode::GetOutputTypeCount(ULONG* count)
 {
-    *count = static_cast<ULONG>(m_Spec.outputTypes.size());
+    *count = static_cast<ULONG>(m_Shape.outputTypes.size());
     return STATUS_SUCCESS;
 }
 
 NTSTATUS CFakeNode::GetOutputTypes(ULONG capacity, ULONG* types, ULONG* count)
 {
-    ULONG n = std::min<ULONG>(capacity, static_cast<ULONG>(m_Spec.outputTypes.size()));
-    std::copy_n(m_Spec.outputTypes.begin(), n, types);
+    ULONG n = std::min<ULONG>(capacity, static_cast<ULONG>(m_Shape.outputTypes.size()));
+    std::copy_n(m_Shape.outputTypes.begin(), n, types);
     *count = n;
     return STATUS_SUCCESS;
 }
@@ -214,7 +214,7 @@ NTSTATUS CFakeNode::GetValue(ULONG* value)
 
 NTSTATUS CFakeNode::SetValue(ULONG value)
 {
-    if (value < m_Spec.rangeMinimum || value > m_Spec.rangeMaximum)
+    if (value < m_Shape.rangeMinimum || value > m_Shape.rangeMaximum)
         return STATUS_INVALID_PARAMETER;
     m_RangeValue = value;
     m_Sets++;
@@ -223,8 +223,8 @@ NTSTATUS CFakeNode::SetValue(ULONG value)
 
 NTSTATUS CFakeNode::GetRange(ULONG* minimum, ULONG* maximum)
 {
-    *minimum = m_Spec.rangeMinimum;
-    *maximum = m_Spec.rangeMaximum;
+    *minimum = m_Shape.rangeMinimum;
+    *maximum = m_Shape.rangeMaximum;
     return STATUS_SUCCESS;
 }
 

@@ -16,7 +16,7 @@ inline constexpr ULONG kFakeMaxChannels = 8;
 
 using JackRecord = std::array<ULONG, 9>;
 
-struct FakeNodeSpec {
+struct FakeNodeShape {
     ULONG id = 0;
     ULONG kind = 0;
     std::vector<ULONG> sources;
@@ -43,13 +43,13 @@ class CFakeNode : public IUACNode,
                   public CUnknown {
 public:
     DECLARE_STD_UNKNOWN();
-    explicit CFakeNode(const FakeNodeSpec& spec);
+    explicit CFakeNode(const FakeNodeShape& shape);
     ~CFakeNode() override;
 
     // IUACNode
-    STDMETHODIMP_(ULONG) GetId() override { return m_Spec.id; }
-    STDMETHODIMP_(ULONG) GetType() override { return m_Spec.kind; }
-    STDMETHODIMP_(ULONG) GetSourceCount() override { return static_cast<ULONG>(m_Spec.sources.size()); }
+    STDMETHODIMP_(ULONG) GetId() override { return m_Shape.id; }
+    STDMETHODIMP_(ULONG) GetType() override { return m_Shape.kind; }
+    STDMETHODIMP_(ULONG) GetSourceCount() override { return static_cast<ULONG>(m_Shape.sources.size()); }
     STDMETHODIMP GetSources(ULONG* count, ULONG* ids) override;
     STDMETHODIMP ApplySettings() override { return STATUS_SUCCESS; }
     STDMETHODIMP Refresh() override { return STATUS_SUCCESS; }
@@ -100,7 +100,7 @@ public:
     ULONG m_Sets = 0;
 
 private:
-    FakeNodeSpec m_Spec;
+    FakeNodeShape m_Shape;
 };
 
 // A function object whose unit list is the fake graph.

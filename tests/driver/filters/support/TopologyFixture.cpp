@@ -16,13 +16,13 @@ void TopologyTest::SeedBinarySetting(const std::u16string& name, const void* dat
     m_world.settings.emplace_back(name, std::vector<BYTE>(p, p + bytes));
 }
 
-void TopologyTest::Start(const std::vector<FakeNodeSpec>& graph)
+void TopologyTest::Start(const std::vector<FakeNodeShape>& graph)
 {
     m_world.graph = graph;
     ASSERT_EQ(m_pc.Plug(), STATUS_SUCCESS);
 }
 
-void TopologyTest::StartAndOpen(const std::vector<FakeNodeSpec>& graph)
+void TopologyTest::StartAndOpen(const std::vector<FakeNodeShape>& graph)
 {
     Start(graph);
     ASSERT_EQ(m_world.initStatus, STATUS_SUCCESS);

@@ -21,9 +21,9 @@ protected:
 
     // Loads the driver and starts a device with this unit graph; the
     // topology's Init status is in World().initStatus.
-    void Start(const std::vector<FakeNodeSpec>& graph);
+    void Start(const std::vector<FakeNodeShape>& graph);
     // Starts and opens the filter, failing the test when either fails.
-    void StartAndOpen(const std::vector<FakeNodeSpec>& graph);
+    void StartAndOpen(const std::vector<FakeNodeShape>& graph);
     // A pin-name setting the start routine writes before the miniport reads it.
     void SeedBinarySetting(const std::u16string& name, const void* data, ULONG bytes);
 

@@ -7,9 +7,9 @@
 
 namespace kx::topo::test {
 
-inline FakeNodeSpec InputTerminal(ULONG id, ULONG endpointType, std::vector<JackRecord> jacks = {})
+inline FakeNodeShape InputTerminal(ULONG id, ULONG endpointType, std::vector<JackRecord> jacks = {})
 {
-    FakeNodeSpec s;
+    FakeNodeShape s;
     s.id = id;
     s.kind = UacNodeInputTerminal;
     s.endpointType = endpointType;
@@ -17,9 +17,9 @@ inline FakeNodeSpec InputTerminal(ULONG id, ULONG endpointType, std::vector<Jack
     return s;
 }
 
-inline FakeNodeSpec OutputTerminal(ULONG id, ULONG endpointType, ULONG source, std::vector<JackRecord> jacks = {})
+inline FakeNodeShape OutputTerminal(ULONG id, ULONG endpointType, ULONG source, std::vector<JackRecord> jacks = {})
 {
-    FakeNodeSpec s;
+    FakeNodeShape s;
     s.id = id;
     s.kind = UacNodeOutputTerminal;
     s.endpointType = endpointType;
@@ -28,9 +28,9 @@ inline FakeNodeSpec OutputTerminal(ULONG id, ULONG endpointType, ULONG source, s
     return s;
 }
 
-inline FakeNodeSpec Control(ULONG id, ULONG kind, std::vector<ULONG> sources, ULONG channels = 2)
+inline FakeNodeShape Control(ULONG id, ULONG kind, std::vector<ULONG> sources, ULONG channels = 2)
 {
-    FakeNodeSpec s;
+    FakeNodeShape s;
     s.id = id;
     s.kind = kind;
     s.sources = std::move(sources);

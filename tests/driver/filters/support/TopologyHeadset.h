@@ -21,19 +21,19 @@ inline const JackRecord kSpeakerJackA = {0x3, 0xFF0000, 1, 2, 0, 0, 0, 1, 1};
 inline const JackRecord kSpeakerJackB = {0xC, 0x00FF00, 1, 3, 0, 0, 0, 0, 0};
 inline const JackRecord kLineJack = {0x3, 0x0000FF, 1, 1, 0, 0, 0, 1, 0};
 
-inline std::vector<FakeNodeSpec> HeadsetGraph()
+inline std::vector<FakeNodeShape> HeadsetGraph()
 {
-    FakeNodeSpec volume = Control(11, UacNodeVolume, {10});
+    FakeNodeShape volume = Control(11, UacNodeVolume, {10});
     volume.maximum = 6 * 65536;
     volume.minimum = -96 * 65536;
     volume.step = 65536 / 2;
-    FakeNodeSpec level = Control(30, UacNodeDeviceLevel, {}, 1);
+    FakeNodeShape level = Control(30, UacNodeDeviceLevel, {}, 1);
     level.maximum = 100;
     level.minimum = -100;
     level.step = 5;
-    FakeNodeSpec outputType = Control(31, UacNodeOutputType, {});
+    FakeNodeShape outputType = Control(31, UacNodeOutputType, {});
     outputType.outputTypes = {EndpointSpeaker, EndpointHeadphones};
-    FakeNodeSpec range = Control(33, TopologyNodeDeviceRange, {});
+    FakeNodeShape range = Control(33, TopologyNodeDeviceRange, {});
     range.rangeMinimum = 10;
     range.rangeMaximum = 90;
     return {

@@ -22,13 +22,13 @@ NTSTATUS BusComplete(PDEVICE_OBJECT, PIRP irp)
 
 NTSTATUS BuildGraph(CFakeAudioHal* hal, TopologyWorld* world)
 {
-    for (const FakeNodeSpec& spec : world->graph) {
-        auto* node = new (NonPagedPool, kFakeTag) CFakeNode(spec);
+    for (const FakeNodeShape& shape : world->graph) {
+        auto* node = new (NonPagedPool, kFakeTag) CFakeNode(shape);
         if (node == nullptr)
             return STATUS_INSUFFICIENT_RESOURCES;
         node->AddRef();
         NTSTATUS status = hal->AddUnit(node);
-        world->nodes[spec.id] = node;
+        world->nodes[shape.id] = node;
         node->Release();
         if (!NT_SUCCESS(status))
             return status;

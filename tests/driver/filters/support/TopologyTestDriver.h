@@ -20,7 +20,7 @@ namespace kx::topo::test {
 
 // What the start routine built, valid while the device is started.
 struct TopologyWorld {
-    std::vector<FakeNodeSpec> graph;
+    std::vector<FakeNodeShape> graph;
     std::vector<std::pair<std::u16string, std::vector<BYTE>>> settings;  // binary values written before Init
     NTSTATUS initStatus = STATUS_PENDING;
     ULONG failAllocation = 0;       // non-zero: the n-th pool allocation of the port's Init fails
