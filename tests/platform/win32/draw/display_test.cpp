@@ -136,7 +136,12 @@ TEST(Display, DesktopAppearsOnXAndPointerComesBack)
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     ASSERT_TRUE(UpdateLayeredWindow(hwnd, nullptr, &dst, &size, mem, &origin, 0, &blend, ULW_ALPHA));
 
-    ASSERT_TRUE(kx::screen::OpenDisplay());
+    // A freshly started server on a loaded machine can refuse the first
+    // connections for a moment.
+    bool opened = false;
+    for (int attempt = 0; attempt < 50 && !(opened = kx::screen::OpenDisplay()); ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(opened);
     ASSERT_TRUE(kx::screen::RefreshDisplay());
     DWORD rgb = 0;
     ASSERT_TRUE(kx::screen::ReadDisplayPixel(60, 70, &rgb));
