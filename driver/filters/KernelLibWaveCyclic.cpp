@@ -110,6 +110,7 @@ CKernelLibWaveCyclic::~CKernelLibWaveCyclic()
 
 VOID CKernelLibWaveCyclic::FreeAll()
 {
+    ReleaseCapture();
     if (m_ServiceGroup) {
         m_ServiceGroup->Release();
         m_ServiceGroup = nullptr;
@@ -276,6 +277,11 @@ NTSTATUS CKernelLibWaveCyclic::Init(PUNKNOWN unknownAdapter, PRESOURCELIST, PPOR
             m_StreamManager->EnableMatrixDecoder(m_Environment[0]);
         }
     }
+    if (NT_SUCCESS(status) && IsCapture()) {
+        status = InitCapture();
+        if (status == STATUS_DEVICE_POWER_FAILURE)
+            status = STATUS_SUCCESS;
+    }
     if (NT_SUCCESS(status))
         status = BuildDescriptor();
     if (NT_SUCCESS(status))
@@ -433,8 +439,10 @@ NTSTATUS CKernelLibWaveCyclic::NewStream(PMINIPORTWAVECYCLICSTREAM* stream, PUNK
     NTSTATUS status = ValidateAudioDataFormat(m_Stream, dataFormat, formatBytes, &wave);
     if (!NT_SUCCESS(status))
         return status;
-    if (capture || IsCapture() || pin != kWaveStreamingPin)
-        return capture || IsCapture() ? STATUS_NOT_SUPPORTED : status;
+    if (capture || IsCapture())
+        return NewCaptureStream(stream, outerUnknown, poolType, pin, dataFormat, dmaChannel, serviceGroup);
+    if (pin != kWaveStreamingPin)
+        return STATUS_NOT_SUPPORTED;
 
     auto* render = new (poolType, kTag) CMiniportWaveStreamRender(outerUnknown, this, pin);
     if (!render)
@@ -526,5 +534,6 @@ void CKernelLibWaveCyclic::PowerChangeNotify(POWER_STATE powerState)
     const ULONG state = static_cast<ULONG>(powerState.DeviceState);
     if (state == m_PowerState || state < 1 || state > 4)
         return;
+    CapturePowerChange(state);
     m_PowerState = state;
 }

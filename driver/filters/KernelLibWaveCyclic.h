@@ -110,6 +110,17 @@ private:
                                    ULONG outputLength, PVOID result, PULONG resultLength);
     BOOLEAN StreamHasSubFormat(const GUID& subFormat);
     VOID FreeAll();
+
+    // Capture side, in KernelLibWaveCyclicCapture.cpp: the physical capture
+    // endpoint (Init step after the engine), the capture wave stream of
+    // pin 0, the endpoint's power notice and its release.
+    NTSTATUS InitCapture();
+    NTSTATUS NewCaptureStream(PMINIPORTWAVECYCLICSTREAM* stream, PUNKNOWN outerUnknown, POOL_TYPE poolType,
+                              ULONG pin, PKSDATAFORMAT dataFormat, PDMACHANNEL* dmaChannel,
+                              PSERVICEGROUP* serviceGroup);
+    VOID CapturePowerChange(ULONG deviceState);
+    VOID ReleaseCapture();
+
     LONG SettingsIndex() const { return static_cast<LONG>(m_EndpointType * 256 + m_StreamIndex); }
 
     PPORTWAVECYCLIC m_Port = nullptr;
@@ -137,6 +148,7 @@ private:
     IStreamManager* m_StreamManager = nullptr;
     CWaveHost* m_Host = nullptr;
     CPhysRender* m_PhysRender = nullptr;
+    IUnknown* m_PhysCapture = nullptr;  // the capture endpoint's interface, capture filters only
     WAVEFORMATEXTENSIBLE m_CurrentFormat = {};
     UCHAR m_Environment[3] = {};
     BOOLEAN m_StreamManagerOpen = FALSE;
