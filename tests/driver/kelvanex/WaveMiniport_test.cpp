@@ -282,7 +282,7 @@ TEST_F(WaveMiniportTest, NewStreamRefusesBadFormatsAndUnknownPins)
     PDMACHANNEL dma = nullptr;
     PSERVICEGROUP group = nullptr;
     EXPECT_EQ(m_world.miniport->NewStream(&stream, nullptr, NonPagedPool, 1, FALSE, &format.DataFormat, &dma, &group),
-              STATUS_SUCCESS);  // a pin without streams: the validation's result, nothing made
+              STATUS_NOT_SUPPORTED);  // the bridge pin has no streams
     EXPECT_EQ(stream, nullptr);
     format.WaveFormatExt.Format.wBitsPerSample = 12;
     EXPECT_EQ(m_world.miniport->NewStream(&stream, nullptr, NonPagedPool, 0, FALSE, &format.DataFormat, &dma, &group),
