@@ -93,8 +93,17 @@ NTSTATUS CPhysRender::Start()
     PAGED_CODE();
     if (!m_Client)
         return STATUS_INVALID_DEVICE_STATE;
-    if (m_Running)
+    m_WantRunning = TRUE;
+    if (m_Running || m_PowerState != PowerDeviceD0)
         return STATUS_SUCCESS;
+    const NTSTATUS status = StartFeeding();
+    if (!NT_SUCCESS(status))
+        m_WantRunning = FALSE;
+    return status;
+}
+
+NTSTATUS CPhysRender::StartFeeding()
+{
     NTSTATUS status = m_UsbStream->AcquireClient(m_Client, nullptr, nullptr);
     if (!NT_SUCCESS(status))
         return status;
@@ -114,6 +123,12 @@ NTSTATUS CPhysRender::Start()
 
 VOID CPhysRender::Stop()
 {
+    m_WantRunning = FALSE;
+    StopFeeding();
+}
+
+VOID CPhysRender::StopFeeding()
+{
     if (!m_Running)
         return;
     KeCancelTimer(&m_Timer);
@@ -121,6 +136,25 @@ VOID CPhysRender::Stop()
     m_Running = FALSE;
     m_UsbStream->StopClient(m_Client);
     m_UsbStream->ReleaseClient(m_Client);
+}
+
+NTSTATUS CPhysRender::PowerChange(ULONG code, ULONG deviceState)
+{
+    PAGED_CODE();
+    if (code != kPhysRenderPowerDeviceState)
+        return STATUS_NOT_SUPPORTED;
+    if (deviceState < PowerDeviceD0 || deviceState > PowerDeviceD3)
+        return STATUS_INVALID_PARAMETER;
+    if (deviceState == m_PowerState)
+        return STATUS_SUCCESS;
+    m_PowerState = deviceState;
+    if (deviceState != PowerDeviceD0) {
+        StopFeeding();
+        return STATUS_SUCCESS;
+    }
+    if (!m_WantRunning || m_Running || !m_Client)
+        return STATUS_SUCCESS;
+    return StartFeeding();
 }
 
 BOOLEAN CPhysRender::HasRoom()

@@ -22,6 +22,8 @@ inline constexpr ULONG kPhysRenderPeriodMs = 2;
 inline constexpr ULONG kPhysRenderTransferMs = 2;
 inline constexpr ULONG kPhysRenderTransfers = 4;
 inline constexpr ULONG kPhysRenderRingMs = 120;
+// Power slot code: the argument is a device power state (1 = D0 .. 4 = D3).
+inline constexpr ULONG kPhysRenderPowerDeviceState = 1;
 
 struct PhysRenderCounters {
     ULONGLONG bytesWritten;  // by the engine
@@ -46,6 +48,15 @@ public:
     NTSTATUS Start();
     VOID Stop();
 
+    // Power slot. Code kPhysRenderPowerDeviceState with a device state:
+    // leaving D0 stops the timer and the stream client (the USB stream's
+    // transfers come back and are released); returning to D0 starts again
+    // what ran before. A Start while powered down waits for D0. Other
+    // codes: STATUS_NOT_SUPPORTED; a state outside D0..D3:
+    // STATUS_INVALID_PARAMETER.
+    NTSTATUS PowerChange(ULONG code, ULONG deviceState);
+    ULONG PowerState() const { return m_PowerState; }
+
     // TRUE while less than the latency is queued.
     BOOLEAN HasRoom();
     // Frames queued towards the device.
@@ -66,6 +77,8 @@ public:
 private:
     static VOID StreamCallback(PVOID context, PVOID argument1, PVOID argument2);
     static VOID TimerDpc(PKDPC dpc, PVOID context, PVOID argument1, PVOID argument2);
+    NTSTATUS StartFeeding();
+    VOID StopFeeding();
     VOID FillTransfer(UCHAR* data, ULONG bytes);
     ULONG QueuedBytesLocked() const { return m_Queued; }
 
@@ -84,5 +97,8 @@ private:
     KTIMER m_Timer;
     KDPC m_Dpc;
     BOOLEAN m_Running = FALSE;
+    // Start was asked for and not stopped since: what D0 brings back.
+    BOOLEAN m_WantRunning = FALSE;
+    ULONG m_PowerState = PowerDeviceD0;
     PhysRenderCounters m_Counters = {};
 };

@@ -1,7 +1,8 @@
 // The physical render endpoint on a booted driver's headphone stream:
 // what is written to its ring reaches the headset's wire unchanged and in
 // order, a ring that runs dry is padded with silence and counted, and the
-// endpoint closes without leaving a client on the stream.
+// endpoint closes without leaving a client on the stream; its power slot
+// takes the stream down on D3 and back up on D0.
 #include "TempPath.h"
 #include "DeviceExtension.h"
 #include "KelvanexDriver.h"
@@ -177,6 +178,72 @@ TEST_F(PhysRenderTest, FormatsTheStreamLacksAreRefused)
     EXPECT_EQ(m_endpoint->Start(), STATUS_INVALID_DEVICE_STATE);
     const WAVEFORMATEXTENSIBLE ok = ks::MakeWaveFormat(48000, 2, 16, 16).WaveFormatExt;
     EXPECT_EQ(m_endpoint->Open(ok, kPhysRenderRingMs), STATUS_INVALID_PARAMETER);  // latency beyond the ring
+}
+
+TEST_F(PhysRenderTest, D3TakesTheStreamOffTheWireAndD0BringsItBack)
+{
+    const WAVEFORMATEXTENSIBLE format = ks::MakeWaveFormat(48000, 2, 16, 16).WaveFormatExt;
+    ASSERT_EQ(m_endpoint->Open(format, 30), STATUS_SUCCESS);
+    ASSERT_EQ(m_endpoint->Start(), STATUS_SUCCESS);
+    Sleep(50);
+    ASSERT_NE(m_headset->CurrentAlternate(kPlaybackInterface), 0);
+
+    ASSERT_EQ(m_endpoint->PowerChange(kPhysRenderPowerDeviceState, PowerDeviceD3), STATUS_SUCCESS);
+    // Every transfer is back: the interface is at zero bandwidth and the bus
+    // carries no more packets.
+    EXPECT_EQ(m_headset->CurrentAlternate(kPlaybackInterface), 0);
+    const ULONGLONG packetsAtD3 = m_port->Counters().packetsSent;
+    const ULONG periodsAtD3 = m_endpoint->Counters().periods;
+    Sleep(100);
+    EXPECT_EQ(m_port->Counters().packetsSent, packetsAtD3);
+    EXPECT_EQ(m_endpoint->Counters().periods, periodsAtD3);
+    // A start asked for while powered down waits for D0.
+    EXPECT_EQ(m_endpoint->Start(), STATUS_SUCCESS);
+    EXPECT_EQ(m_headset->CurrentAlternate(kPlaybackInterface), 0);
+
+    ASSERT_EQ(m_endpoint->PowerChange(kPhysRenderPowerDeviceState, PowerDeviceD0), STATUS_SUCCESS);
+    Stream(48000 / 5);
+    Sleep(50);
+    EXPECT_NE(m_headset->CurrentAlternate(kPlaybackInterface), 0);
+    EXPECT_GT(m_port->Counters().packetsSent, packetsAtD3 + 100);
+    m_endpoint->Stop();
+    EXPECT_EQ(m_endpoint->Counters().bytesWritten, 48000 / 5 * 4ull);
+    EXPECT_EQ(m_headset->Sink(kPlaybackInterface).malformedPackets, 0u);
+}
+
+TEST_F(PhysRenderTest, AStoppedEndpointStaysStoppedAcrossD3AndD0)
+{
+    const WAVEFORMATEXTENSIBLE format = ks::MakeWaveFormat(48000, 2, 16, 16).WaveFormatExt;
+    ASSERT_EQ(m_endpoint->Open(format, 30), STATUS_SUCCESS);
+    ASSERT_EQ(m_endpoint->Start(), STATUS_SUCCESS);
+    Sleep(20);
+    m_endpoint->Stop();
+    EXPECT_EQ(m_endpoint->PowerChange(kPhysRenderPowerDeviceState, PowerDeviceD3), STATUS_SUCCESS);
+    EXPECT_EQ(m_endpoint->PowerChange(kPhysRenderPowerDeviceState, PowerDeviceD0), STATUS_SUCCESS);
+    const ULONGLONG packets = m_port->Counters().packetsSent;
+    Sleep(50);
+    EXPECT_EQ(m_port->Counters().packetsSent, packets);
+}
+
+TEST_F(PhysRenderTest, ThePowerSlotRefusesOtherCodesAndStates)
+{
+    struct Case {
+        ULONG code;
+        ULONG state;
+        NTSTATUS expected;
+    };
+    const Case cases[] = {
+        {0, PowerDeviceD3, STATUS_NOT_SUPPORTED},
+        {2, PowerDeviceD0, STATUS_NOT_SUPPORTED},
+        {kPhysRenderPowerDeviceState, 0, STATUS_INVALID_PARAMETER},
+        {kPhysRenderPowerDeviceState, PowerDeviceD3 + 1, STATUS_INVALID_PARAMETER},
+        {kPhysRenderPowerDeviceState, 0xFFFFFFFFu, STATUS_INVALID_PARAMETER},
+        {kPhysRenderPowerDeviceState, PowerDeviceD0, STATUS_SUCCESS},  // already there
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(m_endpoint->PowerChange(c.code, c.state), c.expected) << c.code << "/" << c.state;
+        EXPECT_EQ(m_endpoint->PowerState(), static_cast<ULONG>(PowerDeviceD0));
+    }
 }
 
 }  // namespace
