@@ -26,8 +26,6 @@ constexpr ULONG kWorkChannelFloats = kChainHistory + kChainBlockFrames;  // 164 
 constexpr ULONG kPerDeviceChannelFloats = 3 * kChainMaxOutputFrames;    // output, dry copy, scratch
 constexpr ULONG kSideBufferEntries = 512;
 constexpr float kVocalFadingGuard = 1e-12f;
-constexpr ULONG kKaraokeOn = 0, kKaraokePitchOn = 1, kKaraokePitchLevel = 2, kKaraokeFadingOn = 3,
-                kKaraokeFadingLevel = 4;
 
 BOOLEAN KnownRateConversion(ULONG mixRate, ULONG outputRate)
 {
@@ -238,10 +236,10 @@ HRESULT CEffectChain::ConfigureWith(CEngineParameters* params, CEventArray* even
     m_Settings->m_SpeakerLayoutMask = kAllDirty;
     // 8. Karaoke block.
     const LONG* karaoke = m_Settings->m_KaraokeValues;
-    m_VocalFadingLevel = karaoke[kKaraokeFadingLevel];
-    m_VocalFadingOn = karaoke[kKaraokeOn] && karaoke[kKaraokeFadingOn];
-    m_PitchLevel = karaoke[kKaraokePitchLevel];
-    EnablePitchShift(karaoke[kKaraokeOn] && karaoke[kKaraokePitchOn]);
+    m_VocalFadingLevel = karaoke[kVocalFadingLevelSlot];
+    m_VocalFadingOn = karaoke[kKaraokeSwitchSlot] && karaoke[kVocalFadingSwitchSlot];
+    m_PitchLevel = karaoke[kPitchShiftLevelSlot];
+    EnablePitchShift(karaoke[kKaraokeSwitchSlot] && karaoke[kPitchShiftSwitchSlot]);
     // 9. Option word; the trims are taken on the first block.
     m_OptionWord = m_Settings->m_OptionWord;
     m_Settings->m_VirtualizerMask |= m_ClientBit;
@@ -611,10 +609,10 @@ VOID CEffectChain::ApplySettingChanges()
         m_SpeakerLayout = m_Settings->GetSpeakerLayout(m_ClientBit);
     if (m_Settings->m_KaraokeMask) {
         const LONG* karaoke = m_Settings->m_KaraokeValues;
-        EnablePitchShift(karaoke[kKaraokeOn] && karaoke[kKaraokePitchOn]);
-        m_VocalFadingOn = karaoke[kKaraokeOn] && karaoke[kKaraokeFadingOn];
-        m_PitchLevel = karaoke[kKaraokePitchLevel];
-        m_VocalFadingLevel = karaoke[kKaraokeFadingLevel];
+        EnablePitchShift(karaoke[kKaraokeSwitchSlot] && karaoke[kPitchShiftSwitchSlot]);
+        m_VocalFadingOn = karaoke[kKaraokeSwitchSlot] && karaoke[kVocalFadingSwitchSlot];
+        m_PitchLevel = karaoke[kPitchShiftLevelSlot];
+        m_VocalFadingLevel = karaoke[kVocalFadingLevelSlot];
         m_Settings->m_KaraokeMask = 0;
     }
     const LONG* trims = nullptr;

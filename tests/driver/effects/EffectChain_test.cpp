@@ -399,3 +399,80 @@ TEST(EffectChain, AbsentModulesAnswerNotSupported)
 }
 
 }  // namespace
+
+// The settings record as the engine makes it, untouched: karaoke switch on
+// but neither of its effects, so two different channels leave the chain as
+// they came, rounded to 16 bits and nothing else.
+TEST(EffectChain, TheRecordsDefaultsPassStereoUnchanged)
+{
+    CSineMixer mixer;
+    mixer.m_Rate = 48000;
+    mixer.m_Amplitude[ChFrontLeft] = 12000;
+    mixer.m_Frequency[ChFrontLeft] = 1000;
+    mixer.m_Amplitude[ChFrontRight] = 7000;
+    mixer.m_Frequency[ChFrontRight] = 1700;
+    auto* params = new CEngineParameters(nullptr);
+    auto* chain = new CEffectChain();
+    chain->AddRef();
+    ASSERT_EQ(chain->ConfigureWith(params, nullptr, kDefaultMap, &mixer, 4, 48000, 48000, 8), S_OK);
+    CRingStream ring(1 << 16);
+    chain->SetDeviceStream(&ring);
+    for (ULONG b = 0; b < kBlocks; ++b)
+        ASSERT_EQ(chain->Process(), S_OK);
+    ULONG differing = 0;
+    for (ULONG i = 0; i < kBlocks * kChainBlockFrames; ++i)
+        for (ULONG c = 0; c < 2; ++c)
+            if (Decode(0, &ring.m_Stream[i * 4 + c * 2]) != Quantise(0, mixer.Sample(c, i)))
+                ++differing;
+    EXPECT_EQ(differing, 0u);
+    chain->Release();
+    delete params;
+}
+
+// Vocal fading reads its switches and level from their slots of the
+// karaoke block: L' = L (1 - 2g) + R g, R' = R - L g with g = level / 100.
+TEST(EffectChain, VocalFadingFollowsItsSlotsOfTheKaraokeBlock)
+{
+    struct Case {
+        LONG karaoke, fading, level;
+        double leftOnLeft, rightOnLeft, leftOnRight;
+    };
+    const Case cases[] = {
+        {1, 1, 50, 0.0, 0.5, -0.5},  // on
+        {1, 1, 0, 1.0, 0.0, 0.0},    // on at level 0: the pairs unchanged
+        {0, 1, 50, 1.0, 0.0, 0.0},   // karaoke switched off
+        {1, 0, 50, 1.0, 0.0, 0.0},   // fading switched off
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.karaoke << " " << c.fading << " " << c.level);
+        CSineMixer mixer;
+        mixer.m_Rate = 48000;
+        mixer.m_Amplitude[ChFrontLeft] = 12000;
+        mixer.m_Frequency[ChFrontLeft] = 1000;
+        mixer.m_Amplitude[ChFrontRight] = 7000;
+        mixer.m_Frequency[ChFrontRight] = 1700;
+        auto* params = new CEngineParameters(nullptr);
+        params->m_KaraokeValues[kKaraokeSwitchSlot] = c.karaoke;
+        params->m_KaraokeValues[kVocalFadingSwitchSlot] = c.fading;
+        params->m_KaraokeValues[kVocalFadingLevelSlot] = c.level;
+        // The pitch level sits in a slot of its own and does not switch anything.
+        params->m_KaraokeValues[kPitchShiftLevelSlot] = 7;
+        auto* chain = new CEffectChain();
+        chain->AddRef();
+        ASSERT_EQ(chain->ConfigureWith(params, nullptr, kDefaultMap, &mixer, 4, 48000, 48000, 8), S_OK);
+        CRingStream ring(1 << 16);
+        chain->SetDeviceStream(&ring);
+        ASSERT_EQ(chain->Process(), S_OK);
+        double worst = 0;
+        for (ULONG i = 0; i < kChainBlockFrames; ++i) {
+            const double l = mixer.Sample(ChFrontLeft, i), r = mixer.Sample(ChFrontRight, i);
+            const double left = c.leftOnLeft * l + c.rightOnLeft * r;
+            const double right = r + c.leftOnRight * l;
+            worst = std::max(worst, std::fabs(Decode(0, &ring.m_Stream[i * 4]) - left));
+            worst = std::max(worst, std::fabs(Decode(0, &ring.m_Stream[i * 4 + 2]) - right));
+        }
+        EXPECT_LE(worst, 0.5 + 1e-3);
+        chain->Release();
+        delete params;
+    }
+}
