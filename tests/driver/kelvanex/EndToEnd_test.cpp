@@ -1,0 +1,453 @@
+// Transparency of the render path on the class 1.0 headset: what a client
+// plays through the headphone wave filter (voice, mixers, output stage,
+// effect chain, physical render endpoint, USB stream) reaches the wire
+// unchanged while the engine and the chain keep their default settings.
+//
+// Tolerances, as measured:
+// - client rate = device rate (48 or 44.1 kHz, 16 bits, no dither): the
+//   float path carries 16-bit samples exactly, so the wire is bit-exact,
+//   and two clients at once are their exact integer sum;
+// - a 44.1 kHz client on the 48 kHz device goes through the mixer's
+//   polyphase converter: each tone keeps its frequency and level, with an
+//   SNR (tone against everything else on its channel) above 90 dB at
+//   -2.7 and -4.3 dBFS, which is the two 16-bit roundings (44.1 kHz input,
+//   48 kHz wire: 2/12 LSB^2) plus less than 0.04 LSB^2 of the converter's,
+//   and no crosstalk above -90 dB.
+#include "TempPath.h"
+#include "KelvanexDriver.h"
+#include "WaveProperty.h"
+
+#include "headset/Fixtures.h"
+#include "headset/Headset.h"
+#include "ks/wave_format.h"
+#include "ksclient/audio_client.h"
+#include "nt/dbg.h"
+#include "nt/devif.h"
+#include "nt/pnp.h"
+#include "nt/sim.h"
+#include "nt/zw.h"
+#include "usb/UsbBus.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr UCHAR kPlaybackInterface = 1;
+
+// Simulated time: a minute of audio plays in under ten seconds even under
+// AddressSanitizer.
+constexpr ULONG kLongSeconds = 60;
+
+// Interleaved 16-bit stereo.
+using Pcm = std::vector<SHORT>;
+
+// Independent white noise on each channel (uniform in +-amplitude), both
+// samples of frame 0 non-zero so the start can be found on the wire.
+Pcm Noise(ULONG frames, LONG amplitude, ULONG seed)
+{
+    Pcm pcm(2 * size_t(frames));
+    ULONG state = seed;
+    for (SHORT& s : pcm) {
+        state = state * 1664525u + 1013904223u;
+        s = static_cast<SHORT>(static_cast<LONG>((state >> 8) % ULONG(2 * amplitude + 1)) - amplitude);
+    }
+    pcm[0] = pcm[0] ? pcm[0] : 1;
+    pcm[1] = pcm[1] ? pcm[1] : -1;
+    return pcm;
+}
+
+struct ToneSpec {
+    double frequency;
+    double amplitude;
+};
+
+// A cosine of its own on each channel.
+Pcm Tones(ULONG frames, double rate, ToneSpec left, ToneSpec right)
+{
+    Pcm pcm(2 * size_t(frames));
+    for (ULONG i = 0; i < frames; ++i) {
+        pcm[2 * size_t(i)] = static_cast<SHORT>(std::lround(left.amplitude * std::cos(2 * M_PI * left.frequency * i / rate)));
+        pcm[2 * size_t(i) + 1] =
+            static_cast<SHORT>(std::lround(right.amplitude * std::cos(2 * M_PI * right.frequency * i / rate)));
+    }
+    return pcm;
+}
+
+struct Wire {
+    std::vector<SHORT> samples;  // interleaved stereo
+    ULONG rate = 0;
+    headset::SinkCounters sink{};
+    size_t Frames() const { return samples.size() / 2; }
+    ULONG Glitches() const { return sink.underruns + sink.overruns + sink.discontinuities + sink.malformedPackets; }
+};
+
+size_t FirstSound(const std::vector<SHORT>& stereo, size_t from = 0)
+{
+    size_t i = from;
+    while (2 * i + 1 < stereo.size() && stereo[2 * i] == 0 && stereo[2 * i + 1] == 0)
+        ++i;
+    return i;
+}
+
+// Samples of the wire that differ from `input` placed at frame `start`, and
+// the non-zero samples outside it.
+struct Comparison {
+    size_t differing = 0;
+    size_t strays = 0;
+};
+
+Comparison Compare(const std::vector<LONG>& expected, const std::vector<SHORT>& wire)
+{
+    Comparison c;
+    for (size_t i = 0; i < wire.size(); ++i) {
+        const LONG want = i < expected.size() ? expected[i] : 0;
+        if (wire[i] != want)
+            ++(want == 0 ? c.strays : c.differing);
+    }
+    return c;
+}
+
+// Adds `pcm` at frame `start` into `sum`.
+void Place(const Pcm& pcm, size_t start, std::vector<LONG>* sum)
+{
+    if (sum->size() < 2 * start + pcm.size())
+        sum->resize(2 * start + pcm.size());
+    for (size_t i = 0; i < pcm.size(); ++i)
+        (*sum)[2 * start + i] += pcm[i];
+}
+
+// Least-squares fit of one wire channel over [from, to) to cosines and sines
+// at the given frequencies (cycles per sample); the amplitudes and the power
+// of what is left.
+struct ToneFit {
+    double amplitude[2] = {};
+    double phase[2] = {};
+    double residualPower = 0;
+};
+
+ToneFit FitTones(const std::vector<SHORT>& stereo, ULONG channel, size_t from, size_t to, const double* frequency,
+                 ULONG tones)
+{
+    const ULONG n = 2 * tones;
+    double a[4][5] = {};
+    auto basis = [&](size_t i, double* b) {
+        for (ULONG t = 0; t < tones; ++t) {
+            const double w = 2 * M_PI * frequency[t] * static_cast<double>(i);
+            b[2 * t] = std::cos(w);
+            b[2 * t + 1] = std::sin(w);
+        }
+    };
+    for (size_t i = from; i < to; ++i) {
+        double b[4];
+        basis(i, b);
+        const double y = stereo[2 * i + channel];
+        for (ULONG r = 0; r < n; ++r) {
+            for (ULONG k = 0; k < n; ++k)
+                a[r][k] += b[r] * b[k];
+            a[r][n] += b[r] * y;
+        }
+    }
+    // Gauss-Jordan on the small normal equations.
+    for (ULONG p = 0; p < n; ++p)
+        for (ULONG r = 0; r < n; ++r) {
+            if (r == p)
+                continue;
+            const double f = a[r][p] / a[p][p];
+            for (ULONG k = p; k <= n; ++k)
+                a[r][k] -= f * a[p][k];
+        }
+    double x[4];
+    for (ULONG r = 0; r < n; ++r)
+        x[r] = a[r][n] / a[r][r];
+    ToneFit fit;
+    for (ULONG t = 0; t < tones; ++t) {
+        fit.amplitude[t] = std::hypot(x[2 * t], x[2 * t + 1]);
+        fit.phase[t] = std::atan2(-x[2 * t + 1], x[2 * t]);
+    }
+    double e = 0;
+    for (size_t i = from; i < to; ++i) {
+        double b[4];
+        basis(i, b);
+        double y = stereo[2 * i + channel];
+        for (ULONG r = 0; r < n; ++r)
+            y -= x[r] * b[r];
+        e += y * y;
+    }
+    fit.residualPower = e / static_cast<double>(to - from);
+    return fit;
+}
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    void Boot(double ppm)
+    {
+        NtSimReset();
+        DbgLogSetEcho(getenv("KX_ECHO") != nullptr);
+        kx::nt::PnpReset();
+        kx::nt::DeviceInterfaceReset();
+        kx::nt::RegistryReset();
+        auto fixture = headset::StereoHeadset();
+        fixture.settings.ppm = ppm;
+        m_bus = std::make_unique<kxusb::VirtualUsbBus>();
+        ASSERT_EQ(m_bus->Initialize(), STATUS_SUCCESS);
+        m_headset = std::make_unique<headset::Headset>(fixture.descriptors, fixture.settings);
+        m_wire = kx::test::ProcessTempPath("kx-e2e-wire.wav").string();
+        m_headset->SetRecordPath(kPlaybackInterface, m_wire);
+        ASSERT_EQ(m_bus->Connect(m_headset.get(), &m_port), STATUS_SUCCESS);
+        ASSERT_EQ(kx::nt::PnpLoadDriver(DriverEntry, u"KELVANEX", &m_driver), STATUS_SUCCESS);
+        kx::nt::PnpDeviceDescription description;
+        description.instanceId = u"USB\\VID_1234&PID_5678\\0001";
+        description.hardwareId = u"USB\\VID_1234&PID_5678";
+        description.description = u"USB headset";
+        ASSERT_EQ(m_port->Plug(m_driver, description, &m_device), STATUS_SUCCESS);
+    }
+    void TearDown() override
+    {
+        if (m_device && kx::nt::PnpGetState(m_device) == kx::nt::PnpState::Started) {
+            EXPECT_EQ(kx::nt::PnpQueryRemove(m_device, false), STATUS_SUCCESS);
+        }
+        if (m_driver) {
+            EXPECT_EQ(kx::nt::PnpUnloadDriver(m_driver), STATUS_SUCCESS);  // fails on any leak
+        }
+        m_bus.reset();
+        m_headset.reset();
+        kx::nt::PnpReset();
+        kx::nt::RegistryReset();
+        if (!m_wire.empty())
+            std::filesystem::remove(m_wire);
+    }
+
+    // The device format of the headphone filter, 16-bit stereo.
+    static void SetDeviceRate(ULONG rate)
+    {
+        kx::ksclient::KsFilter filter;
+        ASSERT_EQ(filter.Open(u"HPOut00Wave"), STATUS_SUCCESS);
+        WAVEFORMATEXTENSIBLE format = ks::MakeWaveFormat(rate, 2, 16, 16).WaveFormatExt;
+        ASSERT_EQ(filter.Property(KSPROPSETID_EffectControl, KSPROPERTY_EFFECT_CURRENT_FORMAT, KSPROPERTY_TYPE_SET,
+                                  nullptr, 0, &format, sizeof(format)),
+                  STATUS_SUCCESS);
+    }
+
+    // Plays `pcm` at `rate` through a render pin; the wire afterwards.
+    void Play(const Pcm& pcm, ULONG rate, Wire* wire)
+    {
+        {
+            kx::ksclient::KsFilter filter;
+            ASSERT_EQ(filter.Open(u"HPOut00Wave"), STATUS_SUCCESS);
+            KSDATAFORMAT_WAVEFORMATEX format = ks::MakeWaveFormat(rate, 2, 16, 16);
+            kx::ksclient::KsPin pin;
+            ASSERT_EQ(filter.CreatePin(0, &format.DataFormat, &pin), STATUS_SUCCESS);
+            ASSERT_EQ(pin.Render(reinterpret_cast<const BYTE*>(pcm.data()), pcm.size() * sizeof(SHORT)),
+                      STATUS_SUCCESS);
+            Sleep(200);  // the engine's latency reaches the wire
+        }
+        Collect(wire);
+    }
+
+    void Collect(Wire* wire)
+    {
+        m_headset->FlushRecordings();
+        wire->sink = m_headset->Sink(kPlaybackInterface);
+        kx::ksclient::WavData wav;
+        ASSERT_EQ(kx::ksclient::ReadWavFile(m_wire, &wav), STATUS_SUCCESS);
+        ASSERT_EQ(wav.format.Format.wBitsPerSample, 16);
+        ASSERT_EQ(wav.format.Format.nChannels, 2);
+        wire->rate = wav.format.Format.nSamplesPerSec;
+        wire->samples.resize(wav.samples.size() / 2);
+        memcpy(wire->samples.data(), wav.samples.data(), wire->samples.size() * sizeof(SHORT));
+    }
+
+    static void Sleep(ULONG ms)
+    {
+        LARGE_INTEGER interval;
+        interval.QuadPart = -static_cast<LONGLONG>(ms) * 10000;
+        KeDelayExecutionThread(KernelMode, FALSE, &interval);
+    }
+
+    std::unique_ptr<headset::Headset> m_headset;
+    std::unique_ptr<kxusb::VirtualUsbBus> m_bus;
+    kxusb::UsbPort* m_port = nullptr;
+    PDRIVER_OBJECT m_driver = nullptr;
+    kx::nt::PnpDevice* m_device = nullptr;
+    std::string m_wire;
+};
+
+struct ExactCase {
+    ULONG rate;
+    double ppm;
+    ULONG seconds;
+};
+
+class BitExactPlay : public EndToEndTest, public ::testing::WithParamInterface<ExactCase> {};
+
+// Different noise on left and right: any gain, crosstalk, lost, repeated or
+// shifted frame shows as a differing sample.
+TEST_P(BitExactPlay, TheWireHoldsTheClientsSamplesUnchanged)
+{
+    const ExactCase& c = GetParam();
+    Boot(c.ppm);
+    SetDeviceRate(c.rate);
+    const Pcm input = Noise(c.rate * c.seconds, 16000, 0x5EED + c.rate);
+    Wire wire;
+    Play(input, c.rate, &wire);
+    EXPECT_EQ(wire.rate, c.rate);
+    EXPECT_EQ(wire.Glitches(), 0u);
+    const size_t start = FirstSound(wire.samples);
+    ASSERT_GE(wire.Frames(), start + input.size() / 2) << "the wire ends early";
+    std::vector<LONG> expected;
+    Place(input, start, &expected);
+    const Comparison result = Compare(expected, wire.samples);
+    EXPECT_EQ(result.differing, 0u) << "of " << input.size() << " samples";
+    EXPECT_EQ(result.strays, 0u) << "sound on the wire after the client's last frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(RatesAndClockOffsets, BitExactPlay,
+                         ::testing::Values(ExactCase{48000, 0, kLongSeconds}, ExactCase{48000, -500, kLongSeconds},
+                                           ExactCase{48000, 500, kLongSeconds}, ExactCase{44100, 0, 10},
+                                           ExactCase{44100, -500, 10}, ExactCase{44100, 500, 10}),
+                         [](const ::testing::TestParamInfo<ExactCase>& info) {
+                             const ExactCase& c = info.param;
+                             return std::to_string(c.rate) + "Hz_" + (c.ppm < 0 ? "minus" : "plus") +
+                                    std::to_string(static_cast<int>(std::fabs(c.ppm))) + "ppm";
+                         });
+
+// A client streaming on a thread of its own into a pin of the headphone filter.
+struct Client {
+    Pcm samples;
+    ULONG rate = 48000;
+    NTSTATUS open = STATUS_UNSUCCESSFUL;
+    NTSTATUS rendered = STATUS_UNSUCCESSFUL;
+    KEVENT done;
+
+    static VOID Run(PVOID context)
+    {
+        auto* self = static_cast<Client*>(context);
+        kx::ksclient::KsFilter filter;
+        self->open = filter.Open(u"HPOut00Wave");
+        if (NT_SUCCESS(self->open)) {
+            KSDATAFORMAT_WAVEFORMATEX format = ks::MakeWaveFormat(self->rate, 2, 16, 16);
+            kx::ksclient::KsPin pin;
+            self->open = filter.CreatePin(0, &format.DataFormat, &pin);
+            if (NT_SUCCESS(self->open))
+                self->rendered = pin.Render(reinterpret_cast<const BYTE*>(self->samples.data()),
+                                            self->samples.size() * sizeof(SHORT));
+        }
+        KeSetEvent(&self->done, 0, FALSE);
+    }
+    void Start(Pcm pcm)
+    {
+        samples = std::move(pcm);
+        KeInitializeEvent(&done, NotificationEvent, FALSE);
+        ASSERT_TRUE(NtSimStartThread("client", Run, this));
+    }
+    void Wait() { KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr); }
+};
+
+// Two clients at once: the wire is the exact sum of both, each at the frame
+// where the engine started it, with nothing lost while the second voice
+// joins the mix.
+TEST_F(EndToEndTest, TwoClientsAtOnceAreTheirExactSum)
+{
+    Boot(0);
+    SetDeviceRate(48000);
+    Client first, second;
+    const Pcm a = Noise(48000 * 5, 8000, 11), b = Noise(48000 * 4, 8000, 23);
+    first.Start(a);
+    second.Start(b);
+    first.Wait();
+    second.Wait();
+    ASSERT_EQ(first.open, STATUS_SUCCESS);
+    ASSERT_EQ(second.open, STATUS_SUCCESS);
+    EXPECT_EQ(first.rendered, STATUS_SUCCESS);
+    EXPECT_EQ(second.rendered, STATUS_SUCCESS);
+    Sleep(200);
+    Wire wire;
+    Collect(&wire);
+    EXPECT_EQ(wire.Glitches(), 0u);
+    // The first sound on the wire is the first frame of whichever voice the
+    // engine started first; the second starts where the wire stops being
+    // the first alone.
+    const size_t earliest = FirstSound(wire.samples);
+    ASSERT_LT(earliest, wire.Frames());
+    const bool aFirst = wire.samples[2 * earliest] == a[0] && wire.samples[2 * earliest + 1] == a[1];
+    const Pcm& lead = aFirst ? a : b;
+    const Pcm& other = aFirst ? b : a;
+    std::vector<LONG> expected;
+    Place(lead, earliest, &expected);
+    size_t later = earliest;
+    while (later < wire.Frames() &&
+           (2 * later + 1 >= expected.size() ||
+            (wire.samples[2 * later] == expected[2 * later] && wire.samples[2 * later + 1] == expected[2 * later + 1])))
+        ++later;
+    ASSERT_LT(later, wire.Frames()) << "the second client never reached the wire";
+    Place(other, later, &expected);
+    const Comparison result = Compare(expected, wire.samples);
+    std::printf("voices start at frames %zu and %zu\n", earliest, later);
+    EXPECT_EQ(result.differing, 0u);
+    EXPECT_EQ(result.strays, 0u);
+}
+
+class ConvertedPlay : public EndToEndTest, public ::testing::WithParamInterface<double> {};
+
+// A 44.1 kHz client on the 48 kHz device: the mixer's polyphase converter.
+TEST_P(ConvertedPlay, A44kHzClientOnThe48kHzDeviceKeepsItsTonesClean)
+{
+    Boot(GetParam());
+    SetDeviceRate(48000);
+    const ToneSpec tones[2] = {{1000.0, 24000.0}, {1500.0, 20000.0}};
+    const ULONG seconds = 6;
+    const Pcm input = Tones(44100 * seconds, 44100, tones[0], tones[1]);
+    Wire wire;
+    Play(input, 44100, &wire);
+    EXPECT_EQ(wire.rate, 48000u);
+    EXPECT_EQ(wire.Glitches(), 0u);
+    const size_t start = FirstSound(wire.samples);
+    // Away from the converter's start and end.
+    const size_t from = start + 48000 / 5, to = start + 48000 * (seconds - 1);
+    ASSERT_LT(to, wire.Frames());
+    for (ULONG channel = 0; channel < 2; ++channel) {
+        SCOPED_TRACE(channel);
+        // The channel's own tone and the other channel's, at 48 kHz.
+        const double frequency[2] = {tones[channel].frequency / 48000, tones[1 - channel].frequency / 48000};
+        const ToneFit fit = FitTones(wire.samples, channel, from, to, frequency, 2);
+        const ToneFit own = FitTones(wire.samples, channel, from, to, frequency, 1);
+        const double gainDb = 20 * std::log10(fit.amplitude[0] / tones[channel].amplitude);
+        const double snrDb = 10 * std::log10(own.amplitude[0] * own.amplitude[0] / 2 / own.residualPower);
+        const double crosstalkDb = 20 * std::log10((fit.amplitude[1] + 1e-9) / tones[1 - channel].amplitude);
+        // The frequency from the phase drift between the two halves.
+        const size_t middle = (from + to) / 2;
+        const ToneFit early = FitTones(wire.samples, channel, from, middle, frequency, 1);
+        const ToneFit late = FitTones(wire.samples, channel, middle, to, frequency, 1);
+        double drift = late.phase[0] - early.phase[0];
+        drift = std::remainder(drift, 2 * M_PI);
+        const double measuredHz =
+            tones[channel].frequency + drift / (2 * M_PI) / (static_cast<double>(middle - from) / 48000);
+        std::printf("44.1 -> 48 kHz, channel %u: %.4f Hz, gain %.4f dB, SNR %.1f dB, residual %.3f LSB^2, "
+                    "crosstalk %.1f dB\n",
+                    channel, measuredHz, gainDb, snrDb, own.residualPower, crosstalkDb);
+        EXPECT_NEAR(measuredHz, tones[channel].frequency, 0.001);
+        EXPECT_NEAR(gainDb, 0.0, 0.01);
+        EXPECT_GT(snrDb, 90.0);
+        // Rounding to 16 bits at 44.1 kHz and again at 48 kHz leaves 2/12
+        // LSB^2; the converter adds less than a fifth of that.
+        EXPECT_LT(own.residualPower, 0.2);
+        EXPECT_LT(crosstalkDb, -90.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ClockOffsets, ConvertedPlay, ::testing::Values(-500.0, 0.0, 500.0),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                             return (info.param < 0 ? "minus" : "plus") +
+                                    std::to_string(static_cast<int>(std::fabs(info.param))) + "ppm";
+                         });
+
+}  // namespace
