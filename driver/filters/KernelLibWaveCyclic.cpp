@@ -1,6 +1,7 @@
 #include "KernelLibWaveCyclic.h"
 
 #include "DriverContext.h"
+#include "EffectPropertyTable.h"
 #include "MiniportWaveStreamRender.h"
 #include "PhysRender.h"
 #include "Settings.h"
@@ -55,6 +56,19 @@ const PCNODE_DESCRIPTOR kRenderNodes[] = {
     {0, nullptr, &KSNODETYPE_SUM, nullptr},
     {0, &kWaveSpeakerAutomation, &KSNODETYPE_DAC, nullptr},
 };
+// With the pass-through pin: the S/PDIF interface and the sum that joins it
+// to the DAC's output.
+const PCNODE_DESCRIPTOR kPassThroughRenderNodes[] = {
+    {0, &kWaveVolumeAutomation, &KSNODETYPE_VOLUME, nullptr},
+    {0, &kWave3DAutomation, &KSNODETYPE_3D_EFFECTS, nullptr},
+    {0, nullptr, &KSNODETYPE_SUPERMIX, nullptr},
+    {0, &kWaveVolumeAutomation, &KSNODETYPE_VOLUME, nullptr},
+    {0, &kWaveSamplingRateAutomation, &KSNODETYPE_SRC, nullptr},
+    {0, nullptr, &KSNODETYPE_SUM, nullptr},
+    {0, &kWaveSpeakerAutomation, &KSNODETYPE_DAC, nullptr},
+    {0, nullptr, &KSNODETYPE_SPDIF_INTERFACE, nullptr},
+    {0, nullptr, &KSNODETYPE_SUM, nullptr},
+};
 const PCNODE_DESCRIPTOR kCaptureNodes[] = {
     {0, nullptr, &KSNODETYPE_ADC, nullptr},
 };
@@ -63,12 +77,34 @@ const PCCONNECTION_DESCRIPTOR kRenderConnections[] = {
     {PCFILTER_NODE, kWaveStreamingPin, 0, 1}, {0, 0, 1, 1}, {1, 0, 2, 1}, {2, 0, 3, 1},
     {3, 0, 4, 1}, {4, 0, 5, 1}, {5, 0, 6, 1}, {6, 0, PCFILTER_NODE, kWaveBridgePin},
 };
+//   pin 0 ->[0]..[6 DAC]->[8 SUM]-> pin 1
+//   pin 2 ->[7 SPDIF]------^
+const PCCONNECTION_DESCRIPTOR kPassThroughRenderConnections[] = {
+    {PCFILTER_NODE, kWaveStreamingPin, 0, 1}, {0, 0, 1, 1}, {1, 0, 2, 1}, {2, 0, 3, 1}, {3, 0, 4, 1},
+    {4, 0, 5, 1}, {5, 0, 6, 1}, {6, 0, 8, 1}, {PCFILTER_NODE, kWavePassThroughPin, 7, 1}, {7, 0, 8, 2},
+    {8, 0, PCFILTER_NODE, kWaveBridgePin},
+};
 const PCCONNECTION_DESCRIPTOR kCaptureConnections[] = {
     {PCFILTER_NODE, kWaveBridgePin, 0, 1},
     {0, 0, PCFILTER_NODE, kWaveStreamingPin},
 };
 
-constexpr ULONG kPinCount = 2;
+constexpr ULONG kMaximumPins = 3;
+
+// 16-bit stereo PCM at 44.1 kHz until a saved or stream format replaces it.
+WAVEFORMATEXTENSIBLE DefaultCurrentFormat()
+{
+    WAVEFORMATEXTENSIBLE format = {};
+    WAVEFORMATEX& f = format.Format;
+    f.wFormatTag = WAVE_FORMAT_PCM;
+    f.nChannels = 2;
+    f.nSamplesPerSec = 44100;
+    f.nAvgBytesPerSec = 176400;
+    f.nBlockAlign = 4;
+    f.wBitsPerSample = 16;
+    f.cbSize = 0;
+    return format;
+}
 
 }  // namespace
 
@@ -90,14 +126,7 @@ CKernelLibWaveCyclic::CKernelLibWaveCyclic(PUNKNOWN outerUnknown, ULONG streamIn
     : CUnknown(outerUnknown), m_StreamIndex(streamIndex)
 {
     KeInitializeEvent(&m_NoStreamOpen, NotificationEvent, TRUE);
-    WAVEFORMATEX& f = m_CurrentFormat.Format;
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = 2;
-    f.nSamplesPerSec = 44100;
-    f.nAvgBytesPerSec = 176400;
-    f.nBlockAlign = 4;
-    f.wBitsPerSample = 16;
-    f.cbSize = 0;
+    m_FormatState.Init(nullptr, nullptr, streamIndex, nullptr, FALSE, DefaultCurrentFormat());
 }
 
 CKernelLibWaveCyclic::~CKernelLibWaveCyclic()
@@ -115,6 +144,10 @@ VOID CKernelLibWaveCyclic::FreeAll()
         m_ServiceGroup->Release();
         m_ServiceGroup = nullptr;
     }
+    if (m_PassThroughServiceGroup) {
+        m_PassThroughServiceGroup->Release();
+        m_PassThroughServiceGroup = nullptr;
+    }
     if (m_Port) {
         m_Port->Release();
         m_Port = nullptr;
@@ -127,31 +160,23 @@ VOID CKernelLibWaveCyclic::FreeAll()
         ExFreePoolWithTag(m_Pins, kDescriptorTag);
         m_Pins = nullptr;
     }
-    if (m_StreamingRanges) {
-        ExFreePoolWithTag(m_StreamingRanges, kTag);
-        m_StreamingRanges = nullptr;
-    }
-    if (m_Ranges) {
-        ExFreePoolWithTag(m_Ranges, kTag);
-        m_Ranges = nullptr;
-    }
-    m_RangeCount = m_StreamingRangeCount = 0;
-    if (m_Stream) {
-        m_Stream->Release();
-        m_Stream = nullptr;
-    }
-    if (m_AudioHal) {
-        m_AudioHal->Release();
-        m_AudioHal = nullptr;
-    }
+    m_PinCount = 0;
+    FreeDataRanges(&m_DataRanges);
     if (m_SubdeviceName) {
         ExFreePoolWithTag(m_SubdeviceName, kTag);
         m_SubdeviceName = nullptr;
+    }
+    // The effect objects hold engine interfaces: they go before the engine.
+    FreeEffectProperties();
+    if (m_GlobalReverb) {
+        m_GlobalReverb->Release();
+        m_GlobalReverb = nullptr;
     }
     if (m_StreamManager) {
         m_StreamManager->Release();
         m_StreamManager = nullptr;
     }
+    m_FormatState.Init(nullptr, nullptr, m_StreamIndex, nullptr, FALSE, CurrentFormat());
     if (m_PhysRender) {
         m_PhysRender->Close();
         m_PhysRender->SetHost(nullptr);
@@ -163,6 +188,14 @@ VOID CKernelLibWaveCyclic::FreeAll()
     if (m_PhysRender) {
         m_PhysRender->Release();
         m_PhysRender = nullptr;
+    }
+    if (m_Stream) {
+        m_Stream->Release();
+        m_Stream = nullptr;
+    }
+    if (m_AudioHal) {
+        m_AudioHal->Release();
+        m_AudioHal = nullptr;
     }
 }
 
@@ -195,34 +228,51 @@ NTSTATUS CKernelLibWaveCyclic::GetDescription(PPCFILTER_DESCRIPTOR* description)
     return m_Descriptor ? STATUS_SUCCESS : STATUS_DEVICE_CONFIGURATION_ERROR;
 }
 
-NTSTATUS CKernelLibWaveCyclic::RestoreCurrentFormat()
+WAVEFORMATEXTENSIBLE CKernelLibWaveCyclic::CurrentFormat()
 {
-    PDEVICE_OBJECT device = m_AudioHal->GetDeviceObject();
-    WAVEFORMATEXTENSIBLE saved = {};
-    if (NT_SUCCESS(AccessIndexedSetting(device, SettingRead, &saved, sizeof(saved), u"CurrentFormat",
-                                        SettingsIndex())) &&
-        saved.Format.nChannels != 0)
-        m_CurrentFormat = saved;
-    UCHAR environment[3] = {};
-    if (NT_SUCCESS(AccessIndexedSetting(device, SettingRead, environment, sizeof(environment), u"Environment",
-                                        SettingsIndex())))
-        RtlCopyMemory(m_Environment, environment, sizeof(m_Environment));
+    WAVEFORMATEXTENSIBLE format;
+    m_FormatState.CurrentFormat(&format);
+    return format;
+}
 
-    WAVEFORMATEXTENSIBLE probe = m_CurrentFormat;
+VOID CKernelLibWaveCyclic::Environment(UCHAR* bytes) { m_FormatState.Environment(bytes); }
+
+VOID CKernelLibWaveCyclic::BuildChannelMap(ULONG* map) { m_FormatState.BuildChannelMap(map); }
+
+NTSTATUS CKernelLibWaveCyclic::PropertyCurrentFormat(STREAM_FORMAT_REQUEST* request)
+{
+    return m_FormatState.PropertyCurrentFormat(request);
+}
+
+NTSTATUS CKernelLibWaveCyclic::PropertyEnvironment(STREAM_FORMAT_REQUEST* request)
+{
+    return m_FormatState.PropertyEnvironment(request);
+}
+
+// The saved format when the stream offers it, else the first format of the
+// stream with the saved rate, else the stream's format 0.
+NTSTATUS CKernelLibWaveCyclic::RestoreCurrentFormat(WAVEFORMATEXTENSIBLE* format)
+{
+    *format = DefaultCurrentFormat();
+    WAVEFORMATEXTENSIBLE saved = {};
+    if (NT_SUCCESS(AccessIndexedSetting(m_AudioHal->GetDeviceObject(), SettingRead, &saved, sizeof(saved),
+                                        u"CurrentFormat", SettingsIndex())) &&
+        NT_SUCCESS(CheckWaveFormat(&saved.Format, sizeof(saved))))
+        *format = saved;
+    WAVEFORMATEXTENSIBLE probe = *format;
     if (NT_SUCCESS(m_Stream->FindFormat(&probe)))
         return STATUS_SUCCESS;
-    // Fall back to the first format with the saved rate, else format 0.
     const ULONG count = m_Stream->GetFormatCount();
     ULONG chosen = 0;
     for (ULONG i = 0; i < count; ++i) {
-        WAVEFORMATEXTENSIBLE format = {};
-        if (NT_SUCCESS(m_Stream->GetFormat(i, &format)) &&
-            format.Format.nSamplesPerSec == m_CurrentFormat.Format.nSamplesPerSec) {
+        WAVEFORMATEXTENSIBLE candidate = {};
+        if (NT_SUCCESS(m_Stream->GetFormat(i, &candidate)) &&
+            candidate.Format.nSamplesPerSec == format->Format.nSamplesPerSec) {
             chosen = i;
             break;
         }
     }
-    return m_Stream->GetFormat(chosen, &m_CurrentFormat);
+    return m_Stream->GetFormat(chosen, format);
 }
 
 NTSTATUS CKernelLibWaveCyclic::Init(PUNKNOWN unknownAdapter, PRESOURCELIST, PPORTWAVECYCLIC port)
@@ -250,7 +300,8 @@ NTSTATUS CKernelLibWaveCyclic::Init(PUNKNOWN unknownAdapter, PRESOURCELIST, PPOR
     m_Direction = m_Stream->GetDirection();
     m_EndpointType = m_Stream->GetEndpointType();
 
-    status = RestoreCurrentFormat();
+    WAVEFORMATEXTENSIBLE current = {};
+    status = RestoreCurrentFormat(&current);
     if (NT_SUCCESS(status)) {
         if (!IsCapture()) {
             m_PhysRender = new (NonPagedPool, KX_POOL_TAG("REND")) CPhysRender(m_Stream, nullptr);
@@ -266,15 +317,23 @@ NTSTATUS CKernelLibWaveCyclic::Init(PUNKNOWN unknownAdapter, PRESOURCELIST, PPOR
             m_Host->AddRef();
     }
     if (NT_SUCCESS(status))
-        status = BuildDataRanges();
+        status = BuildDataRanges(m_Stream, &m_DataRanges);
     if (NT_SUCCESS(status) && !IsCapture()) {
         if (FAILED(CreateDriverContext(&m_StreamManager, m_Host, nullptr)) || !m_StreamManager ||
             FAILED(m_StreamManager->SetEngineConfig(kWaveVoiceLimit, kWaveVoiceLimit, FALSE, FALSE, -1, TRUE, FALSE,
                                                     kWaveEngineRate, kWaveEngineRate, kWaveEngineLatencyMs)))
             status = STATUS_INSUFFICIENT_RESOURCES;
-        if (NT_SUCCESS(status)) {
+    }
+    if (NT_SUCCESS(status)) {
+        // The restored format is the default; a saved one the stream offers
+        // is what the state reads back.
+        m_FormatState.Init(m_AudioHal->GetDeviceObject(), m_Stream, m_StreamIndex, m_StreamManager, !IsCapture(),
+                           current);
+        if (m_StreamManager) {
+            UCHAR environment[kEnvironmentBytes] = {};
+            m_FormatState.Environment(environment);
             m_StreamManager->SetChannelCount(8);
-            m_StreamManager->EnableMatrixDecoder(m_Environment[0]);
+            m_StreamManager->EnableMatrixDecoder(environment[EnvironmentMatrixDecoder]);
         }
     }
     if (NT_SUCCESS(status) && IsCapture()) {
@@ -286,6 +345,22 @@ NTSTATUS CKernelLibWaveCyclic::Init(PUNKNOWN unknownAdapter, PRESOURCELIST, PPOR
         status = BuildDescriptor();
     if (NT_SUCCESS(status))
         status = PcNewServiceGroup(&m_ServiceGroup, nullptr);
+    if (NT_SUCCESS(status)) {
+        IUnknown* reverb = nullptr;
+        status = CreateEffectProperties(this, m_AudioHal, m_Stream, m_StreamIndex, m_StreamManager, &reverb);
+        if (status == STATUS_DEVICE_POWER_FAILURE)
+            status = STATUS_SUCCESS;
+        if (reverb && NT_SUCCESS(status)) {
+            status = reverb->QueryInterface(IID_IGlobalReverb, reinterpret_cast<PVOID*>(&m_GlobalReverb));
+            if (!NT_SUCCESS(status))
+                m_GlobalReverb = nullptr;
+        }
+        if (reverb)
+            reverb->Release();
+        LoadGlobalReverb();
+    }
+    if (NT_SUCCESS(status) && HasPassThroughPin() && !NT_SUCCESS(PcNewServiceGroup(&m_PassThroughServiceGroup, nullptr)))
+        m_PassThroughServiceGroup = nullptr;
     if (NT_SUCCESS(status)) {
         m_SubdeviceName = static_cast<PWSTR>(ExAllocatePool2(POOL_FLAG_PAGED, kWaveNameChars * sizeof(WCHAR), kTag));
         WCHAR streamName[kStreamNameMaxChars + 1] = {};
@@ -306,96 +381,68 @@ NTSTATUS CKernelLibWaveCyclic::Init(PUNKNOWN unknownAdapter, PRESOURCELIST, PPOR
     return status;
 }
 
-NTSTATUS CKernelLibWaveCyclic::ApplyCurrentFormat(const WAVEFORMATEXTENSIBLE& format)
+NTSTATUS CKernelLibWaveCyclic::AddEffectProperty(const EFFECT_PROPERTY_ENTRY* entry)
 {
-    WAVEFORMATEXTENSIBLE copy = format;
-    NTSTATUS status = m_Stream->FindFormat(&copy);
-    if (!NT_SUCCESS(status))
-        return status;
-    m_CurrentFormat = format;
-    return AccessIndexedSetting(m_AudioHal->GetDeviceObject(), SettingWrite, &m_CurrentFormat,
-                                sizeof(m_CurrentFormat), u"CurrentFormat", SettingsIndex());
+    if (!entry || !entry->Property)
+        return STATUS_INVALID_PARAMETER;
+    auto* node = static_cast<EFFECT_PROPERTY_ENTRY*>(
+        ExAllocatePool2(POOL_FLAG_NON_PAGED, sizeof(EFFECT_PROPERTY_ENTRY), kTag));
+    if (!node)
+        return STATUS_INSUFFICIENT_RESOURCES;
+    *node = *entry;
+    if (!m_EffectProperties.AddTail(node)) {
+        ExFreePoolWithTag(node, kTag);
+        return STATUS_INSUFFICIENT_RESOURCES;
+    }
+    return STATUS_SUCCESS;
 }
 
-NTSTATUS CKernelLibWaveCyclic::BuildDataRanges()
+VOID CKernelLibWaveCyclic::FreeEffectProperties()
 {
-    const ULONG count = m_Stream->GetFormatCount();
-    if (count == 0)
-        return STATUS_INSUFFICIENT_RESOURCES;
-    m_Ranges = static_cast<KSDATARANGE_AUDIO*>(
-        ExAllocatePool2(POOL_FLAG_PAGED, static_cast<SIZE_T>(count) * sizeof(KSDATARANGE_AUDIO), kTag));
-    m_StreamingRanges =
-        static_cast<PKSDATARANGE*>(ExAllocatePool2(POOL_FLAG_PAGED, count * sizeof(PKSDATARANGE), kTag));
-    if (!m_Ranges || !m_StreamingRanges)
-        return STATUS_INSUFFICIENT_RESOURCES;
-    for (ULONG i = 0; i < count; ++i) {
-        WAVEFORMATEXTENSIBLE format = {};
-        NTSTATUS status = m_Stream->GetFormat(i, &format);
-        if (!NT_SUCCESS(status))
-            return status;
-        const GUID subFormat = format.Format.wFormatTag == WAVE_FORMAT_EXTENSIBLE ? format.SubFormat
-                                                                                 : KSDATAFORMAT_SUBTYPE_PCM;
-        const ULONG bits = format.Format.wFormatTag == WAVE_FORMAT_EXTENSIBLE && format.Samples.wValidBitsPerSample
-                               ? format.Samples.wValidBitsPerSample
-                               : format.Format.wBitsPerSample;
-        KSDATARANGE_AUDIO* range = nullptr;
-        for (ULONG r = 0; r < m_RangeCount; ++r)
-            if (IsEqualGUID(m_Ranges[r].DataRange.SubFormat, subFormat))
-                range = &m_Ranges[r];
-        if (range) {
-            if (format.Format.nChannels > range->MaximumChannels)
-                range->MaximumChannels = format.Format.nChannels;
-            if (bits < range->MinimumBitsPerSample)
-                range->MinimumBitsPerSample = bits;
-            if (bits > range->MaximumBitsPerSample)
-                range->MaximumBitsPerSample = bits;
-            if (format.Format.nSamplesPerSec < range->MinimumSampleFrequency)
-                range->MinimumSampleFrequency = format.Format.nSamplesPerSec;
-            if (format.Format.nSamplesPerSec > range->MaximumSampleFrequency)
-                range->MaximumSampleFrequency = format.Format.nSamplesPerSec;
-            continue;
-        }
-        range = &m_Ranges[m_RangeCount++];
-        range->DataRange.FormatSize = sizeof(KSDATARANGE_AUDIO);
-        range->DataRange.MajorFormat = KSDATAFORMAT_TYPE_AUDIO;
-        range->DataRange.SubFormat = subFormat;
-        range->DataRange.Specifier = KSDATAFORMAT_SPECIFIER_WAVEFORMATEX;
-        range->MaximumChannels = format.Format.nChannels;
-        range->MinimumBitsPerSample = range->MaximumBitsPerSample = bits;
-        range->MinimumSampleFrequency = range->MaximumSampleFrequency = format.Format.nSamplesPerSec;
+    PVOID data = nullptr;
+    while (m_EffectProperties.RemoveHead(&data)) {
+        auto* entry = static_cast<EFFECT_PROPERTY_ENTRY*>(data);
+        if (entry->Property)
+            entry->Property->Release();
+        ExFreePoolWithTag(entry, kTag);
     }
-    // The PCM range goes first.
-    ULONG pcm = m_RangeCount;
-    for (ULONG r = 0; r < m_RangeCount && pcm == m_RangeCount; ++r)
-        if (IsEqualGUID(m_Ranges[r].DataRange.SubFormat, KSDATAFORMAT_SUBTYPE_PCM))
-            pcm = r;
-    if (pcm == m_RangeCount)
-        return STATUS_INSUFFICIENT_RESOURCES;
-    if (pcm != 0) {
-        KSDATARANGE_AUDIO first = m_Ranges[0];
-        m_Ranges[0] = m_Ranges[pcm];
-        m_Ranges[pcm] = first;
+}
+
+IEffectProperty* CKernelLibWaveCyclic::FindEffectProperty(ULONG id)
+{
+    IEffectProperty* found = nullptr;
+    ObjectListNode* position = m_EffectProperties.GetHeadPosition();
+    PVOID data = nullptr;
+    while (m_EffectProperties.GetNext(&position, &data)) {
+        const auto* entry = static_cast<const EFFECT_PROPERTY_ENTRY*>(data);
+        if (entry->PropertyId == id)
+            found = entry->Property;
     }
-    m_StreamingRanges[0] = &m_Ranges[0].DataRange;
-    m_StreamingRangeCount = 1;
-    return STATUS_SUCCESS;
+    return found;
+}
+
+BOOLEAN CKernelLibWaveCyclic::HasPassThroughPin() const
+{
+    return !IsCapture() && m_EndpointType == kWavePassThroughEndpointType && m_DataRanges.SecondaryCount != 0;
 }
 
 NTSTATUS CKernelLibWaveCyclic::BuildDescriptor()
 {
+    const BOOLEAN capture = IsCapture();
+    const BOOLEAN passThrough = HasPassThroughPin();
+    m_PinCount = passThrough ? kMaximumPins : 2;
     m_Descriptor = static_cast<PCFILTER_DESCRIPTOR*>(
         ExAllocatePool2(POOL_FLAG_NON_PAGED, sizeof(PCFILTER_DESCRIPTOR), kDescriptorTag));
     m_Pins = static_cast<PCPIN_DESCRIPTOR*>(
-        ExAllocatePool2(POOL_FLAG_NON_PAGED, kPinCount * sizeof(PCPIN_DESCRIPTOR), kDescriptorTag));
+        ExAllocatePool2(POOL_FLAG_NON_PAGED, m_PinCount * sizeof(PCPIN_DESCRIPTOR), kDescriptorTag));
     if (!m_Descriptor || !m_Pins)
         return STATUS_INSUFFICIENT_RESOURCES;
-    const BOOLEAN capture = IsCapture();
 
     PCPIN_DESCRIPTOR& streaming = m_Pins[kWaveStreamingPin];
     streaming.MaxGlobalInstanceCount = capture ? 1 : kWaveRenderInstances;
     streaming.MaxFilterInstanceCount = capture ? 1 : kWaveRenderInstances;
-    streaming.KsPinDescriptor.DataRangesCount = capture ? m_StreamingRangeCount : 1;
-    streaming.KsPinDescriptor.DataRanges = capture ? m_StreamingRanges : kRenderRanges;
+    streaming.KsPinDescriptor.DataRangesCount = capture ? m_DataRanges.PrimaryCount : 1;
+    streaming.KsPinDescriptor.DataRanges = capture ? m_DataRanges.Primary : kRenderRanges;
     streaming.KsPinDescriptor.DataFlow = capture ? KSPIN_DATAFLOW_OUT : KSPIN_DATAFLOW_IN;
     streaming.KsPinDescriptor.Communication = KSPIN_COMMUNICATION_SINK;
     streaming.KsPinDescriptor.Category = &KSCATEGORY_AUDIO;
@@ -408,17 +455,41 @@ NTSTATUS CKernelLibWaveCyclic::BuildDescriptor()
     bridge.KsPinDescriptor.Communication = KSPIN_COMMUNICATION_NONE;
     bridge.KsPinDescriptor.Category = &KSCATEGORY_AUDIO;
 
+    if (passThrough) {
+        PCPIN_DESCRIPTOR& spdif = m_Pins[kWavePassThroughPin];
+        spdif.MaxGlobalInstanceCount = 1;
+        spdif.MaxFilterInstanceCount = 1;
+        spdif.KsPinDescriptor.DataRangesCount = m_DataRanges.SecondaryCount;
+        spdif.KsPinDescriptor.DataRanges = m_DataRanges.Secondary;
+        spdif.KsPinDescriptor.DataFlow = KSPIN_DATAFLOW_IN;
+        spdif.KsPinDescriptor.Communication = KSPIN_COMMUNICATION_SINK;
+        spdif.KsPinDescriptor.Category = &KSCATEGORY_AUDIO;
+        spdif.KsPinDescriptor.Name = &KSNODETYPE_SPDIF_INTERFACE;
+    }
+
     PCFILTER_DESCRIPTOR& d = *m_Descriptor;
     d.Version = 0;
     d.AutomationTable = &kWaveFilterAutomation;
     d.PinSize = sizeof(PCPIN_DESCRIPTOR);
-    d.PinCount = kPinCount;
+    d.PinCount = m_PinCount;
     d.Pins = m_Pins;
     d.NodeSize = sizeof(PCNODE_DESCRIPTOR);
-    d.NodeCount = capture ? ARRAYSIZE(kCaptureNodes) : ARRAYSIZE(kRenderNodes);
-    d.Nodes = capture ? kCaptureNodes : kRenderNodes;
-    d.ConnectionCount = capture ? ARRAYSIZE(kCaptureConnections) : ARRAYSIZE(kRenderConnections);
-    d.Connections = capture ? kCaptureConnections : kRenderConnections;
+    if (capture) {
+        d.NodeCount = ARRAYSIZE(kCaptureNodes);
+        d.Nodes = kCaptureNodes;
+        d.ConnectionCount = ARRAYSIZE(kCaptureConnections);
+        d.Connections = kCaptureConnections;
+    } else if (passThrough) {
+        d.NodeCount = ARRAYSIZE(kPassThroughRenderNodes);
+        d.Nodes = kPassThroughRenderNodes;
+        d.ConnectionCount = ARRAYSIZE(kPassThroughRenderConnections);
+        d.Connections = kPassThroughRenderConnections;
+    } else {
+        d.NodeCount = ARRAYSIZE(kRenderNodes);
+        d.Nodes = kRenderNodes;
+        d.ConnectionCount = ARRAYSIZE(kRenderConnections);
+        d.Connections = kRenderConnections;
+    }
     d.CategoryCount = 3;
     d.Categories = capture ? kCaptureCategories : kRenderCategories;
     return STATUS_SUCCESS;
@@ -435,12 +506,13 @@ NTSTATUS CKernelLibWaveCyclic::NewStream(PMINIPORTWAVECYCLICSTREAM* stream, PUNK
     *dmaChannel = nullptr;
     *serviceGroup = nullptr;
     const WAVEFORMATEX* wave = nullptr;
-    const ULONG formatBytes = dataFormat ? dataFormat->FormatSize : 0;
-    NTSTATUS status = ValidateAudioDataFormat(m_Stream, dataFormat, formatBytes, &wave);
+    NTSTATUS status = dataFormat ? ValidateAudioDataFormat(m_Stream, dataFormat, &wave) : STATUS_INVALID_PARAMETER;
     if (!NT_SUCCESS(status))
         return status;
     if (capture || IsCapture())
         return NewCaptureStream(stream, outerUnknown, poolType, pin, dataFormat, dmaChannel, serviceGroup);
+    // The pass-through stream of pin 2 is not part of the driver: its pin
+    // offers its ranges but opens no stream.
     if (pin != kWaveStreamingPin)
         return STATUS_NOT_SUPPORTED;
 
@@ -448,7 +520,7 @@ NTSTATUS CKernelLibWaveCyclic::NewStream(PMINIPORTWAVECYCLICSTREAM* stream, PUNK
     if (!render)
         return STATUS_INSUFFICIENT_RESOURCES;
     render->AddRef();
-    status = render->Init(dataFormat, formatBytes);
+    status = render->Init(dataFormat);
     if (NT_SUCCESS(status)) {
         *stream = static_cast<IMiniportWaveCyclicStream*>(render);
         (*stream)->AddRef();
@@ -467,12 +539,15 @@ NTSTATUS CKernelLibWaveCyclic::OpenRenderStream()
     if (!m_StreamManager)
         return STATUS_UNSUCCESSFUL;
     if (!m_StreamManagerOpen) {
-        m_StreamManager->SetSampleFormat(SampleClassOf(m_CurrentFormat));
-        HRESULT result = m_StreamManager->OpenStreamManager(
-            m_CurrentFormat.Format.nSamplesPerSec, SpeakerConfigFromChannels(m_CurrentFormat.Format.nChannels), 0);
+        const WAVEFORMATEXTENSIBLE current = CurrentFormat();
+        ULONG speakers = 4;
+        SpeakerConfigFromChannels(&current.Format, &speakers);
+        m_StreamManager->SetSampleFormat(SampleClassOf(&current));
+        HRESULT result = m_StreamManager->OpenStreamManager(current.Format.nSamplesPerSec, speakers, 0);
         if (FAILED(result))
             return STATUS_UNSUCCESSFUL;
         m_StreamManagerOpen = TRUE;
+        m_FormatState.SetEngineOpened(TRUE);
     }
     ++m_RenderStreams;
     return STATUS_SUCCESS;
@@ -483,6 +558,7 @@ VOID CKernelLibWaveCyclic::CloseRenderStream()
     CKernelMutexLock lock(m_FormatMutex);
     if (m_RenderStreams && --m_RenderStreams == 0 && m_StreamManagerOpen) {
         m_StreamManagerOpen = FALSE;
+        m_FormatState.SetEngineOpened(FALSE);
         if (FAILED(m_StreamManager->CloseStreamManager()))
             DbgPrint("Failed to close stream manager\n");
     }
@@ -534,6 +610,8 @@ void CKernelLibWaveCyclic::PowerChangeNotify(POWER_STATE powerState)
     const ULONG state = static_cast<ULONG>(powerState.DeviceState);
     if (state == m_PowerState || state < 1 || state > 4)
         return;
+    if (m_PhysRender)
+        m_PhysRender->PowerChange(kPhysRenderPowerDeviceState, state);
     CapturePowerChange(state);
     m_PowerState = state;
 }

@@ -15,8 +15,14 @@
 #pragma once
 
 #include "AudioHalInterface.h"
+#include "DataRanges.h"
+#include "EffectPropertyTable.h"
 #include "KernelMutex.h"
+#include "ObjectList.h"
+#include "SettingsInterfaces.h"
 #include "StreamEngineInterface.h"
+#include "StreamFormat.h"
+#include "StreamFormatState.h"
 #include "StreamManagerInterface.h"
 #include "SubdeviceConnection.h"
 #include "portcls/portcls.h"
@@ -31,26 +37,32 @@ inline constexpr ULONG kWaveEngineRate = 192000;
 inline constexpr ULONG kWaveEngineLatencyMs = 30;
 inline constexpr ULONG kWaveStreamingPin = 0;
 inline constexpr ULONG kWaveBridgePin = 1;
+inline constexpr ULONG kWavePassThroughPin = 2;
+inline constexpr ULONG kWavePassThroughEndpointType = 3;
 inline constexpr ULONG kWaveRenderInstances = 65;
 inline constexpr ULONG kWaveIntersectionBytes = sizeof(KSDATAFORMAT_WAVEFORMATEX);
+inline constexpr ULONG kWaveDSoundIntersectionBytes = sizeof(KSDATAFORMAT_DSOUND);
 
-// The wave format inside a data format as the streams accept it. Sets
-// *wave whenever the header's size tells where the format is, also on
-// failure. Render: PCM of 1..8 channels, 100..192000 Hz, 8/16/24/32 bits
-// (other tags: whatever the stream says, refused without one); capture:
-// the stream decides.
-NTSTATUS ValidateAudioDataFormat(IStreamEngine* stream, const KSDATAFORMAT* format, ULONG formatBytes,
-                                 const WAVEFORMATEX** wave);
-// The engine's speaker configuration for a channel count.
-ULONG SpeakerConfigFromChannels(ULONG channels);
-// 0 PCM below 24 bits, 1 PCM 24..31, 2 PCM 32 and any float.
-ULONG SampleClassOf(const WAVEFORMATEXTENSIBLE& format);
+// Render filter nodes.
+enum WAVE_RENDER_NODE : ULONG {
+    WaveNodeVolume = 0,
+    WaveNode3D = 1,
+    WaveNodeSupermix = 2,
+    WaveNodeSecondVolume = 3,
+    WaveNodeSrc = 4,
+    WaveNodeSum = 5,
+    WaveNodeDac = 6,
+    WaveNodeSpdif = 7,
+    WaveNodePassThroughSum = 8,
+};
+
 // Bytes of a format record that may be copied: 18 + cbSize, at most 40.
 ULONG WaveFormatBytes(const WAVEFORMATEX& format);
 
 class CKernelLibWaveCyclic : public IMiniportWaveCyclic,
                              public ISubdeviceConnection,
                              public IPowerNotify,
+                             public IEffectPropertyList,
                              public CUnknown {
 public:
     DECLARE_STD_UNKNOWN();
@@ -80,18 +92,55 @@ public:
     PPORTWAVECYCLIC Port() const { return m_Port; }
     PSERVICEGROUP ServiceGroup() const { return m_ServiceGroup; }
     CWaveHost* Host() const { return m_Host; }
+    CPhysRender* PhysicalRender() const { return m_PhysRender; }
     ULONG StreamIndex() const { return m_StreamIndex; }
     BOOLEAN IsCapture() const { return m_Direction == StreamCapture; }
-    const WAVEFORMATEXTENSIBLE& CurrentFormat() const { return m_CurrentFormat; }
+    // The endpoint's current device format (under the format lock).
+    WAVEFORMATEXTENSIBLE CurrentFormat();
     ULONG PowerState() const { return m_PowerState; }
     ULONG ChannelConfig() const { return m_ChannelConfig; }
     LONG SpeakerGeometry() const { return m_SpeakerGeometry; }
     VOID SetChannelConfig(ULONG config) { m_ChannelConfig = config; }
     VOID SetSpeakerGeometry(LONG geometry) { m_SpeakerGeometry = geometry; }
     LONG OpenStreamCount() const { return m_OpenStreams; }
-    // A format the stream accepts becomes the current one and is saved as
-    // "CurrentFormat" for the next start.
-    NTSTATUS ApplyCurrentFormat(const WAVEFORMATEXTENSIBLE& format);
+    // The engine's IGlobalReverb of a render filter (not referenced), or null.
+    IGlobalReverb* GlobalReverb() const { return m_GlobalReverb; }
+
+    // The effect-property list (IEffectPropertyList): entries own one
+    // reference each; FindEffectProperty answers the last entry of an id
+    // without a reference.
+    NTSTATUS AddEffectProperty(const EFFECT_PROPERTY_ENTRY* entry) override;
+    VOID FreeEffectProperties() override;
+    IEffectProperty* FindEffectProperty(ULONG id);
+    ULONG EffectPropertyCount() const { return static_cast<ULONG>(m_EffectProperties.GetCount()); }
+
+    // Properties 2 and 11 of the effect-control set: "CurrentFormat" and
+    // "Environment" persisted per stream.
+    NTSTATUS PropertyCurrentFormat(STREAM_FORMAT_REQUEST* request);
+    NTSTATUS PropertyEnvironment(STREAM_FORMAT_REQUEST* request);
+    // Property 4: the 8-byte {flags, room size} global reverb value; verb 1
+    // GET, 2 SET.
+    NTSTATUS PropertyGlobalReverb(ULONG verb, ULONG* value);
+    // Reads the saved global reverb and hands it to the engine (render
+    // filters with IGlobalReverb only).
+    VOID LoadGlobalReverb();
+    VOID ApplyGlobalReverb();
+    // The engine channel of each device channel, from the environment.
+    VOID BuildChannelMap(ULONG* map);
+    VOID Environment(UCHAR* bytes);
+
+    // Property handlers of the wave filter's automation tables
+    // (WaveProperty.cpp).
+    static NTSTATUS PropertyHandler_Vol(PPCPROPERTY_REQUEST request);
+    static NTSTATUS PropertyHandler_CpuResources(PPCPROPERTY_REQUEST request);
+    static NTSTATUS PropertyHandler_SpeakerConfig(PPCPROPERTY_REQUEST request);
+    static NTSTATUS PropertyHandler_Ulong(PPCPROPERTY_REQUEST request);
+    static NTSTATUS PropertyHandler_3DBuffer(PPCPROPERTY_REQUEST request);
+    static NTSTATUS PropertyHandler_3DListener(PPCPROPERTY_REQUEST request);
+    static NTSTATUS PropertyHandler_EnvironmentSets(PPCPROPERTY_REQUEST request);
+    static NTSTATUS PropertyHandler_3DNodeAccepted(PPCPROPERTY_REQUEST request);
+    static NTSTATUS PropertyHandler_ComponentId(PPCPROPERTY_REQUEST request);
+    static NTSTATUS PropertyHandler_EffectControl(PPCPROPERTY_REQUEST request);
 
     // Render streams: the first opens the engine, the last closes it
     // (under the first mutex).
@@ -103,11 +152,13 @@ public:
     VOID StreamClosed();
 
 private:
-    NTSTATUS RestoreCurrentFormat();
-    NTSTATUS BuildDataRanges();
+    NTSTATUS RestoreCurrentFormat(WAVEFORMATEXTENSIBLE* format);
     NTSTATUS BuildDescriptor();
+    BOOLEAN HasPassThroughPin() const;
     NTSTATUS IntersectStreamingPin(const KSDATARANGE_AUDIO* client, ULONG clientBytes, const KSDATARANGE_AUDIO* own,
-                                   ULONG outputLength, PVOID result, PULONG resultLength);
+                                   PVOID result, PULONG resultLength);
+    NTSTATUS IntersectPassThroughPin(const KSDATARANGE_AUDIO* client, ULONG clientBytes, const KSDATARANGE_AUDIO* own,
+                                     ULONG ownBytes, ULONG outputLength, PVOID result, PULONG resultLength);
     BOOLEAN StreamHasSubFormat(const GUID& subFormat);
     VOID FreeAll();
 
@@ -138,19 +189,24 @@ private:
     CKernelMutex m_EnvironmentMutex;
     PCFILTER_DESCRIPTOR* m_Descriptor = nullptr;
     PCPIN_DESCRIPTOR* m_Pins = nullptr;
-    KSDATARANGE_AUDIO* m_Ranges = nullptr;  // one per sub-format of the stream
-    ULONG m_RangeCount = 0;
-    PKSDATARANGE* m_StreamingRanges = nullptr;
-    ULONG m_StreamingRangeCount = 0;
+    ULONG m_PinCount = 0;
+    // One range per sub-format of the stream: the PCM range is the capture
+    // streaming pin's, the others the pass-through pin's.
+    STREAM_DATA_RANGES m_DataRanges = {};
     PSERVICEGROUP m_ServiceGroup = nullptr;
+    PSERVICEGROUP m_PassThroughServiceGroup = nullptr;
     ULONG m_ChannelConfig = 4;
     LONG m_SpeakerGeometry = 180;
     IStreamManager* m_StreamManager = nullptr;
     CWaveHost* m_Host = nullptr;
     CPhysRender* m_PhysRender = nullptr;
     IUnknown* m_PhysCapture = nullptr;  // the capture endpoint's interface, capture filters only
-    WAVEFORMATEXTENSIBLE m_CurrentFormat = {};
-    UCHAR m_Environment[3] = {};
+    IGlobalReverb* m_GlobalReverb = nullptr;  // referenced
+    ULONG m_ReverbIndex = 1;                   // environment preset, 28 and above: none
+    ULONG m_RoomSize = 0;                      // 0 small, 1 medium, 2 large
+    UCHAR m_ReverbOn = 0;
+    CObjectList m_EffectProperties;            // of EFFECT_PROPERTY_ENTRY nodes
+    CStreamFormatState m_FormatState;          // current format and environment
     BOOLEAN m_StreamManagerOpen = FALSE;
     ULONG m_RenderStreams = 0;
 };

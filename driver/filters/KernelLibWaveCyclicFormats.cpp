@@ -1,25 +1,9 @@
-// Formats of the wave miniport: validation of the data formats the port
-// hands over, the data-range intersection of the streaming pin, and the
-// engine's speaker configuration and sample class of a format.
+// Formats of the wave miniport: the data-range intersections of the
+// streaming and pass-through pins. Validation of data formats and what the
+// engine derives from a format are the effect side's (StreamFormat.h).
 #include "KernelLibWaveCyclic.h"
 
 namespace {
-
-constexpr ULONG kWaveAfterHeader = sizeof(KSDATAFORMAT);
-constexpr ULONG kWaveAfterDSoundHeader = sizeof(KSDATAFORMAT) + 8;
-
-// The tag that tells what the samples are: an extensible format's is the
-// first 16 bits of its sub-format.
-WORD EffectiveTag(const WAVEFORMATEX& format, ULONG available)
-{
-    if (format.wFormatTag != WAVE_FORMAT_EXTENSIBLE)
-        return format.wFormatTag;
-    if (available < sizeof(WAVEFORMATEXTENSIBLE) || format.cbSize < kWaveFormatExtensibleExtra)
-        return 0;
-    return static_cast<WORD>(reinterpret_cast<const WAVEFORMATEXTENSIBLE&>(format).SubFormat.Data1 & 0xFFFF);
-}
-
-BOOLEAN IsPcmBits(ULONG bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32; }
 
 ULONG ChannelMaskFor(ULONG channels)
 {
@@ -39,74 +23,17 @@ ULONG ChannelMaskFor(ULONG channels)
 
 ULONG Smaller(ULONG a, ULONG b) { return a < b ? a : b; }
 
+GUID SubFormatOf(const WAVEFORMATEXTENSIBLE& format)
+{
+    return format.Format.wFormatTag == WAVE_FORMAT_EXTENSIBLE ? format.SubFormat : KSDATAFORMAT_SUBTYPE_PCM;
+}
+
 }  // namespace
 
 ULONG WaveFormatBytes(const WAVEFORMATEX& format)
 {
     const ULONG bytes = sizeof(WAVEFORMATEX) + format.cbSize;
     return bytes > sizeof(WAVEFORMATEXTENSIBLE) ? sizeof(WAVEFORMATEXTENSIBLE) : bytes;
-}
-
-NTSTATUS ValidateAudioDataFormat(IStreamEngine* stream, const KSDATAFORMAT* format, ULONG formatBytes,
-                                 const WAVEFORMATEX** wave)
-{
-    if (wave)
-        *wave = nullptr;
-    if (!format || formatBytes < kDataFormatWaveFormatExSize || format->FormatSize > formatBytes ||
-        !IsEqualGUID(format->MajorFormat, KSDATAFORMAT_TYPE_AUDIO))
-        return STATUS_INVALID_PARAMETER;
-    ULONG offset = 0;
-    switch (format->FormatSize) {
-    case kDataFormatWaveFormatExSize:
-    case sizeof(KSDATAFORMAT_WAVEFORMATEX):
-        offset = kWaveAfterHeader;
-        break;
-    case kDataFormatDSoundSize:
-        offset = kWaveAfterDSoundHeader;
-        break;
-    default:
-        return STATUS_INVALID_PARAMETER;
-    }
-    const auto* found = reinterpret_cast<const WAVEFORMATEX*>(reinterpret_cast<const UCHAR*>(format) + offset);
-    if (wave)
-        *wave = found;
-    const ULONG available = format->FormatSize - offset;
-    WAVEFORMATEXTENSIBLE copy = {};
-    RtlCopyMemory(&copy, found, Smaller(available, Smaller(WaveFormatBytes(*found), sizeof(copy))));
-    if (stream && stream->GetDirection() != StreamRender)
-        return NT_SUCCESS(stream->FindFormat(&copy)) ? STATUS_SUCCESS : STATUS_INVALID_PARAMETER;
-    const WORD tag = EffectiveTag(*found, available);
-    if (tag == WAVE_FORMAT_PCM) {
-        // Whole bytes per frame: the position arithmetic divides by them.
-        if (found->nChannels >= 1 && found->nChannels <= 8 && found->nSamplesPerSec >= 100 &&
-            found->nSamplesPerSec <= 192000 && IsPcmBits(found->wBitsPerSample) &&
-            found->nBlockAlign == found->nChannels * found->wBitsPerSample / 8)
-            return STATUS_SUCCESS;
-        return STATUS_INVALID_PARAMETER;
-    }
-    return stream ? stream->FindFormat(&copy) : STATUS_INVALID_PARAMETER;
-}
-
-ULONG SpeakerConfigFromChannels(ULONG channels)
-{
-    switch (channels) {
-    case 4:
-        return 3;
-    case 6:
-        return 6;
-    case 8:
-        return 7;
-    default:
-        return 4;
-    }
-}
-
-ULONG SampleClassOf(const WAVEFORMATEXTENSIBLE& format)
-{
-    if (EffectiveTag(format.Format, sizeof(format)) != WAVE_FORMAT_PCM)
-        return 2;
-    const ULONG bits = format.Format.wBitsPerSample;
-    return bits < 24 ? 0 : bits < 32 ? 1 : 2;
 }
 
 BOOLEAN CKernelLibWaveCyclic::StreamHasSubFormat(const GUID& subFormat)
@@ -116,9 +43,7 @@ BOOLEAN CKernelLibWaveCyclic::StreamHasSubFormat(const GUID& subFormat)
         WAVEFORMATEXTENSIBLE format = {};
         if (!NT_SUCCESS(m_Stream->GetFormat(i, &format)))
             continue;
-        const GUID own = format.Format.wFormatTag == WAVE_FORMAT_EXTENSIBLE ? format.SubFormat
-                                                                            : KSDATAFORMAT_SUBTYPE_PCM;
-        if (IsEqualGUID(own, subFormat))
+        if (IsEqualGUID(SubFormatOf(format), subFormat))
             return TRUE;
     }
     return FALSE;
@@ -137,6 +62,13 @@ NTSTATUS CKernelLibWaveCyclic::DataRangeIntersection(ULONG pinId, PKSDATARANGE d
         return STATUS_INVALID_PARAMETER;
     if (!IsEqualGUID(dataRange->MajorFormat, KSDATAFORMAT_TYPE_AUDIO) || !StreamHasSubFormat(dataRange->SubFormat))
         return STATUS_NO_MATCH;
+    if (matchingDataRange->FormatSize < sizeof(KSDATARANGE_AUDIO))
+        return STATUS_NO_MATCH;
+    const auto* client = reinterpret_cast<const KSDATARANGE_AUDIO*>(dataRange);
+    const auto* own = reinterpret_cast<const KSDATARANGE_AUDIO*>(matchingDataRange);
+    if (pinId == kWavePassThroughPin && HasPassThroughPin())
+        return IntersectPassThroughPin(client, dataRange->FormatSize, own, matchingDataRange->FormatSize,
+                                       outputBufferLength, resultantFormat, resultantFormatLength);
     if (pinId != kWaveStreamingPin)
         return STATUS_NO_MATCH;
     if (IsEqualGUID(dataRange->Specifier, KSDATAFORMAT_SPECIFIER_DSOUND))
@@ -147,16 +79,71 @@ NTSTATUS CKernelLibWaveCyclic::DataRangeIntersection(ULONG pinId, PKSDATARANGE d
     }
     if (outputBufferLength < kWaveIntersectionBytes)
         return STATUS_BUFFER_TOO_SMALL;
-    if (matchingDataRange->FormatSize < sizeof(KSDATARANGE_AUDIO))
+    return IntersectStreamingPin(client, dataRange->FormatSize, own, resultantFormat, resultantFormatLength);
+}
+
+// Non-PCM stereo formats only; the client's maxima are read once its size
+// says they are there.
+NTSTATUS CKernelLibWaveCyclic::IntersectPassThroughPin(const KSDATARANGE_AUDIO* client, ULONG clientBytes,
+                                                       const KSDATARANGE_AUDIO* own, ULONG, ULONG outputLength,
+                                                       PVOID result, PULONG resultLength)
+{
+    if (IsEqualGUID(client->DataRange.SubFormat, KSDATAFORMAT_SUBTYPE_PCM))
         return STATUS_NO_MATCH;
-    return IntersectStreamingPin(reinterpret_cast<const KSDATARANGE_AUDIO*>(dataRange), dataRange->FormatSize,
-                                 reinterpret_cast<const KSDATARANGE_AUDIO*>(matchingDataRange), outputBufferLength,
-                                 resultantFormat, resultantFormatLength);
+    const GUID& specifier = client->DataRange.Specifier;
+    const BOOLEAN dsound = IsEqualGUID(specifier, KSDATAFORMAT_SPECIFIER_DSOUND);
+    if (!dsound && !IsEqualGUID(specifier, KSDATAFORMAT_SPECIFIER_WAVEFORMATEX) && !IsEqualGUID(specifier, GUID_NULL))
+        return STATUS_NO_MATCH;
+    const ULONG size = dsound ? kWaveDSoundIntersectionBytes : kWaveIntersectionBytes;
+    if (outputLength == 0) {
+        *resultLength = size;
+        return STATUS_BUFFER_OVERFLOW;
+    }
+    if (outputLength < size)
+        return STATUS_BUFFER_TOO_SMALL;
+    if (clientBytes < sizeof(KSDATARANGE_AUDIO))
+        return STATUS_INVALID_PARAMETER;
+    if (!result)
+        return STATUS_INVALID_PARAMETER;
+    const ULONG channels = Smaller(client->MaximumChannels, own->MaximumChannels);
+    if (channels != 2)
+        return STATUS_NO_MATCH;
+    WAVEFORMATEXTENSIBLE wave = {};
+    wave.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
+    wave.Format.nChannels = static_cast<WORD>(channels);
+    wave.Format.nSamplesPerSec = Smaller(client->MaximumSampleFrequency, own->MaximumSampleFrequency);
+    const ULONG bits = Smaller(client->MaximumBitsPerSample, own->MaximumBitsPerSample);
+    wave.Format.wBitsPerSample = static_cast<WORD>(bits);
+    wave.Format.nBlockAlign = static_cast<WORD>(bits * 2 / 8);
+    wave.Format.nAvgBytesPerSec = wave.Format.nSamplesPerSec * wave.Format.nBlockAlign;
+    wave.Format.cbSize = kWaveFormatExtensibleExtra;
+    wave.Samples.wValidBitsPerSample = static_cast<WORD>(bits > 24 ? 24 : bits);
+    wave.dwChannelMask = ChannelMaskFor(channels);
+    wave.SubFormat = client->DataRange.SubFormat;
+
+    KSDATAFORMAT header = {};
+    header.FormatSize = size;
+    header.MajorFormat = KSDATAFORMAT_TYPE_AUDIO;
+    header.SubFormat = client->DataRange.SubFormat;
+    header.SampleSize = wave.Format.nBlockAlign;
+    if (dsound) {
+        auto* out = static_cast<KSDATAFORMAT_DSOUND*>(result);
+        RtlZeroMemory(out, size);
+        header.Specifier = KSDATAFORMAT_SPECIFIER_DSOUND;
+        out->DataFormat = header;
+        RtlCopyMemory(&out->BufferDesc.WaveFormatEx, &wave, sizeof(wave));
+    } else {
+        auto* out = static_cast<KSDATAFORMAT_WAVEFORMATEX*>(result);
+        header.Specifier = KSDATAFORMAT_SPECIFIER_WAVEFORMATEX;
+        out->DataFormat = header;
+        out->WaveFormatExt = wave;
+    }
+    *resultLength = size;
+    return STATUS_SUCCESS;
 }
 
 NTSTATUS CKernelLibWaveCyclic::IntersectStreamingPin(const KSDATARANGE_AUDIO* client, ULONG clientBytes,
-                                                     const KSDATARANGE_AUDIO* own, ULONG, PVOID result,
-                                                     PULONG resultLength)
+                                                     const KSDATARANGE_AUDIO* own, PVOID result, PULONG resultLength)
 {
     auto* out = static_cast<KSDATAFORMAT_WAVEFORMATEX*>(result);
     if (!IsEqualGUID(client->DataRange.Specifier, GUID_NULL)) {
@@ -201,8 +188,7 @@ NTSTATUS CKernelLibWaveCyclic::IntersectStreamingPin(const KSDATARANGE_AUDIO* cl
             WAVEFORMATEXTENSIBLE format = {};
             if (!NT_SUCCESS(m_Stream->GetFormat(i, &format)))
                 continue;
-            const GUID sub = format.Format.wFormatTag == WAVE_FORMAT_EXTENSIBLE ? format.SubFormat
-                                                                                : KSDATAFORMAT_SUBTYPE_PCM;
+            const GUID sub = SubFormatOf(format);
             if (format.Format.nChannels == own->MaximumChannels &&
                 format.Format.nSamplesPerSec == own->MaximumSampleFrequency &&
                 format.Format.wBitsPerSample == own->MaximumBitsPerSample && IsEqualGUID(sub, KSDATAFORMAT_SUBTYPE_PCM)) {

@@ -1,5 +1,7 @@
 #include "MiniportWaveStreamRender.h"
 
+#include "UsbStreamInterface.h"
+
 namespace {
 
 constexpr ULONG kBufferTag = KX_POOL_TAG("CCST");
@@ -25,7 +27,59 @@ constexpr GainTable kGainTable = MakeGainTable();
 
 ULONG Min(ULONG a, ULONG b) { return a < b ? a : b; }
 
+// The bytes of a validated format's wave record that may be copied: what
+// the record claims, at most 40, at most what the data format holds.
+ULONG WaveBytesIn(const KSDATAFORMAT* format, const WAVEFORMATEX* wave)
+{
+    const ULONG offset = static_cast<ULONG>(reinterpret_cast<const UCHAR*>(wave) -
+                                            reinterpret_cast<const UCHAR*>(format));
+    const ULONG available = format->FormatSize > offset ? format->FormatSize - offset : 0;
+    return Min(WaveFormatBytes(*wave), available);
+}
+
+BOOLEAN IsGetVerb(ULONG verb) { return (verb & KSPROPERTY_TYPE_GET) != 0; }
+BOOLEAN IsSetVerb(ULONG verb) { return (verb & KSPROPERTY_TYPE_SET) != 0; }
+BOOLEAN IsSupportVerb(ULONG verb) { return (verb & KSPROPERTY_TYPE_BASICSUPPORT) != 0; }
+
+// The instance id that names the DirectSound object: the first ULONG of the
+// instance data.
+NTSTATUS InstanceIdOf(PPCPROPERTY_REQUEST request, ULONG* id)
+{
+    if (!request->Instance || request->InstanceSize < sizeof(ULONG))
+        return STATUS_BUFFER_TOO_SMALL;
+    RtlCopyMemory(id, request->Instance, sizeof(ULONG));
+    return STATUS_SUCCESS;
+}
+
+// A value the caller must hand over: present and at least `bytes` long.
+NTSTATUS NeedValue(PPCPROPERTY_REQUEST request, ULONG bytes)
+{
+    if (!request->Value || request->ValueSize < bytes) {
+        request->ValueSize = bytes;
+        return STATUS_BUFFER_TOO_SMALL;
+    }
+    return STATUS_SUCCESS;
+}
+
 }  // namespace
+
+NTSTATUS StatusOfVoiceResult(HRESULT result)
+{
+    if (SUCCEEDED(result))
+        return STATUS_SUCCESS;
+    switch (result) {
+    case E_INVALIDARG:
+        return STATUS_INVALID_PARAMETER;
+    case E_NOTIMPL:
+        return STATUS_NOT_SUPPORTED;
+    case E_OUTOFMEMORY:
+        return STATUS_INSUFFICIENT_RESOURCES;
+    default:
+        // NT codes pass unchanged; other HRESULTs are a plain refusal.
+        return (static_cast<ULONG>(result) & 0xC0000000u) == 0xC0000000u ? static_cast<NTSTATUS>(result)
+                                                                          : STATUS_UNSUCCESSFUL;
+    }
+}
 
 ULONG LinearGainOfLevel(LONG level)
 {
@@ -79,6 +133,10 @@ NTSTATUS CMiniportWaveStreamRender::NonDelegatingQueryInterface(REFIID iid, PVOI
         *object = static_cast<IMiniportWaveCyclicStream*>(this);
     else if (IsEqualGUID(iid, IID_IDmaChannel))
         *object = static_cast<IDmaChannel*>(this);
+    else if (IsEqualGUID(iid, IID_IDrmAudioStream))
+        *object = static_cast<IDrmAudioStream*>(this);
+    else if (IsEqualGUID(iid, IID_IWaveVoiceControl))
+        *object = static_cast<IWaveVoiceControl*>(this);
     else if (IsEqualGUID(iid, IID_IWaveStreamLevels))
         *object = static_cast<IWaveStreamLevels*>(this);
     else if (IsEqualGUID(iid, IID_IWaveDataSource))
@@ -91,13 +149,13 @@ NTSTATUS CMiniportWaveStreamRender::NonDelegatingQueryInterface(REFIID iid, PVOI
     return STATUS_SUCCESS;
 }
 
-NTSTATUS CMiniportWaveStreamRender::Init(const KSDATAFORMAT* format, ULONG formatBytes)
+NTSTATUS CMiniportWaveStreamRender::Init(const KSDATAFORMAT* format)
 {
     const WAVEFORMATEX* wave = nullptr;
-    NTSTATUS status = ValidateAudioDataFormat(m_Miniport->Stream(), format, formatBytes, &wave);
+    NTSTATUS status = format ? ValidateAudioDataFormat(m_Miniport->Stream(), format, &wave) : STATUS_INVALID_PARAMETER;
     if (!NT_SUCCESS(status))
         return status;
-    RtlCopyMemory(&m_Format, wave, Min(WaveFormatBytes(*wave), format->FormatSize - sizeof(KSDATAFORMAT)));
+    RtlCopyMemory(&m_Format, wave, WaveBytesIn(format, wave));
     m_Frequency = m_Format.Format.nSamplesPerSec;
     status = AllocateBuffer(m_Format.Format.nAvgBytesPerSec / 20, nullptr);
     if (!NT_SUCCESS(status))
@@ -115,18 +173,27 @@ NTSTATUS CMiniportWaveStreamRender::SetFormat(PKSDATAFORMAT dataFormat)
     if (m_State == KSSTATE_RUN)
         return STATUS_UNSUCCESSFUL;
     const WAVEFORMATEX* wave = nullptr;
-    const ULONG formatBytes = dataFormat ? dataFormat->FormatSize : 0;
-    NTSTATUS status = ValidateAudioDataFormat(m_Miniport->Stream(), dataFormat, formatBytes, &wave);
+    NTSTATUS status =
+        dataFormat ? ValidateAudioDataFormat(m_Miniport->Stream(), dataFormat, &wave) : STATUS_INVALID_PARAMETER;
     if (!NT_SUCCESS(status))
         return status;
     if (wave->nSamplesPerSec == m_Format.Format.nSamplesPerSec && wave->nChannels == m_Format.Format.nChannels &&
         wave->wBitsPerSample == m_Format.Format.wBitsPerSample)
         return STATUS_SUCCESS;
-    // A voice of the old format cannot play the new one.
-    if (m_Voice)
-        return STATUS_UNSUCCESSFUL;
     WAVEFORMATEXTENSIBLE next = {};
-    RtlCopyMemory(&next, wave, Min(WaveFormatBytes(*wave), formatBytes - sizeof(KSDATAFORMAT)));
+    RtlCopyMemory(&next, wave, WaveBytesIn(dataFormat, wave));
+    if (m_Voice) {
+        IVoiceFormat* format = nullptr;
+        HRESULT result = m_Voice->QueryInterface(IID_IVoiceFormat, reinterpret_cast<void**>(&format));
+        if (SUCCEEDED(result) && format) {
+            result = format->SetFormat(&next.Format);
+            format->Release();
+        }
+        if (FAILED(result) || !format)
+            return STATUS_UNSUCCESSFUL;
+        if (m_Buffer)
+            Silence(m_Buffer, m_AllocatedSize);
+    }
     status = AllocateBuffer(next.Format.nAvgBytesPerSec / 20, nullptr);
     if (NT_SUCCESS(status)) {
         KIRQL irql;
@@ -153,8 +220,9 @@ NTSTATUS CMiniportWaveStreamRender::CreateVoice()
     if (!manager)
         return STATUS_UNSUCCESSFUL;
     IUnknown* voice = nullptr;
-    HRESULT result = manager->CreateVoice(&voice, static_cast<IVoiceDataSource*>(this), &m_Format.Format, FALSE, 0,
-                                          nullptr);
+    const BOOLEAN positional = (m_CreationFlags & kVoiceCreation3D) ? TRUE : FALSE;
+    HRESULT result = manager->CreateVoice(&voice, static_cast<IVoiceDataSource*>(this), &m_Format.Format, positional,
+                                          m_CreationFlags, nullptr);
     if (FAILED(result) || !voice)
         return STATUS_UNSUCCESSFUL;
     result = voice->QueryInterface(IID_IVoiceBuffer, reinterpret_cast<void**>(&m_Voice));
@@ -440,6 +508,221 @@ NTSTATUS CMiniportWaveStreamRender::Frequency(ULONG verb, ULONG* frequency)
     }
     if (verb != kLevelVerbSet || *frequency < 100 || *frequency > 192000)
         return STATUS_INVALID_PARAMETER;
+    NTSTATUS status = CreateVoice();
+    if (!NT_SUCCESS(status))
+        return status;
     m_Frequency = *frequency;
+    return StatusOfVoiceResult(m_Voice->SetFrequency(m_Frequency));
+}
+
+BOOLEAN CMiniportWaveStreamRender::AdoptVoice(IVoiceBuffer* voice)
+{
+    if (m_Voice || !voice)
+        return FALSE;
+    voice->AddRef();
+    m_Voice = voice;
+    PushGains();
+    return TRUE;
+}
+
+NTSTATUS CMiniportWaveStreamRender::SetContentId(ULONG contentId, PCDRMRIGHTS)
+{
+    IUSBStreamDrm* drm = nullptr;
+    NTSTATUS status = m_Miniport->Stream()->QueryInterface(IID_IUSBStreamDrm, reinterpret_cast<PVOID*>(&drm));
+    if (!NT_SUCCESS(status) || !drm)
+        return NT_SUCCESS(status) ? STATUS_UNSUCCESSFUL : status;
+    status = drm->ForwardContentId(contentId);
+    drm->Release();
+    return status;
+}
+
+NTSTATUS CMiniportWaveStreamRender::CreationFlags(ULONG verb, ULONG* value)
+{
+    if (!value)
+        return STATUS_INVALID_PARAMETER;
+    if (verb == kLevelVerbGet) {
+        *value = m_CreationFlags;
+        return STATUS_SUCCESS;
+    }
+    if (verb != kLevelVerbSet)
+        return STATUS_INVALID_PARAMETER;
+    m_CreationFlags = *value;
+    return m_CreationFlags ? CreateVoice() : STATUS_SUCCESS;
+}
+
+NTSTATUS CMiniportWaveStreamRender::VoicePropertySet(IDsDriverPropertySet** set)
+{
+    *set = nullptr;
+    if (!NT_SUCCESS(CreateVoice()) || !m_Voice)
+        return STATUS_UNSUCCESSFUL;
+    PVOID found = nullptr;
+    if (FAILED(m_Voice->QueryInterface(IID_IDsDriverPropertySet, &found)) || !found)
+        return STATUS_UNSUCCESSFUL;
+    *set = static_cast<IDsDriverPropertySet*>(found);
+    return STATUS_SUCCESS;
+}
+
+// DirectSound 3D buffer and listener: id 0 moves the 60-byte KS record into
+// and out of the voice's 64-byte record; ids 1 to 8 pass the caller's value.
+NTSTATUS CMiniportWaveStreamRender::Forward3D(PPCPROPERTY_REQUEST request, const GUID& voiceSet)
+{
+    if (!request || !request->PropertyItem)
+        return STATUS_INVALID_PARAMETER;
+    const ULONG verb = request->Verb;
+    if (IsSupportVerb(verb))
+        return BasicSupport(request);
+    if (!IsGetVerb(verb) && !IsSetVerb(verb))
+        return STATUS_UNSUCCESSFUL;
+    const ULONG id = request->PropertyItem->Id;
+    if (id > 8)
+        return STATUS_UNSUCCESSFUL;
+    DSPROPERTY property = {voiceSet, id, request->PropertyItem->Flags, 0};
+    NTSTATUS status = InstanceIdOf(request, &property.InstanceId);
+    if (NT_SUCCESS(status) && id == 0)
+        status = NeedValue(request, kDs3DAllKsBytes);
+    if (NT_SUCCESS(status) && id != 0 && !request->Value && request->ValueSize)
+        status = STATUS_INVALID_PARAMETER;
+    if (!NT_SUCCESS(status))
+        return status;
+    m_CreationFlags = kVoiceCreation3D;
+    IDsDriverPropertySet* set = nullptr;
+    status = VoicePropertySet(&set);
+    if (!NT_SUCCESS(status))
+        return status;
+    HRESULT result;
+    if (id == 0) {
+        UCHAR record[kDs3DAllRecordBytes] = {};
+        const ULONG size = kDs3DAllRecordBytes;
+        RtlCopyMemory(record, &size, sizeof(size));
+        if (IsGetVerb(verb)) {
+            ULONG returned = 0;
+            result = set->Get(&property, nullptr, 0, record, sizeof(record), &returned);
+            if (SUCCEEDED(result)) {
+                RtlCopyMemory(request->Value, record + sizeof(ULONG), kDs3DAllKsBytes);
+                request->ValueSize = kDs3DAllKsBytes;
+            }
+        } else {
+            RtlCopyMemory(record + sizeof(ULONG), request->Value, kDs3DAllKsBytes);
+            result = set->Set(&property, nullptr, 0, record, sizeof(record));
+        }
+    } else if (IsGetVerb(verb)) {
+        ULONG returned = 0;
+        result = set->Get(&property, nullptr, 0, request->Value, request->ValueSize, &returned);
+        // What the voice wrote, never more than the caller's buffer.
+        if (SUCCEEDED(result) && returned && returned <= request->ValueSize)
+            request->ValueSize = returned;
+    } else {
+        result = set->Set(&property, nullptr, 0, request->Value, request->ValueSize);
+    }
+    set->Release();
+    return StatusOfVoiceResult(result);
+}
+
+NTSTATUS CMiniportWaveStreamRender::DirectSound3DBuffer(PPCPROPERTY_REQUEST request)
+{
+    return Forward3D(request, DSPROPSETID_DirectSound3DBuffer);
+}
+
+NTSTATUS CMiniportWaveStreamRender::DirectSound3DListener(PPCPROPERTY_REQUEST request)
+{
+    return Forward3D(request, DSPROPSETID_DirectSound3DListener);
+}
+
+NTSTATUS CMiniportWaveStreamRender::EnvironmentSet(PPCPROPERTY_REQUEST request)
+{
+    if (!request || !request->PropertyItem || !request->PropertyItem->Set)
+        return STATUS_INVALID_PARAMETER;
+    if (m_CreationFlags == 0)
+        return STATUS_UNSUCCESSFUL;
+    const GUID& setId = *request->PropertyItem->Set;
+    const ULONG id = request->PropertyItem->Id;
+    const ULONG verb = request->Verb;
+    if (IsEqualGUID(setId, DSPROPSETID_EngineInfo) && id == kEngineInfoGlobalReverbId) {
+        if (!IsSetVerb(verb))
+            return STATUS_UNSUCCESSFUL;
+        NTSTATUS status = NeedValue(request, kEngineInfoGlobalReverbBytes);
+        if (!NT_SUCCESS(status))
+            return status;
+        IGlobalReverb* reverb = m_Miniport->GlobalReverb();
+        if (reverb) {
+            I3DL2_LISTENER_RECORD environment;
+            ULONG locked = 0;
+            RtlCopyMemory(&environment, request->Value, sizeof(environment));
+            RtlCopyMemory(&locked, static_cast<const UCHAR*>(request->Value) + sizeof(environment), sizeof(locked));
+            reverb->SetGlobalReverb(&environment, locked ? 3 : 2);
+        }
+        return STATUS_SUCCESS;
+    }
+    if (!IsSetVerb(verb) && !IsGetVerb(verb))
+        return STATUS_UNSUCCESSFUL;
+    DSPROPERTY property = {setId, id, request->PropertyItem->Flags, 0};
+    NTSTATUS status = InstanceIdOf(request, &property.InstanceId);
+    if (NT_SUCCESS(status) && !request->Value && request->ValueSize)
+        status = STATUS_INVALID_PARAMETER;
+    if (!NT_SUCCESS(status))
+        return status;
+    IDsDriverPropertySet* set = nullptr;
+    status = VoicePropertySet(&set);
+    if (!NT_SUCCESS(status))
+        return status;
+    HRESULT result;
+    if (IsSetVerb(verb)) {
+        result = set->Set(&property, nullptr, 0, request->Value, request->ValueSize);
+    } else {
+        ULONG returned = 0;
+        result = set->Get(&property, nullptr, 0, request->Value, request->ValueSize, &returned);
+        if (SUCCEEDED(result) && returned && returned <= request->ValueSize)
+            request->ValueSize = returned;
+    }
+    set->Release();
+    return StatusOfVoiceResult(result);
+}
+
+NTSTATUS CMiniportWaveStreamRender::BasicSupport(PPCPROPERTY_REQUEST request)
+{
+    if (!request || !request->PropertyItem || !request->PropertyItem->Set)
+        return STATUS_INVALID_PARAMETER;
+    const GUID& setId = *request->PropertyItem->Set;
+    const ULONG id = request->PropertyItem->Id;
+    ULONG access = 0;
+    if (m_CreationFlags == 0) {
+        access = 0;
+    } else if (IsEqualGUID(setId, DSPROPSETID_EngineInfo) && id == kEngineInfoGlobalReverbId) {
+        access = KSPROPERTY_TYPE_BASICSUPPORT | KSPROPERTY_TYPE_SET;
+    } else {
+        // The KS 3D sets are answered under the voice's DirectSound sets.
+        const GUID& asked = IsEqualGUID(setId, KSPROPSETID_DirectSound3DBuffer)     ? DSPROPSETID_DirectSound3DBuffer
+                            : IsEqualGUID(setId, KSPROPSETID_DirectSound3DListener) ? DSPROPSETID_DirectSound3DListener
+                                                                                    : setId;
+        IDsDriverPropertySet* set = nullptr;
+        NTSTATUS status = VoicePropertySet(&set);
+        if (!NT_SUCCESS(status))
+            return status;
+        ULONG support = 0;
+        const HRESULT result = set->QuerySupport(asked, id, &support);
+        set->Release();
+        if (FAILED(result))
+            return StatusOfVoiceResult(result);
+        access = KSPROPERTY_TYPE_BASICSUPPORT;
+        if (support & KSPROPERTY_SUPPORT_GET)
+            access |= KSPROPERTY_TYPE_GET;
+        if (support & KSPROPERTY_SUPPORT_SET)
+            access |= KSPROPERTY_TYPE_SET;
+    }
+    if (!request->Value || request->ValueSize < sizeof(ULONG))
+        return STATUS_UNSUCCESSFUL;
+    if (request->ValueSize < sizeof(KSPROPERTY_DESCRIPTION)) {
+        RtlCopyMemory(request->Value, &access, sizeof(access));
+        request->ValueSize = sizeof(ULONG);
+        return STATUS_SUCCESS;
+    }
+    KSPROPERTY_DESCRIPTION description = {};
+    description.AccessFlags = access;
+    description.DescriptionSize = sizeof(KSPROPERTY_DESCRIPTION);
+    description.PropTypeSet.Set = KSPROPSETID_Audio;
+    description.PropTypeSet.Id = 11;
+    description.PropTypeSet.Flags = 0;
+    RtlCopyMemory(request->Value, &description, sizeof(description));
+    request->ValueSize = sizeof(KSPROPERTY_DESCRIPTION);
     return STATUS_SUCCESS;
 }

@@ -5,6 +5,7 @@
 // DISPATCH_LEVEL, under the stream's spin lock.
 #pragma once
 
+#include "DsDriverPropertySet.h"
 #include "KernelLibWaveCyclic.h"
 #include "Voice.h"
 
@@ -12,6 +13,9 @@
 KX_DEFINE_GUID(IID_IWaveDataSource, 0x6C1B2E40, 0x4F0B, 0x4C55, 0x9E, 0x57, 0x3A, 0x1F, 0x0D, 0x2C, 0x8B, 0x11);
 // {1A0F1178-D969-4222-A360-D6379339B37D}
 KX_DEFINE_GUID(IID_IWaveStreamLevels, 0x1A0F1178, 0xD969, 0x4222, 0xA3, 0x60, 0xD6, 0x37, 0x93, 0x39, 0xB3, 0x7D);
+
+// {1A0F1179-D969-4222-A360-D6379339B37D}
+KX_DEFINE_GUID(IID_IWaveVoiceControl, 0x1A0F1179, 0xD969, 0x4222, 0xA3, 0x60, 0xD6, 0x37, 0x93, 0x39, 0xB3, 0x7D);
 
 // The engine's view of a client buffer.
 struct IWaveDataSource : IUnknown {
@@ -35,13 +39,44 @@ struct IWaveStreamLevels : IUnknown {
     STDMETHOD(Frequency)(ULONG verb, ULONG* frequency) PURE;
 };
 
+// Voice creation flags word: a 3D (positional) voice.
+inline constexpr ULONG kVoiceCreation3D = 1;
+// The DirectSound "all" records: the KS value is 60 bytes, the voice's
+// record a size word (64) and the same 60 bytes.
+inline constexpr ULONG kDs3DAllKsBytes = 60;
+inline constexpr ULONG kDs3DAllRecordBytes = 64;
+// Engine-info set id 6: a 48-byte environment record and a lock word.
+inline constexpr ULONG kEngineInfoGlobalReverbId = 6;
+inline constexpr ULONG kEngineInfoGlobalReverbBytes = 52;
+
+// The render pin's DirectSound property sets, carried to the stream's
+// engine voice (IDsDriverPropertySet). Each takes the port's request as
+// the render pin's handler received it; every size is checked before it
+// is read (STATUS_BUFFER_TOO_SMALL).
+struct IWaveVoiceControl : IUnknown {
+    // verb 1 gets, verb 2 sets the voice creation flags word; a non-zero
+    // set creates the voice.
+    STDMETHOD(CreationFlags)(ULONG verb, ULONG* value) PURE;
+    STDMETHOD(DirectSound3DBuffer)(PPCPROPERTY_REQUEST request) PURE;
+    STDMETHOD(DirectSound3DListener)(PPCPROPERTY_REQUEST request) PURE;
+    // GET and SET of the engine-info, voice-manager, EAX, I3DL2 and ZoomFX sets.
+    STDMETHOD(EnvironmentSet)(PPCPROPERTY_REQUEST request) PURE;
+    // BASICSUPPORT of those sets: a KSPROPERTY_DESCRIPTION.
+    STDMETHOD(BasicSupport)(PPCPROPERTY_REQUEST request) PURE;
+};
+
+// NTSTATUS of a voice's HRESULT.
+NTSTATUS StatusOfVoiceResult(HRESULT result);
+
 // 16-bit linear gain (0xFFFF unity) of a level in 1/65536 dB; 0 at -100 dB
 // and below, unity at 0 dB and above.
 ULONG LinearGainOfLevel(LONG level);
 
 class CMiniportWaveStreamRender : public IMiniportWaveCyclicStream,
                                   public IDmaChannel,
+                                  public IDrmAudioStream,
                                   public IWaveStreamLevels,
+                                  public IWaveVoiceControl,
                                   public IWaveDataSource,
                                   public IVoiceDataSource,
                                   public CUnknown {
@@ -52,7 +87,8 @@ public:
 
     // Validates and copies the format, allocates 50 ms of buffer and opens
     // the miniport's engine when it is the first render stream.
-    NTSTATUS Init(const KSDATAFORMAT* format, ULONG formatBytes);
+    // The caller has checked that the format holds FormatSize bytes.
+    NTSTATUS Init(const KSDATAFORMAT* format);
 
     // IMiniportWaveCyclicStream
     STDMETHODIMP SetFormat(PKSDATAFORMAT dataFormat) override;
@@ -76,6 +112,16 @@ public:
     STDMETHODIMP_(void) CopyTo(PVOID destination, PVOID source, ULONG byteCount) override;
     STDMETHODIMP_(void) CopyFrom(PVOID destination, PVOID source, ULONG byteCount) override;
 
+    // IDrmAudioStream
+    STDMETHODIMP SetContentId(ULONG contentId, PCDRMRIGHTS rights) override;
+
+    // IWaveVoiceControl
+    STDMETHODIMP CreationFlags(ULONG verb, ULONG* value) override;
+    STDMETHODIMP DirectSound3DBuffer(PPCPROPERTY_REQUEST request) override;
+    STDMETHODIMP DirectSound3DListener(PPCPROPERTY_REQUEST request) override;
+    STDMETHODIMP EnvironmentSet(PPCPROPERTY_REQUEST request) override;
+    STDMETHODIMP BasicSupport(PPCPROPERTY_REQUEST request) override;
+
     // IWaveStreamLevels
     STDMETHODIMP FirstLevel(ULONG verb, LONG channel, LONG* value) override;
     STDMETHODIMP SecondLevel(ULONG verb, LONG channel, LONG* value) override;
@@ -95,6 +141,11 @@ public:
     ULONG ReadTotal() const { return m_ReadTotal; }
     // The 16-bit gain of a channel as last computed.
     ULONG ChannelGain(ULONG channel) const { return channel < kLevelChannels ? m_ChannelGain[channel] : 0; }
+    IVoiceBuffer* Voice() const { return m_Voice; }
+    ULONG VoiceCreationFlags() const { return m_CreationFlags; }
+    // Hands the stream a voice made elsewhere (one reference taken) in place
+    // of the one it would create; FALSE while it has one.
+    BOOLEAN AdoptVoice(IVoiceBuffer* voice);
 
 private:
     NTSTATUS AccessLevel(LONG* levels, BOOLEAN keepGain, ULONG verb, LONG channel, LONG* value);
@@ -102,12 +153,16 @@ private:
     VOID RecomputeGains();
     VOID PushGains();
     NTSTATUS CreateVoice();
+    // The voice's IDsDriverPropertySet (referenced), creating the voice first.
+    NTSTATUS VoicePropertySet(IDsDriverPropertySet** set);
+    NTSTATUS Forward3D(PPCPROPERTY_REQUEST request, const GUID& voiceSet);
 
     CKernelLibWaveCyclic* m_Miniport;
     ULONG m_Pin;
     KSSTATE m_State = KSSTATE_STOP;
     WAVEFORMATEXTENSIBLE m_Format = {};
     IVoiceBuffer* m_Voice = nullptr;
+    ULONG m_CreationFlags = 0;
     LONGLONG m_StartTime = 0;
     ULONG m_Gain16_16[kLevelChannels];
     ULONG m_MinimumGain = 0;

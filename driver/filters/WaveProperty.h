@@ -1,27 +1,37 @@
-// Property tables of the wave filter and their handlers, and the dispatch
-// of the private effect-control set. Every handler checks the value and
-// instance sizes it reads before it reads them.
+// Property tables of the wave filter and the ids of the private
+// effect-control set. The handlers are CKernelLibWaveCyclic's
+// (WaveProperty.cpp); every handler checks the value and instance sizes it
+// reads before it reads them.
 #pragma once
 
+#include "EffectProperty.h"
 #include "portcls/portcls.h"
 
-// {54E1B8FD-AEC0-49AB-8923-816C2E7478C5}
-KX_DEFINE_GUID(KSPROPSETID_EffectControl, 0x54E1B8FD, 0xAEC0, 0x49AB, 0x89, 0x23, 0x81, 0x6C, 0x2E, 0x74, 0x78, 0xC5);
+// A set the 3D node accepts and ignores (id 1, GET and SET).
+// {45FFAAA1-6E1B-11D0-BCF2-444553540000}
+KX_DEFINE_GUID(KSPROPSETID_3DNodeAccepted, 0x45FFAAA1, 0x6E1B, 0x11D0, 0xBC, 0xF2, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00);
 
 enum : ULONG {
     KSPROPERTY_EFFECT_ENDPOINT_INFO = 1,
     KSPROPERTY_EFFECT_CURRENT_FORMAT = 2,
     KSPROPERTY_EFFECT_APPLY_FORMAT = 3,
+    KSPROPERTY_EFFECT_GLOBAL_REVERB = 4,
+    KSPROPERTY_EFFECT_ENVIRONMENT = 11,
 };
+
+// The effect objects that serve several ids, by list id.
+inline constexpr ULONG kMicArrayPropertyId = 32780;
+inline constexpr ULONG kSfxParamPropertyId = 35769;
+inline constexpr ULONG kGlobalReverbValueBytes = 8;
+
+// Levels of the volume nodes: 1/65536 dB, -100 dB (silence) to 0 dB, in
+// steps of 1/256 dB.
+inline constexpr LONG kWaveVolumeMinimum = -100 * 0x10000;
+inline constexpr LONG kWaveVolumeMaximum = 0;
+inline constexpr ULONG kWaveVolumeStep = 0x100;
 
 extern const PCAUTOMATION_TABLE kWaveVolumeAutomation;
 extern const PCAUTOMATION_TABLE kWave3DAutomation;
 extern const PCAUTOMATION_TABLE kWaveSamplingRateAutomation;
 extern const PCAUTOMATION_TABLE kWaveSpeakerAutomation;
 extern const PCAUTOMATION_TABLE kWaveFilterAutomation;
-
-NTSTATUS WavePropertyHandler_CpuResources(PPCPROPERTY_REQUEST request);
-NTSTATUS WavePropertyHandler_SpeakerConfig(PPCPROPERTY_REQUEST request);
-NTSTATUS WavePropertyHandler_SamplingRate(PPCPROPERTY_REQUEST request);
-NTSTATUS WavePropertyHandler_ComponentId(PPCPROPERTY_REQUEST request);
-NTSTATUS WavePropertyHandler_EffectControl(PPCPROPERTY_REQUEST request);

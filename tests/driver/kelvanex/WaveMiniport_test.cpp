@@ -199,38 +199,38 @@ TEST_F(WaveMiniportTest, EveryPropertyAnswersWithItsSizeAndRefusesShortBuffers)
     };
     const ULONG get = KSPROPERTY_TYPE_GET, set = KSPROPERTY_TYPE_SET;
     const Case cases[] = {
-        {"cpu", &KSPROPSETID_Audio, KSPROPERTY_AUDIO_CPU_RESOURCES, get, 0, 4, WavePropertyHandler_CpuResources,
+        {"cpu", &KSPROPSETID_Audio, KSPROPERTY_AUDIO_CPU_RESOURCES, get, 0, 4, CKernelLibWaveCyclic::PropertyHandler_CpuResources,
          STATUS_SUCCESS, 4},
         {"cpu short", &KSPROPSETID_Audio, KSPROPERTY_AUDIO_CPU_RESOURCES, get, 0, 3,
-         WavePropertyHandler_CpuResources, STATUS_BUFFER_TOO_SMALL, 4},
+         CKernelLibWaveCyclic::PropertyHandler_CpuResources, STATUS_BUFFER_TOO_SMALL, 4},
         {"cpu on the filter", &KSPROPSETID_Audio, KSPROPERTY_AUDIO_CPU_RESOURCES, get, 0xFFFFFFFF, 4,
-         WavePropertyHandler_CpuResources, STATUS_INVALID_PARAMETER, 4},
+         CKernelLibWaveCyclic::PropertyHandler_CpuResources, STATUS_INVALID_PARAMETER, 4},
         {"channel config", &KSPROPSETID_Audio, KSPROPERTY_AUDIO_CHANNEL_CONFIG, get, 6, 4,
-         WavePropertyHandler_SpeakerConfig, STATUS_SUCCESS, 4},
+         CKernelLibWaveCyclic::PropertyHandler_SpeakerConfig, STATUS_SUCCESS, 4},
         {"geometry short", &KSPROPSETID_Audio, KSPROPERTY_AUDIO_STEREO_SPEAKER_GEOMETRY, set, 6, 2,
-         WavePropertyHandler_SpeakerConfig, STATUS_BUFFER_TOO_SMALL, 2},
+         CKernelLibWaveCyclic::PropertyHandler_SpeakerConfig, STATUS_BUFFER_TOO_SMALL, 4},
         {"speaker node 3", &KSPROPSETID_Audio, KSPROPERTY_AUDIO_CHANNEL_CONFIG, get, 3, 4,
-         WavePropertyHandler_SpeakerConfig, STATUS_INVALID_PARAMETER, 4},
-        {"rate", &KSPROPSETID_Audio, KSPROPERTY_AUDIO_SAMPLING_RATE, get, 4, 4, WavePropertyHandler_SamplingRate,
+         CKernelLibWaveCyclic::PropertyHandler_SpeakerConfig, STATUS_INVALID_PARAMETER, 4},
+        {"rate", &KSPROPSETID_Audio, KSPROPERTY_AUDIO_SAMPLING_RATE, get, 4, 4, CKernelLibWaveCyclic::PropertyHandler_Ulong,
          STATUS_SUCCESS, 4},
         {"component id", &KSPROPSETID_General, KSPROPERTY_GENERAL_COMPONENTID, get, 0xFFFFFFFF, 72,
-         WavePropertyHandler_ComponentId, STATUS_SUCCESS, 72},
+         CKernelLibWaveCyclic::PropertyHandler_ComponentId, STATUS_SUCCESS, 72},
         {"component id short", &KSPROPSETID_General, KSPROPERTY_GENERAL_COMPONENTID, get, 0xFFFFFFFF, 71,
-         WavePropertyHandler_ComponentId, STATUS_INVALID_DEVICE_REQUEST, 71},
+         CKernelLibWaveCyclic::PropertyHandler_ComponentId, STATUS_INVALID_DEVICE_REQUEST, 71},
         {"endpoint info", &KSPROPSETID_EffectControl, KSPROPERTY_EFFECT_ENDPOINT_INFO, get, 0xFFFFFFFF, 32,
-         WavePropertyHandler_EffectControl, STATUS_SUCCESS, 32},
+         CKernelLibWaveCyclic::PropertyHandler_EffectControl, STATUS_SUCCESS, 32},
         {"endpoint info short", &KSPROPSETID_EffectControl, KSPROPERTY_EFFECT_ENDPOINT_INFO, get, 0xFFFFFFFF, 31,
-         WavePropertyHandler_EffectControl, STATUS_INVALID_DEVICE_REQUEST, 31},
+         CKernelLibWaveCyclic::PropertyHandler_EffectControl, STATUS_INVALID_DEVICE_REQUEST, 31},
         {"current format", &KSPROPSETID_EffectControl, KSPROPERTY_EFFECT_CURRENT_FORMAT, get, 0xFFFFFFFF, 40,
-         WavePropertyHandler_EffectControl, STATUS_SUCCESS, 40},
+         CKernelLibWaveCyclic::PropertyHandler_EffectControl, STATUS_SUCCESS, 40},
         {"current format short", &KSPROPSETID_EffectControl, KSPROPERTY_EFFECT_CURRENT_FORMAT, get, 0xFFFFFFFF, 39,
-         WavePropertyHandler_EffectControl, STATUS_INVALID_PARAMETER, 39},
+         CKernelLibWaveCyclic::PropertyHandler_EffectControl, STATUS_INVALID_PARAMETER, 39},
         {"apply format short", &KSPROPSETID_EffectControl, KSPROPERTY_EFFECT_APPLY_FORMAT, set, 0xFFFFFFFF, 39,
-         WavePropertyHandler_EffectControl, STATUS_INVALID_PARAMETER, 39},
+         CKernelLibWaveCyclic::PropertyHandler_EffectControl, STATUS_INVALID_PARAMETER, 39},
         {"unknown effect id", &KSPROPSETID_EffectControl, 77, get, 0xFFFFFFFF, 64,
-         WavePropertyHandler_EffectControl, STATUS_INVALID_DEVICE_REQUEST, 64},
+         CKernelLibWaveCyclic::PropertyHandler_EffectControl, STATUS_INVALID_DEVICE_REQUEST, 64},
         {"effect handler, other set", &KSPROPSETID_Audio, KSPROPERTY_EFFECT_ENDPOINT_INFO, get, 0xFFFFFFFF, 32,
-         WavePropertyHandler_EffectControl, STATUS_INVALID_DEVICE_REQUEST, 32},
+         CKernelLibWaveCyclic::PropertyHandler_EffectControl, STATUS_INVALID_DEVICE_REQUEST, 32},
     };
     for (const Case& c : cases) {
         std::vector<BYTE> value(c.valueSize + 8, 0);
@@ -246,14 +246,14 @@ TEST_F(WaveMiniportTest, SpeakerGeometryTakesOnlyTheKnownAngles)
     for (LONG angle : {7, 0, 181}) {
         ULONG size = 4;
         EXPECT_EQ(Request(KSPROPSETID_Audio, KSPROPERTY_AUDIO_STEREO_SPEAKER_GEOMETRY, KSPROPERTY_TYPE_SET, 6, &angle,
-                          &size, WavePropertyHandler_SpeakerConfig),
+                          &size, CKernelLibWaveCyclic::PropertyHandler_SpeakerConfig),
                   STATUS_INVALID_PARAMETER)
             << angle;
     }
     LONG headphones = -1;
     ULONG size = 4;
     ASSERT_EQ(Request(KSPROPSETID_Audio, KSPROPERTY_AUDIO_STEREO_SPEAKER_GEOMETRY, KSPROPERTY_TYPE_SET, 6,
-                      &headphones, &size, WavePropertyHandler_SpeakerConfig),
+                      &headphones, &size, CKernelLibWaveCyclic::PropertyHandler_SpeakerConfig),
               STATUS_SUCCESS);
     EXPECT_EQ(m_world.Object()->SpeakerGeometry(), -1);
 }
@@ -264,7 +264,7 @@ TEST_F(WaveMiniportTest, ACurrentFormatTheStreamRefusesIsNotTaken)
     WAVEFORMATEXTENSIBLE format = Pcm(6, 48000, 16);
     ULONG size = sizeof(format);
     EXPECT_EQ(Request(KSPROPSETID_EffectControl, KSPROPERTY_EFFECT_CURRENT_FORMAT, KSPROPERTY_TYPE_SET, 0xFFFFFFFF,
-                      &format, &size, WavePropertyHandler_EffectControl),
+                      &format, &size, CKernelLibWaveCyclic::PropertyHandler_EffectControl),
               STATUS_NOT_SUPPORTED);
     EXPECT_EQ(m_world.Object()->CurrentFormat().Format.nChannels, 2);
 }

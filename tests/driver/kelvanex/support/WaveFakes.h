@@ -4,8 +4,11 @@
 #pragma once
 
 #include "AudioHalInterface.h"
+#include "DsDriverPropertySet.h"
+#include "EffectProperty.h"
 #include "KernelLibWaveCyclic.h"
 #include "StreamEngineInterface.h"
+#include "Voice.h"
 
 #include <cstring>
 #include <vector>
@@ -38,7 +41,7 @@ public:
     STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
     STDMETHODIMP_(ULONG) Release() override { return --refs; }
     STDMETHODIMP_(ULONG) GetDirection() override { return direction; }
-    STDMETHODIMP_(ULONG) GetEndpointType() override { return 0; }
+    STDMETHODIMP_(ULONG) GetEndpointType() override { return endpointType; }
     STDMETHODIMP SetName(PCWSTR) override { return STATUS_SUCCESS; }
     STDMETHODIMP GetName(PWSTR name) override
     {
@@ -75,6 +78,7 @@ public:
 
     ULONG refs = 0;
     ULONG direction = StreamRender;
+    ULONG endpointType = 0;
     std::vector<WAVEFORMATEXTENSIBLE> formats;
 };
 
@@ -172,6 +176,121 @@ struct WaveWorld {
         port = nullptr;
     }
     ~WaveWorld() { Stop(); }
+};
+
+// An engine voice that answers the DirectSound property sets: it records
+// every call and answers a GET with `answer`.
+class FakeVoice : public IVoiceBuffer, public IDsDriverPropertySet {
+public:
+    struct Call {
+        bool set;
+        DSPROPERTY property;
+        std::vector<UCHAR> data;  // what a SET handed over
+        ULONG bytes;              // the buffer size the voice was given
+    };
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** object) override
+    {
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IVoiceBuffer)) {
+            *object = static_cast<IVoiceBuffer*>(this);
+        } else if (IsEqualGUID(iid, IID_IDsDriverPropertySet) && propertySet) {
+            *object = static_cast<IDsDriverPropertySet*>(this);
+        } else {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+    STDMETHODIMP_(ULONG) Release() override { return --refs; }
+    // IVoiceBuffer
+    STDMETHODIMP Start() override { return S_OK; }
+    STDMETHODIMP Stop() override { return S_OK; }
+    STDMETHODIMP SetFrequency(ULONG rate) override
+    {
+        frequency = rate;
+        return S_OK;
+    }
+    STDMETHODIMP SetVolumePair(ULONG, ULONG) override { return S_OK; }
+    STDMETHODIMP GetPosition(ULONG64* bytes) override
+    {
+        *bytes = 0;
+        return S_OK;
+    }
+    STDMETHODIMP_(BOOLEAN) IsConnected() override { return TRUE; }
+    STDMETHODIMP SetChannelVolume(LONG, ULONG) override { return S_OK; }
+    STDMETHODIMP Connect() override { return S_OK; }
+    // IDsDriverPropertySet
+    STDMETHODIMP Get(PDSPROPERTY property, PVOID, ULONG, PVOID data, ULONG dataBytes, PULONG returned) override
+    {
+        calls.push_back({false, *property, {}, dataBytes});
+        const ULONG n = dataBytes < answer.size() ? dataBytes : static_cast<ULONG>(answer.size());
+        if (data && n)
+            std::memcpy(data, answer.data(), n);
+        if (returned)
+            *returned = n;
+        return result;
+    }
+    STDMETHODIMP Set(PDSPROPERTY property, PVOID, ULONG, PVOID data, ULONG dataBytes) override
+    {
+        const auto* bytes = static_cast<const UCHAR*>(data);
+        calls.push_back({true, *property, std::vector<UCHAR>(bytes, bytes + (data ? dataBytes : 0)), dataBytes});
+        return result;
+    }
+    STDMETHODIMP QuerySupport(REFGUID set, ULONG id, PULONG value) override
+    {
+        supportSet = set;
+        supportId = id;
+        *value = support;
+        return result;
+    }
+
+    ULONG refs = 0;
+    bool propertySet = true;
+    HRESULT result = S_OK;
+    ULONG support = KSPROPERTY_SUPPORT_GET | KSPROPERTY_SUPPORT_SET;
+    GUID supportSet = {};
+    ULONG supportId = 0xFFFFFFFF;
+    ULONG frequency = 0;
+    std::vector<UCHAR> answer;
+    std::vector<Call> calls;
+};
+
+// An effect property object that records what reached it.
+class FakeEffectProperty : public IEffectProperty {
+public:
+    STDMETHODIMP QueryInterface(REFIID, void** object) override
+    {
+        *object = nullptr;
+        return STATUS_INVALID_PARAMETER;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+    STDMETHODIMP_(ULONG) Release() override { return --refs; }
+    STDMETHODIMP SetValue(PVOID value, ULONG size) override
+    {
+        lastValue = value;
+        lastSize = size;
+        ++sets;
+        return result;
+    }
+    STDMETHODIMP Reserved() override { return STATUS_NOT_IMPLEMENTED; }
+    STDMETHODIMP GetValue(PVOID value, ULONG size) override
+    {
+        lastValue = value;
+        lastSize = size;
+        ++gets;
+        return result;
+    }
+    STDMETHODIMP ProcessCapture(SHORT*, ULONG) override { return STATUS_NOT_IMPLEMENTED; }
+    STDMETHODIMP Reset() override { return STATUS_NOT_IMPLEMENTED; }
+
+    ULONG refs = 0;
+    NTSTATUS result = STATUS_SUCCESS;
+    PVOID lastValue = nullptr;
+    ULONG lastSize = 0;
+    ULONG sets = 0;
+    ULONG gets = 0;
 };
 
 }  // namespace kx::wave::test
