@@ -491,18 +491,22 @@ VOID CUSBStream::ClearCounters()
     InterlockedExchange(&m_DropPacket, 0);
 }
 
-NTSTATUS CUSBStream::SetSampleRate(ULONG rate)
+NTSTATUS CUSBStream::SetEndpointRate(ULONG rate)
+{
+    UCHAR bytes[3] = {UCHAR(rate), UCHAR(rate >> 8), UCHAR(rate >> 16)};
+    URB urb = {};
+    UsbBuildVendorClassRequest(&urb, URB_FUNCTION_CLASS_ENDPOINT, USBD_TRANSFER_DIRECTION_OUT, bytes, 3, uac::SET_CUR,
+                               kRateControlSelector, m_Endpoints.dataAddress);
+    return m_DeviceIo->SubmitUrbSynchronously(&urb);
+}
+
+NTSTATUS CUSBStream::SetClockRate(ULONG rate)
 {
     UCHAR bytes[4] = {UCHAR(rate), UCHAR(rate >> 8), UCHAR(rate >> 16), UCHAR(rate >> 24)};
     URB urb = {};
-    if (m_ClockSourceId) {
-        USHORT index = USHORT(m_ClockSourceId << 8 | m_DeviceIo->GetInterfaceNumber());
-        UsbBuildVendorClassRequest(&urb, URB_FUNCTION_CLASS_INTERFACE, USBD_TRANSFER_DIRECTION_OUT, bytes, 4,
-                                   uac::SET_CUR, kRateControlSelector, index);
-    } else {
-        UsbBuildVendorClassRequest(&urb, URB_FUNCTION_CLASS_ENDPOINT, USBD_TRANSFER_DIRECTION_OUT, bytes, 3,
-                                   uac::SET_CUR, kRateControlSelector, m_Endpoints.dataAddress);
-    }
+    USHORT index = USHORT(m_ClockSourceId << 8 | m_DeviceIo->GetInterfaceNumber());
+    UsbBuildVendorClassRequest(&urb, URB_FUNCTION_CLASS_INTERFACE, USBD_TRANSFER_DIRECTION_OUT, bytes, 4, uac::SET_CUR,
+                               kRateControlSelector, index);
     return m_DeviceIo->SubmitUrbSynchronously(&urb);
 }
 
@@ -510,8 +514,16 @@ NTSTATUS CUSBStream::SelectAlternateSetting(UCHAR alternateSetting)
 {
     if (!m_DeviceIo)
         return STATUS_INVALID_DEVICE_STATE;
+    const ULONG rate = m_CurrentFormat.Format.nSamplesPerSec;
+    NTSTATUS status = STATUS_SUCCESS;
+    // The clock runs at the new rate before the interface starts streaming.
+    if (alternateSetting && m_ClockSourceId) {
+        status = SetClockRate(rate);
+        if (!NT_SUCCESS(status))
+            return status;
+    }
     PUSBD_INTERFACE_INFORMATION information = nullptr;
-    NTSTATUS status = m_DeviceIo->SelectAlternateSetting(m_InterfaceNumber, alternateSetting, &information);
+    status = m_DeviceIo->SelectAlternateSetting(m_InterfaceNumber, alternateSetting, &information);
     if (!NT_SUCCESS(status))
         return status;
     m_Information = alternateSetting ? information : nullptr;
@@ -527,7 +539,7 @@ NTSTATUS CUSBStream::SelectAlternateSetting(UCHAR alternateSetting)
     }
     if (m_DataPipeIndex == 0xFFFFFFFF)
         return STATUS_DEVICE_CONFIGURATION_ERROR;
-    return SetSampleRate(m_CurrentFormat.Format.nSamplesPerSec);
+    return m_ClockSourceId ? STATUS_SUCCESS : SetEndpointRate(rate);
 }
 
 NTSTATUS CUSBStream::SelectZeroBandwidth() { return SelectAlternateSetting(0); }

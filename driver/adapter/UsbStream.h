@@ -171,7 +171,12 @@ protected:
     NTSTATUS StopLocked();
     NTSTATUS RestartLocked();
     NTSTATUS RecoverLocked();
-    NTSTATUS SetSampleRate(ULONG rate);
+    // Class 1.0: the data endpoint's sampling-frequency control, once the
+    // setting is selected.
+    NTSTATUS SetEndpointRate(ULONG rate);
+    // Class 2.0 (a clock source id given): the clock's sampling frequency,
+    // programmed before a streaming setting is selected.
+    virtual NTSTATUS SetClockRate(ULONG rate);
     const StreamAltFormat* FindAltFormat(const WAVEFORMATEXTENSIBLE* format);
     VOID NotifyFormat(StreamClient* client, BOOLEAN restart);
     StreamClient* FirstClient(ULONG list);

@@ -279,7 +279,6 @@ VOID CUSBStream10Render::CompleteFeedback(PIRP irp)
 {
     _URB_ISOCH_TRANSFER& x = m_FeedbackUrb->UrbIsochronousTransfer;
     BOOLEAN highSpeed = m_DeviceIo->IsHighSpeed();
-    ULONG need = highSpeed ? 4 : 3;
     NTSTATUS status = irp->IoStatus.Status;
     if (!NT_SUCCESS(status) && status != STATUS_CANCELLED && m_State == UsbStreamRunning) {
         // The feedback pipe belongs to the streaming interface: its failure
@@ -294,11 +293,13 @@ VOID CUSBStream10Render::CompleteFeedback(PIRP irp)
         // The newest packet that carries a whole value.
         for (ULONG i = x.NumberOfPackets; i-- > 0;) {
             const USBD_ISO_PACKET_DESCRIPTOR& p = x.IsoPacket[i];
-            if (USBD_ERROR(p.Status) || p.Length < need || p.Offset + need > x.TransferBufferLength)
+            if (USBD_ERROR(p.Status) || p.Offset > x.TransferBufferLength)
                 continue;
-            const UCHAR* b = m_FeedbackData + p.Offset;
-            ULONG value = ULONG(b[0]) | ULONG(b[1]) << 8 | ULONG(b[2]) << 16 | (need == 4 ? ULONG(b[3]) << 24 : 0);
-            ULONGLONG rate = FeedbackToMilliHz(value, highSpeed, m_Rate);
+            ULONG length = p.Length < x.TransferBufferLength - p.Offset ? p.Length : x.TransferBufferLength - p.Offset;
+            ULONGLONG rate = 0;
+            if (!DecodeFeedback(m_FeedbackData + p.Offset, length > kFeedbackBytes ? kFeedbackBytes : length,
+                                highSpeed, &rate))
+                continue;
             if (rate)
                 m_RateMilliHz = rate;
             ++m_FeedbackReads;
@@ -307,4 +308,14 @@ VOID CUSBStream10Render::CompleteFeedback(PIRP irp)
     }
     InterlockedExchange(&m_FeedbackBusy, 0);
     EndOutstandingTransfer();
+}
+
+BOOLEAN CUSBStream10Render::DecodeFeedback(const UCHAR* data, ULONG length, BOOLEAN highSpeed, ULONGLONG* rateMilliHz)
+{
+    ULONG need = highSpeed ? 4 : 3;
+    if (length < need)
+        return FALSE;
+    ULONG value = ULONG(data[0]) | ULONG(data[1]) << 8 | ULONG(data[2]) << 16 | (need == 4 ? ULONG(data[3]) << 24 : 0);
+    *rateMilliHz = FeedbackToMilliHz(value, highSpeed, m_Rate);
+    return TRUE;
 }

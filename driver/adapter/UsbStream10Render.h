@@ -37,6 +37,9 @@ protected:
     NTSTATUS SizeTransfers(const StreamEndpoints& endpoints, ULONG* urbBytes, ULONG* dataBytes) override;
     NTSTATUS OpenVariant() override;
     VOID CloseVariant() override;
+    // Reads one feedback packet of `length` bytes: FALSE when it holds no
+    // whole value; else *rateMilliHz is the rate it stands for (0: refused).
+    virtual BOOLEAN DecodeFeedback(const UCHAR* data, ULONG length, BOOLEAN highSpeed, ULONGLONG* rateMilliHz);
 
 private:
     static constexpr ULONG kFeedbackBytes = 4;
