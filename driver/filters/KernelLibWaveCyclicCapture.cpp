@@ -1,17 +1,78 @@
-// The capture side of the wave miniport: the physical capture endpoint and
-// the capture wave stream. Until the endpoint is part of the driver a
-// capture filter offers its pins but opens no stream.
+// The capture side of the wave miniport: the physical capture endpoint
+// (made at Init, after the engine step) and the one capture wave stream of
+// pin 0, which attaches to it.
+//
+//   USB stream --code 4--> CPhysCapture --> CMiniportWaveStreamCapture (pin 0) --> port
 #include "KernelLibWaveCyclic.h"
 
-NTSTATUS CKernelLibWaveCyclic::InitCapture() { return STATUS_SUCCESS; }
+#include "MiniportWaveStreamCapture.h"
+#include "PhysCapture.h"
 
-NTSTATUS CKernelLibWaveCyclic::NewCaptureStream(PMINIPORTWAVECYCLICSTREAM*, PUNKNOWN, POOL_TYPE, ULONG, PKSDATAFORMAT,
-                                                PDMACHANNEL*, PSERVICEGROUP*)
+namespace {
+
+constexpr ULONG kPhysCaptureTag = KX_POOL_TAG("PCAP");
+constexpr ULONG kCaptureStreamTag = KX_POOL_TAG("WAVC");
+
+}  // namespace
+
+NTSTATUS CKernelLibWaveCyclic::InitCapture()
 {
-    return STATUS_NOT_SUPPORTED;
+    PAGED_CODE();
+    const WAVEFORMATEXTENSIBLE format = CurrentFormat();
+    auto* endpoint = new (NonPagedPool, kPhysCaptureTag) CPhysCapture(m_Stream, format);
+    if (!endpoint)
+        return STATUS_INSUFFICIENT_RESOURCES;
+    endpoint->AddRef();
+    IPhysCapture* capture = nullptr;
+    NTSTATUS status = endpoint->QueryInterface(IID_IPhysCapture, reinterpret_cast<PVOID*>(&capture));
+    endpoint->Release();
+    if (!NT_SUCCESS(status))
+        return status;
+    m_PhysCapture = capture;
+    return capture->Init();
 }
 
-VOID CKernelLibWaveCyclic::CapturePowerChange(ULONG) {}
+NTSTATUS CKernelLibWaveCyclic::NewCaptureStream(PMINIPORTWAVECYCLICSTREAM* stream, PUNKNOWN outerUnknown,
+                                                POOL_TYPE poolType, ULONG pin, PKSDATAFORMAT dataFormat,
+                                                PDMACHANNEL* dmaChannel, PSERVICEGROUP* serviceGroup)
+{
+    PAGED_CODE();
+    // Only a capture filter's streaming pin streams out of the device.
+    if (!dataFormat)
+        return STATUS_INVALID_PARAMETER;
+    if (!IsCapture() || !m_PhysCapture || pin != kWaveStreamingPin || !m_ServiceGroup)
+        return STATUS_NOT_SUPPORTED;
+    if (__atomic_load_n(&m_CaptureStreamOpen, __ATOMIC_ACQUIRE))
+        return STATUS_INSUFFICIENT_RESOURCES;
+    auto* capture = new (poolType, kCaptureStreamTag) CMiniportWaveStreamCapture(
+        outerUnknown, this, static_cast<IPhysCapture*>(m_PhysCapture), m_ServiceGroup, &m_CaptureStreamOpen);
+    if (!capture)
+        return STATUS_INSUFFICIENT_RESOURCES;
+    capture->AddRef();
+    NTSTATUS status = capture->Init(dataFormat, dataFormat->FormatSize);
+    if (NT_SUCCESS(status)) {
+        __atomic_store_n(&m_CaptureStreamOpen, 1u, __ATOMIC_RELEASE);
+        *stream = static_cast<IMiniportWaveCyclicStream*>(capture);
+        (*stream)->AddRef();
+        *dmaChannel = static_cast<IDmaChannel*>(capture);
+        (*dmaChannel)->AddRef();
+        *serviceGroup = m_ServiceGroup;
+        m_ServiceGroup->AddRef();
+    }
+    capture->Release();
+    return status;
+}
+
+VOID CKernelLibWaveCyclic::CapturePowerChange(ULONG deviceState)
+{
+    if (!m_PhysCapture)
+        return;
+    IPhysCapturePower* power = nullptr;
+    if (NT_SUCCESS(m_PhysCapture->QueryInterface(IID_IPhysCapturePower, reinterpret_cast<PVOID*>(&power)))) {
+        power->PowerChange(deviceState);
+        power->Release();
+    }
+}
 
 VOID CKernelLibWaveCyclic::ReleaseCapture()
 {
