@@ -139,6 +139,22 @@ bool AnyPinOpen(PcDevice* device)
     return false;
 }
 
+VOID RemoveDeviceFromPorts(PcDevice* device)
+{
+    std::vector<CPortBase*> ports;
+    {
+        MutexScope scope(&device->lock);
+        for (const Subdevice& s : device->subdevices) {
+            s.port->AddRefObject();
+            ports.push_back(s.port);
+        }
+    }
+    for (CPortBase* port : ports) {
+        port->DeviceRemoved();
+        port->ReleaseObject();
+    }
+}
+
 NTSTATUS DispatchPnp(PcDevice* device, PDEVICE_OBJECT fdo, PIRP irp, PIO_STACK_LOCATION stack)
 {
     NTSTATUS status;
@@ -171,6 +187,8 @@ NTSTATUS DispatchPnp(PcDevice* device, PDEVICE_OBJECT fdo, PIRP irp, PIO_STACK_L
         return Forward(device, irp);
     case IRP_MN_SURPRISE_REMOVAL:
         device->removed = true;
+        // Subdevices the driver left registered lose their device too.
+        RemoveDeviceFromPorts(device);
         irp->IoStatus.Status = STATUS_SUCCESS;
         return Forward(device, irp);
     case IRP_MN_REMOVE_DEVICE: {

@@ -241,6 +241,7 @@ CPortBase::CPortBase()
     KeInitializeMutex(&m_lock, 0);
     KeInitializeSpinLock(&m_eventLock);
     InitializeListHead(&m_events);
+    InitializeListHead(&m_pins);
 }
 
 CPortBase::~CPortBase()
@@ -324,8 +325,20 @@ VOID CPortBase::PowerChange(POWER_STATE state)
         m_powerNotify->PowerChangeNotify(state);
 }
 
+VOID CPortBase::DeviceRemoved()
+{
+    MutexScope scope(&m_lock);
+    if (m_removed)
+        return;
+    m_removed = true;
+    for (PLIST_ENTRY link = m_pins.Flink; link != &m_pins; link = link->Flink)
+        reinterpret_cast<CPinObject::PortLink*>(link)->pin->DeviceRemoved();
+}
+
 VOID CPortBase::ReleaseChildren()
 {
+    // Pins left open lose their device with the miniport.
+    DeviceRemoved();
     PPOWERNOTIFY notify;
     PMINIPORT miniport;
     {

@@ -15,6 +15,16 @@ class CPinObject : public CKsObject {
 public:
     ULONG m_pinId = 0;
     LIST_ENTRY m_enabledEvents;  // KSEVENT_ENTRY::OwnerEntry
+    // In the port's list of open pins, under its lock.
+    struct PortLink {
+        LIST_ENTRY entry;  // first: the list holds &entry
+        CPinObject* pin;
+    } m_portLink = {{}, this};
+
+    // The device is gone: queued packets complete with STATUS_DEVICE_REMOVED,
+    // the miniport's stream goes to STOP, new packets and runs are refused;
+    // only closing is left. Called once, with the port's lock held.
+    virtual VOID DeviceRemoved() = 0;
 
     // The miniport's stream, handed as MinorTarget.
     virtual PUNKNOWN StreamUnknown() = 0;
@@ -103,6 +113,10 @@ public:
     // Drops the miniport (and with it the descriptor): the port is no
     // longer a subdevice. Open files then get STATUS_DEVICE_REMOVED.
     VOID ReleaseChildren();
+    // The device is gone (surprise removal, or the subdevice unregistered
+    // under open pins): every open pin is told, once.
+    VOID DeviceRemoved();
+    bool Removed() const { return m_removed; }
     LONG m_openPins = 0;
 
     // Routing for a filter (pin null) or a pin.
@@ -130,6 +144,8 @@ protected:
 
     PDEVICE_OBJECT m_device = nullptr;
     PMINIPORT m_miniport = nullptr;
+    LIST_ENTRY m_pins;  // CPinObject::m_portLink.entry of the open pins, under m_lock
+    bool m_removed = false;
     PPOWERNOTIFY m_powerNotify = nullptr;
     PPCFILTER_DESCRIPTOR m_descriptor = nullptr;
 

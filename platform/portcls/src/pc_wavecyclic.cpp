@@ -72,6 +72,7 @@ public:
 
     // CPinObject
     PUNKNOWN StreamUnknown() override { return m_stream; }
+    VOID DeviceRemoved() override;
     NTSTATUS PortProperty(const KSPROPERTY& property, ULONG verb, PVOID instance, ULONG instanceSize, PVOID value,
                           ULONG valueSize, ULONG_PTR* information) override;
 
@@ -81,7 +82,9 @@ private:
     ~CWaveCyclicPin() override;
     PVOID FindInterface(REFIID iid) override;
 
-    NTSTATUS SetState(KSSTATE target);
+    // Walks the stream through every state to `target`. Forced, a state
+    // the stream refuses is taken all the same (a device that is gone).
+    NTSTATUS SetState(KSSTATE target, bool force = false);
     NTSTATUS QueueStreamIrp(PIRP irp, PIO_STACK_LOCATION stack);
     static VOID CancelStreamIrp(PDEVICE_OBJECT device, PIRP irp);
 
@@ -94,7 +97,9 @@ private:
     // Takes the head IRP off the queue for completion; false when a cancel
     // routine owns it.
     bool FinishHead(PLIST_ENTRY done);
-    VOID FlushQueue(PLIST_ENTRY done);
+    // Every queued packet goes to `done`, completed with `status` (a
+    // capture packet that holds data keeps it and succeeds).
+    VOID FlushQueue(PLIST_ENTRY done, NTSTATUS status = STATUS_CANCELLED);
     static VOID CompleteList(PLIST_ENTRY done);
     // Services now from PASSIVE_LEVEL.
     VOID ServiceNow();
@@ -128,6 +133,7 @@ private:
     ULONGLONG m_silencePlayed = 0;
     ULONG m_underruns = 0;
     ULONG m_overruns = 0;
+    bool m_removed = false;  // the device is gone: no packets, no runs
 };
 
 class CPortWaveCyclic final : public CPortBase, public IPortWaveCyclic {
@@ -204,6 +210,8 @@ protected:
             return status;
         }
         file->FsContext = static_cast<CKsObject*>(pin);
+        // The caller holds the port's lock.
+        InsertTailList(&m_pins, &pin->m_portLink.entry);
         return STATUS_SUCCESS;
     }
 
@@ -293,10 +301,13 @@ VOID CWaveCyclicPin::Close()
     KeReleaseSpinLock(&m_lock, irql);
     CompleteList(&done);
     m_port->DisableAllEvents(this, &m_enabledEvents);
-    if (m_pinId < 64) {
+    {
         MutexScope scope(m_port->Lock());
-        m_filter->m_pinInstances[m_pinId]--;
-        m_port->m_globalInstances[m_pinId]--;
+        RemoveEntryList(&m_portLink.entry);
+        if (m_pinId < 64) {
+            m_filter->m_pinInstances[m_pinId]--;
+            m_port->m_globalInstances[m_pinId]--;
+        }
     }
     // The service group's reference goes in the destructor's RemoveMember.
     if (m_group) {
@@ -305,6 +316,19 @@ VOID CWaveCyclicPin::Close()
         m_group = nullptr;
     }
     Release();
+}
+
+VOID CWaveCyclicPin::DeviceRemoved()
+{
+    LIST_ENTRY done;
+    InitializeListHead(&done);
+    KIRQL irql;
+    KeAcquireSpinLock(&m_lock, &irql);
+    m_removed = true;
+    FlushQueue(&done, STATUS_DEVICE_REMOVED);
+    KeReleaseSpinLock(&m_lock, irql);
+    CompleteList(&done);
+    SetState(KSSTATE_STOP, true);
 }
 
 VOID CWaveCyclicPin::Cleanup()
@@ -393,6 +417,8 @@ NTSTATUS CWaveCyclicPin::PortProperty(const KSPROPERTY& property, ULONG verb, PV
         std::memcpy(&requested, value, sizeof(requested));
         if (requested < KSSTATE_STOP || requested > KSSTATE_RUN)
             return STATUS_INVALID_PARAMETER;
+        if (m_removed && requested != KSSTATE_STOP)
+            return STATUS_DEVICE_REMOVED;
         return SetState(static_cast<KSSTATE>(requested));
     }
     if (format) {
@@ -450,12 +476,12 @@ NTSTATUS CWaveCyclicPin::PortProperty(const KSPROPERTY& property, ULONG verb, PV
 }
 
 // KS moves a pin through every state in between: STOP, ACQUIRE, PAUSE, RUN.
-NTSTATUS CWaveCyclicPin::SetState(KSSTATE target)
+NTSTATUS CWaveCyclicPin::SetState(KSSTATE target, bool force)
 {
     while (m_state != target) {
         KSSTATE next = static_cast<KSSTATE>(m_state < target ? m_state + 1 : m_state - 1);
         NTSTATUS status = m_stream->SetState(next);
-        if (!NT_SUCCESS(status))
+        if (!NT_SUCCESS(status) && !force)
             return status;
         LIST_ENTRY done;
         InitializeListHead(&done);
@@ -511,9 +537,10 @@ NTSTATUS CWaveCyclicPin::QueueStreamIrp(PIRP irp, PIO_STACK_LOCATION stack)
 
     KIRQL irql;
     KeAcquireSpinLock(&m_lock, &irql);
-    if (m_state == KSSTATE_STOP) {
+    if (m_removed || m_state == KSSTATE_STOP) {
+        const NTSTATUS refused = m_removed ? STATUS_DEVICE_REMOVED : STATUS_INVALID_DEVICE_STATE;
         KeReleaseSpinLock(&m_lock, irql);
-        return CompleteIrp(irp, STATUS_INVALID_DEVICE_STATE, 0);
+        return CompleteIrp(irp, refused, 0);
     }
     StreamIrp::Pin(irp) = this;
     StreamIrp::Header(irp) = 0;
@@ -555,7 +582,7 @@ bool CWaveCyclicPin::FinishHead(PLIST_ENTRY done)
     return true;
 }
 
-VOID CWaveCyclicPin::FlushQueue(PLIST_ENTRY done)
+VOID CWaveCyclicPin::FlushQueue(PLIST_ENTRY done, NTSTATUS status)
 {
     PLIST_ENTRY link = m_queue.Flink;
     while (link != &m_queue) {
@@ -566,7 +593,7 @@ VOID CWaveCyclicPin::FlushQueue(PLIST_ENTRY done)
         RemoveEntryList(StreamIrp::Link(irp));
         // A capture packet keeps what it already holds.
         bool partial = m_capture && (StreamIrp::Header(irp) != 0 || StreamIrp::Offset(irp) != 0);
-        irp->IoStatus.Status = partial ? STATUS_SUCCESS : STATUS_CANCELLED;
+        irp->IoStatus.Status = partial ? STATUS_SUCCESS : status;
         if (!partial)
             irp->IoStatus.Information = 0;
         InsertTailList(done, StreamIrp::Link(irp));

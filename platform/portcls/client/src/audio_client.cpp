@@ -398,6 +398,11 @@ struct Packet {
     bool busy;
 };
 
+// A pin that returns no packet for this long beyond what its queue holds
+// has stopped serving the client (a device gone without the port noticing,
+// a driver that lost its clock).
+constexpr ULONGLONG kStallMs = 2000;
+
 }  // namespace
 
 NTSTATUS KsPin::Stream(bool capture, BYTE* data, SIZE_T bytes, const StreamOptions& options) const
@@ -431,7 +436,11 @@ NTSTATUS KsPin::Stream(bool capture, BYTE* data, SIZE_T bytes, const StreamOptio
     SIZE_T submitted = 0;
     NTSTATUS result = STATUS_SUCCESS;
     bool running = !options.run;
+    bool stopped = false;  // moved to STOP to get the queued packets back
     ULONG code = capture ? IOCTL_KS_READ_STREAM : IOCTL_KS_WRITE_STREAM;
+    const ULONG packetMs = options.packetMs ? options.packetMs : 10;
+    LARGE_INTEGER stall;
+    stall.QuadPart = -static_cast<LONGLONG>((static_cast<ULONGLONG>(packetMs) * options.outstanding + kStallMs) * 10000);
 
     for (;;) {
         // Keep every free packet queued while data is left.
@@ -470,10 +479,16 @@ NTSTATUS KsPin::Stream(bool capture, BYTE* data, SIZE_T bytes, const StreamOptio
         if (waits.empty())
             break;
         std::vector<KWAIT_BLOCK> blocks(waits.size());
+        // Once stopped the port owes every packet back at once; the packets
+        // are the IRPs' buffers, so they are waited for however long it takes.
         NTSTATUS wait = KeWaitForMultipleObjects(static_cast<ULONG>(waits.size()), waits.data(), WaitAny, Executive,
-                                                 KernelMode, FALSE, nullptr, blocks.data());
-        if (!NT_SUCCESS(wait) && NT_SUCCESS(result)) {
-            result = wait;
+                                                 KernelMode, FALSE, stopped ? nullptr : &stall, blocks.data());
+        if (wait == STATUS_TIMEOUT) {
+            if (NT_SUCCESS(result))
+                result = STATUS_IO_TIMEOUT;
+        } else if (!NT_SUCCESS(wait)) {
+            if (NT_SUCCESS(result))
+                result = wait;
             break;
         }
         for (Packet& p : packets) {
@@ -483,9 +498,10 @@ NTSTATUS KsPin::Stream(bool capture, BYTE* data, SIZE_T bytes, const StreamOptio
             if (!NT_SUCCESS(p.iosb.Status) && NT_SUCCESS(result))
                 result = p.iosb.Status;
         }
-        if (!NT_SUCCESS(result)) {
+        if (!NT_SUCCESS(result) && !stopped) {
             // Stop so the port gives back what is still queued.
             MoveTo(KSSTATE_STOP);
+            stopped = true;
         }
     }
     ObDereferenceObject(top);

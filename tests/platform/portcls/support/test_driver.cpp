@@ -424,6 +424,8 @@ private:
     static VOID Tick(PKDPC, PVOID context, PVOID, PVOID)
     {
         auto* s = static_cast<CTestStream*>(context);
+        if (g_world->stalled)
+            return;
         ULONGLONG elapsed = KeQueryInterruptTime() - s->m_runStart;
         ULONGLONG due = s->m_doneAtStart +
                         elapsed * s->m_format.nSamplesPerSec / 10000000ull * s->m_format.nBlockAlign;

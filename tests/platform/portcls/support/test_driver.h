@@ -59,6 +59,8 @@ struct World {
     BOOL mute = FALSE;
     ULONG bufferBytes = 19200;  // DMA buffer of each new stream (100 ms at 48 kHz stereo 16-bit)
     bool wavePowerNotify = true;
+    // The "device" of every stream stops moving (and notifying) while set.
+    bool stalled = false;
     IPortEvents* topologyEvents = nullptr;  // while the topology miniport lives
     // Set by the start routine, not counted.
     PDEVICE_OBJECT device = nullptr;

@@ -145,7 +145,11 @@ public:
     // The format the pin was created with.
     const WAVEFORMATEX* WaveFormat() const;
 
-    // Streams `bytes` of PCM into a render pin, paced by the device.
+    // Streams `bytes` of PCM into a render pin, paced by the device. A
+    // failed packet (STATUS_DEVICE_REMOVED once the device is gone) ends
+    // the stream: the pin goes to STOP, the queued packets come back and
+    // the first failure is returned. So does a pin that returns no packet
+    // for 2 s beyond what its queue holds (STATUS_IO_TIMEOUT).
     NTSTATUS Render(const BYTE* data, SIZE_T bytes, const StreamOptions& options = {}) const;
     // Fills `bytes` of `data` from a capture pin.
     NTSTATUS Capture(BYTE* data, SIZE_T bytes, const StreamOptions& options = {}) const;

@@ -1,0 +1,428 @@
+// Playing across the life of the device, on the class 1.0 headset: render
+// pins started, stopped and closed in every order, the headset unplugged
+// mid-play and plugged back, the system suspended and resumed mid-play, and
+// the device idling into selective suspend. Every scenario ends with a
+// fresh pin whose tone must reach the wire, then the device goes away and
+// the driver unloads: no client may hang, no pool block, timer or system
+// thread may be left, and the verifier must stay silent.
+#include "TempPath.h"
+#include "KelvanexDriver.h"
+
+#include "headset/Fixtures.h"
+#include "headset/Headset.h"
+#include "ksclient/audio_client.h"
+#include "nt/dbg.h"
+#include "nt/devif.h"
+#include "nt/pnp.h"
+#include "nt/sim.h"
+#include "nt/verifier.h"
+#include "nt/zw.h"
+#include "usb/UsbBus.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UCHAR kPlaybackInterface = 1;
+constexpr ULONG kRate = 44100;
+constexpr double kAmplitude = 6000;
+// Tones of the two scenario pins and of the final play.
+constexpr double kToneA = 1000, kToneB = 1500, kToneFinal = 2500;
+constexpr ULONG kFinalMs = 500;
+// A client whose stream outlives its deadline by this much is hung.
+constexpr ULONGLONG kHangMs = 5000;
+// After an unplug a stream must end within this.
+constexpr ULONGLONG kPromptMs = 500;
+
+ULONGLONG Ms(ULONGLONG ms) { return ms * 10000; }
+
+void Sleep(ULONG ms)
+{
+    LARGE_INTEGER interval;
+    interval.QuadPart = -static_cast<LONGLONG>(Ms(ms));
+    KeDelayExecutionThread(KernelMode, FALSE, &interval);
+}
+
+// The verifier's reports, counted and printed; none is expected.
+struct Violations {
+    ULONG count = 0;
+    std::string last;
+    static VOID Handler(NT_VIOLATION kind, PCSTR call, PCSTR message, PVOID context)
+    {
+        auto* self = static_cast<Violations*>(context);
+        ++self->count;
+        self->last = std::string(call) + ": " + message + " [" + NtVerifierViolationName(kind) + "]";
+        std::fprintf(stderr, "KERNEL VERIFIER: %s\n", self->last.c_str());
+    }
+};
+
+// One client: a pin on the headphone filter and the thread that streams a
+// tone into it.
+struct Player {
+    kx::ksclient::KsFilter filter;
+    kx::ksclient::KsPin pin;
+    std::vector<SHORT> samples;
+    double frequency = 0;
+    KEVENT done;
+    bool streaming = false;
+    NTSTATUS result = STATUS_PENDING;
+    ULONGLONG endedAt = 0;
+
+    Player() { KeInitializeEvent(&done, NotificationEvent, TRUE); }
+
+    NTSTATUS Open()
+    {
+        NTSTATUS status = filter.Open(u"HPOut00Wave");
+        if (!NT_SUCCESS(status))
+            return status;
+        KSDATAFORMAT_WAVEFORMATEX format = {};
+        format.DataFormat.FormatSize = kDataFormatWaveFormatExSize;
+        format.DataFormat.MajorFormat = KSDATAFORMAT_TYPE_AUDIO;
+        format.DataFormat.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
+        format.DataFormat.Specifier = KSDATAFORMAT_SPECIFIER_WAVEFORMATEX;
+        format.WaveFormatExt.Format = {WAVE_FORMAT_PCM, 2, kRate, kRate * 4, 4, 16, 0};
+        return filter.CreatePin(0, &format.DataFormat, &pin);
+    }
+    static VOID Run(PVOID context)
+    {
+        auto* self = static_cast<Player*>(context);
+        self->result = self->pin.Render(reinterpret_cast<const BYTE*>(self->samples.data()), self->samples.size() * 2);
+        self->endedAt = NtSimNow();
+        KeSetEvent(&self->done, 0, FALSE);
+    }
+    bool Play(double tone, ULONG ms)
+    {
+        frequency = tone;
+        const ULONG frames = kRate * ms / 1000;
+        samples.resize(2 * frames);
+        for (ULONG i = 0; i < frames; ++i)
+            samples[2 * i] = samples[2 * i + 1] =
+                static_cast<SHORT>(std::lround(kAmplitude * std::sin(2 * M_PI * tone * i / kRate)));
+        result = STATUS_PENDING;
+        KeClearEvent(&done);
+        streaming = true;
+        return NtSimStartThread("player", Run, this);
+    }
+    // Waits at most `ms` of simulated time for the stream to end.
+    bool Join(ULONGLONG ms)
+    {
+        if (!streaming)
+            return true;
+        LARGE_INTEGER timeout;
+        timeout.QuadPart = -static_cast<LONGLONG>(Ms(ms));
+        if (KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, &timeout) != STATUS_SUCCESS)
+            return false;
+        streaming = false;
+        return true;
+    }
+    void Close()
+    {
+        pin.Close();
+        filter.Close();
+    }
+};
+
+enum class Op {
+    Open,    // create the pin (STOP)
+    Play,    // stream `ms` of its tone on a thread (PAUSE, RUN, drain)
+    Finish,  // wait for the stream to end by itself; it must succeed
+    Stop,    // KSSTATE_STOP from the test thread, under a running stream
+    Pause,   // KSSTATE_PAUSE from the test thread
+    Close,   // the client's stream has ended (or is joined first); close the pin
+    Wait,    // let `ms` of time pass
+    Unplug,  // surprise removal; every stream must fail promptly
+    Replug,  // the headset on a new port, the driver starts again
+    Sleep,   // system S3
+    Wake,    // system S0
+    Idle,    // no file open for `ms`: the headset must be selectively suspended
+};
+
+struct Step {
+    Op op;
+    int player = 0;  // 0: A, 1: B
+    ULONG ms = 0;
+};
+
+struct Scenario {
+    const char* name;
+    std::vector<Step> steps;
+    // Least milliseconds of A's and B's tones the wire must carry.
+    ULONG wireMsA = 0;
+    ULONG wireMsB = 0;
+};
+
+constexpr int A = 0, B = 1;
+
+const Scenario kScenarios[] = {
+    {"AStartBStartAStopBClose",
+     {{Op::Open, A}, {Op::Open, B}, {Op::Play, A, 1500}, {Op::Wait, 0, 200}, {Op::Play, B, 800}, {Op::Wait, 0, 200},
+      {Op::Stop, A}, {Op::Close, A}, {Op::Finish, B}, {Op::Close, B}},
+     300, 600},
+    {"AStartBStartBStopAClose",
+     {{Op::Open, A}, {Op::Open, B}, {Op::Play, A, 1000}, {Op::Wait, 0, 100}, {Op::Play, B, 1500}, {Op::Wait, 0, 300},
+      {Op::Stop, B}, {Op::Close, B}, {Op::Finish, A}, {Op::Close, A}},
+     800, 200},
+    {"BOpensWhileAPlaysAndClosesFirst",
+     {{Op::Open, A}, {Op::Play, A, 1200}, {Op::Wait, 0, 300}, {Op::Open, B}, {Op::Play, B, 300}, {Op::Finish, B},
+      {Op::Close, B}, {Op::Finish, A}, {Op::Close, A}},
+     1000, 200},
+    {"AFinishesBPlaysAfterOnTheSameStream",
+     {{Op::Open, A}, {Op::Open, B}, {Op::Play, A, 400}, {Op::Finish, A}, {Op::Play, B, 400}, {Op::Finish, B},
+      {Op::Close, B}, {Op::Close, A}},
+     300, 300},
+    {"BothStoppedThenClosedInOpeningOrder",
+     {{Op::Open, A}, {Op::Open, B}, {Op::Play, A, 2000}, {Op::Play, B, 2000}, {Op::Wait, 0, 400}, {Op::Stop, A},
+      {Op::Stop, B}, {Op::Close, A}, {Op::Close, B}},
+     250, 250},
+    {"PausedThenRunAgain",
+     {{Op::Open, A}, {Op::Play, A, 1000}, {Op::Wait, 0, 300}, {Op::Pause, A}, {Op::Wait, 0, 200}, {Op::Stop, A},
+      {Op::Play, A, 400}, {Op::Finish, A}, {Op::Close, A}},
+     400, 0},
+    {"ClosingARunningPin",
+     {{Op::Open, A}, {Op::Open, B}, {Op::Play, A, 300}, {Op::Play, B, 2000}, {Op::Finish, A}, {Op::Close, A},
+      {Op::Wait, 0, 200}, {Op::Stop, B}, {Op::Close, B}},
+     250, 300},
+    {"UnplugWhilePlayingThenReplug",
+     {{Op::Open, A}, {Op::Open, B}, {Op::Play, A, 3000}, {Op::Play, B, 3000}, {Op::Wait, 0, 400}, {Op::Unplug},
+      {Op::Close, A}, {Op::Close, B}, {Op::Replug}},
+     250, 250},
+    {"UnplugWithAStoppedPinOpen",
+     {{Op::Open, A}, {Op::Open, B}, {Op::Play, A, 3000}, {Op::Wait, 0, 300}, {Op::Unplug}, {Op::Close, B},
+      {Op::Close, A}, {Op::Replug}},
+     200, 0},
+    {"UnplugAndTheClientClosesLate",
+     {{Op::Open, A}, {Op::Play, A, 3000}, {Op::Wait, 0, 300}, {Op::Unplug}, {Op::Wait, 0, 3000}, {Op::Close, A},
+      {Op::Replug}},
+     200, 0},
+    {"ReplugBeforeTheOldPinCloses",
+     {{Op::Open, A}, {Op::Play, A, 3000}, {Op::Wait, 0, 300}, {Op::Unplug}, {Op::Replug}, {Op::Wait, 0, 500},
+      {Op::Close, A}},
+     200, 0},
+    {"UnplugWhileSuspended",
+     {{Op::Open, A}, {Op::Play, A, 300}, {Op::Finish, A}, {Op::Sleep}, {Op::Unplug}, {Op::Close, A}, {Op::Wake},
+      {Op::Replug}},
+     250, 0},
+    {"UnplugWhileSelectivelySuspended", {{Op::Idle, 0, 12000}, {Op::Unplug}, {Op::Replug}}, 0, 0},
+    {"SleepLongerThanTheClientWaits",
+     {{Op::Open, A}, {Op::Play, A, 3000}, {Op::Wait, 0, 300}, {Op::Sleep}, {Op::Wait, 0, 5000}, {Op::Wake},
+      {Op::Close, A}},
+     250, 0},
+    {"SleepAndWakeWhilePlaying",
+     {{Op::Open, A}, {Op::Play, A, 3000}, {Op::Wait, 0, 400}, {Op::Sleep}, {Op::Wait, 0, 1000}, {Op::Wake},
+      {Op::Wait, 0, 200}, {Op::Close, A}},
+     300, 0},
+    {"SleepWithAnIdlePinOpen",
+     {{Op::Open, A}, {Op::Play, A, 300}, {Op::Finish, A}, {Op::Sleep}, {Op::Wait, 0, 500}, {Op::Wake},
+      {Op::Play, A, 400}, {Op::Finish, A}, {Op::Close, A}},
+     500, 0},
+    {"SelectiveSuspendThenPlay",
+     {{Op::Open, A}, {Op::Play, A, 300}, {Op::Finish, A}, {Op::Close, A}, {Op::Idle, 0, 12000}},
+     250, 0},
+};
+
+class LifecycleTest : public ::testing::TestWithParam<Scenario> {
+protected:
+    void SetUp() override
+    {
+        NtSimReset();
+        DbgLogSetEcho(getenv("KX_ECHO") != nullptr);
+        NtSimSetDeadlockTimeout(5000);
+        NtVerifierSetViolationHandler(Violations::Handler, &m_violations);
+        kx::nt::PnpReset();
+        kx::nt::DeviceInterfaceReset();
+        kx::nt::RegistryReset();
+        auto fixture = headset::StereoHeadset();
+        m_bus = std::make_unique<kxusb::VirtualUsbBus>();
+        ASSERT_EQ(m_bus->Initialize(), STATUS_SUCCESS);
+        m_headset = std::make_unique<headset::Headset>(fixture.descriptors, fixture.settings);
+        m_wire = kx::test::ProcessTempPath(std::string("kx-lifecycle-") + GetParam().name + ".wav").string();
+        m_headset->SetRecordPath(kPlaybackInterface, m_wire);
+        ASSERT_EQ(kx::nt::PnpLoadDriver(DriverEntry, u"KELVANEX", &m_driver), STATUS_SUCCESS);
+        Plug();
+    }
+    void TearDown() override
+    {
+        NtVerifierSetViolationHandler(nullptr, nullptr);
+        m_bus.reset();
+        m_headset.reset();
+        kx::nt::PnpReset();
+        kx::nt::RegistryReset();
+        std::filesystem::remove(m_wire);
+    }
+
+    void Plug()
+    {
+        ASSERT_EQ(m_bus->Connect(m_headset.get(), &m_port), STATUS_SUCCESS);
+        kx::nt::PnpDeviceDescription description;
+        // Each port its own instance: a replug may come while the old one
+        // still waits for its last file.
+        description.instanceId = u"USB\\VID_1234&PID_5678\\000" + std::u16string(1, static_cast<char16_t>(u'1' + m_old.size()));
+        description.hardwareId = u"USB\\VID_1234&PID_5678";
+        description.description = u"USB headset";
+        ASSERT_EQ(m_port->Plug(m_driver, description, &m_device), STATUS_SUCCESS);
+    }
+
+    // Joins a stream within `ms`; a hung client ends the run here, since
+    // its thread can neither be stopped nor left behind.
+    void JoinOrAbort(Player& player, ULONGLONG ms, const char* what)
+    {
+        if (player.Join(ms))
+            return;
+        std::fprintf(stderr, "%s: %s: the client's stream still runs %llu ms later: hung\n", GetParam().name, what,
+                     static_cast<unsigned long long>(ms));
+        std::fflush(stderr);
+        std::abort();
+    }
+
+    void Run(const Step& step)
+    {
+        Player& p = m_players[step.player];
+        switch (step.op) {
+        case Op::Open:
+            ASSERT_EQ(p.Open(), STATUS_SUCCESS);
+            break;
+        case Op::Play:
+            JoinOrAbort(p, kHangMs, "play");
+            ASSERT_TRUE(p.Play(step.player == A ? kToneA : kToneB, step.ms));
+            m_deadline[step.player] = NtSimNow() + Ms(step.ms);
+            break;
+        case Op::Finish:
+            JoinOrAbort(p, (m_deadline[step.player] - std::min(m_deadline[step.player], NtSimNow())) / 10000 + kHangMs,
+                        "finish");
+            EXPECT_EQ(p.result, STATUS_SUCCESS) << "player " << step.player;
+            break;
+        case Op::Stop:
+            EXPECT_EQ(p.pin.MoveTo(KSSTATE_STOP), STATUS_SUCCESS);
+            JoinOrAbort(p, kPromptMs, "stop");
+            break;
+        case Op::Pause:
+            EXPECT_EQ(p.pin.MoveTo(KSSTATE_PAUSE), STATUS_SUCCESS);
+            break;
+        case Op::Close:
+            JoinOrAbort(p, kHangMs, "close");
+            p.Close();
+            break;
+        case Op::Wait:
+            Sleep(step.ms);
+            break;
+        case Op::Unplug: {
+            const ULONGLONG at = NtSimNow();
+            ASSERT_EQ(m_port->Unplug(), STATUS_SUCCESS);
+            for (Player& q : m_players) {
+                if (!q.streaming)
+                    continue;
+                JoinOrAbort(q, kPromptMs, "unplug");
+                EXPECT_FALSE(NT_SUCCESS(q.result)) << "a stream over a removed device reported success";
+                EXPECT_LE(q.endedAt - at, Ms(kPromptMs));
+            }
+            break;
+        }
+        case Op::Replug:
+            m_old.push_back(m_device);
+            Plug();
+            break;
+        case Op::Sleep:
+            ASSERT_EQ(kx::nt::PnpSetSystemPower(PowerSystemSleeping3), STATUS_SUCCESS);
+            break;
+        case Op::Wake:
+            ASSERT_EQ(kx::nt::PnpSetSystemPower(PowerSystemWorking), STATUS_SUCCESS);
+            break;
+        case Op::Idle:
+            Sleep(step.ms);
+            EXPECT_TRUE(m_headset->Suspended()) << "the idle device was not selectively suspended";
+            break;
+        }
+    }
+
+    // Milliseconds of the wire that carry `frequency` at about the played
+    // level, counted in 20 ms blocks.
+    static ULONG ToneMs(const kx::ksclient::WavData& wav, double frequency)
+    {
+        const auto* s = reinterpret_cast<const SHORT*>(wav.samples.data());
+        const size_t frames = wav.samples.size() / 4;
+        const double rate = wav.format.Format.nSamplesPerSec;
+        const size_t block = static_cast<size_t>(rate / 50);
+        ULONG blocks = 0;
+        for (size_t start = 0; start + block <= frames; start += block) {
+            double re = 0, im = 0;
+            for (size_t i = 0; i < block; ++i) {
+                const double phase = 2 * M_PI * frequency * i / rate;
+                re += s[2 * (start + i)] * std::cos(phase);
+                im += s[2 * (start + i)] * std::sin(phase);
+            }
+            if (2 * std::sqrt(re * re + im * im) / block > kAmplitude / 2)
+                ++blocks;
+        }
+        return blocks * 20;
+    }
+
+    Violations m_violations;
+    std::unique_ptr<headset::Headset> m_headset;
+    std::unique_ptr<kxusb::VirtualUsbBus> m_bus;
+    kxusb::UsbPort* m_port = nullptr;
+    PDRIVER_OBJECT m_driver = nullptr;
+    kx::nt::PnpDevice* m_device = nullptr;
+    std::string m_wire;
+    Player m_players[2];
+    // Device instances of earlier plugs: gone once their last file closed.
+    std::vector<kx::nt::PnpDevice*> m_old;
+    ULONGLONG m_deadline[2] = {};
+};
+
+TEST_P(LifecycleTest, EndsCleanlyAndPlaysAgain)
+{
+    const Scenario& scenario = GetParam();
+    for (const Step& step : scenario.steps) {
+        Run(step);
+        if (HasFatalFailure())
+            return;
+    }
+    for (Player& p : m_players) {
+        JoinOrAbort(p, kHangMs, "end");
+        p.Close();
+    }
+
+    // A fresh client plays after whatever happened.
+    Player last;
+    ASSERT_EQ(last.Open(), STATUS_SUCCESS);
+    ASSERT_TRUE(last.Play(kToneFinal, kFinalMs));
+    JoinOrAbort(last, kFinalMs + kHangMs, "final play");
+    EXPECT_EQ(last.result, STATUS_SUCCESS);
+    last.Close();
+
+    // The device goes, the driver unloads clean.
+    for (kx::nt::PnpDevice* old : m_old)
+        EXPECT_EQ(kx::nt::PnpGetState(old), kx::nt::PnpState::Removed);
+    ASSERT_EQ(kx::nt::PnpQueryRemove(m_device, false), STATUS_SUCCESS);
+    EXPECT_EQ(kx::nt::PnpUnloadDriver(m_driver), STATUS_SUCCESS) << "pool left at unload";
+    EXPECT_EQ(NtSimLiveSystemThreadCount(), 0u);
+    m_headset->FlushRecordings();
+    m_bus.reset();  // its frame timer goes with it
+    EXPECT_EQ(NtSimQueuedTimerCount(), 0u) << "a timer outlived the driver";
+    EXPECT_EQ(m_violations.count, 0u) << m_violations.last;
+
+    kx::ksclient::WavData wav;
+    ASSERT_EQ(kx::ksclient::ReadWavFile(m_wire, &wav), STATUS_SUCCESS);
+    const headset::SinkCounters sink = m_headset->Sink(kPlaybackInterface);
+    EXPECT_EQ(sink.malformedPackets, 0u);
+    const ULONG final = ToneMs(wav, kToneFinal), a = ToneMs(wav, kToneA), b = ToneMs(wav, kToneB);
+    std::printf("%s: on the wire %u ms of A, %u ms of B, %u ms of the final play; A's stream %x, B's %x\n",
+                scenario.name, a, b, final, static_cast<unsigned>(m_players[A].result),
+                static_cast<unsigned>(m_players[B].result));
+    EXPECT_GE(final, kFinalMs - 100) << "the play after the events did not reach the wire";
+    EXPECT_GE(a, scenario.wireMsA);
+    EXPECT_GE(b, scenario.wireMsB);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, LifecycleTest, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+}  // namespace
