@@ -1,11 +1,15 @@
-// Fuzz target: arbitrary requests against a wave miniport (render or
-// capture) over a stream in miniature: property requests of any set, id,
-// verb, node and value size through every handler of the filter's
-// automation tables, data-range intersections with client ranges of any
-// size and content, and stream creation with arbitrary data formats. The
-// value buffer is exactly the size the request claims, so a handler that
-// reads or writes past it is caught by AddressSanitizer.
+// Fuzz target: arbitrary requests against a wave miniport (render,
+// render with a pass-through pin, or capture) over a stream in miniature:
+// property requests of any set, id, verb, node, instance and value size
+// through every handler of the filter's automation tables, on the filter
+// or on a render stream (with a stand-in voice that answers the
+// DirectSound sets, or with none), data-range intersections with client
+// ranges of any size and content on every pin, and stream creation with
+// arbitrary data formats. The value and instance buffers are exactly the
+// size the request claims, so a handler that reads or writes past them is
+// caught by AddressSanitizer.
 #include "KernelLibWaveCyclic.h"
+#include "MiniportWaveStreamRender.h"
 #include "WaveProperty.h"
 
 #include "nt/sim.h"
@@ -16,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+using kx::wave::test::FakeVoice;
 using kx::wave::test::Pcm;
 using kx::wave::test::WaveWorld;
 
@@ -47,9 +52,39 @@ private:
 
 struct Worlds {
     WaveWorld render;
+    WaveWorld passThrough;
     WaveWorld capture;
+    FakeVoice voice;
+    // Render streams of the render miniport: one playing the stand-in
+    // voice, one with no voice yet.
+    CMiniportWaveStreamRender* voiced = nullptr;
+    CMiniportWaveStreamRender* silent = nullptr;
     bool started = false;
+    ~Worlds()
+    {
+        if (voiced)
+            voiced->Release();
+        if (silent)
+            silent->Release();
+    }
 };
+
+CMiniportWaveStreamRender* NewRenderStream(WaveWorld& world)
+{
+    auto* stream = new (NonPagedPool, KX_POOL_TAG("Fuzz")) CMiniportWaveStreamRender(nullptr, world.Object(), 0);
+    if (!stream)
+        std::abort();
+    stream->AddRef();
+    KSDATAFORMAT_WAVEFORMATEX format = {};
+    format.DataFormat.FormatSize = sizeof(format);
+    format.DataFormat.MajorFormat = KSDATAFORMAT_TYPE_AUDIO;
+    format.DataFormat.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
+    format.DataFormat.Specifier = KSDATAFORMAT_SPECIFIER_WAVEFORMATEX;
+    format.WaveFormatExt = Pcm(2, 48000, 16);
+    if (!NT_SUCCESS(stream->SetFormat(&format.DataFormat)) || !NT_SUCCESS(stream->AllocateBuffer(4800, nullptr)))
+        std::abort();
+    return stream;
+}
 
 Worlds* g_worlds = nullptr;
 
@@ -59,9 +94,19 @@ Worlds* Get()
         NtSimReset();
         g_worlds = new Worlds;
         g_worlds->render.stream.formats = {Pcm(2, 48000, 16), Pcm(2, 44100, 16), Pcm(8, 96000, 24)};
+        WAVEFORMATEXTENSIBLE ac3 = Pcm(2, 48000, 16);
+        ac3.SubFormat = KSDATAFORMAT_SUBTYPE_IEC61937_DOLBY_DIGITAL;
+        g_worlds->passThrough.stream.endpointType = kWavePassThroughEndpointType;
+        g_worlds->passThrough.stream.formats = {Pcm(2, 48000, 16), ac3};
         g_worlds->capture.stream.direction = StreamCapture;
         g_worlds->capture.stream.formats = {Pcm(1, 48000, 16)};
-        g_worlds->started = NT_SUCCESS(g_worlds->render.Start()) && NT_SUCCESS(g_worlds->capture.Start());
+        g_worlds->started = NT_SUCCESS(g_worlds->render.Start()) && NT_SUCCESS(g_worlds->passThrough.Start()) &&
+                            NT_SUCCESS(g_worlds->capture.Start());
+        if (g_worlds->started) {
+            g_worlds->voiced = NewRenderStream(g_worlds->render);
+            g_worlds->voiced->AdoptVoice(&g_worlds->voice);
+            g_worlds->silent = NewRenderStream(g_worlds->render);
+        }
         if (!g_worlds->started) {
             std::fprintf(stderr, "wave fuzz: the miniports did not start\n");
             std::abort();
@@ -84,7 +129,7 @@ void CollectItems(const PCFILTER_DESCRIPTOR* d, std::vector<const PCPROPERTY_ITE
         add(d->Nodes[n].AutomationTable);
 }
 
-void FuzzProperty(WaveWorld& world, Input& in)
+void FuzzProperty(Worlds* worlds, WaveWorld& world, Input& in)
 {
     PCFILTER_DESCRIPTOR* d = nullptr;
     if (!NT_SUCCESS(world.miniport->GetDescription(&d)))
@@ -96,18 +141,38 @@ void FuzzProperty(WaveWorld& world, Input& in)
     PCPROPERTY_ITEM item = *items[in.Byte() % items.size()];
     if (in.Byte() & 1)
         item.Id = in.Ulong();  // the handler sees an id its table does not list
-    const ULONG valueSize = in.Byte() % 96;
+    const ULONG valueSize = in.Byte() % 200;
     auto value = std::make_unique<uint8_t[]>(valueSize ? valueSize : 1);
     in.Bytes(value.get(), valueSize);
+    const ULONG instanceSize = in.Byte() % 12;
+    auto instance = std::make_unique<uint8_t[]>(instanceSize ? instanceSize : 1);
+    in.Bytes(instance.get(), instanceSize);
     PCPROPERTY_REQUEST request = {};
     request.MajorTarget = world.miniport;
+    // Pin requests of the render filter name one of its streams.
+    const uint8_t target = in.Byte() % 3;
+    if (&world == &worlds->render && target == 1)
+        request.MinorTarget = static_cast<IMiniportWaveCyclicStream*>(worlds->voiced);
+    else if (&world == &worlds->render && target == 2)
+        request.MinorTarget = static_cast<IMiniportWaveCyclicStream*>(worlds->silent);
     const uint8_t node = in.Byte();
     request.Node = node == 0xFF ? 0xFFFFFFFF : node % 10;
     request.PropertyItem = &item;
     const ULONG verbs[] = {KSPROPERTY_TYPE_GET, KSPROPERTY_TYPE_SET, KSPROPERTY_TYPE_BASICSUPPORT, 0, in.Ulong()};
     request.Verb = verbs[in.Byte() % 5];
+    request.InstanceSize = instanceSize;
+    request.Instance = (in.Byte() & 7) ? instance.get() : nullptr;
     request.ValueSize = valueSize;
     request.Value = (in.Byte() & 7) ? value.get() : nullptr;
+    // What the stand-in voice answers: a result and up to 80 bytes.
+    FakeVoice& voice = worlds->voice;
+    voice.calls.clear();
+    const HRESULT results[] = {S_OK, E_INVALIDARG, E_NOTIMPL, static_cast<HRESULT>(STATUS_BUFFER_TOO_SMALL)};
+    voice.result = results[in.Byte() % 4];
+    voice.support = in.Byte() & 3;
+    voice.answer.assign(in.Byte() % 80, in.Byte());
+    ULONG flags = in.Byte() & 1;
+    worlds->voiced->CreationFlags(kLevelVerbSet, &flags);
     const NTSTATUS status = item.Handler(&request);
     if (NT_SUCCESS(status) && request.Value && request.ValueSize > valueSize) {
         std::fprintf(stderr, "wave fuzz: a handler answered %u bytes in a %u-byte value\n", request.ValueSize,
@@ -137,11 +202,18 @@ void FuzzIntersection(WaveWorld& world, Input& in)
         if (in.Byte() & 1)
             range->Specifier = KSDATAFORMAT_SPECIFIER_WAVEFORMATEX;
     }
+    if (in.Byte() & 1)
+        range->SubFormat = KSDATAFORMAT_SUBTYPE_IEC61937_DOLBY_DIGITAL;
+    if (in.Byte() & 1)
+        range->Specifier = KSDATAFORMAT_SPECIFIER_DSOUND;
     const ULONG output = in.Byte() % 120;
     auto result = std::make_unique<uint8_t[]>(output ? output : 1);
     ULONG length = 0;
-    world.miniport->DataRangeIntersection(in.Byte() % 3, reinterpret_cast<PKSDATARANGE>(client.get()),
-                                          d->Pins[0].KsPinDescriptor.DataRanges[0], output,
+    // The own range is the pin's when it streams, else the streaming pin's.
+    const ULONG pin = in.Byte() % 3;
+    const PCPIN_DESCRIPTOR& own = pin < d->PinCount && pin != kWaveBridgePin ? d->Pins[pin] : d->Pins[0];
+    world.miniport->DataRangeIntersection(pin, reinterpret_cast<PKSDATARANGE>(client.get()),
+                                          own.KsPinDescriptor.DataRanges[0], output,
                                           (in.Byte() & 7) ? result.get() : nullptr, &length);
 }
 
@@ -174,10 +246,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Worlds* worlds = Get();
     Input in(data, size);
-    WaveWorld& world = (in.Byte() & 1) ? worlds->capture : worlds->render;
+    const uint8_t which = in.Byte() % 4;
+    WaveWorld& world = which == 0 ? worlds->capture : which == 1 ? worlds->passThrough : worlds->render;
     switch (in.Byte() % 3) {
     case 0:
-        FuzzProperty(world, in);
+        FuzzProperty(worlds, world, in);
         break;
     case 1:
         FuzzIntersection(world, in);

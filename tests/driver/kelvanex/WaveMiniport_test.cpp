@@ -291,4 +291,100 @@ TEST_F(WaveMiniportTest, NewStreamRefusesBadFormatsAndUnknownPins)
     EXPECT_EQ(m_world.Object()->OpenStreamCount(), 0);
 }
 
+// An S/PDIF endpoint (type 3) whose stream also carries a compressed
+// stereo format: the filter gets the pass-through pin and its two nodes.
+class WavePassThroughTest : public WaveMiniportTest {
+protected:
+    void SetUp() override
+    {
+        WaveMiniportTest::SetUp();
+        WAVEFORMATEXTENSIBLE ac3 = Pcm(2, 48000, 16);
+        ac3.SubFormat = KSDATAFORMAT_SUBTYPE_IEC61937_DOLBY_DIGITAL;
+        m_world.stream.endpointType = kWavePassThroughEndpointType;
+        m_world.stream.formats.push_back(ac3);
+    }
+    // The client range in a buffer of exactly its claimed size.
+    NTSTATUS IntersectPassThrough(const KSDATARANGE_AUDIO& client, ULONG clientBytes, ULONG outputLength,
+                                  std::vector<BYTE>* result, ULONG* length)
+    {
+        std::vector<BYTE> range(clientBytes);
+        std::memcpy(range.data(), &client, clientBytes);
+        reinterpret_cast<KSDATARANGE*>(range.data())->FormatSize = clientBytes;
+        PCFILTER_DESCRIPTOR* d = Descriptor();
+        result->assign(outputLength ? outputLength : 1, 0);
+        return m_world.miniport->DataRangeIntersection(kWavePassThroughPin, reinterpret_cast<PKSDATARANGE>(range.data()),
+                                                       d->Pins[kWavePassThroughPin].KsPinDescriptor.DataRanges[0],
+                                                       outputLength, result->data(), length);
+    }
+};
+
+TEST_F(WavePassThroughTest, TheFilterGainsThePassThroughPinAndItsNodes)
+{
+    ASSERT_EQ(m_world.Start(), STATUS_SUCCESS);
+    PCFILTER_DESCRIPTOR* d = Descriptor();
+    ASSERT_EQ(d->PinCount, 3u);
+    EXPECT_EQ(d->NodeCount, 9u);
+    EXPECT_EQ(d->ConnectionCount, 11u);
+    EXPECT_EQ(d->Pins[kWavePassThroughPin].MaxFilterInstanceCount, 1u);
+    ASSERT_EQ(d->Pins[kWavePassThroughPin].KsPinDescriptor.DataRangesCount, 1u);
+    EXPECT_TRUE(IsEqualGUID(d->Pins[kWavePassThroughPin].KsPinDescriptor.DataRanges[0]->SubFormat,
+                            KSDATAFORMAT_SUBTYPE_IEC61937_DOLBY_DIGITAL));
+    const PCCONNECTION_DESCRIPTOR& last = d->Connections[10];
+    EXPECT_EQ(last.FromNode, static_cast<ULONG>(WaveNodePassThroughSum));
+    EXPECT_EQ(last.ToNode, PCFILTER_NODE);
+}
+
+TEST_F(WavePassThroughTest, ThePassThroughIntersectionReadsOnlyWhatTheClientSent)
+{
+    ASSERT_EQ(m_world.Start(), STATUS_SUCCESS);
+    KSDATARANGE_AUDIO ac3 = ClientRange(6, 16, 16, 32000, 48000);
+    ac3.DataRange.SubFormat = KSDATAFORMAT_SUBTYPE_IEC61937_DOLBY_DIGITAL;
+    KSDATARANGE_AUDIO dsound = ac3;
+    dsound.DataRange.Specifier = KSDATAFORMAT_SPECIFIER_DSOUND;
+    KSDATARANGE_AUDIO mono = ac3;
+    mono.MaximumChannels = 1;
+    KSDATARANGE_AUDIO pcm = ClientRange(2, 16, 16, 48000, 48000);
+    KSDATARANGE_AUDIO other = ac3;
+    other.DataRange.Specifier = KSDATAFORMAT_SPECIFIER_NONE;
+    struct Case {
+        const char* what;
+        const KSDATARANGE_AUDIO* client;
+        ULONG clientBytes;
+        ULONG output;
+        NTSTATUS expected;
+        ULONG length;
+    };
+    const Case cases[] = {
+        {"header only", &ac3, sizeof(KSDATARANGE), 104, STATUS_INVALID_PARAMETER, 0},
+        {"size query", &ac3, sizeof(KSDATARANGE), 0, STATUS_BUFFER_OVERFLOW, 104},
+        {"dsound size query", &dsound, sizeof(KSDATARANGE_AUDIO), 0, STATUS_BUFFER_OVERFLOW, 112},
+        {"short output", &ac3, sizeof(KSDATARANGE_AUDIO), 103, STATUS_BUFFER_TOO_SMALL, 0},
+        {"dsound short output", &dsound, sizeof(KSDATARANGE_AUDIO), 104, STATUS_BUFFER_TOO_SMALL, 0},
+        {"pcm", &pcm, sizeof(KSDATARANGE_AUDIO), 104, STATUS_NO_MATCH, 0},
+        {"mono", &mono, sizeof(KSDATARANGE_AUDIO), 104, STATUS_NO_MATCH, 0},
+        {"other specifier", &other, sizeof(KSDATARANGE_AUDIO), 104, STATUS_NO_MATCH, 0},
+        {"match", &ac3, sizeof(KSDATARANGE_AUDIO), 104, STATUS_SUCCESS, 104},
+    };
+    for (const Case& c : cases) {
+        std::vector<BYTE> result;
+        ULONG length = 0;
+        EXPECT_EQ(IntersectPassThrough(*c.client, c.clientBytes, c.output, &result, &length), c.expected) << c.what;
+        if (c.length) {
+            EXPECT_EQ(length, c.length) << c.what;
+        }
+    }
+    std::vector<BYTE> result;
+    ULONG length = 0;
+    ASSERT_EQ(IntersectPassThrough(dsound, sizeof(dsound), 112, &result, &length), STATUS_SUCCESS);
+    const auto* format = reinterpret_cast<const KSDATAFORMAT_DSOUND*>(result.data());
+    EXPECT_EQ(format->DataFormat.FormatSize, 112u);
+    EXPECT_TRUE(IsEqualGUID(format->DataFormat.Specifier, KSDATAFORMAT_SPECIFIER_DSOUND));
+    const WAVEFORMATEXTENSIBLE& wave = format->BufferDesc.WaveFormatEx;
+    EXPECT_EQ(wave.Format.wFormatTag, WAVE_FORMAT_EXTENSIBLE);
+    EXPECT_EQ(wave.Format.nChannels, 2);
+    EXPECT_EQ(wave.Format.nSamplesPerSec, 48000u);
+    EXPECT_EQ(wave.Format.nBlockAlign, 4);
+    EXPECT_TRUE(IsEqualGUID(wave.SubFormat, KSDATAFORMAT_SUBTYPE_IEC61937_DOLBY_DIGITAL));
+}
+
 }  // namespace

@@ -576,3 +576,100 @@ TEST_F(WavePropertyTest, APowerChangeReachesThePhysicalRenderEndpoint)
 }
 
 }  // namespace
+
+namespace {
+
+class WaveGlobalReverbTest : public WavePropertyTest {
+protected:
+    NTSTATUS Reverb(ULONG verb, ULONG flags, ULONG room, ULONG* answer = nullptr)
+    {
+        ULONG words[2] = {flags, room};
+        ULONG size = sizeof(words);
+        const NTSTATUS status =
+            Request(KSPROPSETID_EffectControl, KSPROPERTY_EFFECT_GLOBAL_REVERB, verb, kFilter, words, &size);
+        if (answer) {
+            answer[0] = words[0];
+            answer[1] = words[1];
+            EXPECT_EQ(size, NT_SUCCESS(status) ? 8u : 0u);
+        }
+        return status;
+    }
+    std::vector<ULONG> Get()
+    {
+        ULONG answer[2] = {};
+        EXPECT_EQ(Reverb(kGet, 0, 0, answer), STATUS_SUCCESS);
+        return {answer[0], answer[1]};
+    }
+};
+
+TEST_F(WaveGlobalReverbTest, PlainAndNewFormsFollowTheirRules)
+{
+    ASSERT_NE(m_world.Object()->GlobalReverb(), nullptr);
+    EXPECT_EQ(Get(), (std::vector<ULONG>{28, 0}));  // off until switched on
+    struct Step {
+        const char* what;
+        ULONG flags;
+        ULONG room;
+        NTSTATUS expected;
+        std::vector<ULONG> after;
+    };
+    const Step steps[] = {
+        {"preset 5, medium", 5, 1, STATUS_SUCCESS, {5, 1}},
+        {"off keeps the index", 28, 1, STATUS_SUCCESS, {28, 1}},
+        {"0 while off: back to 5", 0, 1, STATUS_SUCCESS, {5, 1}},
+        {"0 while on: silence preset", 0, 1, STATUS_SUCCESS, {0, 1}},
+        {"new form, 5 large", 0x105, 2, STATUS_SUCCESS, {0x105, 2}},
+        {"new form, off", 0x205, 2, STATUS_SUCCESS, {0x205, 2}},
+        {"both forms", 0x305, 2, STATUS_INVALID_PARAMETER, {0x205, 2}},
+        {"new form of 28 (the plain form reports again)", 0x11C, 2, STATUS_INVALID_PARAMETER, {28, 2}},
+        {"no such room", 5, 3, STATUS_INVALID_PARAMETER, {28, 2}},
+        {"switch the form only", 0x400, 0, STATUS_SUCCESS, {0x205, 2}},
+        {"plain again", 7, 0, STATUS_SUCCESS, {7, 0}},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(Reverb(kSet, s.flags, s.room), s.expected) << s.what;
+        EXPECT_EQ(Get(), s.after) << s.what;
+    }
+    // A GET asking for both forms is refused and answers nothing.
+    ULONG answer[2] = {};
+    EXPECT_EQ(Reverb(kGet, 0x300, 0, answer), STATUS_INVALID_PARAMETER);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WavePropertyTest, TheStreamsFrequencyAndFlagsReachItsVoice)
+{
+    FakeVoice* voice = VoiceOnStream();
+    ULONG rate = 22050;
+    ASSERT_EQ(m_stream->Frequency(kLevelVerbSet, &rate), STATUS_SUCCESS);
+    EXPECT_EQ(voice->frequency, 22050u);
+    ULONG answer = 0;
+    ASSERT_EQ(m_stream->Frequency(kLevelVerbGet, &answer), STATUS_SUCCESS);
+    EXPECT_EQ(answer, 22050u);
+    rate = 99;
+    EXPECT_EQ(m_stream->Frequency(kLevelVerbSet, &rate), STATUS_INVALID_PARAMETER);
+    ULONG flags = 0;
+    ASSERT_EQ(m_stream->CreationFlags(kLevelVerbGet, &flags), STATUS_SUCCESS);
+    EXPECT_EQ(flags, 0u);
+    EXPECT_EQ(m_stream->CreationFlags(3, &flags), STATUS_INVALID_PARAMETER);
+    // A voice that cannot take a new format keeps the stream's.
+    auto format = DataFormat(2, 96000, 16);
+    EXPECT_EQ(m_stream->SetFormat(&format.DataFormat), STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(m_stream->Format().Format.nSamplesPerSec, 48000u);
+}
+
+TEST_F(WavePropertyTest, AVoiceWithoutThePropertySetRefusesTheDirectSoundSets)
+{
+    m_voice.propertySet = false;
+    VoiceOnStream();
+    float position[3] = {1.0f, 0.0f, 0.0f};
+    const ULONG instance = 0;
+    ULONG size = sizeof(position);
+    EXPECT_EQ(Request(KSPROPSETID_DirectSound3DBuffer, 1, kSet, WaveNode3D, position, &size, &instance, 4, TRUE),
+              STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(m_voice.refs, 1u);  // only the stream's reference is left
+}
+
+}  // namespace
