@@ -6,7 +6,8 @@
 // Tolerances, as measured:
 // - client rate = device rate (48 or 44.1 kHz, 16 bits, no dither): the
 //   float path carries 16-bit samples exactly, so the wire is bit-exact,
-//   and two clients at once are their exact integer sum;
+//   and two clients at once are their exact integer sum; 8-, 24- and
+//   32-bit and mono clients arrive as the 16-bit values they round to;
 // - a 44.1 kHz client on the 48 kHz device goes through the mixer's
 //   polyphase converter: each tone keeps its frequency and level, with an
 //   SNR (tone against everything else on its channel) above 90 dB at
@@ -240,14 +241,18 @@ protected:
     // Plays `pcm` at `rate` through a render pin; the wire afterwards.
     void Play(const Pcm& pcm, ULONG rate, Wire* wire)
     {
+        const KSDATAFORMAT_WAVEFORMATEX format = ks::MakeWaveFormat(rate, 2, 16, 16);
+        PlayBytes(format, reinterpret_cast<const BYTE*>(pcm.data()), pcm.size() * sizeof(SHORT), wire);
+    }
+
+    void PlayBytes(const KSDATAFORMAT_WAVEFORMATEX& format, const BYTE* data, SIZE_T bytes, Wire* wire)
+    {
         {
             kx::ksclient::KsFilter filter;
             ASSERT_EQ(filter.Open(u"HPOut00Wave"), STATUS_SUCCESS);
-            KSDATAFORMAT_WAVEFORMATEX format = ks::MakeWaveFormat(rate, 2, 16, 16);
             kx::ksclient::KsPin pin;
             ASSERT_EQ(filter.CreatePin(0, &format.DataFormat, &pin), STATUS_SUCCESS);
-            ASSERT_EQ(pin.Render(reinterpret_cast<const BYTE*>(pcm.data()), pcm.size() * sizeof(SHORT)),
-                      STATUS_SUCCESS);
+            ASSERT_EQ(pin.Render(data, bytes), STATUS_SUCCESS);
             Sleep(200);  // the engine's latency reaches the wire
         }
         Collect(wire);
@@ -319,6 +324,74 @@ INSTANTIATE_TEST_SUITE_P(RatesAndClockOffsets, BitExactPlay,
                              return std::to_string(c.rate) + "Hz_" + (c.ppm < 0 ? "minus" : "plus") +
                                     std::to_string(static_cast<int>(std::fabs(c.ppm))) + "ppm";
                          });
+
+struct WidthCase {
+    const char* name;
+    WORD channels;
+    WORD bits;
+    bool plain;  // an 18-byte WAVEFORMATEX rather than the extensible form
+};
+
+// Client samples of other widths, and a mono client, on the 16-bit device:
+// the wire holds the 16-bit value each sample rounds to. The samples keep
+// clear of rounding ties (24 bits: low byte within +-0x70, 32 bits: low
+// word within +-0x3000), so the expected value is the 16-bit noise they
+// were made from.
+class WidthPlay : public EndToEndTest, public ::testing::WithParamInterface<WidthCase> {};
+
+TEST_P(WidthPlay, EverySampleArrivesAsItsSixteenBitValue)
+{
+    const WidthCase& c = GetParam();
+    Boot(0);
+    SetDeviceRate(48000);
+    const ULONG frames = 48000;
+    const Pcm noise = Noise(frames, 16000, 0xC0DE + c.bits);
+    const Pcm offsets = Noise(frames, 0x3000, 0xF00D);
+    std::vector<BYTE> data;
+    std::vector<LONG> want;  // interleaved stereo, as the wire should hold it
+    for (ULONG i = 0; i < frames; ++i)
+        for (ULONG ch = 0; ch < c.channels; ++ch) {
+            const size_t k = 2 * size_t(i) + ch;
+            LONG value16 = noise[k];
+            LONG sample = value16;
+            if (c.bits == 8) {
+                value16 = (noise[k] / 256) * 256;
+                if (i == 0 && value16 == 0)
+                    value16 = 256;  // frame 0 marks the start on the wire
+                sample = value16 / 256 + 128;
+            } else if (c.bits == 24) {
+                sample = value16 * 256 + offsets[k] * 0x70 / 0x3000;
+            } else if (c.bits == 32) {
+                sample = static_cast<LONG>(static_cast<ULONG>(value16) << 16) + offsets[k];
+            }
+            for (ULONG b = 0; b < c.bits / 8u; ++b)
+                data.push_back(static_cast<BYTE>(static_cast<ULONG>(sample) >> (8 * b)));
+            want.push_back(value16);
+            if (c.channels == 1)
+                want.push_back(value16);  // a mono client plays on both front channels
+        }
+    KSDATAFORMAT_WAVEFORMATEX format = ks::MakeWaveFormat(48000, c.channels, c.bits, c.bits);
+    if (c.plain) {
+        format.DataFormat.FormatSize = kDataFormatWaveFormatExSize;
+        format.WaveFormatExt.Format.wFormatTag = WAVE_FORMAT_PCM;
+        format.WaveFormatExt.Format.cbSize = 0;
+    }
+    Wire wire;
+    PlayBytes(format, data.data(), data.size(), &wire);
+    EXPECT_EQ(wire.Glitches(), 0u);
+    const size_t start = FirstSound(wire.samples);
+    ASSERT_GE(wire.Frames(), start + frames) << "the wire ends early";
+    std::vector<LONG> expected(2 * start, 0);
+    expected.insert(expected.end(), want.begin(), want.end());
+    const Comparison result = Compare(expected, wire.samples);
+    EXPECT_EQ(result.differing, 0u);
+    EXPECT_EQ(result.strays, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(ClientFormats, WidthPlay,
+                         ::testing::Values(WidthCase{"Stereo8", 2, 8, false}, WidthCase{"Stereo24", 2, 24, false},
+                                           WidthCase{"Stereo32", 2, 32, false}, WidthCase{"PlainMono16", 1, 16, true}),
+                         [](const ::testing::TestParamInfo<WidthCase>& info) { return std::string(info.param.name); });
 
 // A client streaming on a thread of its own into a pin of the headphone filter.
 struct Client {
