@@ -2,9 +2,14 @@
 //
 //   kelvanex-sim devices --headset NAME|FILE [--state DIR]
 //   kelvanex-sim play --headset NAME --filter NAME --in IN.wav --wire OUT.wav [--ppm N] [--volume DB]
-//                     [--seconds S] [--state DIR]
+//                     [--seconds S] [--state DIR] [--progress]
+//   kelvanex-sim record --headset NAME --filter NAME --mic SRC.wav --out REC.wav [--seconds S] [--state DIR]
+//                       [--progress]
 //   kelvanex-sim get --headset NAME --filter NAME PROPERTY [--state DIR]
 //   kelvanex-sim set --headset NAME --filter NAME PROPERTY VALUE [--state DIR]
+//
+// play and record show their progress on stderr when it is a terminal, or
+// with --progress.
 #include "SimulatedPc.h"
 
 #include <cstdio>
@@ -14,6 +19,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -22,7 +28,9 @@ int Usage()
 {
     std::cerr << "usage: kelvanex-sim devices --headset NAME|FILE [--state DIR]\n"
                  "       kelvanex-sim play --headset NAME --filter NAME --in IN.wav --wire OUT.wav [--ppm N]\n"
-                 "                         [--volume DB] [--seconds S] [--state DIR]\n"
+                 "                         [--volume DB] [--seconds S] [--state DIR] [--progress]\n"
+                 "       kelvanex-sim record --headset NAME --filter NAME --mic SRC.wav --out REC.wav [--seconds S]\n"
+                 "                           [--state DIR] [--progress]\n"
                  "       kelvanex-sim get --headset NAME --filter NAME PROPERTY [--state DIR]\n"
                  "       kelvanex-sim set --headset NAME --filter NAME PROPERTY VALUE [--state DIR]\n"
                  "properties: volume (dB), current-format (RATE/CHANNELS/BITS), endpoint-info (get)\n";
@@ -51,7 +59,12 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     std::map<std::string, std::string> options;
     std::vector<std::string> words;
+    bool progress = isatty(STDERR_FILENO) != 0;
     for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--progress") == 0) {
+            progress = true;
+            continue;
+        }
         if (std::strncmp(argv[i], "--", 2) != 0) {
             words.push_back(argv[i]);
             continue;
@@ -62,10 +75,12 @@ int main(int argc, char** argv)
         ++i;
     }
     const size_t wantedWords = command == "get" ? 1 : command == "set" ? 2 : 0;
-    if (command != "devices" && command != "get" && command != "set" && command != "play")
-        return Fail("unknown command '" + command + "' (devices, play, get, set)");
+    if (command != "devices" && command != "get" && command != "set" && command != "play" && command != "record")
+        return Fail("unknown command '" + command + "' (devices, play, record, get, set)");
     if (command == "play" && (!options.count("in") || !options.count("wire")))
         return Fail("play needs --in IN.wav and --wire OUT.wav");
+    if (command == "record" && (!options.count("mic") || !options.count("out")))
+        return Fail("record needs --mic SRC.wav and --out REC.wav");
     if (!options.count("headset"))
         return Fail("--headset is required");
     if (command != "devices" && !options.count("filter"))
@@ -84,6 +99,8 @@ int main(int argc, char** argv)
         return Fail("--seconds '" + options["seconds"] + "' is not a duration");
     if (command == "play" && !std::filesystem::exists(options["in"]))
         return Fail("no such file: " + options["in"]);
+    if (command == "record" && !std::filesystem::exists(options["mic"]))
+        return Fail("no such file: " + options["mic"]);
     if (!pc.Boot(options.count("state") ? options["state"] : "", &error) ||
         !pc.Attach(options["headset"], &error, hasPpm ? &ppm : nullptr) ||
         (command == "play" && !pc.RecordWire(options["wire"], &error)) || !pc.Start(&error))
@@ -92,7 +109,7 @@ int main(int argc, char** argv)
         if (options.count("volume") && !kx::sim::SetFilterProperty("GlobalTopo", "volume", options["volume"], &error))
             return Fail(error);
         kx::sim::PlayResult result;
-        if (!kx::sim::PlayWav(pc, options["filter"], options["in"], seconds, &result, &error))
+        if (!kx::sim::PlayWav(pc, options["filter"], options["in"], seconds, &result, &error, progress))
             return Fail(error);
         if (!pc.Shutdown(&error))
             return Fail(error);
@@ -104,6 +121,22 @@ int main(int argc, char** argv)
                     result.malformed, result.feedbackRateHz);
         const bool glitch = result.underruns || result.overruns || result.discontinuities || result.malformed;
         return glitch ? 3 : 0;
+    }
+    if (command == "record") {
+        kx::sim::RecordResult result;
+        if (!kx::sim::RecordWav(pc, options["filter"], options["mic"], options["out"], seconds, &result, &error,
+                                progress))
+            return Fail(error);
+        if (!pc.Shutdown(&error))
+            return Fail(error);
+        const WAVEFORMATEX& w = result.format.Format;
+        std::printf("recording: %s\n", options["out"].c_str());
+        std::printf("frames %llu at %u Hz, %u channels, %u bits; microphone packets %llu, frames the host never took %llu\n",
+                    static_cast<unsigned long long>(result.frames), static_cast<unsigned>(w.nSamplesPerSec),
+                    static_cast<unsigned>(w.nChannels), static_cast<unsigned>(w.wBitsPerSample),
+                    static_cast<unsigned long long>(result.sourcePackets),
+                    static_cast<unsigned long long>(result.sourceFramesLost));
+        return 0;
     }
     if (command == "devices" && !kx::sim::ListDevices(std::cout, &error))
         return Fail(error);

@@ -13,6 +13,7 @@
 #include "nt/zw.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <cmath>
 #include <cstdlib>
@@ -148,7 +149,9 @@ double SimulatedPc::RenderRateHz() const
     return 0;
 }
 
-UCHAR SimulatedPc::PlaybackInterface() const
+// The first AudioStreaming interface with an isochronous data endpoint
+// (not a feedback one) of the given direction.
+UCHAR SimulatedPc::StreamingInterface(bool capture) const
 {
     if (!m_headset)
         return 0xFF;
@@ -159,11 +162,35 @@ UCHAR SimulatedPc::PlaybackInterface() const
         if (c[o + 1] == 4 && c[o] >= 9) {
             streaming = c[o + 5] == 1 && c[o + 6] == 2;
             interfaceNumber = c[o + 2];
-        } else if (streaming && c[o + 1] == 5 && c[o] >= 7 && (c[o + 3] & 3) == 1 && !(c[o + 2] & 0x80)) {
+        } else if (streaming && c[o + 1] == 5 && c[o] >= 7 && (c[o + 3] & 3) == 1 && (c[o + 3] & 0x30) != 0x10 &&
+                   ((c[o + 2] & 0x80) != 0) == capture) {
             return interfaceNumber;
         }
     }
     return 0xFF;
+}
+
+UCHAR SimulatedPc::PlaybackInterface() const { return StreamingInterface(false); }
+
+UCHAR SimulatedPc::CaptureInterface() const { return StreamingInterface(true); }
+
+bool SimulatedPc::SetMicrophone(const std::string& wavPath, std::string* error)
+{
+    const UCHAR interfaceNumber = CaptureInterface();
+    if (interfaceNumber == 0xFF) {
+        *error = "the headset has no microphone";
+        return false;
+    }
+    if (!std::filesystem::exists(wavPath)) {
+        *error = "no such file: " + wavPath;
+        return false;
+    }
+    std::string why;
+    if (!m_headset->SetCaptureWav(interfaceNumber, wavPath, &why)) {
+        *error = "cannot use " + wavPath + " as the microphone source: " + why;
+        return false;
+    }
+    return true;
 }
 
 bool SimulatedPc::RecordWire(const std::string& path, std::string* error)
@@ -410,10 +437,67 @@ VOID SleepMs(ULONG ms)
     KeDelayExecutionThread(KernelMode, FALSE, &interval);
 }
 
+// A line on stderr with how far a pin has streamed, rewritten in place
+// every quarter second of stream time by a thread of its own while the
+// caller streams. Off: nothing is started or printed.
+class ProgressLine {
+public:
+    ProgressLine(bool on, const char* verb, const kx::ksclient::KsPin& pin, SIZE_T bytes, ULONG bytesPerSecond)
+        : m_verb(verb), m_pin(pin), m_seconds(bytesPerSecond ? double(bytes) / bytesPerSecond : 0),
+          m_bytesPerSecond(bytesPerSecond)
+    {
+        KeInitializeEvent(&m_stop, NotificationEvent, FALSE);
+        KeInitializeEvent(&m_done, NotificationEvent, FALSE);
+        m_running = on && bytesPerSecond && NtSimStartThread("progress", Run, this);
+    }
+    ~ProgressLine() { Finish(); }
+    void Finish()
+    {
+        if (!m_running)
+            return;
+        KeSetEvent(&m_stop, 0, FALSE);
+        KeWaitForSingleObject(&m_done, Executive, KernelMode, FALSE, nullptr);
+        m_running = false;
+        std::fprintf(stderr, "\n");
+    }
+
+private:
+    static VOID Run(PVOID context)
+    {
+        auto* self = static_cast<ProgressLine*>(context);
+        LARGE_INTEGER period;
+        period.QuadPart = -2500000;  // 250 ms
+        while (KeWaitForSingleObject(&self->m_stop, Executive, KernelMode, FALSE, &period) == STATUS_TIMEOUT)
+            self->Print();
+        self->Print();
+        KeSetEvent(&self->m_done, 0, FALSE);
+    }
+    void Print()
+    {
+        KSAUDIO_POSITION position = {};
+        if (!NT_SUCCESS(m_pin.GetPosition(&position)))
+            return;
+        double done = double(position.PlayOffset) / m_bytesPerSecond;
+        if (done > m_seconds)
+            done = m_seconds;
+        std::fprintf(stderr, "\r%s %7.1f / %.1f s (%3.0f%%)", m_verb, done, m_seconds,
+                     m_seconds > 0 ? 100.0 * done / m_seconds : 100.0);
+        std::fflush(stderr);
+    }
+
+    const char* m_verb;
+    const kx::ksclient::KsPin& m_pin;
+    double m_seconds;
+    ULONG m_bytesPerSecond;
+    KEVENT m_stop;
+    KEVENT m_done;
+    bool m_running = false;
+};
+
 }  // namespace
 
 bool PlayWav(SimulatedPc& pc, const std::string& filterName, const std::string& wavPath, double seconds,
-             PlayResult* result, std::string* error)
+             PlayResult* result, std::string* error, bool progress)
 {
     kx::ksclient::WavData wav;
     if (!std::filesystem::exists(wavPath)) {
@@ -456,7 +540,10 @@ bool PlayWav(SimulatedPc& pc, const std::string& filterName, const std::string& 
         if (wanted < static_cast<double>(bytes))
             bytes = static_cast<SIZE_T>(wanted) - static_cast<SIZE_T>(wanted) % w.nBlockAlign;
     }
-    status = pin.Render(wav.samples.data(), bytes);
+    {
+        ProgressLine line(progress, "play", pin, bytes, w.nAvgBytesPerSec);
+        status = pin.Render(wav.samples.data(), bytes);
+    }
     if (!NT_SUCCESS(status)) {
         *error = "streaming into the pin failed (" + Status(status) + ")";
         return false;
@@ -472,6 +559,105 @@ bool PlayWav(SimulatedPc& pc, const std::string& filterName, const std::string& 
     result->discontinuities = sink.discontinuities;
     result->malformed = sink.malformedPackets;
     result->framesSent = bytes / w.nBlockAlign;
+    return true;
+}
+
+namespace {
+
+std::string FormatText(const WAVEFORMATEX& w)
+{
+    char text[96];
+    std::snprintf(text, sizeof(text), "%u Hz, %u channels, %u bits", static_cast<unsigned>(w.nSamplesPerSec),
+                  static_cast<unsigned>(w.nChannels), static_cast<unsigned>(w.wBitsPerSample));
+    return text;
+}
+
+}  // namespace
+
+bool RecordWav(SimulatedPc& pc, const std::string& filterName, const std::string& micPath, const std::string& outPath,
+               double seconds, RecordResult* result, std::string* error, bool progress)
+{
+    if (!std::filesystem::exists(micPath)) {
+        *error = "no such file: " + micPath;
+        return false;
+    }
+    kx::ksclient::WavData mic;
+    NTSTATUS status = kx::ksclient::ReadWavFile(micPath, &mic);
+    if (!NT_SUCCESS(status)) {
+        *error = "cannot read " + micPath + " as a WAV file (" + Status(status) + ")";
+        return false;
+    }
+    const WAVEFORMATEX& source = mic.format.Format;
+    kx::ksclient::KsFilter filter;
+    if (!OpenFilter(filterName, &filter, error))
+        return false;
+    kx::ksclient::PinInfo info;
+    if (!NT_SUCCESS(filter.GetPin(0, &info)) || info.dataFlow != KSPIN_DATAFLOW_OUT ||
+        info.communication == KSPIN_COMMUNICATION_NONE || info.dataRanges.empty() ||
+        info.dataRanges[0].size() < sizeof(KSDATARANGE_AUDIO)) {
+        *error = "filter " + filterName + " has no capture pin";
+        return false;
+    }
+    KSDATARANGE_AUDIO range = {};
+    std::memcpy(&range, info.dataRanges[0].data(), sizeof(range));
+    auto unsupported = [&](NTSTATUS why) {
+        char text[200];
+        std::snprintf(text, sizeof(text),
+                      "unsupported format: the microphone source is %s; %s captures %u..%u Hz, up to %u channels, "
+                      "%u..%u bits (%s)",
+                      FormatText(source).c_str(), filterName.c_str(), static_cast<unsigned>(range.MinimumSampleFrequency),
+                      static_cast<unsigned>(range.MaximumSampleFrequency), static_cast<unsigned>(range.MaximumChannels),
+                      static_cast<unsigned>(range.MinimumBitsPerSample), static_cast<unsigned>(range.MaximumBitsPerSample),
+                      Status(why).c_str());
+        *error = text;
+        return false;
+    };
+    const bool pcm = ks::EffectiveFormatTag(source) == WAVE_FORMAT_PCM;
+    if (!pcm || source.nSamplesPerSec == 0)
+        return unsupported(STATUS_NO_MATCH);
+    // The device records at the source's rate in its own channels and
+    // width; the microphone plays the source at whatever rate it runs.
+    const WORD bits = static_cast<WORD>(range.MaximumBitsPerSample);
+    const WORD container = static_cast<WORD>((bits + 7) / 8 * 8);
+    KSDATARANGE_AUDIO wanted = kx::ksclient::RangeFor(source.nSamplesPerSec, static_cast<WORD>(range.MaximumChannels), bits);
+    std::vector<BYTE> intersection;
+    status = filter.Intersect(0, &wanted.DataRange, &intersection);
+    if (!NT_SUCCESS(status))
+        return unsupported(status);
+    kx::ksclient::KsPin pin;
+    status = filter.CreatePin(0, reinterpret_cast<const KSDATAFORMAT*>(intersection.data()), &pin);
+    if (!NT_SUCCESS(status)) {
+        // A device wider than 16 bits: ask for its own container.
+        KSDATAFORMAT_WAVEFORMATEX own = ks::MakeWaveFormat(source.nSamplesPerSec,
+                                                           static_cast<WORD>(range.MaximumChannels), container, bits);
+        status = filter.CreatePin(0, &own.DataFormat, &pin);
+    }
+    if (!NT_SUCCESS(status))
+        return unsupported(status);
+    WAVEFORMATEXTENSIBLE format = {};
+    std::memcpy(&format, pin.WaveFormat(), sizeof(WAVEFORMATEX));
+    if (format.Format.wFormatTag == WAVE_FORMAT_EXTENSIBLE)
+        std::memcpy(&format, pin.WaveFormat(), sizeof(format));
+    const WAVEFORMATEX& w = format.Format;
+    if (!pc.SetMicrophone(micPath, error))
+        return false;
+    const double length = seconds > 0 ? seconds : double(mic.samples.size() / source.nBlockAlign) / source.nSamplesPerSec;
+    const ULONGLONG frames = static_cast<ULONGLONG>(length * w.nSamplesPerSec);
+    const SIZE_T bytes = static_cast<SIZE_T>(frames * w.nBlockAlign);
+    {
+        ProgressLine line(progress, "record", pin, bytes, w.nAvgBytesPerSec);
+        status = pin.CaptureWavFile(outPath, bytes);
+    }
+    if (!NT_SUCCESS(status)) {
+        *error = "recording into " + outPath + " failed (" + Status(status) + ")";
+        return false;
+    }
+    pin.Close();
+    const headset::SourceCounters counters = pc.Headset()->Source(pc.CaptureInterface());
+    result->format = format;
+    result->frames = frames;
+    result->sourcePackets = counters.packets;
+    result->sourceFramesLost = counters.framesLost;
     return true;
 }
 

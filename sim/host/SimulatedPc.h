@@ -3,6 +3,7 @@
 #pragma once
 
 #include "headset/Headset.h"
+#include "ks/ksmedia.h"
 #include "nt/pnp.h"
 #include "usb/UsbBus.h"
 
@@ -34,6 +35,11 @@ public:
     double RenderRateHz() const;
     // The first playback interface of the headset (0xFF when none).
     UCHAR PlaybackInterface() const;
+    // The first capture (microphone) interface of the headset (0xFF when none).
+    UCHAR CaptureInterface() const;
+    // Feeds the headset's microphone from a WAV file, repeated (instead of
+    // its default tone); its rate should be the one recorded at.
+    bool SetMicrophone(const std::string& wavPath, std::string* error);
     // Loads the driver and plugs the headset.
     bool Start(std::string* error);
     // Removes the device and unloads the driver; false on a leak.
@@ -42,6 +48,8 @@ public:
 private:
     std::unique_ptr<kxusb::VirtualUsbBus> m_bus;
     std::unique_ptr<headset::Headset> m_headset;
+    UCHAR StreamingInterface(bool capture) const;
+
     kxusb::UsbPort* m_port = nullptr;
     PDRIVER_OBJECT m_driver = nullptr;
     kx::nt::PnpDevice* m_device = nullptr;
@@ -72,8 +80,24 @@ struct PlayResult {
 // Streams a WAV file into a render pin of `filter` as the audio stack does
 // (intersection, pin in the file's format, RUN, paced writes), lets the
 // engine's latency reach the wire, and closes the pin. seconds > 0 plays
-// at most that much of the file.
+// at most that much of the file. progress: a line on stderr, updated in
+// place, with the played time.
 bool PlayWav(SimulatedPc& pc, const std::string& filter, const std::string& wavPath, double seconds,
-             PlayResult* result, std::string* error);
+             PlayResult* result, std::string* error, bool progress = false);
+
+struct RecordResult {
+    WAVEFORMATEXTENSIBLE format = {};  // the capture pin's, and the file's
+    ULONGLONG frames = 0;              // written to the file
+    ULONGLONG sourcePackets = 0;       // the microphone's packets to the host
+    ULONGLONG sourceFramesLost = 0;    // produced and never asked for (before the first transfer too)
+};
+
+// Records from the headset's microphone, fed from `micPath`, through a
+// capture pin of `filter` as the audio stack does (intersection at the
+// source's rate in the device's channels and width, RUN, paced reads) into
+// `outPath` in the pin's format. seconds > 0 records that long, else as
+// long as the source lasts.
+bool RecordWav(SimulatedPc& pc, const std::string& filter, const std::string& micPath, const std::string& outPath,
+               double seconds, RecordResult* result, std::string* error, bool progress = false);
 
 }  // namespace kx::sim
