@@ -285,7 +285,8 @@ VOID CReverbListener::SetEax1Environment(ULONG index)
     m_Eax1Volume = kEax1Volumes[m_Eax1Environment];
     m_Eax1Decay = kEax1Environments[m_Eax1Environment].DecayTime;
     m_Eax1Damping = kEax1Environments[m_Eax1Environment].DecayHFRatio;
-    m_Eax1Dirty |= 0x1;
+    // The environment replaces values set before it.
+    m_Eax1Dirty = (m_Eax1Dirty & ~0xEu) | 0x1;
 }
 
 VOID CReverbListener::SetEax1Volume(float volume)
@@ -311,9 +312,13 @@ VOID CReverbListener::ApplyEax1()
     if (m_Eax1Dirty & 0x1) {
         m_Eax1Environment = ClampEnvironment(m_Eax1Environment);
         m_Block = kEax1Environments[m_Eax1Environment];
-        m_Eax1Volume = std::pow(10.0f, static_cast<float>(m_Block.Room) / 2000.0f);
-        m_Eax1Decay = m_Block.DecayTime;
-        m_Eax1Damping = m_Block.DecayHFRatio;
+        // Values given with the environment (SetEax1All) win over its row.
+        if (!(m_Eax1Dirty & 0x2))
+            m_Eax1Volume = std::pow(10.0f, static_cast<float>(m_Block.Room) / 2000.0f);
+        if (!(m_Eax1Dirty & 0x4))
+            m_Eax1Decay = m_Block.DecayTime;
+        if (!(m_Eax1Dirty & 0x8))
+            m_Eax1Damping = m_Block.DecayHFRatio;
         m_ProcessorDirty |= 0x1FFFF;
         m_Eax1Dirty |= 0xE;
     }

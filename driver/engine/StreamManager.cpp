@@ -1,6 +1,8 @@
 #include "StreamManager.h"
 
 #include "EngineTrace.h"
+#include "ReverbListener.h"
+#include "Voice.h"
 
 #include <cstring>
 
@@ -9,6 +11,15 @@ namespace {
 const ULONG kOutputRates[] = {8000, 44100, 48000, 88200, 96000, 176400, 192000};
 constexpr ULONG kBaseFrames = 128;  // frame count of a pull, in 44.1/48 kHz row units
 constexpr ULONG kDefaultEngineWord = 28;
+
+// A committed listener change reaches every 3D voice.
+VOID ListenerChanged(PVOID context, ULONG)
+{
+    auto* manager = static_cast<CStreamManager*>(context);
+    const ULONG dirty = manager->m_Listener3D.Dirty();
+    for (CVoice* voice = manager->m_VoiceList; voice; voice = voice->m_NextVoice)
+        voice->MarkListenerChanged(dirty);
+}
 
 }  // namespace
 
@@ -76,6 +87,7 @@ CStreamManager::CStreamManager()
       m_ClientCount(0),
       m_CurrentClient(0)
 {
+    m_Listener3D.Init(this, 0, FOCUS_SETTINGS{1.0f, 0, 0, 0, 0, 0}, &ListenerChanged);
 }
 
 CStreamManager::~CStreamManager()
@@ -296,6 +308,7 @@ VOID CStreamManager::FrameUpdate()
     const ULONG a = m_MainMixer->SubmixFrames44(kBaseFrames);
     const ULONG b = m_MainMixer->SubmixFrames48(kBaseFrames);
     const ULONG mixFrames = m_MixRate == 44100 ? a : b;
+    Update3DParameters();
     if (m_Submix)
         m_Submix->RenderFrame(kPassReset | kPassSubmix, a);
     for (CMixerNode* mixer : {m_OutputRateMixer, m_EightMixerA, m_EightMixerB})
@@ -318,6 +331,24 @@ VOID CStreamManager::FrameUpdate()
         m_ReverbMixer->RenderFrame(kPassReset | kFrameCommit, a);
     }
     m_MainMixer->RenderFrame(kFrameCommit, kBaseFrames);
+}
+
+VOID CStreamManager::Update3DParameters()
+{
+    if (!m_PropertyLock.TryAcquire())
+        return;
+    m_Listener3D.Update();
+    if (m_ReverbParametersChanged && m_ReverbListener) {
+        auto* listener = static_cast<CReverbListener*>(m_ReverbListener);
+        if (listener->Mode() == kReverbModeEax2)
+            listener->ApplyDeferred();
+        else
+            listener->Update();
+    }
+    m_ReverbParametersChanged = FALSE;
+    for (CVoice* voice = m_VoiceList; voice; voice = voice->m_NextVoice)
+        voice->Update3DFrame(&m_Listener3D);
+    m_PropertyLock.Release();
 }
 
 VOID CStreamManager::GetEngineInfo(ENGINE_INFO_RECORD* info) const

@@ -18,6 +18,7 @@
 #include "EffectChainInterface.h"
 #include "EngineParameters.h"
 #include "EventArray.h"
+#include "Listener3D.h"
 #include "MixerNode.h"
 #include "RenderTryLock.h"
 #include "ReverbEnvironment.h"
@@ -86,6 +87,10 @@ public:
     VOID CloseRenderGateAndWait();
     VOID RenderPeriod();
     VOID FrameUpdate();
+    // The 3D and reverb parameters of the frame: listener commit, every 3D
+    // voice's update, the reverb listener's apply. Skipped for a frame in
+    // which a property call holds m_PropertyLock.
+    VOID Update3DParameters();
 
     // Graph.
     HRESULT BuildGraph();
@@ -185,6 +190,11 @@ public:
     BOOLEAN m_PendingReverb;
     BOOLEAN m_DefaultEnvironment;
     I3DL2_LISTENER_RECORD m_GlobalEnvironment;
+    // 3D listener of the voices' property sets; m_PropertyLock serialises
+    // the property calls against the frame's 3D update.
+    C3DListener m_Listener3D;
+    CRenderTryLock m_PropertyLock;
+    BOOLEAN m_ReverbParametersChanged = FALSE;
     // Clients.
     ENGINE_CLIENT* m_Clients;
     ENGINE_CLIENT* m_ClientCursor;

@@ -4,7 +4,10 @@
 #include "EngineResults.h"
 #include "MixerBus.h"
 #include "DriverContext.h"
+#include "ReverbListener.h"
+#include "SourceFilterNode.h"
 #include "StreamManager.h"
+#include "VoiceNode3D.h"
 
 #include <cstring>
 
@@ -32,6 +35,23 @@ constexpr LONG kPlainOrder[kMaxVoiceChannels + 1][kMaxVoiceChannels] = {
     {0, 1, 4, 5, 2, 3, 6},
     {0, 1, 4, 5, 2, 3, 6, 7},
 };
+// Cross-fade ramps of the 3D nodes: up i / 128, down (128 - i) / 128.
+struct RAMP_TABLES {
+    float Up[kRampLength];
+    float Down[kRampLength];
+    constexpr RAMP_TABLES() : Up(), Down()
+    {
+        for (ULONG i = 0; i < kRampLength; ++i) {
+            Up[i] = static_cast<float>(i) / kRampLength;
+            Down[i] = static_cast<float>(kRampLength - i) / kRampLength;
+        }
+    }
+};
+constexpr RAMP_TABLES kRamps;
+
+// Doppler ratios are held inside 1/16 .. 10 of the pitch.
+constexpr ULONG kMinimumDoppler = 0x1000;
+
 // Remapped layouts mix as six channels: side channels fold into the back.
 LONG FoldToSix(LONG engine) { return engine >= 6 ? engine - 4 : engine; }
 
@@ -76,8 +96,16 @@ CVoice::CVoice(CStreamManager* manager)
       m_Scratch(nullptr),
       m_ScratchFrames(0),
       m_Rendered(0),
-      m_LastPosition(0)
+      m_LastPosition(0),
+      m_3D{},
+      m_Doppler(kUnityStep),
+      m_Node3D(nullptr),
+      m_ReverbSource(nullptr),
+      m_Send(nullptr),
+      m_ZoomFx(kZoomFxDefault),
+      m_Priority(0)
 {
+    Init3DState(&m_3D);
     for (ULONG& gain : m_Gains)
         gain = kVoiceGainUnity;
     m_Kernel.Step = kUnityStep;
@@ -105,6 +133,8 @@ NTSTATUS CVoice::NonDelegatingQueryInterface(REFIID iid, PVOID* object)
         *object = static_cast<IVoiceFormat*>(this);
     else if (IsEqualGUID(iid, IID_IAudioNodeOutput))
         *object = static_cast<IAudioNodeOutput*>(this);
+    else if (IsEqualGUID(iid, IID_IDsDriverPropertySet) && m_Positional)
+        *object = static_cast<IDsDriverPropertySet*>(this);
     else {
         *object = nullptr;
         return E_NOINTERFACE;
@@ -258,8 +288,11 @@ STDMETHODIMP CVoice::Connect()
     m_Manager->CountVoice(this, m_ResourceAmount, TRUE);
     m_StepPending = TRUE;
     ApplyParameters();
-    if (m_RunState == VoiceRunning && m_Sink)
-        m_Sink->Start();
+    if (m_RunState == VoiceRunning) {
+        m_Manager->CloseRenderGateAndWait();
+        StartNodes();
+        m_Manager->OpenRenderGate();
+    }
     return S_OK;
 }
 
@@ -273,6 +306,7 @@ VOID CVoice::Disconnect()
         m_Sink->Stop();
     SetSink(nullptr);
     m_Splitter = nullptr;
+    Detach3D();
     m_Manager->OpenRenderGate();
     m_Connected = FALSE;
     m_Mixer = nullptr;
@@ -289,7 +323,9 @@ VOID CVoice::ApplyParameters()
 {
     if (m_StepPending) {
         const ULONG maximumRate = m_Manager->m_MaximumDeviceRate ? m_Manager->m_MaximumDeviceRate : kDefaultMaximumRate;
-        m_Kernel.Step = ComputeVoiceStep(m_Pitch, m_ClientRate, m_InternalRate, maximumRate);
+        const ULONG64 pitch = static_cast<ULONG64>(m_Pitch) * m_Doppler >> 16;
+        const ULONG clamped = pitch > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<ULONG>(pitch);
+        m_Kernel.Step = ComputeVoiceStep(clamped, m_ClientRate, m_InternalRate, maximumRate);
         m_StepPending = FALSE;
     }
 }
@@ -313,8 +349,7 @@ STDMETHODIMP CVoice::Start()
     m_Rendered = 0;
     m_SourceEnded = FALSE;
     ApplyParameters();
-    if (m_Sink)
-        m_Sink->Start();
+    StartNodes();
     m_PlayState = VoicePlaying;
     m_RunState = VoiceRunning;
     m_Manager->OpenRenderGate();
@@ -326,8 +361,7 @@ STDMETHODIMP CVoice::Stop()
     if (m_RunState == VoiceStopped)
         return S_OK;
     m_Manager->CloseRenderGateAndWait();
-    if (m_Sink)
-        m_Sink->Stop();
+    StopNodes();
     m_PlayState = VoicePaused;
     m_RunState = VoiceStopped;
     m_Manager->OpenRenderGate();
@@ -336,8 +370,7 @@ STDMETHODIMP CVoice::Stop()
 
 VOID CVoice::MarkStolen()
 {
-    if (m_Sink)
-        m_Sink->Stop();
+    StopNodes();
     m_PlayState = VoiceFinished;
     m_RunState = VoiceStopped;
 }
@@ -516,6 +549,9 @@ BOOLEAN CVoice::Render(ULONG frames)
                 out[i] += outputs[c][i];
         }
     }
+    // The send filters the dry signal in place and keeps its room copy.
+    if (m_Send)
+        m_Send->Send(slot[0], frames);
     if (m_SourceEnded && m_Kernel.Held <= kKernelLookahead)
         m_PlayState = VoiceFinished;
     return TRUE;
@@ -659,4 +695,183 @@ HRESULT CreateEngineVoice(CStreamManager* manager, IUnknown** voice, IUnknown* d
     }
     *voice = static_cast<IVoiceBuffer*>(created);
     return S_OK;
+}
+
+// --- 3D voices ---------------------------------------------------------------
+
+VOID CVoice::StartNodes()
+{
+    if (m_Sink)
+        m_Sink->Start();
+    if (m_Node3D)
+        m_Node3D->Start();
+    if (m_Send)
+        m_Send->Start();
+}
+
+VOID CVoice::StopNodes()
+{
+    if (m_Sink)
+        m_Sink->Stop();
+    if (m_Node3D)
+        m_Node3D->Stop();
+    if (m_Send)
+        m_Send->Stop();
+}
+
+HRESULT CVoice::Attach3D(CMixerNode* submix)
+{
+    if (!submix)
+        return E_INVALIDARG;
+    auto* node = new C3DVoiceNode();
+    if (!node)
+        return E_OUTOFMEMORY;
+    node->AddRef();
+    // Node layouts are 2, 6 or 8 speakers; four outputs from quad up.
+    const ULONG speakers = CStreamManager::MainChannelsFor(m_Manager->m_ActiveConfig);
+    const ULONG layout = speakers >= 8 ? 8 : speakers >= 6 ? 6 : 2;
+    HRESULT result = node->Init(submix, static_cast<IAudioNodeOutput*>(this), m_InternalRate, m_MixChannels, 1,
+                                speakers >= 4, kRamps.Up, kRamps.Down, layout, 0);
+    if (FAILED(result)) {
+        node->SetSink(nullptr);
+        node->Release();
+        return result;
+    }
+    m_Node3D = node;
+    // A new node has no position yet: everything is computed again.
+    m_3D.Computed = 0;
+    auto* listener = static_cast<CReverbListener*>(m_Manager->m_ReverbListener);
+    if (!listener || !m_Manager->m_ReverbMixer)
+        return S_OK;
+    // The send; without memory for it the voice plays dry.
+    auto* source = new CReverbSource(listener);
+    auto* send = new CSourceFilterNode();
+    if (!source || !send) {
+        delete source;
+        if (send) {
+            send->AddRef();
+            send->Release();
+        }
+        return S_OK;
+    }
+    send->AddRef();
+    if (!send->Init(m_InternalRate, node->Frames(), 1) ||
+        FAILED(m_Manager->m_ReverbMixer->ConnectInput(send, m_InternalRate, 0, 0))) {
+        send->Release();
+        delete source;
+        return S_OK;
+    }
+    switch (m_Manager->m_ReverbListenerType) {
+    case kReverbModeEax1:
+        source->ResetEax1Source();
+        break;
+    case kReverbModeEax2:
+        source->ResetEax2Source();
+        break;
+    default:
+        source->ResetParameters();
+        break;
+    }
+    source->AttachNode(send);
+    m_ReverbSource = source;
+    m_Send = send;
+    m_3D.Reverb = source;
+    return S_OK;
+}
+
+VOID CVoice::Detach3D()
+{
+    if (m_Node3D) {
+        m_Node3D->Stop();
+        m_Node3D->SetSink(nullptr);
+        m_Node3D->Release();
+        m_Node3D = nullptr;
+    }
+    m_3D.Reverb = nullptr;
+    delete m_ReverbSource;
+    m_ReverbSource = nullptr;
+    if (m_Send) {
+        m_Send->Stop();
+        m_Send->SetSink(nullptr);
+        m_Send->Release();
+        m_Send = nullptr;
+    }
+}
+
+VOID CVoice::Update3DFrame(const C3DListener* listener)
+{
+    if (!m_Node3D || !listener)
+        return;
+    const BOOLEAN sourceDirty = m_ReverbSource && m_ReverbSource->Dirty() ? TRUE : FALSE;
+    const LONG changed = Update3D(&m_3D, listener);
+    if (changed || sourceDirty) {
+        VOICE_3D_EARS ears;
+        Ears3D(&m_3D, m_InternalRate, &ears);
+        m_Node3D->SetPosition3D(m_3D.Azimuth, m_3D.Elevation, ears.DelayLeft, ears.DelayRight, ears.LevelLeft,
+                                ears.LevelRight, ears.LevelFront, ears.LevelRear);
+    }
+    if (m_3D.Dirty & 0x100) {
+        const ULONG doppler = m_3D.DopplerRatio < kMinimumDoppler ? kMinimumDoppler : m_3D.DopplerRatio;
+        if (doppler != m_Doppler) {
+            m_Doppler = doppler;
+            m_StepPending = TRUE;
+            ApplyParameters();
+        }
+    }
+}
+
+HRESULT CVoice::PropertyTargets(ULONG reverbMode, VOICE_PROPERTY_TARGETS* t)
+{
+    // A set of another application model switches the reverb over; the
+    // global environment (mode 4) stays and keeps the application's values
+    // stored only.
+    const ULONG type = m_Manager->m_ReverbListenerType;
+    if (reverbMode && type != reverbMode && type != kReverbModeGlobal && m_Manager->m_MainMixer) {
+        const HRESULT result = m_Manager->RebuildReverb(reverbMode);
+        if (FAILED(result))
+            return result;
+    }
+    t->Manager = m_Manager;
+    t->Listener = &m_Manager->m_Listener3D;
+    t->Buffer = &m_3D;
+    t->Reverb = static_cast<CReverbListener*>(m_Manager->m_ReverbListener);
+    t->Source = m_ReverbSource;
+    t->ZoomFx = &m_ZoomFx;
+    t->Priority = &m_Priority;
+    switch (m_PlayState) {
+    case VoicePlaying:
+        t->VoiceState = m_RunState == VoiceRunning ? kVoiceStatePlaying : kVoiceStateSilent;
+        break;
+    case VoiceFinished:
+        t->VoiceState = kVoiceStateBumped;
+        break;
+    case VoiceStartRefused:
+        t->VoiceState = kVoiceStatePlayFailed;
+        break;
+    default:
+        t->VoiceState = kVoiceStateSilent;
+        break;
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CVoice::Get(PDSPROPERTY property, PVOID, ULONG, PVOID data, ULONG dataBytes, PULONG returned)
+{
+    m_Manager->m_PropertyLock.Acquire();
+    const HRESULT result = VoicePropertyGet(this, property, data, dataBytes, returned);
+    m_Manager->m_PropertyLock.Release();
+    return result;
+}
+
+STDMETHODIMP CVoice::Set(PDSPROPERTY property, PVOID, ULONG, PVOID data, ULONG dataBytes)
+{
+    m_Manager->m_PropertyLock.Acquire();
+    const HRESULT result = VoicePropertySet(this, property, data, dataBytes);
+    m_Manager->m_PropertyLock.Release();
+    return result;
+}
+
+STDMETHODIMP CVoice::QuerySupport(REFGUID set, ULONG id, PULONG support)
+{
+    return VoicePropertySupport(set, id, support);
 }

@@ -6,16 +6,28 @@
 //
 //   client stream --ReadFrames--> history --kernel (16.16 step)--> planar
 //   floats x channel gains --> mixer row of the internal rate
+//
+// A 3D voice reaches the 44.1 kHz submix through its 3D node and, while the
+// engine runs a reverb, sends into the reverb mixer; it answers the
+// DirectSound property sets (VoicePropertySet.h):
+//
+//   voice --> C3DVoiceNode (interaural delays and gains) --> submix
+//     \--> CSourceFilterNode (direct / room filters) --> reverb mixer
 #pragma once
 
 #include "AudioNode.h"
+#include "DsDriverPropertySet.h"
 #include "EngineUnknown.h"
+#include "Listener3D.h"
 #include "MixKernel.h"
+#include "VoicePropertySet.h"
 #include "ks/ksmedia.h"
 
 class CStreamManager;
 class CMixerNode;
 class CChannelSplitNode;
+class C3DVoiceNode;
+class CSourceFilterNode;
 
 // {833079B8-6481-4D11-84A9-433FB333C0D7}
 KX_DEFINE_GUID(IID_IVoiceBuffer, 0x833079B8, 0x6481, 0x4D11, 0x84, 0xA9, 0x43, 0x3F, 0xB3, 0x33, 0xC0, 0xD7);
@@ -64,7 +76,12 @@ inline constexpr ULONG kVoiceTypeStereo = 1;
 inline constexpr ULONG kVoiceTypeMultichannel = 2;  // connects through a channel splitter
 inline constexpr ULONG kVoiceTypeExtended = 3;
 
-class CVoice : public IVoiceBuffer, public IVoiceFormat, public IAudioNodeOutput, public CEngineUnknown {
+class CVoice : public IVoiceBuffer,
+               public IVoiceFormat,
+               public IAudioNodeOutput,
+               public IDsDriverPropertySet,
+               public CVoicePropertyHost,
+               public CEngineUnknown {
 public:
     DECLARE_STD_UNKNOWN();
     explicit CVoice(CStreamManager* manager);
@@ -99,6 +116,27 @@ public:
                   ULONG frames, ULONG pass) override;
     STDMETHODIMP FetchThreePairs(float* const* buffers, ULONG count) override;
     STDMETHODIMP FetchFourPairs(float* const* buffers, ULONG count) override;
+    // IDsDriverPropertySet (answered by 3D voices only), under the engine's
+    // property lock.
+    STDMETHODIMP Get(PDSPROPERTY property, PVOID params, ULONG paramsBytes, PVOID data, ULONG dataBytes,
+                     PULONG returned) override;
+    STDMETHODIMP Set(PDSPROPERTY property, PVOID params, ULONG paramsBytes, PVOID data, ULONG dataBytes) override;
+    STDMETHODIMP QuerySupport(REFGUID set, ULONG id, PULONG support) override;
+    HRESULT PropertyTargets(ULONG reverbMode, VOICE_PROPERTY_TARGETS* targets) override;
+
+    // 3D voices: joins `submix` through a new 3D node (and the reverb mixer
+    // through a send when the engine has a reverb); the gate is closed.
+    HRESULT Attach3D(CMixerNode* submix);
+    // The frame's 3D update: folds the pending buffer record and the
+    // listener's changes in and hands the result to the node (render path,
+    // under the property lock).
+    VOID Update3DFrame(const C3DListener* listener);
+    VOID MarkListenerChanged(ULONG dirty) { m_3D.ListenerDirty |= dirty; }
+    const VOICE_3D_STATE& State3D() const { return m_3D; }
+    C3DVoiceNode* Node3D() const { return m_Node3D; }
+    CReverbSource* ReverbSource() const { return m_ReverbSource; }
+    CSourceFilterNode* SendNode() const { return m_Send; }
+    ULONG Priority() const { return m_Priority; }
 
     // Pitch factor, 16.16 (0x10000 unity): the step follows at once while running.
     HRESULT SetPitch(ULONG pitch);
@@ -144,6 +182,9 @@ private:
     HRESULT StoreFormat(const WAVEFORMATEX* format);
     VOID ApplyParameters();
     VOID StoreGain(ULONG channel, ULONG gain);
+    VOID Detach3D();
+    VOID StartNodes();
+    VOID StopNodes();
     // Kernel read into the scratch channels (engine order); FALSE for nothing.
     BOOLEAN Render(ULONG frames);
     LONG DeliverPairs(const AUDIO_PAIR* const* pairs, const ULONG* firstChannel, ULONG count, ULONG frames);
@@ -176,6 +217,14 @@ private:
     ULONG m_ScratchFrames;
     ULONG64 m_Rendered;  // output frames at the internal rate since the last start
     ULONG64 m_LastPosition;
+    // 3D voices.
+    VOICE_3D_STATE m_3D;
+    ULONG m_Doppler;  // 16.16, multiplies the pitch
+    C3DVoiceNode* m_Node3D;
+    CReverbSource* m_ReverbSource;
+    CSourceFilterNode* m_Send;
+    ZOOMFX_BUFFER_RECORD m_ZoomFx;
+    ULONG m_Priority;
 };
 
 // Creation slots of the stream manager: a new voice over `dataSource`

@@ -29,27 +29,32 @@ BOOLEAN IsPlaying(const CVoice* voice)
 
 }  // namespace
 
+// The frame's 3D update walks the list: it changes under the property lock.
 VOID CStreamManager::LinkVoice(CVoice* voice)
 {
+    m_PropertyLock.Acquire();
     voice->m_PreviousVoice = nullptr;
     voice->m_NextVoice = m_VoiceList;
     if (m_VoiceList)
         m_VoiceList->m_PreviousVoice = voice;
     m_VoiceList = voice;
+    m_PropertyLock.Release();
 }
 
 VOID CStreamManager::UnlinkVoice(CVoice* voice)
 {
-    if (voice->m_PreviousVoice)
-        voice->m_PreviousVoice->m_NextVoice = voice->m_NextVoice;
-    else if (m_VoiceList == voice)
-        m_VoiceList = voice->m_NextVoice;
-    else
-        return;  // never linked
-    if (voice->m_NextVoice)
-        voice->m_NextVoice->m_PreviousVoice = voice->m_PreviousVoice;
-    voice->m_NextVoice = nullptr;
-    voice->m_PreviousVoice = nullptr;
+    m_PropertyLock.Acquire();
+    if (voice->m_PreviousVoice || m_VoiceList == voice) {
+        if (voice->m_PreviousVoice)
+            voice->m_PreviousVoice->m_NextVoice = voice->m_NextVoice;
+        else
+            m_VoiceList = voice->m_NextVoice;
+        if (voice->m_NextVoice)
+            voice->m_NextVoice->m_PreviousVoice = voice->m_PreviousVoice;
+        voice->m_NextVoice = nullptr;
+        voice->m_PreviousVoice = nullptr;
+    }
+    m_PropertyLock.Release();
 }
 
 VOID CStreamManager::DisconnectAllVoices()
@@ -244,9 +249,11 @@ HRESULT CStreamManager::ConnectVoice(CVoice* voice, ULONG channels, ULONG rate, 
         target = m_Submix;
     if (!target)
         return DSERR_ALLOCATED;
-    // The bus's input list is walked by the period.
+    // The bus's input list is walked by the period. A 3D voice joins the
+    // submix through its 3D node.
     CloseRenderGateAndWait();
-    const HRESULT result = target->ConnectInput(static_cast<IAudioNodeOutput*>(voice), rate, 0, 0);
+    const HRESULT result = positional ? voice->Attach3D(target)
+                                      : target->ConnectInput(static_cast<IAudioNodeOutput*>(voice), rate, 0, 0);
     OpenRenderGate();
     if (FAILED(result))
         return DSERR_ALLOCATED;

@@ -25,8 +25,6 @@ C3DVoiceNode::C3DVoiceNode() = default;
 C3DVoiceNode::~C3DVoiceNode()
 {
     EngineFree(m_Line);
-    if (m_Upstream)
-        m_Upstream->Release();
     if (m_Sink)
         m_Sink->Release();
 }
@@ -64,12 +62,10 @@ HRESULT C3DVoiceNode::Init(CMixerNode* mainMixer, IAudioNodeOutput* upstream, UL
         m_Crossfade = m_Frames;
     m_Layout = layout;
     m_FrontBack = frontBack;
-    upstream->AddRef();
     m_Upstream = upstream;
     if (mainMixer) {
         HRESULT result = mainMixer->ConnectInput(static_cast<IAudioNodeOutput*>(this), rate, 0, 1);
         if (FAILED(result)) {
-            m_Upstream->Release();
             m_Upstream = nullptr;
             return result;
         }
@@ -98,6 +94,8 @@ HRESULT C3DVoiceNode::Start()
         m_State = 1;
         m_Started = 1;
     }
+    if (m_Sink)
+        m_Sink->Start();
     return S_OK;
 }
 
@@ -106,6 +104,8 @@ HRESULT C3DVoiceNode::Stop()
     if (m_Line)
         std::memset(m_Line, 0, (kVoice3DHistory + m_Frames) * sizeof(float));
     m_Started = 0;
+    if (m_Sink)
+        m_Sink->Stop();
     return S_OK;
 }
 
@@ -283,7 +283,8 @@ VOID C3DVoiceNode::Pull(ULONG frames)
 
 LONG C3DVoiceNode::Read(const AUDIO_PAIR* const* pairs, ULONG count, ULONG frames, ULONG pass)
 {
-    if (!m_Started || !m_Line || frames != m_Frames)
+    // A mixer may pass a shorter frame (its converter holds enough).
+    if (!m_Started || !m_Line || frames == 0 || frames > m_Frames)
         return 0;
     const bool positional = pass != 0;
     if (positional ? !(m_Positional && !m_Held) : !(!m_Positional || m_Held))
@@ -344,7 +345,7 @@ VOID C3DVoiceNode::RenderPositional(float* const* out, LONG* const* valid, ULONG
         gn = NonZero(gn);
         const float* lc = line - static_cast<LONG>(dc);
         if (fade) {
-            const ULONG X = m_Crossfade;
+            const ULONG X = m_Crossfade < F ? m_Crossfade : F;
             const float* ln = line - static_cast<LONG>(dn);
             if (X == 128) {
                 if (add)
@@ -378,7 +379,7 @@ VOID C3DVoiceNode::RenderPositional(float* const* out, LONG* const* valid, ULONG
         m_Next = c;
         m_Next->Valid = 0;
         c = m_Current;
-        start = m_Crossfade;
+        start = m_Crossfade < F ? m_Crossfade : F;
         ear(0, c->GainLeft, c->DelayLeft, 0, 0, false);
         ear(1, c->GainRight, c->DelayRight, 0, 0, false);
         ear(2, c->SecondLeft, c->DelayLeft, 0, 0, false);
@@ -440,7 +441,7 @@ VOID C3DVoiceNode::RenderChannelGains(float* const* out, LONG* const* valid, ULO
         const float* s = ch + sourceChannel * F;
         const bool add = *valid[k] != 0;
         if (m_GainsFading) {
-            const ULONG X = m_Crossfade;
+            const ULONG X = m_Crossfade < F ? m_Crossfade : F;
             for (ULONG i = 0; i < X; ++i) {
                 const ULONG r = i * 128 / X;
                 const float y = s[i] * (m_GainsCurrent[k] * m_Down[r] + m_GainsNext[k] * m_Up[r]);

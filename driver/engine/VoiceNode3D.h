@@ -37,11 +37,13 @@ public:
     C3DVoiceNode();
     ~C3DVoiceNode() override;
 
-    // mainMixer may be null (the owner reads the node itself). layout: 2, 6
-    // or 8 speakers. Ramps: 128 entries each (up i/128, down (128-i)/128).
+    // mainMixer may be null (the owner reads the node itself). The upstream
+    // is not referenced: its owner (the voice) outlives the node. layout: 2,
+    // 6 or 8 speakers. Ramps: 128 entries each (up i/128, down (128-i)/128).
     HRESULT Init(CMixerNode* mainMixer, IAudioNodeOutput* upstream, ULONG rate, ULONG channels, LONG positional,
                  LONG fourOutputs, const float* upRamp, const float* downRamp, ULONG layout, LONG frontBack);
 
+    // Also start and stop the node's connection into the mixer.
     HRESULT Start();
     HRESULT Stop();
     VOID Hold() { m_Held = 1; }
