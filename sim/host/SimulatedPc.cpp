@@ -572,6 +572,60 @@ std::string FormatText(const WAVEFORMATEX& w)
     return text;
 }
 
+
+// A WAV file written as the recording goes: the header first with the
+// sizes patched at the end, so a long recording never sits in memory.
+class WavWriter {
+public:
+    // `format` is followed in memory by its cbSize extra bytes.
+    bool Open(const std::string& path, const WAVEFORMATEX& format)
+    {
+        m_file = std::fopen(path.c_str(), "wb");
+        if (!m_file)
+            return false;
+        m_path = path;
+        const ULONG formatBytes = format.wFormatTag == WAVE_FORMAT_EXTENSIBLE ? 18 + format.cbSize : 16;
+        m_headerBytes = 12 + 8 + formatBytes + 8;
+        std::vector<UCHAR> header(m_headerBytes);
+        std::memcpy(&header[0], "RIFF", 4);
+        std::memcpy(&header[8], "WAVEfmt ", 8);
+        std::memcpy(&header[16], &formatBytes, 4);
+        std::memcpy(&header[20], &format, formatBytes);
+        std::memcpy(&header[20 + formatBytes], "data", 4);
+        return std::fwrite(header.data(), 1, header.size(), m_file) == header.size();
+    }
+    bool Append(const BYTE* data, SIZE_T bytes)
+    {
+        m_dataBytes += bytes;
+        return std::fwrite(data, 1, bytes, m_file) == bytes;
+    }
+    // Patches the sizes and closes; false (and no file) on any failure.
+    bool Close(bool keep)
+    {
+        if (!m_file)
+            return false;
+        const ULONG data = static_cast<ULONG>(m_dataBytes);
+        const ULONG riff = static_cast<ULONG>(m_headerBytes - 8 + m_dataBytes);
+        bool good = keep && std::fseek(m_file, 4, SEEK_SET) == 0 && std::fwrite(&riff, 4, 1, m_file) == 1 &&
+                    std::fseek(m_file, long(m_headerBytes - 4), SEEK_SET) == 0 &&
+                    std::fwrite(&data, 4, 1, m_file) == 1;
+        good = std::fclose(m_file) == 0 && good;
+        m_file = nullptr;
+        if (!good)
+            std::remove(m_path.c_str());
+        return good;
+    }
+    ~WavWriter() { Close(false); }
+
+private:
+    FILE* m_file = nullptr;
+    std::string m_path;
+    ULONG m_headerBytes = 0;
+    ULONGLONG m_dataBytes = 0;
+};
+
+// RIFF sizes are 32-bit: the header and the data must fit.
+constexpr ULONGLONG kMaxWavDataBytes = 0xFFFFFFFFull - 128;
 }  // namespace
 
 bool RecordWav(SimulatedPc& pc, const std::string& filterName, const std::string& micPath, const std::string& outPath,
@@ -613,7 +667,7 @@ bool RecordWav(SimulatedPc& pc, const std::string& filterName, const std::string
         return false;
     };
     const bool pcm = ks::EffectiveFormatTag(source) == WAVE_FORMAT_PCM;
-    if (!pcm || source.nSamplesPerSec == 0)
+    if (!pcm || source.nSamplesPerSec == 0 || source.nBlockAlign == 0)
         return unsupported(STATUS_NO_MATCH);
     // The device records at the source's rate in its own channels and
     // width; the microphone plays the source at whatever rate it runs.
@@ -643,13 +697,38 @@ bool RecordWav(SimulatedPc& pc, const std::string& filterName, const std::string
         return false;
     const double length = seconds > 0 ? seconds : double(mic.samples.size() / source.nBlockAlign) / source.nSamplesPerSec;
     const ULONGLONG frames = static_cast<ULONGLONG>(length * w.nSamplesPerSec);
-    const SIZE_T bytes = static_cast<SIZE_T>(frames * w.nBlockAlign);
+    const ULONGLONG bytes = frames * w.nBlockAlign;
+    if (bytes > kMaxWavDataBytes) {
+        char text[120];
+        std::snprintf(text, sizeof(text), "%.1f s at %s do not fit in a WAV file", length, FormatText(w).c_str());
+        *error = text;
+        return false;
+    }
+    WavWriter out;
+    bool written = true;
+    if (!out.Open(outPath, w)) {
+        *error = "cannot write " + outPath;
+        return false;
+    }
     {
-        ProgressLine line(progress, "record", pin, bytes, w.nAvgBytesPerSec);
-        status = pin.CaptureWavFile(outPath, bytes);
+        // A second at a time: the pin stays in RUN between the reads, and
+        // the port's buffer holds what arrives meanwhile.
+        ProgressLine line(progress, "record", pin, static_cast<SIZE_T>(bytes), w.nAvgBytesPerSec);
+        std::vector<BYTE> chunk(w.nAvgBytesPerSec);
+        for (ULONGLONG done = 0; done < bytes && NT_SUCCESS(status) && written;) {
+            const SIZE_T piece = static_cast<SIZE_T>(bytes - done < chunk.size() ? bytes - done : chunk.size());
+            status = pin.Capture(chunk.data(), piece);
+            written = NT_SUCCESS(status) && out.Append(chunk.data(), piece);
+            done += piece;
+        }
     }
     if (!NT_SUCCESS(status)) {
-        *error = "recording into " + outPath + " failed (" + Status(status) + ")";
+        out.Close(false);
+        *error = "capturing from " + filterName + " failed (" + Status(status) + ")";
+        return false;
+    }
+    if (!written || !out.Close(true)) {
+        *error = "cannot write " + outPath;
         return false;
     }
     pin.Close();

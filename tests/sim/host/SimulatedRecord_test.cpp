@@ -126,6 +126,8 @@ TEST_F(SimulatedRecord, BadInputFailsInOneLine)
     }
     struct Case {
         std::string filter, mic, expected;  // the error's beginning
+        double seconds = 0.1;
+        std::string out = "";               // empty: the fixture's
     };
     const Case cases[] = {
         {"MicIn00Wave", "/no/such/mic.wav", "no such file: /no/such/mic.wav"},
@@ -134,14 +136,17 @@ TEST_F(SimulatedRecord, BadInputFailsInOneLine)
         {"HPOut00Wave", mic, "filter HPOut00Wave has no capture pin"},
         {"MicIn00Wave", slow, "unsupported format: the microphone source is 22050 Hz, 1 channels, 16 bits; "
                               "MicIn00Wave captures 44100..48000 Hz"},
+        {"MicIn00Wave", mic, "86400.0 s at 48000 Hz, 1 channels, 16 bits do not fit in a WAV file", 86400},
+        {"MicIn00Wave", mic, "cannot write /no/such/folder/rec.wav", 0.1, "/no/such/folder/rec.wav"},
     };
     for (const Case& c : cases) {
         kx::sim::RecordResult result;
         std::string error;
-        EXPECT_FALSE(kx::sim::RecordWav(m_pc, c.filter, c.mic, m_out, 0.1, &result, &error)) << c.expected;
+        const std::string out = c.out.empty() ? m_out : c.out;
+        EXPECT_FALSE(kx::sim::RecordWav(m_pc, c.filter, c.mic, out, c.seconds, &result, &error)) << c.expected;
         EXPECT_EQ(error.rfind(c.expected, 0), 0u) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
-        EXPECT_FALSE(std::filesystem::exists(m_out)) << c.expected;
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.expected;
     }
     // A good recording still works after every refusal.
     kx::sim::RecordResult result;
