@@ -584,13 +584,22 @@ public:
         if (!m_file)
             return false;
         m_path = path;
-        const ULONG formatBytes = format.wFormatTag == WAVE_FORMAT_EXTENSIBLE ? 18 + format.cbSize : 16;
+        // Plain PCM of up to two channels is written in the plain form,
+        // which every reader takes.
+        WAVEFORMATEXTENSIBLE record = {};
+        std::memcpy(&record, &format, format.wFormatTag == WAVE_FORMAT_EXTENSIBLE ? sizeof(record) : sizeof(format));
+        if (record.Format.wFormatTag == WAVE_FORMAT_EXTENSIBLE && IsEqualGUID(record.SubFormat, KSDATAFORMAT_SUBTYPE_PCM) &&
+            record.Format.nChannels <= 2 && record.Samples.wValidBitsPerSample == record.Format.wBitsPerSample) {
+            record.Format.wFormatTag = WAVE_FORMAT_PCM;
+            record.Format.cbSize = 0;
+        }
+        const ULONG formatBytes = record.Format.wFormatTag == WAVE_FORMAT_EXTENSIBLE ? 40 : 16;
         m_headerBytes = 12 + 8 + formatBytes + 8;
         std::vector<UCHAR> header(m_headerBytes);
         std::memcpy(&header[0], "RIFF", 4);
         std::memcpy(&header[8], "WAVEfmt ", 8);
         std::memcpy(&header[16], &formatBytes, 4);
-        std::memcpy(&header[20], &format, formatBytes);
+        std::memcpy(&header[20], &record, formatBytes);
         std::memcpy(&header[20 + formatBytes], "data", 4);
         return std::fwrite(header.data(), 1, header.size(), m_file) == header.size();
     }
