@@ -17,6 +17,7 @@ constexpr ULONG kTapRight[4] = {41, 83, 109, 146};
 constexpr float kLineFactor[kReverbLines] = {0.477f, 0.891f, 0.153f, 0.633f};
 constexpr float kSpeedOfSound = 330.0f;
 constexpr float kDenormalGuard = 1e-12f;
+constexpr double kMaxPassLossDb = 10.0;
 
 }  // namespace
 
@@ -160,11 +161,29 @@ VOID CReverbProcessor::SetParameters(const REVERB_PARAMETER_BLOCK* block, ULONG*
         }
         mask &= ~kReverbDirtyReverbDelay;
     }
-    if (mask & 0xCC00) {
+    // A decay change may shorten the loops (below), so it places them again.
+    if (mask & (0xCC00 | kReverbDirtyDecayTime)) {
+        LONG lengths[kReverbLines];
+        LONG longestLoop = 0;
         for (ULONG i = 0; i < kReverbLines; ++i) {
             const float h = (1.0f + kLineFactor[i] * Jitter() * w.Diffusion) * rate;
             const float path = w.Size < 2.5f ? (w.Size + 1.0f) * 5.0f : w.Size + 15.0f;
-            LONG length = ReverbNearest(static_cast<double>(path) / kSpeedOfSound * h);
+            lengths[i] = ReverbNearest(static_cast<double>(path) / kSpeedOfSound * h);
+            if (lengths[i] > longestLoop)
+                longestLoop = lengths[i];
+        }
+        // A pass through a line loses 60 dB x loop / decay time. Loops long
+        // against the decay leave a tail of a few separate echoes whose
+        // energy falls in steps rather than along the decay; every line is
+        // scaled alike (their ratios kept) so that no pass loses more than
+        // kMaxPassLossDb.
+        const float decay = w.DecayTime > 0.1f ? w.DecayTime : 0.1f;
+        // The loop is the line's delay, the block of latency and up to 7
+        // samples of read-index alignment.
+        const double maxLoop = static_cast<double>(decay) * rate * kMaxPassLossDb / 60.0 - B - 8;
+        const double scale = longestLoop > maxLoop && maxLoop > 0 ? maxLoop / longestLoop : 1.0;
+        for (ULONG i = 0; i < kReverbLines; ++i) {
+            LONG length = ReverbNearest(lengths[i] * scale);
             // The loop must fit the line with a block to spare.
             const LONG longest = static_cast<LONG>(L - 2 * B);
             if (length > longest)

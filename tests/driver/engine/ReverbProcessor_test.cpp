@@ -142,11 +142,46 @@ INSTANTIATE_TEST_SUITE_P(Presets, ReverbRt60,
                                            PresetCase{6, "StoneRoom", 35, 0.10}, PresetCase{8, "Cave", 35, 0.10},
                                            PresetCase{10, "Hangar", 35, 0.10}, PresetCase{23, "Drugged", 35, 0.10},
                                            PresetCase{24, "Dizzy", 35, 0.10},
-                                           // Loops long against the decay: few echoes fall inside
-                                           // 30 dB, so the fit runs to -55 dB.
-                                           PresetCase{1, "PaddedCell", 55, 0.15},
-                                           PresetCase{17, "Mountains", 55, 0.15}),
+                                           PresetCase{3, "Bathroom", 35, 0.10},
+                                           PresetCase{4, "Auditorium", 35, 0.10},
+                                           PresetCase{7, "ConcertHall", 35, 0.10},
+                                           PresetCase{11, "Forest", 35, 0.10},
+                                           PresetCase{15, "Quarry", 35, 0.10},
+                                           PresetCase{19, "Plain", 35, 0.10},
+                                           PresetCase{25, "Psychotic", 35, 0.10},
+                                           // Short decays against long loops: the fit runs to
+                                           // -55 dB to take in several passes.
+                                           PresetCase{1, "PaddedCell", 55, 0.10},
+                                           PresetCase{17, "Mountains", 55, 0.10}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every loop of every preset loses at most 10 dB a pass (amplitude gain
+// 10^(-10/20)): a short decay against a large room shortens the loops
+// instead of leaving a few separate echoes; long decays keep their lengths.
+TEST_F(ReverbProcessorTest, NoPassThroughALineLosesMoreThanTenDecibels)
+{
+    for (ULONG env = 0; env < kReverbEnvironmentCount; ++env) {
+        CReverbProcessor p;
+        ASSERT_EQ(p.Init(kRate, 1, kBlock), 0);
+        REVERB_PARAMETER_BLOCK block = kEax2Environments[env];
+        ULONG mask = kReverbDirtyAll;
+        p.SetParameters(&block, &mask);
+        for (ULONG j = 0; j < 4; ++j) {
+            EXPECT_GE(p.Line(j)->Decay, std::pow(10.0f, -0.5f) * 0.9999f) << env << " line " << j;
+            EXPECT_LT(p.Line(j)->Decay, 1.0f);
+        }
+        // A new decay time places the loops again.
+        const ULONG before = p.LineRead(0);
+        block.DecayTime = 0.1f;
+        mask = kReverbDirtyDecayTime;
+        p.SetParameters(&block, &mask);
+        EXPECT_GE(p.Line(0)->Decay, std::pow(10.0f, -0.5f) * 0.9999f) << env;
+        if (kEax2Environments[env].Size > 2.5f) {
+            EXPECT_NE(p.LineRead(0), before) << env;
+        }
+        p.Free();
+    }
+}
 
 TEST_F(ReverbProcessorTest, RingAndLinesAreAboutOneSecond)
 {
