@@ -41,9 +41,16 @@ NTSTATUS CHardwareRenderStream::SetFormat(const WAVE_HOST_FORMAT& format)
     NTSTATUS status = m_Endpoint->Open(device, kWaveEngineLatencyMs);
     if (NT_SUCCESS(status))
         status = m_Endpoint->Start();
-    if (!NT_SUCCESS(status))
+    if (!NT_SUCCESS(status)) {
         m_Endpoint->Close();
-    return status;
+        return status;
+    }
+    // The device channel order follows the endpoint's environment.
+    ULONG map[kChannelMapEntries];
+    m_Miniport->BuildChannelMap(map);
+    if (m_Miniport->StreamManager())
+        m_Miniport->StreamManager()->SetChannelMap(map);
+    return STATUS_SUCCESS;
 }
 
 NTSTATUS CHardwareRenderStream::GetState(AUDIO_NODE_STATE* state)
