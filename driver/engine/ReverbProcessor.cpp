@@ -60,6 +60,8 @@ VOID CEarlyReflections::Reset()
     std::memset(m_EarlyRight, 0, sizeof(m_EarlyRight));
     std::memset(m_Injection, 0, sizeof(m_Injection));
     std::memset(m_LineRead, 0, sizeof(m_LineRead));
+    std::memset(m_BaseLength, 0, sizeof(m_BaseLength));
+    m_LoopScale = 0.0;
     m_LineWrite = 0;
     m_WriteIndex = 0;
     m_TailBlocks = 0;
@@ -163,15 +165,17 @@ VOID CReverbProcessor::SetParameters(const REVERB_PARAMETER_BLOCK* block, ULONG*
     }
     // A decay change may shorten the loops (below), so it places them again.
     if (mask & (0xCC00 | kReverbDirtyDecayTime)) {
-        LONG lengths[kReverbLines];
-        LONG longestLoop = 0;
-        for (ULONG i = 0; i < kReverbLines; ++i) {
-            const float h = (1.0f + kLineFactor[i] * Jitter() * w.Diffusion) * rate;
-            const float path = w.Size < 2.5f ? (w.Size + 1.0f) * 5.0f : w.Size + 15.0f;
-            lengths[i] = ReverbNearest(static_cast<double>(path) / kSpeedOfSound * h);
-            if (lengths[i] > longestLoop)
-                longestLoop = lengths[i];
+        const bool sizeChanged = (mask & 0xCC00) != 0;
+        if (sizeChanged) {
+            for (ULONG i = 0; i < kReverbLines; ++i) {
+                const float h = (1.0f + kLineFactor[i] * Jitter() * w.Diffusion) * rate;
+                const float path = w.Size < 2.5f ? (w.Size + 1.0f) * 5.0f : w.Size + 15.0f;
+                m_BaseLength[i] = ReverbNearest(static_cast<double>(path) / kSpeedOfSound * h);
+            }
         }
+        LONG longestLoop = 0;
+        for (LONG length : m_BaseLength)
+            longestLoop = length > longestLoop ? length : longestLoop;
         // A pass through a line loses 60 dB x loop / decay time. Loops long
         // against the decay leave a tail of a few separate echoes whose
         // energy falls in steps rather than along the decay; every line is
@@ -182,8 +186,11 @@ VOID CReverbProcessor::SetParameters(const REVERB_PARAMETER_BLOCK* block, ULONG*
         // samples of read-index alignment.
         const double maxLoop = static_cast<double>(decay) * rate * kMaxPassLossDb / 60.0 - B - 8;
         const double scale = longestLoop > maxLoop && maxLoop > 0 ? maxLoop / longestLoop : 1.0;
-        for (ULONG i = 0; i < kReverbLines; ++i) {
-            LONG length = ReverbNearest(lengths[i] * scale);
+        // A decay change alone moves the lines only when their scale changes.
+        const bool place = (sizeChanged || scale != m_LoopScale) && longestLoop > 0;
+        m_LoopScale = scale;
+        for (ULONG i = 0; i < kReverbLines && place; ++i) {
+            LONG length = ReverbNearest(m_BaseLength[i] * scale);
             // The loop must fit the line with a block to spare.
             const LONG longest = static_cast<LONG>(L - 2 * B);
             if (length > longest)

@@ -66,6 +66,9 @@ protected:
     REVERB_TAP m_Injection[4] = {};
     ULONG m_LineRead[kReverbLines] = {};
     ULONG m_LineWrite = 0;
+    // Loop lengths before the pass-loss scaling, and that scale.
+    LONG m_BaseLength[kReverbLines] = {};
+    double m_LoopScale = 0.0;
     float m_MatrixDiagonal = 0.0f;
     float m_MatrixOther = 0.0f;
     REVERB_LINE* m_Lines = nullptr;
