@@ -6,6 +6,7 @@
 #include "KernelLibTopology.h"
 #include "KernelLibWaveCyclic.h"
 #include "StreamingFunction.h"
+#include "StreamingFunction20.h"
 
 namespace {
 
@@ -40,9 +41,10 @@ NTSTATUS CreateKelvanexAudioFunction(PUNKNOWN outer, const UsbAudioFunctionIdent
     *function = nullptr;
     CUSBAudioFunction* made = nullptr;
     if (identity.interfaceProtocol == kClass20Protocol) {
-        NTSTATUS status = CreateUsbAudioFunction(outer, kClass20Protocol, identity.vendorId, identity.productId, &made);
-        if (!NT_SUCCESS(status))
-            return status;
+        made = new (NonPagedPool, KX_POOL_TAG("UA20")) CStreamingFunction20(outer);
+        if (!made)
+            return STATUS_INSUFFICIENT_RESOURCES;
+        made->NonDelegatingAddRef();
     } else {
         made = new (NonPagedPool, KX_POOL_TAG("UA10"))
             CStreamingFunction10(outer, UsbAudioModelOf(identity.vendorId, identity.productId));

@@ -10,7 +10,7 @@ DRIVER_INITIALIZE DriverEntry;
 // The components DriverEntry passes.
 const DriverComponents* KelvanexComponents();
 
-// The USB audio function of a device: class 2.0 for the AudioControl
-// protocol 0x20, else class 1.0 with its AudioStreaming interfaces made
-// into streams (CStreamingFunction10).
+// The USB audio function of a device with its AudioStreaming interfaces
+// made into streams: class 2.0 for the AudioControl protocol 0x20
+// (CStreamingFunction20), else class 1.0 (CStreamingFunction10).
 NTSTATUS CreateKelvanexAudioFunction(PUNKNOWN outer, const UsbAudioFunctionIdentity& identity, PUNKNOWN* function);

@@ -17,22 +17,10 @@ constexpr UCHAR kAsGeneral = 1;
 constexpr UCHAR kFormatType = 2;
 constexpr UCHAR kFormatTypeI = 1;
 constexpr UCHAR kIsochronous = 1;
-constexpr ULONG kMaxRates = 16;
-
-// One alternate setting as the descriptors give it.
-struct AltSetting {
-    UCHAR interfaceNumber;
-    UCHAR alternate;
-    UCHAR terminalLink;
-    UCHAR channels;
-    UCHAR subframeBytes;
-    UCHAR resolution;
-    ULONG rates[kMaxRates];
-    ULONG rateCount;
-    BOOLEAN hasFormat;
-    BOOLEAN hasEndpoint;
-    BOOLEAN capture;
-};
+constexpr UCHAR kEndpointUsageMask = 0x30;
+constexpr UCHAR kUsageFeedback = 0x10;
+constexpr USHORT kMaxPacketSizeMask = 0x07FF;
+constexpr ULONG kMaxAlts = 32;
 
 ULONG Rate3(const UCHAR* p) { return p[0] | (ULONG(p[1]) << 8) | (ULONG(p[2]) << 16); }
 
@@ -82,35 +70,81 @@ NTSTATUS AttachUnits(IAudioHal* hal, CStreamEngine* stream, ULONG link, BOOLEAN 
     return STATUS_SUCCESS;
 }
 
-NTSTATUS AddStreamFor(CUSBAudioFunction* function, const AltSetting* alts, ULONG altCount)
+// The graph node of the streaming terminal `terminalId` (node ids are the
+// function's own numbering, not the descriptors' entity ids).
+ULONG TerminalNode(CUSBAudioFunction* function, UCHAR terminalId)
 {
-    const AltSetting& first = alts[0];
-    CUSBStream* stream = first.capture
-                             ? static_cast<CUSBStream*>(new (NonPagedPool, kFunctionStreamTag) CUSBStream10Capture(nullptr))
-                             : static_cast<CUSBStream*>(new (NonPagedPool, kFunctionStreamTag) CUSBStream10Render(nullptr));
+    CUACUnit* unit = nullptr;
+    ULONG node = 0;
+    if (NT_SUCCESS(function->FindUnitObject(terminalId, &unit)) && NT_SUCCESS(unit->GetOutputNodeId(&node)))
+        return node;
+    return terminalId;
+}
+
+NTSTATUS AddStreamFor(CUSBAudioFunction* function, CStreamingClass* streamingClass, const StreamingAltSetting* alts,
+                      ULONG altCount, UCHAR clockSourceId)
+{
+    const StreamingAltSetting& first = alts[0];
+    CUSBStream* stream = streamingClass->NewStream(first.capture, clockSourceId);
     if (!stream)
         return STATUS_INSUFFICIENT_RESOURCES;
     IStreamEngine* engine = static_cast<IStreamEngine*>(stream);
     engine->AddRef();
     NTSTATUS status = stream->InitUsbStream(first.capture ? StreamCapture : StreamRender, function->GetOuterUnknown(),
-                                            first.interfaceNumber, 0);
+                                            first.interfaceNumber, clockSourceId);
     for (ULONG a = 0; a < altCount && NT_SUCCESS(status); ++a) {
-        const AltSetting& alt = alts[a];
+        const StreamingAltSetting& alt = alts[a];
         for (ULONG r = 0; r < alt.rateCount && NT_SUCCESS(status); ++r) {
             WAVEFORMATEXTENSIBLE format =
-                ks::MakeWaveFormat(alt.rates[r], alt.channels, static_cast<WORD>(alt.subframeBytes * 8),
+                ks::MakeWaveFormat(alt.rates[r], alt.channels, static_cast<WORD>(alt.subslotBytes * 8),
                                    alt.resolution)
                     .WaveFormatExt;
-            status = stream->AddAltFormat(alt.alternate, &format, alt.subframeBytes);
+            if (alt.channelMask)
+                format.dwChannelMask = alt.channelMask;
+            status = stream->AddAltFormat(alt.alternate, &format, alt.subslotBytes);
         }
     }
     if (NT_SUCCESS(status))
-        status = AttachUnits(function, stream, first.terminalLink, first.capture);
+        status = AttachUnits(function, stream, TerminalNode(function, first.terminalLink), first.capture);
     if (NT_SUCCESS(status))
         status = function->AddStream(engine);
     engine->Release();
     return status;
 }
+
+// Class 1.0: AS_GENERAL carries the terminal link; the type I format
+// descriptor the channels, subframe size, resolution and a rate table.
+class CStreamingClass10 final : public CStreamingClass {
+public:
+    VOID ReadInterfaceDescriptor(const UCHAR* d, ULONG size, StreamingAltSetting* alt) override
+    {
+        if (d[2] == kAsGeneral && size >= 7) {
+            alt->terminalLink = d[3];
+        } else if (d[2] == kFormatType && size >= 8 && d[3] == kFormatTypeI) {
+            const ULONG rateCount = d[7] == 0 ? 2 : d[7];
+            if (size < 8 + 3 * rateCount || rateCount > kMaxStreamingRates || d[4] == 0 || d[5] == 0)
+                return;
+            alt->channels = d[4];
+            alt->subslotBytes = d[5];
+            alt->resolution = d[6];
+            alt->rateCount = rateCount;
+            for (ULONG r = 0; r < rateCount; ++r)
+                alt->rates[r] = Rate3(d + 8 + 3 * r);
+            alt->hasFormat = TRUE;
+        }
+    }
+    BOOLEAN CompleteInterface(StreamingAltSetting*, ULONG, UCHAR* clockSourceId) override
+    {
+        *clockSourceId = 0;
+        return TRUE;
+    }
+    CUSBStream* NewStream(BOOLEAN capture, UCHAR) override
+    {
+        if (capture)
+            return new (NonPagedPool, kFunctionStreamTag) CUSBStream10Capture(nullptr);
+        return new (NonPagedPool, kFunctionStreamTag) CUSBStream10Render(nullptr);
+    }
+};
 
 }  // namespace
 
@@ -133,13 +167,23 @@ NTSTATUS CStreamingFunction10::StartHardware()
 
 NTSTATUS CreateClass10Streams(CUSBAudioFunction* function, const UCHAR* configuration, ULONG length)
 {
-    constexpr ULONG kMaxAlts = 32;
-    AltSetting* alts =
-        static_cast<AltSetting*>(ExAllocatePool2(POOL_FLAG_NON_PAGED, kMaxAlts * sizeof(AltSetting), kFunctionStreamTag));
+    CStreamingClass10 streamingClass;
+    return CreateStreamsOfClass(function, configuration, length, &streamingClass);
+}
+
+NTSTATUS CreateStreamsOfClass(CUSBAudioFunction* function, const UCHAR* configuration, ULONG length,
+                              CStreamingClass* streamingClass)
+{
+    if (!function || !configuration || !streamingClass)
+        return STATUS_INVALID_PARAMETER;
+    // The parsed settings, then room for one interface's usable ones.
+    auto* alts = static_cast<StreamingAltSetting*>(
+        ExAllocatePool2(POOL_FLAG_NON_PAGED, 2 * kMaxAlts * sizeof(StreamingAltSetting), kFunctionStreamTag));
     if (!alts)
         return STATUS_INSUFFICIENT_RESOURCES;
+    StreamingAltSetting* group = alts + kMaxAlts;
     ULONG count = 0;
-    AltSetting* current = nullptr;
+    StreamingAltSetting* current = nullptr;
     for (ULONG offset = 0; offset + 2 <= length;) {
         const UCHAR* d = configuration + offset;
         const ULONG size = d[0];
@@ -148,48 +192,45 @@ NTSTATUS CreateClass10Streams(CUSBAudioFunction* function, const UCHAR* configur
         offset += size;
         if (d[1] == kInterfaceDescriptor && size >= 9) {
             current = nullptr;
-            if (d[5] == kAudioClass && d[6] == kStreamingSubclass && d[3] != 0 && count < kMaxAlts) {
+            if (d[5] == kAudioClass && d[6] == kStreamingSubclass && d[3] != 0) {
+                if (count == kMaxAlts) {
+                    DbgPrint("CreateStreamsOfClass: more than %u streaming settings, interface %u setting %u left out\n",
+                             kMaxAlts, d[2], d[3]);
+                    continue;
+                }
                 current = &alts[count++];
                 *current = {};
                 current->interfaceNumber = d[2];
                 current->alternate = d[3];
             }
         } else if (current && d[1] == kClassInterface && size >= 3) {
-            if (d[2] == kAsGeneral && size >= 7) {
-                current->terminalLink = d[3];
-            } else if (d[2] == kFormatType && size >= 8 && d[3] == kFormatTypeI) {
-                const ULONG rateCount = d[7] == 0 ? 2 : d[7];
-                if (size < 8 + 3 * rateCount || rateCount > kMaxRates || d[4] == 0 || d[5] == 0)
-                    continue;
-                current->channels = d[4];
-                current->subframeBytes = d[5];
-                current->resolution = d[6];
-                current->rateCount = rateCount;
-                for (ULONG r = 0; r < rateCount; ++r)
-                    current->rates[r] = Rate3(d + 8 + 3 * r);
-                current->hasFormat = TRUE;
-            }
+            streamingClass->ReadInterfaceDescriptor(d, size, current);
         } else if (current && d[1] == kEndpointDescriptor && size >= 7 && !current->hasEndpoint &&
-                   (d[3] & 3) == kIsochronous) {
+                   (d[3] & 3) == kIsochronous && (d[3] & kEndpointUsageMask) != kUsageFeedback) {
             current->hasEndpoint = TRUE;
             current->capture = (d[2] & 0x80) ? TRUE : FALSE;
+            current->dataAttributes = d[3];
+            current->dataMaxPacket = USHORT((d[4] | d[5] << 8) & kMaxPacketSizeMask);
+            current->dataInterval = d[6];
         }
     }
     NTSTATUS status = STATUS_SUCCESS;
     for (ULONG i = 0; i < count && NT_SUCCESS(status);) {
-        // The usable alternate settings of one interface, together.
+        // The usable alternate settings of one interface, together; a
+        // setting whose endpoint runs the other way than the first is not.
         ULONG end = i;
         ULONG usable = 0;
-        AltSetting group[kMaxAlts];
         while (end < count && alts[end].interfaceNumber == alts[i].interfaceNumber) {
-            if (alts[end].hasFormat && alts[end].hasEndpoint)
-                group[usable++] = alts[end];
+            const StreamingAltSetting& alt = alts[end];
+            if (alt.hasFormat && alt.hasEndpoint && (usable == 0 || alt.capture == group[0].capture))
+                group[usable++] = alt;
             ++end;
         }
-        if (usable)
-            status = AddStreamFor(function, group, usable);
-        else
-            DbgPrint("CreateClass10Streams: interface %u has no PCM setting\n", alts[i].interfaceNumber);
+        UCHAR clockSourceId = 0;
+        if (!usable)
+            DbgPrint("CreateStreamsOfClass: interface %u has no PCM setting\n", alts[i].interfaceNumber);
+        else if (streamingClass->CompleteInterface(group, usable, &clockSourceId))
+            status = AddStreamFor(function, streamingClass, group, usable, clockSourceId);
         i = end;
     }
     ExFreePoolWithTag(alts, kFunctionStreamTag);

@@ -69,11 +69,12 @@ protected:
         kx::nt::RegistryReset();
     }
     // One wave filter per streaming interface, named after its terminal.
-    // The class 2.0 function makes no streams of its own yet.
     std::vector<std::string> ExpectedWaves() const
     {
         if (m_fixture.name == "stereo_headset_uac1")
             return {"HPOut00Wave", "MicIn00Wave"};
+        if (m_fixture.name == "surround_headset_uac2")
+            return {"SPKOut00Wave", "MicIn00Wave"};
         if (m_fixture.name == "tone_control_uac1")
             return {"SPKOut00Wave"};
         return {};
