@@ -392,14 +392,13 @@ NTSTATUS VolumeBasicSupport(PPCPROPERTY_REQUEST request, ULONG channels)
 // Channels of the volume nodes: the stream's (2 to 8), else the device's.
 ULONG VolumeChannels(CKernelLibWaveCyclic* miniport, PPCPROPERTY_REQUEST request)
 {
-    IMiniportWaveCyclicStream* stream = nullptr;
+    // Only the render stream answers the level interface.
+    NTSTATUS status;
+    IWaveStreamLevels* levels = StreamInterface<IWaveStreamLevels>(request, IID_IWaveStreamLevels, &status);
     ULONG channels = 0;
-    if (request->MinorTarget &&
-        NT_SUCCESS(request->MinorTarget->QueryInterface(IID_IMiniportWaveCyclicStream,
-                                                        reinterpret_cast<PVOID*>(&stream))) &&
-        stream) {
-        channels = static_cast<CMiniportWaveStreamRender*>(stream)->Format().Format.nChannels;
-        stream->Release();
+    if (levels) {
+        channels = static_cast<CMiniportWaveStreamRender*>(levels)->Format().Format.nChannels;
+        levels->Release();
     } else {
         channels = miniport->CurrentFormat().Format.nChannels;
     }

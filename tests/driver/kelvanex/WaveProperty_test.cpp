@@ -673,3 +673,39 @@ TEST_F(WavePropertyTest, AVoiceWithoutThePropertySetRefusesTheDirectSoundSets)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WavePropertyTest, ACurrentFormatTheStreamOffersBecomesTheDeviceFormat)
+{
+    WAVEFORMATEXTENSIBLE format = Pcm(2, 44100, 16);
+    ULONG size = sizeof(format);
+    ASSERT_EQ(Request(KSPROPSETID_EffectControl, KSPROPERTY_EFFECT_CURRENT_FORMAT, kSet, kFilter, &format, &size),
+              STATUS_SUCCESS);
+    WAVEFORMATEXTENSIBLE answer = {};
+    size = sizeof(answer) + 8;  // a longer buffer is answered with 40 bytes
+    std::vector<BYTE> value(size, 0);
+    ASSERT_EQ(Request(KSPROPSETID_EffectControl, KSPROPERTY_EFFECT_CURRENT_FORMAT, kGet, kFilter, value.data(), &size),
+              STATUS_SUCCESS);
+    EXPECT_EQ(size, sizeof(answer));
+    std::memcpy(&answer, value.data(), sizeof(answer));
+    EXPECT_EQ(answer.Format.nSamplesPerSec, 44100u);
+    ULONG rate = 0;
+    size = sizeof(rate);
+    ASSERT_EQ(Request(KSPROPSETID_Audio, KSPROPERTY_AUDIO_SAMPLING_RATE, kGet, WaveNodeSrc, &rate, &size),
+              STATUS_SUCCESS);
+    EXPECT_EQ(rate, 44100u);
+    // An inconsistent record is refused before the stream is asked.
+    format.Format.nBlockAlign = 3;
+    size = sizeof(format);
+    EXPECT_EQ(Request(KSPROPSETID_EffectControl, KSPROPERTY_EFFECT_CURRENT_FORMAT, kSet, kFilter, &format, &size),
+              STATUS_INVALID_PARAMETER);
+}
+
+TEST_F(WavePropertyTest, ContentIdsNeedAStreamThatForwardsThem)
+{
+    // The stream in miniature has no content-protection interface.
+    EXPECT_FALSE(NT_SUCCESS(Stream()->SetContentId(1, nullptr)));
+}
+
+}  // namespace
