@@ -1,0 +1,213 @@
+// The wave filter's 3D and environment properties heard on the wire: a
+// client on the headphone filter places its DirectSound 3D buffer to the
+// right, or gives the engine an environment, through the property layer of
+// the booted driver, then plays; the headset's recording shows the result.
+#include "TempPath.h"
+#include "KelvanexDriver.h"
+#include "MiniportWaveStreamRender.h"
+#include "WaveProperty.h"
+
+#include "headset/Fixtures.h"
+#include "headset/Headset.h"
+#include "ksclient/audio_client.h"
+#include "nt/dbg.h"
+#include "nt/devif.h"
+#include "nt/pnp.h"
+#include "nt/sim.h"
+#include "nt/zw.h"
+#include "usb/UsbBus.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr UCHAR kPlaybackInterface = 1;
+constexpr ULONG kRate = 44100;
+
+struct Channels {
+    double left = 0;
+    double right = 0;
+};
+
+class WavePropertyPlayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NtSimReset();
+        DbgLogSetEcho(getenv("KX_ECHO") != nullptr);
+        kx::nt::PnpReset();
+        kx::nt::DeviceInterfaceReset();
+        kx::nt::RegistryReset();
+        auto fixture = headset::StereoHeadset();
+        m_bus = std::make_unique<kxusb::VirtualUsbBus>();
+        ASSERT_EQ(m_bus->Initialize(), STATUS_SUCCESS);
+        m_headset = std::make_unique<headset::Headset>(fixture.descriptors, fixture.settings);
+        m_wire = kx::test::ProcessTempPath("kx-wave-property-wire.wav").string();
+        m_headset->SetRecordPath(kPlaybackInterface, m_wire);
+        ASSERT_EQ(m_bus->Connect(m_headset.get(), &m_port), STATUS_SUCCESS);
+        ASSERT_EQ(kx::nt::PnpLoadDriver(DriverEntry, u"KELVANEX", &m_driver), STATUS_SUCCESS);
+        kx::nt::PnpDeviceDescription description;
+        description.instanceId = u"USB\\VID_1234&PID_5678\\0001";
+        description.hardwareId = u"USB\\VID_1234&PID_5678";
+        description.description = u"USB headset";
+        ASSERT_EQ(m_port->Plug(m_driver, description, &m_device), STATUS_SUCCESS);
+        ASSERT_EQ(m_filter.Open(u"HPOut00Wave"), STATUS_SUCCESS);
+    }
+    void TearDown() override
+    {
+        m_pin.Close();
+        m_filter.Close();
+        if (m_device && kx::nt::PnpGetState(m_device) == kx::nt::PnpState::Started) {
+            EXPECT_EQ(kx::nt::PnpQueryRemove(m_device, false), STATUS_SUCCESS);
+        }
+        EXPECT_EQ(kx::nt::PnpUnloadDriver(m_driver), STATUS_SUCCESS);  // fails on any leak
+        m_bus.reset();
+        m_headset.reset();
+        kx::nt::PnpReset();
+        kx::nt::RegistryReset();
+        std::filesystem::remove(m_wire);
+    }
+    // A 16-bit stereo pin at 44.1 kHz (a 3D voice plays at most two channels).
+    void OpenPin()
+    {
+        KSDATAFORMAT_WAVEFORMATEX format = {};
+        format.DataFormat.FormatSize = kDataFormatWaveFormatExSize;
+        format.DataFormat.MajorFormat = KSDATAFORMAT_TYPE_AUDIO;
+        format.DataFormat.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
+        format.DataFormat.Specifier = KSDATAFORMAT_SPECIFIER_WAVEFORMATEX;
+        format.WaveFormatExt.Format = {WAVE_FORMAT_PCM, 2, kRate, kRate * 4, 4, 16, 0};
+        ASSERT_EQ(m_filter.CreatePin(0, &format.DataFormat, &m_pin), STATUS_SUCCESS);
+    }
+    // A property of the 3D node on the pin, with the DirectSound instance id.
+    NTSTATUS Set3D(const GUID& set, ULONG id, const void* value, ULONG bytes)
+    {
+        const ULONG instance = 0;
+        std::vector<BYTE> copy(static_cast<const BYTE*>(value), static_cast<const BYTE*>(value) + bytes);
+        return m_pin.Property(set, id, KSPROPERTY_TYPE_SET, &instance, sizeof(instance), copy.data(), bytes, nullptr,
+                              WaveNode3D);
+    }
+    // `toneMs` of a 1 kHz tone, then `silenceMs` of silence, on both channels.
+    void Play(ULONG toneMs, ULONG silenceMs)
+    {
+        const ULONG tone = kRate * toneMs / 1000, frames = tone + kRate * silenceMs / 1000;
+        std::vector<SHORT> samples(2 * frames, 0);
+        for (ULONG i = 0; i < tone; ++i)
+            samples[2 * i] = samples[2 * i + 1] =
+                static_cast<SHORT>(std::lround(8000 * std::sin(2 * M_PI * 1000.0 * i / kRate)));
+        ASSERT_EQ(m_pin.Render(reinterpret_cast<const BYTE*>(samples.data()), samples.size() * 2), STATUS_SUCCESS);
+        m_pin.Close();
+        m_headset->FlushRecordings();
+        ASSERT_EQ(kx::ksclient::ReadWavFile(m_wire, &m_wav), STATUS_SUCCESS);
+        ASSERT_EQ(m_wav.format.Format.nChannels, 2);
+    }
+    // RMS of each channel over [from, from + length) frames of the wire.
+    Channels Rms(size_t from, size_t length) const
+    {
+        const auto* s = reinterpret_cast<const SHORT*>(m_wav.samples.data());
+        const size_t frames = m_wav.samples.size() / 4;
+        Channels sum;
+        size_t n = 0;
+        for (size_t i = from; i < from + length && i < frames; ++i, ++n) {
+            sum.left += double(s[2 * i]) * s[2 * i];
+            sum.right += double(s[2 * i + 1]) * s[2 * i + 1];
+        }
+        if (n) {
+            sum.left = std::sqrt(sum.left / n);
+            sum.right = std::sqrt(sum.right / n);
+        }
+        return sum;
+    }
+    // The first frame of the wire that carries sound.
+    size_t Onset() const
+    {
+        const auto* s = reinterpret_cast<const SHORT*>(m_wav.samples.data());
+        const size_t frames = m_wav.samples.size() / 4;
+        size_t i = 0;
+        while (i < frames && std::abs(s[2 * i]) < 50 && std::abs(s[2 * i + 1]) < 50)
+            ++i;
+        return i;
+    }
+
+    std::unique_ptr<headset::Headset> m_headset;
+    std::unique_ptr<kxusb::VirtualUsbBus> m_bus;
+    kxusb::UsbPort* m_port = nullptr;
+    PDRIVER_OBJECT m_driver = nullptr;
+    kx::nt::PnpDevice* m_device = nullptr;
+    std::string m_wire;
+    kx::ksclient::KsFilter m_filter;
+    kx::ksclient::KsPin m_pin;
+    kx::ksclient::WavData m_wav;
+};
+
+TEST_F(WavePropertyPlayTest, ABufferPlacedToTheRightIsLouderOnTheRight)
+{
+    OpenPin();
+    const DS3DVECTOR right = {2.0f, 0.0f, 0.0f};
+    ASSERT_EQ(Set3D(KSPROPSETID_DirectSound3DBuffer, 1, &right, sizeof(right)), STATUS_SUCCESS);
+    Play(500, 100);
+    const size_t onset = Onset();
+    const Channels level = Rms(onset + kRate / 20, kRate / 4);
+    ASSERT_GT(level.right, 100.0) << "the tone did not reach the wire";
+    const double balanceDb = 20 * std::log10(level.right / (level.left + 1e-9));
+    EXPECT_GT(balanceDb, 3.0) << "left " << level.left << ", right " << level.right;
+}
+
+TEST_F(WavePropertyPlayTest, AGlobalEnvironmentLeavesAWetTailAfterTheSignal)
+{
+    OpenPin();
+    // The environment sets belong to 3D voices: place the buffer first.
+    const DS3DVECTOR ahead = {0.0f, 0.0f, 1.0f};
+    ASSERT_EQ(Set3D(KSPROPSETID_DirectSound3DBuffer, 1, &ahead, sizeof(ahead)), STATUS_SUCCESS);
+    // A large hall: loud late reverb, a 4 s decay.
+    struct {
+        I3DL2_LISTENER_RECORD environment;
+        ULONG locked;
+    } hall = {{0, -100, 0.0f, 4.0f, 0.8f, -1000, 0.02f, 0, 0.04f, 100.0f, 100.0f, 5000.0f}, 0};
+    ASSERT_EQ(Set3D(DSPROPSETID_EngineInfo, kEngineInfoGlobalReverbId, &hall, sizeof(hall)), STATUS_SUCCESS);
+    Play(300, 700);
+    const size_t onset = Onset();
+    const Channels tone = Rms(onset + kRate / 20, kRate / 5);
+    // From 150 ms after the tone's end: the dry path is silent there.
+    const Channels tail = Rms(onset + kRate * 450 / 1000, kRate / 5);
+    ASSERT_GT(tone.left, 100.0) << "the tone did not reach the wire";
+    std::printf("tail 150 ms after the tone: %.1f dB below it\n", 20 * std::log10(tone.left / (tail.left + 1e-9)));
+    EXPECT_GT(tail.left, tone.left * 0.05) << "tone " << tone.left << ", tail " << tail.left;
+}
+
+TEST_F(WavePropertyPlayTest, AnEax2ListenerEnvironmentLeavesAWetTailAfterTheSignal)
+{
+    OpenPin();
+    const DS3DVECTOR ahead = {0.0f, 0.0f, 1.0f};
+    ASSERT_EQ(Set3D(KSPROPSETID_DirectSound3DBuffer, 1, &ahead, sizeof(ahead)), STATUS_SUCCESS);
+    const ULONG kEnvironmentId = 11, kHangar = 10;
+    ASSERT_EQ(Set3D(DSPROPSETID_EAX2_ListenerProperties, kEnvironmentId, &kHangar, sizeof(kHangar)), STATUS_SUCCESS);
+    Play(300, 700);
+    const size_t onset = Onset();
+    const Channels tone = Rms(onset + kRate / 20, kRate / 5);
+    const Channels tail = Rms(onset + kRate * 450 / 1000, kRate / 5);
+    ASSERT_GT(tone.left, 100.0) << "the tone did not reach the wire";
+    std::printf("tail 150 ms after the tone: %.1f dB below it\n", 20 * std::log10(tone.left / (tail.left + 1e-9)));
+    EXPECT_GT(tail.left, tone.left * 0.05) << "tone " << tone.left << ", tail " << tail.left;
+}
+
+TEST_F(WavePropertyPlayTest, WithoutAnEnvironmentTheWireFallsSilentAfterTheSignal)
+{
+    OpenPin();
+    const DS3DVECTOR ahead = {0.0f, 0.0f, 1.0f};
+    ASSERT_EQ(Set3D(KSPROPSETID_DirectSound3DBuffer, 1, &ahead, sizeof(ahead)), STATUS_SUCCESS);
+    Play(300, 700);
+    const size_t onset = Onset();
+    const Channels tone = Rms(onset + kRate / 20, kRate / 5);
+    const Channels tail = Rms(onset + kRate * 450 / 1000, kRate / 5);
+    ASSERT_GT(tone.left, 100.0);
+    EXPECT_LT(tail.left, tone.left * 0.001) << "tone " << tone.left << ", tail " << tail.left;
+}
+
+}  // namespace
