@@ -536,4 +536,118 @@ TEST_F(CaptureDriverTest, ASecondCapturePinIsRefusedAndTheFirstKeepsCapturing)
     EXPECT_GE(AlignedOffset(captured, 48000), 0);
 }
 
+TEST_F(CaptureDriverTest, EachWaveBridgeConnectsToATopologyPinOfTheOppositeFlowThatNamesItBack)
+{
+    // Render: wave pin 1 (out) -> topology pin (in); capture: topology pin
+    // (out) -> wave pin 1 (in).
+    kx::ksclient::KsFilter topology;
+    ASSERT_EQ(topology.Open(u"GlobalTopo"), STATUS_SUCCESS);
+    kx::ksclient::FilterEntry topologyEntry;
+    ASSERT_TRUE(kx::ksclient::FindFilter(u"GlobalTopo", &topologyEntry));
+    for (const char16_t* name : {u"HPOut00Wave", u"MicIn00Wave"}) {
+        const std::u16string wave = name;
+        kx::ksclient::FilterEntry waveEntry;
+        ASSERT_TRUE(kx::ksclient::FindFilter(wave, &waveEntry));
+        kx::ksclient::KsFilter filter;
+        ASSERT_EQ(filter.Open(wave), STATUS_SUCCESS);
+        kx::ksclient::PinInfo bridge;
+        ASSERT_EQ(filter.GetPin(1, &bridge), STATUS_SUCCESS);
+        ASSERT_TRUE(bridge.hasPhysicalConnection);
+        EXPECT_EQ(bridge.physicalLink, topologyEntry.link);
+        kx::ksclient::PinInfo other;
+        ASSERT_EQ(topology.GetPin(bridge.physicalPin, &other), STATUS_SUCCESS);
+        EXPECT_NE(other.dataFlow, bridge.dataFlow) << "topology pin " << bridge.physicalPin;
+        ASSERT_TRUE(other.hasPhysicalConnection) << "topology pin " << bridge.physicalPin;
+        EXPECT_EQ(other.physicalLink, waveEntry.link) << "topology pin " << bridge.physicalPin;
+        EXPECT_EQ(other.physicalPin, 1u);
+    }
+}
+
+// A capture on a thread of its own, so the test can act under it.
+struct Recorder {
+    kx::ksclient::KsPin* pin = nullptr;
+    std::vector<SHORT> samples;
+    KEVENT done;
+    NTSTATUS result = STATUS_PENDING;
+    ULONGLONG endedAt = 0;
+
+    static VOID Run(PVOID context)
+    {
+        auto* self = static_cast<Recorder*>(context);
+        self->result = self->pin->Capture(reinterpret_cast<BYTE*>(self->samples.data()), self->samples.size() * 2);
+        self->endedAt = NtSimNow();
+        KeSetEvent(&self->done, 0, FALSE);
+    }
+    bool Start(kx::ksclient::KsPin* capturePin, ULONG frames)
+    {
+        pin = capturePin;
+        samples.assign(frames, 0);
+        KeInitializeEvent(&done, NotificationEvent, FALSE);
+        return NtSimStartThread("recorder", Run, this);
+    }
+    // Waits at most `ms` of simulated time.
+    bool Join(ULONG ms)
+    {
+        LARGE_INTEGER timeout;
+        timeout.QuadPart = -static_cast<LONGLONG>(ms) * 10000;
+        return KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, &timeout) == STATUS_SUCCESS;
+    }
+};
+
+void SleepMs(ULONG ms)
+{
+    LARGE_INTEGER interval;
+    interval.QuadPart = -static_cast<LONGLONG>(ms) * 10000;
+    KeDelayExecutionThread(KernelMode, FALSE, &interval);
+}
+
+TEST_F(CaptureDriverTest, AnUnplugEndsARunningCapturePromptlyWithAFailure)
+{
+    kx::ksclient::KsFilter filter;
+    ASSERT_EQ(filter.Open(u"MicIn00Wave"), STATUS_SUCCESS);
+    kx::ksclient::KsPin pin;
+    ASSERT_EQ(CreateCapturePin(filter, &pin), STATUS_SUCCESS);
+    Recorder recorder;
+    ASSERT_TRUE(recorder.Start(&pin, 3 * 48000));
+    SleepMs(300);
+    const ULONGLONG unplugged = NtSimNow();
+    ASSERT_EQ(m_port->Unplug(), STATUS_SUCCESS);
+    ASSERT_TRUE(recorder.Join(5000)) << "the capture still runs 5 s after the unplug";
+    EXPECT_FALSE(NT_SUCCESS(recorder.result));
+    EXPECT_LE(recorder.endedAt - unplugged, 500ull * 10000);
+    // What came before the unplug is the microphone's.
+    std::vector<SHORT> before(recorder.samples.begin(), recorder.samples.begin() + 4800);
+    EXPECT_GE(AlignedOffset(before, 48000), 0);
+    pin.Close();
+    filter.Close();
+    EXPECT_EQ(kx::nt::PnpGetState(m_device), kx::nt::PnpState::Removed);
+}
+
+TEST_F(CaptureDriverTest, ACaptureRunningThroughSleepAndWakeGoesOnWithTheMicrophone)
+{
+    kx::ksclient::KsFilter filter;
+    ASSERT_EQ(filter.Open(u"MicIn00Wave"), STATUS_SUCCESS);
+    kx::ksclient::KsPin pin;
+    ASSERT_EQ(CreateCapturePin(filter, &pin), STATUS_SUCCESS);
+    Recorder recorder;
+    ASSERT_TRUE(recorder.Start(&pin, 2 * 48000));
+    SleepMs(300);
+    ASSERT_EQ(kx::nt::PnpSetSystemPower(PowerSystemSleeping3), STATUS_SUCCESS);
+    SleepMs(200);
+    ASSERT_EQ(kx::nt::PnpSetSystemPower(PowerSystemWorking), STATUS_SUCCESS);
+    ASSERT_TRUE(recorder.Join(5000)) << "the capture still runs 5 s after the wake";
+    EXPECT_EQ(recorder.result, STATUS_SUCCESS);
+    // The last 100 ms are the microphone's tone again, unbroken: within one
+    // step of the source's at one phase (the source's frame count is not
+    // known here, and the tone's samples repeat only to rounding).
+    std::vector<SHORT> after(recorder.samples.end() - 4800, recorder.samples.end());
+    bool tone = false;
+    for (ULONG phase = 0; phase < 48 && !tone; ++phase) {
+        tone = true;
+        for (size_t i = 0; i < after.size() && tone; ++i)
+            tone = std::abs(after[i] - Tone(phase + i, 48000)) <= 1;
+    }
+    EXPECT_TRUE(tone);
+}
+
 }  // namespace
