@@ -156,6 +156,55 @@ TEST_F(SimulatedRecord, BadInputFailsInOneLine)
         std::filesystem::remove(path);
 }
 
+TEST(SimulatedRecordArray, TheClassTwoMicrophoneArrayRecordsBothChannelsAtItsOwnWidth)
+{
+    // A 16-bit stereo source at 96 kHz into the 24-bit array: each recorded
+    // sample is the source's, widened.
+    const ULONG rate = 96000;
+    const std::vector<SHORT> left = Signal(rate, 0.5);
+    std::vector<SHORT> source(2 * left.size());
+    for (size_t i = 0; i < left.size(); ++i) {
+        source[2 * i] = left[i];
+        source[2 * i + 1] = static_cast<SHORT>(-left[(i + 100) % left.size()] / 2);
+    }
+    const std::string mic = WriteWav("kx-record-array-mic.wav", Pcm16(rate, 2), source);
+    const std::string out = kx::test::ProcessTempPath("kx-record-array-out.wav").string();
+    kx::sim::SimulatedPc pc;
+    std::string error;
+    ASSERT_TRUE(pc.Boot("", &error)) << error;
+    ASSERT_TRUE(pc.Attach("surround_headset_uac2", &error)) << error;
+    ASSERT_TRUE(pc.Start(&error)) << error;
+    kx::sim::RecordResult result;
+    ASSERT_TRUE(kx::sim::RecordWav(pc, "MicIn00Wave", mic, out, 1.0, &result, &error)) << error;
+    EXPECT_TRUE(pc.Shutdown(&error)) << error;
+    kx::ksclient::WavData wav;
+    ASSERT_EQ(kx::ksclient::ReadWavFile(out, &wav), STATUS_SUCCESS);
+    const WAVEFORMATEX& w = wav.format.Format;
+    ASSERT_EQ(w.nSamplesPerSec, rate);
+    ASSERT_EQ(w.nChannels, 2u);
+    ASSERT_EQ(w.wBitsPerSample, 24u);
+    const size_t frames = wav.samples.size() / 6;
+    ASSERT_EQ(frames, rate);
+    auto sample = [&](size_t frame, int channel) {
+        const BYTE* p = &wav.samples[6 * frame + 3 * channel];
+        return static_cast<LONG>(static_cast<ULONG>(p[0]) << 8 | static_cast<ULONG>(p[1]) << 16 |
+                                 static_cast<ULONG>(p[2]) << 24) >> 8;
+    };
+    const size_t sourceFrames = left.size();
+    long offset = -1;
+    for (size_t o = 0; o < rate * kLatencyMs / 1000 && offset < 0; ++o) {
+        size_t i = 0;
+        while (i < frames && sample(i, 0) == source[2 * ((o + i) % sourceFrames)] * 256 &&
+               sample(i, 1) == source[2 * ((o + i) % sourceFrames) + 1] * 256)
+            ++i;
+        if (i == frames)
+            offset = static_cast<long>(o);
+    }
+    EXPECT_GE(offset, 0) << "the recording is not the source from any offset below " << kLatencyMs << " ms";
+    std::filesystem::remove(mic);
+    std::filesystem::remove(out);
+}
+
 TEST(SimulatedPlayProgress, AProgressLineLeavesThePlayedWireAsItIs)
 {
     const ULONG rate = 44100;
