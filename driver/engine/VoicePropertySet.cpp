@@ -688,6 +688,42 @@ HRESULT SetVoiceManager(const VOICE_PROPERTY_TARGETS& t, ULONG id, const VOID* d
     }
 }
 
+bool IsListenerSet(REFGUID set)
+{
+    return IsEqualGUID(set, DSPROPSETID_EAX1_ReverbProperties) ||
+           IsEqualGUID(set, DSPROPSETID_EAX2_ListenerProperties) ||
+           IsEqualGUID(set, DSPROPSETID_I3DL2_ListenerProperties);
+}
+
+// A set of a reverb model into the listener (listener sets) or the source
+// (buffer sets); without the deferred bit EAX 2.0 values are committed.
+HRESULT SetReverbValue(CReverbListener* listener, CReverbSource* source, REFGUID set, ULONG id, bool deferred,
+                       const VOID* data)
+{
+    HRESULT result;
+    if (IsEqualGUID(set, DSPROPSETID_EAX1_ReverbProperties))
+        return SetEax1Listener(listener, id, data);
+    if (IsEqualGUID(set, DSPROPSETID_EAX1_BufferReverbProperties))
+        return SetEax1Buffer(source, data);
+    if (IsEqualGUID(set, DSPROPSETID_EAX2_ListenerProperties)) {
+        result = StoreEax2Listener(listener, id, data);
+        if (SUCCEEDED(result) && !deferred)
+            listener->CommitDeferredSettings();
+        return result;
+    }
+    if (IsEqualGUID(set, DSPROPSETID_EAX2_BufferProperties)) {
+        result = StoreEax2Buffer(source, id, data);
+        if (SUCCEEDED(result) && !deferred)
+            source->CommitEax2();
+        return result;
+    }
+    if (IsEqualGUID(set, DSPROPSETID_I3DL2_ListenerProperties))
+        return SetI3DL2Listener(listener, id, data);
+    if (IsEqualGUID(set, DSPROPSETID_I3DL2_BufferProperties))
+        return SetI3DL2Buffer(source, id, data);
+    return E_NOTIMPL;
+}
+
 // The row of a request, checked against the verb and the value.
 HRESULT CheckRequest(const DSPROPERTY* property, const VOID* data, ULONG dataBytes, ULONG verb,
                      const PROPERTY_ROW** row)
@@ -792,13 +828,21 @@ HRESULT VoicePropertySet(CVoicePropertyHost* host, const DSPROPERTY* property, c
         return result;
     if (!host)
         return E_FAIL;
+    const GUID& set = property->Set;
+    const bool deferred = IsEax2Set(set) && (property->Id & kDsPropertyDeferred);
+    const ULONG id = IsEax2Set(set) ? property->Id & ~kDsPropertyDeferred : property->Id;
+    if (row->Model) {
+        // Tried on scratch objects first: a refused value switches no model.
+        CReverbListener scratchListener;
+        CReverbSource scratchSource(nullptr);
+        result = SetReverbValue(&scratchListener, &scratchSource, set, id, deferred, data);
+        if (FAILED(result))
+            return result;
+    }
     VOICE_PROPERTY_TARGETS t = {};
     result = host->PropertyTargets(row->Model, &t);
     if (FAILED(result))
         return result;
-    const GUID& set = property->Set;
-    const bool deferred = IsEax2Set(set) && (property->Id & kDsPropertyDeferred);
-    const ULONG id = IsEax2Set(set) ? property->Id & ~kDsPropertyDeferred : property->Id;
     if (IsEqualGUID(set, DSPROPSETID_DirectSound3DBuffer))
         return SetBuffer3D(t, id, data);
     if (IsEqualGUID(set, DSPROPSETID_DirectSound3DListener))
@@ -808,32 +852,12 @@ HRESULT VoicePropertySet(CVoicePropertyHost* host, const DSPROPERTY* property, c
     if (IsEqualGUID(set, DSPROPSETID_VoiceManager))
         return SetVoiceManager(t, id, data);
     // The reverb sets need the branch of their model (and the voice its send).
-    const bool listenerSet = IsEqualGUID(set, DSPROPSETID_EAX1_ReverbProperties) ||
-                             IsEqualGUID(set, DSPROPSETID_EAX2_ListenerProperties) ||
-                             IsEqualGUID(set, DSPROPSETID_I3DL2_ListenerProperties);
+    const bool listenerSet = IsListenerSet(set);
     if (listenerSet ? !t.Reverb : !t.Source)
         return E_FAIL;
-    if (IsEqualGUID(set, DSPROPSETID_EAX1_ReverbProperties))
-        result = SetEax1Listener(t.Reverb, id, data);
-    else if (IsEqualGUID(set, DSPROPSETID_EAX1_BufferReverbProperties))
-        return SetEax1Buffer(t.Source, data);
-    else if (IsEqualGUID(set, DSPROPSETID_EAX2_ListenerProperties)) {
-        result = StoreEax2Listener(t.Reverb, id, data);
-        if (SUCCEEDED(result) && !deferred)
-            t.Reverb->CommitDeferredSettings();
-    } else if (IsEqualGUID(set, DSPROPSETID_EAX2_BufferProperties)) {
-        result = StoreEax2Buffer(t.Source, id, data);
-        if (SUCCEEDED(result) && !deferred)
-            t.Source->CommitEax2();
-        return result;
-    } else if (IsEqualGUID(set, DSPROPSETID_I3DL2_ListenerProperties))
-        result = SetI3DL2Listener(t.Reverb, id, data);
-    else if (IsEqualGUID(set, DSPROPSETID_I3DL2_BufferProperties))
-        return SetI3DL2Buffer(t.Source, id, data);
-    else
-        return E_NOTIMPL;
+    result = SetReverbValue(t.Reverb, t.Source, set, id, deferred, data);
     // The listener's changes reach the processor at the next frame.
-    if (SUCCEEDED(result))
+    if (SUCCEEDED(result) && listenerSet)
         t.Manager->m_ReverbParametersChanged = TRUE;
     return result;
 }

@@ -413,6 +413,11 @@ TEST_F(ThreeDTest, SmallGainChangesDoNotCrossFade)
     RenderVoice(node, node->Frames(), 1, 0);
     node->SetChannelGain(0, 0);  // becoming 0 always counts
     EXPECT_EQ(node->State(), 2);
+    // Indices past the eight outputs (or below -1) change nothing.
+    node->SetChannelGain(8, 0x100);
+    node->SetChannelGain(-2, 0x100);
+    for (ULONG i = 1; i < 8; ++i)
+        EXPECT_EQ(node->TargetGain(i), 0x8000u) << i;
     node->Release();
     source->Release();
 }

@@ -314,6 +314,29 @@ TEST_F(VoicePropertyTest, OutOfRangeFieldsAreRefusedAndNothingIsStored)
     }
 }
 
+// A refused reverb value leaves the engine's reverb model as it was.
+TEST_F(VoicePropertyTest, RefusedReverbValueSwitchesNoModel)
+{
+    CVoice* voice = Voice3D();
+    ASSERT_EQ(m_Context->m_ReverbListenerType, 0u);
+    EXPECT_EQ(SetValue(DSPROPSETID_EAX2_ListenerProperties, 11, ULONG(26)), E_INVALIDARG);
+    EXPECT_EQ(SetValue(DSPROPSETID_I3DL2_BufferProperties, 3, LONG(1001)), E_INVALIDARG);
+    EXPECT_EQ(m_Context->m_ReverbListenerType, 0u);
+    EXPECT_EQ(voice->SendNode(), nullptr);
+}
+
+// The Doppler ratio of a receding source lowers the voice's step.
+TEST_F(VoicePropertyTest, RecedingSourcePlaysSlower)
+{
+    CVoice* voice = Voice3D();
+    Frame(nullptr, nullptr);
+    const ULONG unity = voice->Step();
+    ASSERT_EQ(SetValue(DSPROPSETID_DirectSound3DBuffer, 1, DS3D_VECTOR{0, 0, 10}), S_OK);
+    ASSERT_EQ(SetValue(DSPROPSETID_DirectSound3DBuffer, 2, DS3D_VECTOR{0, 0, 34.2f}), S_OK);
+    Frame(nullptr, nullptr);
+    EXPECT_NEAR(double(voice->Step()) / unity, 0.9, 0.001);
+}
+
 TEST_F(VoicePropertyTest, WholeRecordsWithOneBadFieldStoreNothing)
 {
     Voice3D();

@@ -246,6 +246,22 @@ TEST_F(VoiceTest, PositionCountsClientBytesAtTheInternalRate)
     EXPECT_EQ(bytes, 10u * 256 * 4);
 }
 
+// A 16 kHz voice runs at 22050 Hz inside: its position is in client bytes.
+TEST_F(VoiceTest, PositionOfASlowVoiceIsScaledFromItsInternalRate)
+{
+    Open(44100);
+    CVoice* voice = Voice(Pcm(1, 16000));
+    ASSERT_EQ(voice->InternalRate(), 22050u);
+    ASSERT_EQ(voice->Start(), S_OK);
+    std::vector<float> left;
+    for (int f = 0; f < 10; ++f)
+        Frame(&left, nullptr);
+    ULONG64 bytes = 0;
+    ASSERT_EQ(voice->GetPosition(&bytes), S_OK);
+    // 10 frames of 64 samples at 22050 Hz are 464 client frames of 2 bytes.
+    EXPECT_EQ(bytes, 2u * (10 * 64 * 16000 / 22050));
+}
+
 TEST_F(VoiceTest, FiveChannelVoiceMixesAsSix)
 {
     Open();
