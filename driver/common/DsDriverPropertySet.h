@@ -31,7 +31,9 @@ KX_DEFINE_GUID(DSPROPSETID_DirectSound3DBuffer, 0x6D047B41, 0x7AF9, 0x11D0, 0x92
 KX_DEFINE_GUID(DSPROPSETID_DirectSound3DListener, 0x6D047B40, 0x7AF9, 0x11D0, 0x92, 0x94, 0x44, 0x45, 0x53, 0x54,
                0x00, 0x00);
 
-// The environment sets: forwarded under their own GUIDs.
+// The environment sets: forwarded under their own GUIDs. Of the engine-info
+// set a voice answers id 0 (get: the engine-info record); the wave filter
+// answers the rest itself.
 // {24A4A6C0-900D-11D1-B9D1-D9D09BDE7E20}
 KX_DEFINE_GUID(DSPROPSETID_EngineInfo, 0x24A4A6C0, 0x900D, 0x11D1, 0xB9, 0xD1, 0xD9, 0xD0, 0x9B, 0xDE, 0x7E, 0x20);
 // {62A69BAE-DF9D-11D1-99A6-00C04FC99D46}
@@ -64,7 +66,10 @@ KX_DEFINE_GUID(DSPROPSETID_ZoomFX_BufferProperties, 0xCD5368E0, 0x3450, 0x11D3, 
 // the next commit.
 inline constexpr ULONG kDsPropertyDeferred = 0x80000000u;
 
-// The voice answers a property of a set it serves. Get writes at most
+// The voice answers a property of a set it serves (3D voices only; a
+// voice without 3D refuses the QueryInterface). A set of an EAX 1.0, EAX
+// 2.0 or I3DL2 value switches the engine's reverb to that model unless the
+// global environment is in force. Get writes at most
 // dataBytes and the count it wrote to *returned; Set reads dataBytes.
 // Each checks the size the property needs (E_INVALIDARG for a short
 // or missing value, E_NOTIMPL for a set or id it does not serve).

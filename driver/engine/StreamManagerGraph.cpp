@@ -305,7 +305,11 @@ HRESULT CStreamManager::ApplyGlobalReverb()
     if (!m_MainMixer)
         return E_NOTIMPL;
     // The processor is loaded between frames: a rebuild under a closed gate.
-    return RebuildReverb(4);
+    // The voices' property calls rebuild too: one at a time.
+    m_PropertyLock.Acquire();
+    const HRESULT result = RebuildReverb(4);
+    m_PropertyLock.Release();
+    return result;
 }
 
 ULONG CStreamManager::AddClient(ULONG id)
