@@ -361,3 +361,39 @@ TEST_F(Uac2StreamTest, DISABLED_SevenOneKeepsTheBackAndSidePairsInPlace)
     for (WORD k = 0; k < 8; ++k)
         EXPECT_GT(tones[k][k], kAmplitude * 0.4) << "channel " << k;
 }
+
+TEST_F(Uac2StreamTest, TheMicrophoneArrayRecordsThroughItsWaveFilter)
+{
+    // The capture side of the class 2.0 headset: a 2-channel 48 kHz pin on
+    // the microphone filter gets the headset's tone on both microphones.
+    const double tone = 1000.0;
+    const ULONG rate = 48000;
+    Boot();
+    m_headset->SetCaptureTone(2, tone);
+    ASSERT_EQ(SetDeviceFormat(u"MicIn00Wave", rate, 2, 16), STATUS_SUCCESS);
+    kx::ksclient::KsFilter filter;
+    ASSERT_EQ(filter.Open(u"MicIn00Wave"), STATUS_SUCCESS);
+    KSDATAFORMAT_WAVEFORMATEX format = {};
+    format.DataFormat.FormatSize = sizeof(format);
+    format.DataFormat.MajorFormat = KSDATAFORMAT_TYPE_AUDIO;
+    format.DataFormat.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
+    format.DataFormat.Specifier = KSDATAFORMAT_SPECIFIER_WAVEFORMATEX;
+    format.DataFormat.SampleSize = 4;
+    format.WaveFormatExt = ks::MakeWaveFormat(rate, 2, 16, 16).WaveFormatExt;
+    kx::ksclient::KsPin pin;
+    ASSERT_EQ(filter.CreatePin(0, &format.DataFormat, &pin), STATUS_SUCCESS);
+    const ULONG frames = rate / 2;
+    std::vector<SHORT> captured(2 * frames);
+    ASSERT_EQ(pin.Capture(reinterpret_cast<BYTE*>(captured.data()), captured.size() * 2), STATUS_SUCCESS);
+    pin.Close();
+    EXPECT_EQ(m_headset->StreamRate(2), rate);
+    // The last half of the capture (past any start-up silence).
+    for (WORD channel = 0; channel < 2; ++channel) {
+        std::vector<double> s;
+        for (ULONG i = frames / 2; i < frames; ++i)
+            s.push_back(captured[2 * i + channel]);
+        const double level = Level(s, rate, tone);
+        EXPECT_GT(level, 1000.0) << "microphone " << channel;
+        EXPECT_LT(Level(s, rate, 1.37 * tone), level / 100) << "microphone " << channel;
+    }
+}
