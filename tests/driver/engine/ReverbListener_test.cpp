@@ -69,6 +69,27 @@ TEST_F(ReverbListenerTest, EnvironmentSizeIsClampedBeforeItScales)
     EXPECT_EQ(l.Eax2Parameters().lReverb, 200 - 602);
 }
 
+// A record stored without checks may carry a base size of 0 or NaN: the
+// scaling clamps the base too before it divides and takes the log.
+TEST_F(ReverbListenerTest, EnvironmentSizeBaseIsClampedBeforeItDivides)
+{
+    for (float base : {0.0f, -1.0f, std::nanf(""), 1e30f}) {
+        CReverbListener l;
+        l.ResetEax2();
+        EAX2_LISTENER_RECORD r = l.Eax2Parameters();
+        r.flEnvironmentSize = base;
+        l.SetAllParameters(&r);
+        const float size = 10.0f;
+        l.SetEnvironmentSize(&size);
+        const EAX2_LISTENER_RECORD& now = l.Eax2Parameters();
+        EXPECT_TRUE(std::isfinite(now.flDecayTime)) << base;
+        EXPECT_GE(now.flDecayTime, 0.1f) << base;
+        EXPECT_LE(now.flDecayTime, 20.0f) << base;
+        EXPECT_GE(now.lReverb, -10000) << base;
+        EXPECT_LE(now.lReverb, 2000) << base;
+    }
+}
+
 TEST_F(ReverbListenerTest, ListenerFieldsAreRangeCheckedWhenStored)
 {
     CReverbListener l;

@@ -2,6 +2,7 @@
 #include "EngineResults.h"
 #include "MixerBus.h"
 #include "ReverbListener.h"
+#include "SettingsInterfaces.h"
 #include "SourceFilterNode.h"
 #include "Voice.h"
 #include "VoiceNode3D.h"
@@ -323,6 +324,28 @@ TEST_F(VoicePropertyTest, RefusedReverbValueSwitchesNoModel)
     EXPECT_EQ(SetValue(DSPROPSETID_I3DL2_BufferProperties, 3, LONG(1001)), E_INVALIDARG);
     EXPECT_EQ(m_Context->m_ReverbListenerType, 0u);
     EXPECT_EQ(voice->SendNode(), nullptr);
+}
+
+// While the panel's global environment is in force an application's EAX
+// 2.0 set is stored but switches nothing: the environment stays.
+TEST_F(VoicePropertyTest, GlobalEnvironmentStaysInForceAgainstApplicationSets)
+{
+    CVoice* voice = Voice3D();
+    IUnknown* itf = nullptr;
+    ASSERT_EQ(m_Manager->QueryInterface(IID_IGlobalReverb, reinterpret_cast<void**>(&itf)), S_OK);
+    auto* reverb = static_cast<IGlobalReverb*>(itf);
+    I3DL2_LISTENER_RECORD hall = {0, 0, 0.0f, 2.0f, 0.8f, -1000, 0.01f, 0, 0.02f, 100.0f, 100.0f, 5000.0f};
+    ASSERT_EQ(reverb->SetGlobalReverb(&hall, 0x2), S_OK);
+    ASSERT_EQ(m_Context->m_ReverbListenerType, kReverbModeGlobal);
+    ASSERT_NE(voice->SendNode(), nullptr);
+    ASSERT_EQ(SetValue(DSPROPSETID_EAX2_ListenerProperties, 5, 9.0f), S_OK);
+    Frame(nullptr, nullptr);
+    EXPECT_EQ(m_Context->m_ReverbListenerType, kReverbModeGlobal);
+    EXPECT_FLOAT_EQ(static_cast<CReverbListener*>(m_Context->m_ReverbListener)->Block().DecayTime, 2.0f);
+    float decay = 0;
+    ASSERT_EQ(GetValue(DSPROPSETID_EAX2_ListenerProperties, 5, &decay), S_OK);
+    EXPECT_FLOAT_EQ(decay, 9.0f);
+    reverb->Release();
 }
 
 // The Doppler ratio of a receding source lowers the voice's step.
