@@ -8,12 +8,13 @@
 //   float path carries 16-bit samples exactly, so the wire is bit-exact,
 //   and two clients at once are their exact integer sum; 8-, 24- and
 //   32-bit and mono clients arrive as the 16-bit values they round to;
-// - a 44.1 kHz client on the 48 kHz device goes through the mixer's
-//   polyphase converter: each tone keeps its frequency and level, with an
-//   SNR (tone against everything else on its channel) above 90 dB at
-//   -2.7 and -4.3 dBFS, which is the two 16-bit roundings (44.1 kHz input,
-//   48 kHz wire: 2/12 LSB^2) plus less than 0.04 LSB^2 of the converter's,
-//   and no crosstalk above -90 dB.
+// - a 44.1 kHz client on the 48 kHz device (and a 48 kHz client on the
+//   44.1 kHz device) goes through the mixer's polyphase converter: each
+//   tone keeps its frequency and level, with an SNR (tone against
+//   everything else on its channel) above 90 dB at -2.7 and -4.3 dBFS
+//   (measured 92.4 and 90.3 dB up, 92.6 and 90.9 dB down). That is the two
+//   16-bit roundings (client samples and wire: 2/12 LSB^2) plus less than
+//   0.03 LSB^2 of the converter's; crosstalk stays below -120 dB.
 #include "TempPath.h"
 #include "KelvanexDriver.h"
 #include "WaveProperty.h"
@@ -469,28 +470,37 @@ TEST_F(EndToEndTest, TwoClientsAtOnceAreTheirExactSum)
     EXPECT_EQ(result.strays, 0u);
 }
 
-class ConvertedPlay : public EndToEndTest, public ::testing::WithParamInterface<double> {};
+struct ConvertCase {
+    ULONG clientRate;
+    ULONG deviceRate;
+    double ppm;
+};
 
-// A 44.1 kHz client on the 48 kHz device: the mixer's polyphase converter.
-TEST_P(ConvertedPlay, A44kHzClientOnThe48kHzDeviceKeepsItsTonesClean)
+class ConvertedPlay : public EndToEndTest, public ::testing::WithParamInterface<ConvertCase> {};
+
+// A client whose rate the device is not set to: the mixer's polyphase
+// converters (44.1 -> 48 kHz and 48 -> 44.1 kHz).
+TEST_P(ConvertedPlay, EachToneKeepsItsFrequencyLevelAndChannel)
 {
-    Boot(GetParam());
-    SetDeviceRate(48000);
+    const ConvertCase& c = GetParam();
+    Boot(c.ppm);
+    SetDeviceRate(c.deviceRate);
     const ToneSpec tones[2] = {{1000.0, 24000.0}, {1500.0, 20000.0}};
     const ULONG seconds = 6;
-    const Pcm input = Tones(44100 * seconds, 44100, tones[0], tones[1]);
+    const Pcm input = Tones(c.clientRate * seconds, c.clientRate, tones[0], tones[1]);
     Wire wire;
-    Play(input, 44100, &wire);
-    EXPECT_EQ(wire.rate, 48000u);
+    Play(input, c.clientRate, &wire);
+    EXPECT_EQ(wire.rate, c.deviceRate);
     EXPECT_EQ(wire.Glitches(), 0u);
+    const double rate = c.deviceRate;
     const size_t start = FirstSound(wire.samples);
     // Away from the converter's start and end.
-    const size_t from = start + 48000 / 5, to = start + 48000 * (seconds - 1);
+    const size_t from = start + c.deviceRate / 5, to = start + c.deviceRate * (seconds - 1);
     ASSERT_LT(to, wire.Frames());
     for (ULONG channel = 0; channel < 2; ++channel) {
         SCOPED_TRACE(channel);
-        // The channel's own tone and the other channel's, at 48 kHz.
-        const double frequency[2] = {tones[channel].frequency / 48000, tones[1 - channel].frequency / 48000};
+        // The channel's own tone and the other channel's, at the device rate.
+        const double frequency[2] = {tones[channel].frequency / rate, tones[1 - channel].frequency / rate};
         const ToneFit fit = FitTones(wire.samples, channel, from, to, frequency, 2);
         const ToneFit own = FitTones(wire.samples, channel, from, to, frequency, 1);
         const double gainDb = 20 * std::log10(fit.amplitude[0] / tones[channel].amplitude);
@@ -500,27 +510,30 @@ TEST_P(ConvertedPlay, A44kHzClientOnThe48kHzDeviceKeepsItsTonesClean)
         const size_t middle = (from + to) / 2;
         const ToneFit early = FitTones(wire.samples, channel, from, middle, frequency, 1);
         const ToneFit late = FitTones(wire.samples, channel, middle, to, frequency, 1);
-        double drift = late.phase[0] - early.phase[0];
-        drift = std::remainder(drift, 2 * M_PI);
+        const double drift = std::remainder(late.phase[0] - early.phase[0], 2 * M_PI);
         const double measuredHz =
-            tones[channel].frequency + drift / (2 * M_PI) / (static_cast<double>(middle - from) / 48000);
-        std::printf("44.1 -> 48 kHz, channel %u: %.4f Hz, gain %.4f dB, SNR %.1f dB, residual %.3f LSB^2, "
+            tones[channel].frequency + drift / (2 * M_PI) / (static_cast<double>(middle - from) / rate);
+        std::printf("%u -> %u Hz, channel %u: %.4f Hz, gain %.4f dB, SNR %.1f dB, residual %.3f LSB^2, "
                     "crosstalk %.1f dB\n",
-                    channel, measuredHz, gainDb, snrDb, own.residualPower, crosstalkDb);
+                    c.clientRate, c.deviceRate, channel, measuredHz, gainDb, snrDb, own.residualPower, crosstalkDb);
         EXPECT_NEAR(measuredHz, tones[channel].frequency, 0.001);
         EXPECT_NEAR(gainDb, 0.0, 0.01);
         EXPECT_GT(snrDb, 90.0);
-        // Rounding to 16 bits at 44.1 kHz and again at 48 kHz leaves 2/12
-        // LSB^2; the converter adds less than a fifth of that.
+        // Rounding to 16 bits at the client's rate and again on the wire
+        // leaves 2/12 LSB^2; the converter adds less than a fifth of that.
         EXPECT_LT(own.residualPower, 0.2);
         EXPECT_LT(crosstalkDb, -90.0);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ClockOffsets, ConvertedPlay, ::testing::Values(-500.0, 0.0, 500.0),
-                         [](const ::testing::TestParamInfo<double>& info) {
-                             return (info.param < 0 ? "minus" : "plus") +
-                                    std::to_string(static_cast<int>(std::fabs(info.param))) + "ppm";
+INSTANTIATE_TEST_SUITE_P(RatesAndClockOffsets, ConvertedPlay,
+                         ::testing::Values(ConvertCase{44100, 48000, -500}, ConvertCase{44100, 48000, 0},
+                                           ConvertCase{44100, 48000, 500}, ConvertCase{48000, 44100, 0}),
+                         [](const ::testing::TestParamInfo<ConvertCase>& info) {
+                             const ConvertCase& c = info.param;
+                             return std::to_string(c.clientRate) + "To" + std::to_string(c.deviceRate) + "_" +
+                                    (c.ppm < 0 ? "minus" : "plus") + std::to_string(static_cast<int>(std::fabs(c.ppm))) +
+                                    "ppm";
                          });
 
 }  // namespace
