@@ -9,6 +9,12 @@
 //   pin 0 ->[0 VOLUME]->[1 3D]->[2 SUPERMIX]->[3 VOLUME]->[4 SRC]->[5 SUM]->[6 DAC]-> pin 1
 //                                                                                     |
 //                                          topology filter: streaming input terminal pin
+//
+// An S/PDIF endpoint (type 3) whose stream also offers compressed formats
+// gets the pass-through pin 2; its data joins the DAC's output:
+//
+//   pin 0 ->[0]..[6 DAC]->[8 SUM]-> pin 1
+//   pin 2 ->[7 SPDIF]------^
 // Capture filter:
 //
 //   topology filter: streaming output terminal pin -> pin 1 ->[0 ADC]-> pin 0

@@ -596,7 +596,7 @@ NTSTATUS CKernelLibWaveCyclic::PropertyHandler_EffectControl(PPCPROPERTY_REQUEST
     if (kind == EffectIdNotServed)
         return STATUS_INVALID_DEVICE_REQUEST;
     CKernelLibWaveCyclic* miniport = MiniportOf(request);
-    if (!miniport)
+    if (!miniport || (!IsGet(request) && !IsSet(request)))
         return STATUS_INVALID_PARAMETER;
     switch (id) {
     case KSPROPERTY_EFFECT_ENDPOINT_INFO:
@@ -611,8 +611,6 @@ NTSTATUS CKernelLibWaveCyclic::PropertyHandler_EffectControl(PPCPROPERTY_REQUEST
     default:
         break;
     }
-    if (!IsGet(request) && !IsSet(request))
-        return STATUS_INVALID_PARAMETER;
     switch (id) {
     case KSPROPERTY_EFFECT_CURRENT_FORMAT:
         return FormatOrEnvironment(miniport, request, sizeof(WAVEFORMATEXTENSIBLE), TRUE);
