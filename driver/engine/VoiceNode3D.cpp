@@ -18,6 +18,11 @@ float NonZero(float g) { return g == 0.0f ? kTinyGain : g; }
 
 LONG Diff(ULONG a, ULONG b) { return static_cast<LONG>(a) - static_cast<LONG>(b); }
 
+// First engine channel of each pair of a one- to four-pair read: readers
+// pass front, back for two pairs, and front, centre/LFE, back, side for
+// three and four.
+constexpr ULONG kPairChannel[5][4] = {{}, {0}, {0, 2}, {0, 4, 2}, {0, 4, 2, 6}};
+
 }  // namespace
 
 C3DVoiceNode::C3DVoiceNode() = default;
@@ -75,7 +80,9 @@ HRESULT C3DVoiceNode::Init(CMixerNode* mainMixer, IAudioNodeOutput* upstream, UL
     m_State = 1;
     m_Current = &m_Sets[0];
     m_Next = &m_Sets[1];
-    const SIZE_T floats = kVoice3DHistory + m_Frames + static_cast<SIZE_T>(channels) * m_Frames;
+    // Channel buffers by engine channel: whole pairs.
+    m_Buffers = channels <= 2 ? 2 : channels <= 4 ? 4 : channels <= 6 ? 6 : 8;
+    const SIZE_T floats = kVoice3DHistory + m_Frames + static_cast<SIZE_T>(m_Buffers) * m_Frames;
     m_Line = EngineAllocArray<float>(floats);
     if (!m_Line)
         return E_OUTOFMEMORY;
@@ -247,7 +254,7 @@ VOID C3DVoiceNode::Pull(ULONG frames)
     float* ch = m_ChannelBuffers;
     const ULONG F = frames;
     if (m_Channels > 1)
-        std::memset(ch, 0, static_cast<SIZE_T>(m_Channels) * F * sizeof(float));
+        std::memset(ch, 0, static_cast<SIZE_T>(m_Buffers) * F * sizeof(float));
     // One scratch frame past the last channel is not there: a mono source
     // reads its pair into channel 0 and the line (the line's frame is the
     // scratch right channel, overwritten below).
@@ -264,14 +271,18 @@ VOID C3DVoiceNode::Pull(ULONG frames)
         return;
     } else {
         AUDIO_PAIR p[4] = {};
-        for (ULONG i = 0; i < 4; ++i)
-            p[i] = {ch + (2 * i) * F, ch + (2 * i + 1) * F, &v[i]};
+        // Each channel buffer holds its engine channel.
+        const ULONG pairs = m_Channels <= 2 ? 1 : m_Channels <= 4 ? 2 : m_Channels <= 6 ? 3 : 4;
+        for (ULONG i = 0; i < pairs; ++i) {
+            const ULONG c = kPairChannel[pairs][i];
+            p[i] = {ch + c * F, ch + (c + 1) * F, &v[i]};
+        }
         // Odd channel counts keep their last channel in the pair's left.
-        if (m_Channels <= 2)
+        if (pairs == 1)
             m_Upstream->ReadPair(p[0], F, 0);
-        else if (m_Channels <= 4)
+        else if (pairs == 2)
             m_Upstream->ReadTwoPairs(p[0], p[1], F, 0);
-        else if (m_Channels <= 6)
+        else if (pairs == 3)
             m_Upstream->ReadThreePairs(p[0], p[1], p[2], F, 0);
         else
             m_Upstream->ReadFourPairs(p[0], p[1], p[2], p[3], F, 0);
@@ -291,17 +302,18 @@ LONG C3DVoiceNode::Read(const AUDIO_PAIR* const* pairs, ULONG count, ULONG frame
         return 0;
     float* out[8] = {};
     LONG* valid[8] = {};
-    for (ULONG i = 0; i < count; ++i) {
+    for (ULONG i = 0; i < count && count <= 4; ++i) {
         const AUDIO_PAIR* p = pairs[i];
         if (!p || !p->Left || !p->Right || !p->Valid)
             continue;
         // Positional: the front pair, the rear pair with four outputs, and
         // the centre and side pairs for their taps.
-        const bool wanted = positional ? (i != 1 || m_FourOutputs) : 2 * i < m_Outputs;
+        const ULONG c = kPairChannel[count][i];
+        const bool wanted = positional ? (c != 2 || m_FourOutputs) : c < m_Outputs;
         if (wanted) {
-            out[2 * i] = p->Left;
-            out[2 * i + 1] = p->Right;
-            valid[2 * i] = valid[2 * i + 1] = p->Valid;
+            out[c] = p->Left;
+            out[c + 1] = p->Right;
+            valid[c] = valid[c + 1] = p->Valid;
         }
     }
     Pull(frames);
@@ -430,16 +442,20 @@ VOID C3DVoiceNode::RenderChannelGains(float* const* out, LONG* const* valid, ULO
         m_State = 0;
     }
     const float* ch = m_ChannelBuffers;
+    // Both channels of a pair share its flag: take the flags before writing.
+    LONG held[8] = {};
+    for (ULONG k = 0; k < 8; ++k)
+        held[k] = out[k] && *valid[k] != 0;
     for (ULONG k = 0; k < m_Outputs && k < 8; ++k) {
         float* o = out[k];
         if (!o)
             continue;
         // Mono sources feed outputs 0 and 1; others channel k to output k.
         const ULONG sourceChannel = m_Channels == 1 ? 0 : k;
-        if (sourceChannel >= m_Channels)
+        if (sourceChannel >= m_Buffers)
             continue;
         const float* s = ch + sourceChannel * F;
-        const bool add = *valid[k] != 0;
+        const bool add = held[k] != 0;
         if (m_GainsFading) {
             const ULONG X = m_Crossfade < F ? m_Crossfade : F;
             for (ULONG i = 0; i < X; ++i) {

@@ -110,7 +110,8 @@ private:
     const float* m_Up = nullptr;
     const float* m_Down = nullptr;
     float* m_Line = nullptr;          // history + frame (channel 0)
-    float* m_ChannelBuffers = nullptr;  // one frame per source channel
+    float* m_ChannelBuffers = nullptr;  // one frame per engine channel of the source's pairs
+    ULONG m_Buffers = 2;
     ULONG m_Layout = 2;
     LONG m_FrontBack = 0;
 };

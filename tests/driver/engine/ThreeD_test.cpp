@@ -57,6 +57,67 @@ STDMETHODIMP CTestMonoSource::NonDelegatingQueryInterface(REFIID iid, PVOID* obj
     return E_NOINTERFACE;
 }
 
+// A multichannel upstream that reads as a voice does: pairs in reader order
+// (front; back for two pairs; front, centre/LFE, back, side for three and
+// four), every sample of engine channel c worth c + 1.
+class CTestChannelSource : public IAudioNodeOutput, public CEngineUnknown {
+public:
+    DECLARE_STD_UNKNOWN();
+    STDMETHODIMP SetSink(IAudioNode*) override { return S_OK; }
+    STDMETHODIMP ReadStereo(float*, float*) override { return E_NOTIMPL; }
+    STDMETHODIMP_(LONG) ReadPair(const AUDIO_PAIR& p, ULONG frames, ULONG) override
+    {
+        Fill(p, 0, frames);
+        return static_cast<LONG>(frames);
+    }
+    STDMETHODIMP_(LONG) ReadTwoPairs(const AUDIO_PAIR& p1, const AUDIO_PAIR& p2, ULONG frames, ULONG) override
+    {
+        Fill(p1, 0, frames);
+        Fill(p2, 2, frames);
+        return static_cast<LONG>(frames);
+    }
+    STDMETHODIMP_(LONG)
+    ReadThreePairs(const AUDIO_PAIR& p1, const AUDIO_PAIR& p2, const AUDIO_PAIR& p3, ULONG frames, ULONG) override
+    {
+        Fill(p1, 0, frames);
+        Fill(p2, 4, frames);
+        Fill(p3, 2, frames);
+        return static_cast<LONG>(frames);
+    }
+    STDMETHODIMP_(LONG)
+    ReadFourPairs(const AUDIO_PAIR& p1, const AUDIO_PAIR& p2, const AUDIO_PAIR& p3, const AUDIO_PAIR& p4,
+                  ULONG frames, ULONG) override
+    {
+        Fill(p1, 0, frames);
+        Fill(p2, 4, frames);
+        Fill(p3, 2, frames);
+        Fill(p4, 6, frames);
+        return static_cast<LONG>(frames);
+    }
+    STDMETHODIMP FetchThreePairs(float* const*, ULONG) override { return E_NOTIMPL; }
+    STDMETHODIMP FetchFourPairs(float* const*, ULONG) override { return E_NOTIMPL; }
+
+private:
+    static VOID Fill(const AUDIO_PAIR& p, ULONG channel, ULONG frames)
+    {
+        for (ULONG i = 0; i < frames; ++i) {
+            p.Left[i] = static_cast<float>(channel + 1);
+            p.Right[i] = static_cast<float>(channel + 2);
+        }
+        *p.Valid = 1;
+    }
+};
+
+STDMETHODIMP CTestChannelSource::NonDelegatingQueryInterface(REFIID iid, PVOID* object)
+{
+    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IAudioNodeOutput)) {
+        *object = static_cast<IAudioNodeOutput*>(this);
+        AddRef();
+        return STATUS_SUCCESS;
+    }
+    return E_NOINTERFACE;
+}
+
 class ThreeDTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -418,6 +479,65 @@ TEST_F(ThreeDTest, SmallGainChangesDoNotCrossFade)
     node->SetChannelGain(-2, 0x100);
     for (ULONG i = 1; i < 8; ++i)
         EXPECT_EQ(node->TargetGain(i), 0x8000u) << i;
+    node->Release();
+    source->Release();
+}
+
+// Readers pass front, centre/LFE, back and side: a 5.1 source in the
+// channel-gain pass keeps every engine channel on its own output.
+TEST_F(ThreeDTest, ChannelGainPassKeepsEachChannelOnItsOwnOutput)
+{
+    auto* source = new CTestChannelSource();
+    source->AddRef();
+    auto* node = new C3DVoiceNode();
+    node->AddRef();
+    ASSERT_EQ(node->Init(nullptr, source, 44100, 6, 0, 0, m_Up, m_Down, 6, 0), S_OK);
+    ASSERT_EQ(node->Start(), S_OK);
+    const ULONG F = node->Frames();
+    std::vector<float> buffers(8 * F, -1.0f);
+    LONG valid[4] = {};
+    AUDIO_PAIR front{&buffers[0], &buffers[F], &valid[0]};
+    AUDIO_PAIR centre{&buffers[4 * F], &buffers[5 * F], &valid[1]};
+    AUDIO_PAIR back{&buffers[2 * F], &buffers[3 * F], &valid[2]};
+    ASSERT_EQ(node->ReadThreePairs(front, centre, back, F, 0), LONG(F));
+    for (ULONG c = 0; c < 6; ++c)
+        EXPECT_NEAR(buffers[c * F + F / 2], (c + 1) * (65535.0 / 65536.0), 1e-3) << c;
+    node->Release();
+    source->Release();
+}
+
+// A source behind a four-output positional node plays from the back pair
+// (the reader's third), not the centre pair.
+TEST_F(ThreeDTest, SourceBehindPlaysFromTheBackPair)
+{
+    auto* source = new CTestMonoSource(std::vector<float>(2048, 0.5f));
+    source->AddRef();
+    auto* node = new C3DVoiceNode();
+    node->AddRef();
+    ASSERT_EQ(node->Init(nullptr, source, 44100, 1, 1, 1, m_Up, m_Down, 2, 0), S_OK);
+    Place(0, 0, -10);
+    VOICE_3D_EARS ears;
+    Ears3D(&m_Voice, 44100, &ears);
+    node->SetPosition3D(m_Voice.Azimuth, m_Voice.Elevation, ears.DelayLeft, ears.DelayRight, ears.LevelLeft,
+                        ears.LevelRight, ears.LevelFront, ears.LevelRear);
+    ASSERT_EQ(node->Start(), S_OK);
+    const ULONG F = node->Frames();
+    std::vector<float> b(8 * F, 0.0f);
+    LONG valid[4] = {};
+    AUDIO_PAIR p[4] = {{&b[0], &b[F], &valid[0]},
+                       {&b[4 * F], &b[5 * F], &valid[1]},
+                       {&b[2 * F], &b[3 * F], &valid[2]},
+                       {&b[6 * F], &b[7 * F], &valid[3]}};
+    for (int r = 0; r < 3; ++r) {
+        std::fill(std::begin(valid), std::end(valid), 0);
+        node->ReadFourPairs(p[0], p[1], p[2], p[3], F, 1);
+    }
+    const float rear = 0.5f * float(m_Voice.Gain16) / 65536.0f * float(m_Voice.BackWeight) / 65536.0f;
+    ASSERT_GT(rear, 0.01f);
+    EXPECT_NEAR(b[2 * F + F - 1], rear, 1e-4);  // back left
+    EXPECT_NEAR(b[3 * F + F - 1], rear, 1e-4);  // back right
+    EXPECT_LT(std::fabs(b[F - 1]), 1e-6f);      // front
+    EXPECT_EQ(valid[1], 0);                     // centre pair untouched
     node->Release();
     source->Release();
 }
