@@ -136,7 +136,8 @@ int main(int argc, char** argv)
                     static_cast<unsigned>(w.nChannels), static_cast<unsigned>(w.wBitsPerSample),
                     static_cast<unsigned long long>(result.sourcePackets),
                     static_cast<unsigned long long>(result.sourceFramesLost));
-        return 0;
+        // Frames the microphone made and the host never took are a gap in the recording.
+        return result.sourceFramesLost ? 3 : 0;
     }
     if (command == "devices" && !kx::sim::ListDevices(std::cout, &error))
         return Fail(error);

@@ -1,0 +1,118 @@
+// kelvanex-sim record on the command line: its exit codes, its one-line
+// errors, and a progress line on stderr only when asked for (stderr is a
+// file here, not a terminal).
+#include "TempPath.h"
+
+#include "ksclient/audio_client.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+struct SimRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+SimRun Sim(const std::string& arguments)
+{
+    const std::string out = kx::test::ProcessTempPath("kx-cli-stdout.txt").string();
+    const std::string err = kx::test::ProcessTempPath("kx-cli-stderr.txt").string();
+    const std::string command = std::string(KX_SIM_BINARY) + " " + arguments + " >" + out + " 2>" + err;
+    SimRun run;
+    const int status = std::system(command.c_str());
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadText(out);
+    run.err = ReadText(err);
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return run;
+}
+
+class KelvanexSimRecord : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_mic = kx::test::ProcessTempPath("kx-cli-mic.wav").string();
+        m_rec = kx::test::ProcessTempPath("kx-cli-rec.wav").string();
+        std::vector<SHORT> samples(48000 / 2);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<SHORT>(std::lround(9000 * std::sin(2 * M_PI * 500.0 * i / 48000)));
+        WAVEFORMATEX format = {WAVE_FORMAT_PCM, 1, 48000, 96000, 2, 16, 0};
+        ASSERT_EQ(kx::ksclient::WriteWavFile(m_mic, format, reinterpret_cast<const BYTE*>(samples.data()),
+                                             samples.size() * 2),
+                  STATUS_SUCCESS);
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove(m_mic);
+        std::filesystem::remove(m_rec);
+    }
+    std::string Record(const std::string& extra) const
+    {
+        return "record --headset stereo_headset_uac1 --filter MicIn00Wave --mic " + m_mic + " --out " + m_rec + " " +
+               extra;
+    }
+
+    std::string m_mic, m_rec;
+};
+
+TEST_F(KelvanexSimRecord, RecordsTheMicrophoneQuietlyUnlessProgressIsAsked)
+{
+    const SimRun quiet = Sim(Record("--seconds 1"));
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_NE(quiet.out.find("frames 48000 at 48000 Hz, 1 channels, 16 bits"), std::string::npos) << quiet.out;
+    kx::ksclient::WavData wav;
+    ASSERT_EQ(kx::ksclient::ReadWavFile(m_rec, &wav), STATUS_SUCCESS);
+    EXPECT_EQ(wav.samples.size(), 96000u);
+
+    const SimRun loud = Sim(Record("--seconds 1 --progress"));
+    EXPECT_EQ(loud.exitCode, 0) << loud.err;
+    EXPECT_NE(loud.err.find("\rrecord "), std::string::npos) << loud.err;
+    EXPECT_NE(loud.err.find("1.0 / 1.0 s (100%)"), std::string::npos) << loud.err;
+}
+
+TEST_F(KelvanexSimRecord, EachMistakeIsOneLineAndAFailingExit)
+{
+    struct Case {
+        std::string arguments, expected;
+    };
+    const Case cases[] = {
+        {"record --headset stereo_headset_uac1 --filter MicIn00Wave --out " + m_rec,
+         "kelvanex-sim: record needs --mic SRC.wav and --out REC.wav\n"},
+        {"record --headset stereo_headset_uac1 --filter MicIn00Wave --mic /no/mic.wav --out " + m_rec,
+         "kelvanex-sim: no such file: /no/mic.wav\n"},
+        {"record --headset no_such_headset --filter MicIn00Wave --mic " + m_mic + " --out " + m_rec,
+         "kelvanex-sim: unknown headset 'no_such_headset'"},
+        {"record --headset stereo_headset_uac1 --filter Speakers --mic " + m_mic + " --out " + m_rec,
+         "kelvanex-sim: unknown filter 'Speakers'"},
+        {Record("--seconds forever"), "kelvanex-sim: --seconds 'forever' is not a duration\n"},
+    };
+    for (const Case& c : cases) {
+        const SimRun run = Sim(c.arguments);
+        EXPECT_EQ(run.exitCode, 1) << c.arguments;
+        EXPECT_EQ(run.err.rfind(c.expected, 0), 0u) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(m_rec)) << c.arguments;
+    }
+}
+
+}  // namespace
