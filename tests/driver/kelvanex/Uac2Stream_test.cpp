@@ -397,3 +397,123 @@ TEST_F(Uac2StreamTest, TheMicrophoneArrayRecordsThroughItsWaveFilter)
         EXPECT_LT(Level(s, rate, 1.37 * tone), level / 100) << "microphone " << channel;
     }
 }
+
+namespace {
+
+// The descriptor of `type` (and class-specific `subtype`, or any) that
+// follows interface `number`, setting `alternate`, in a configuration blob;
+// null when there is none before the next interface.
+UCHAR* FindInSetting(std::vector<UCHAR>& c, UCHAR number, UCHAR alternate, UCHAR type, int subtype)
+{
+    bool inSetting = false;
+    for (size_t o = 0; o + 2 <= c.size() && c[o] >= 2 && o + c[o] <= c.size(); o += c[o]) {
+        if (c[o + 1] == 4) {
+            inSetting = c[o + 2] == number && c[o + 3] == alternate;
+        } else if (inSetting && c[o + 1] == type && (subtype < 0 || c[o + 2] == subtype)) {
+            return &c[o];
+        }
+    }
+    return nullptr;
+}
+
+struct MutationCase {
+    const char* name;
+    void (*mutate)(std::vector<UCHAR>& configuration);
+    ULONG renderFormats;  // 0: no render stream
+    ULONG renderMask;
+};
+
+constexpr UCHAR kCsInterfaceType = 0x24;
+constexpr UCHAR kEndpointType = 5;
+
+const MutationCase kMutations[] = {
+    {"as_published", [](std::vector<UCHAR>&) {}, 18, 0x63F},
+    // Seven 16-byte frames per microframe carry 44.1 and 48 kHz (with the
+    // asynchronous clock's extra frame), nothing faster.
+    {"small_packets_keep_the_slow_rates",
+     [](std::vector<UCHAR>& c) {
+         UCHAR* e = FindInSetting(c, 1, 1, kEndpointType, -1);
+         e[4] = 7 * 16, e[5] = 0;
+     },
+     2 + 6 + 6, 0x63F},
+    {"no_room_for_a_frame",
+     [](std::vector<UCHAR>& c) {
+         UCHAR* e = FindInSetting(c, 1, 2, kEndpointType, -1);
+         e[4] = 20, e[5] = 0;
+     },
+     6 + 6, 0x63F},
+    {"one_byte_subslots_are_not_streamed",
+     [](std::vector<UCHAR>& c) {
+         UCHAR* f = FindInSetting(c, 1, 2, kCsInterfaceType, 2);
+         f[4] = 1, f[5] = 8;
+     },
+     6 + 6, 0x63F},
+    {"resolution_wider_than_the_subslot",
+     [](std::vector<UCHAR>& c) { FindInSetting(c, 1, 3, kCsInterfaceType, 2)[5] = 33; }, 6 + 6, 0x63F},
+    {"not_pcm", [](std::vector<UCHAR>& c) { FindInSetting(c, 1, 3, kCsInterfaceType, 1)[6] = 0; }, 6 + 6, 0x63F},
+    {"no_channels", [](std::vector<UCHAR>& c) { FindInSetting(c, 1, 1, kCsInterfaceType, 1)[10] = 0; }, 6 + 6,
+     0x63F},
+    {"more_channels_than_the_engine_mixes",
+     [](std::vector<UCHAR>& c) { FindInSetting(c, 1, 1, kCsInterfaceType, 1)[10] = 12; }, 6 + 6, 0x63F},
+    // A layout that does not name one position per channel leaves the
+    // default one.
+    {"layout_short_of_positions",
+     [](std::vector<UCHAR>& c) {
+         for (UCHAR alt = 1; alt <= 3; ++alt)
+             FindInSetting(c, 1, alt, kCsInterfaceType, 1)[11] = 0x3F, FindInSetting(c, 1, alt, kCsInterfaceType, 1)[12] = 0;
+     },
+     18, 0x63F},
+    // 7.1 with the front-of-centre pair in place of the side pair.
+    {"layout_from_the_descriptor",
+     [](std::vector<UCHAR>& c) {
+         for (UCHAR alt = 1; alt <= 3; ++alt)
+             FindInSetting(c, 1, alt, kCsInterfaceType, 1)[11] = 0xFF, FindInSetting(c, 1, alt, kCsInterfaceType, 1)[12] = 0;
+     },
+     18, 0xFF},
+    {"link_to_no_terminal",
+     [](std::vector<UCHAR>& c) {
+         for (UCHAR alt = 1; alt <= 3; ++alt)
+             FindInSetting(c, 1, alt, kCsInterfaceType, 1)[3] = 0x77;
+     },
+     0, 0},
+};
+
+class Uac2DescriptorTest : public Uac2StreamTest, public ::testing::WithParamInterface<MutationCase> {};
+
+std::string MutationName(const ::testing::TestParamInfo<MutationCase>& info) { return info.param.name; }
+
+}  // namespace
+
+TEST_P(Uac2DescriptorTest, EachSettingOffersOnlyWhatItsDescriptorsAllow)
+{
+    const MutationCase& c = GetParam();
+    c.mutate(m_fixture.descriptors.configuration);
+    Boot();
+    IAudioHal* hal = Adapter();
+    IStreamEngine* render = nullptr;
+    ULONG capture = 0;
+    for (ULONG i = 0; i < hal->GetStreamCount(); ++i) {
+        IStreamEngine* engine = nullptr;
+        ASSERT_EQ(hal->GetStream(i, &engine), STATUS_SUCCESS);
+        if (engine->GetDirection() == StreamRender)
+            render = engine;
+        else
+            ++capture;
+    }
+    // The microphones are never touched by the playback interface's faults.
+    EXPECT_EQ(capture, 1u);
+    if (!c.renderFormats) {
+        EXPECT_EQ(render, nullptr);
+        return;
+    }
+    ASSERT_NE(render, nullptr);
+    EXPECT_EQ(render->GetFormatCount(), c.renderFormats);
+    for (ULONG f = 0; f < render->GetFormatCount(); ++f) {
+        WAVEFORMATEXTENSIBLE format = {};
+        ASSERT_EQ(render->GetFormat(f, &format), STATUS_SUCCESS);
+        EXPECT_EQ(format.dwChannelMask, c.renderMask);
+        EXPECT_EQ(format.Format.nChannels, 8u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Playback, Uac2DescriptorTest, ::testing::ValuesIn(kMutations), MutationName);
