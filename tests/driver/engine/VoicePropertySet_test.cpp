@@ -502,6 +502,44 @@ TEST_F(VoicePropertyTest, SourceSetToTheRightComesOutLouderRightAndLateLeft)
     EXPECT_EQ(l - r, delay);
 }
 
+// Residual power of y against the best-fitting sine of `freq` cycles per
+// sample, in dB below the sine.
+double SineSnrDb(const std::vector<float>& y, double freq)
+{
+    double ss = 0, sc = 0, cc = 0, sy = 0, cy = 0;
+    for (size_t i = 0; i < y.size(); ++i) {
+        const double a = 2 * 3.14159265358979 * freq * double(i);
+        ss += std::sin(a) * std::sin(a), sc += std::sin(a) * std::cos(a), cc += std::cos(a) * std::cos(a);
+        sy += std::sin(a) * y[i], cy += std::cos(a) * y[i];
+    }
+    const double d = ss * cc - sc * sc;
+    const double p = (sy * cc - cy * sc) / d, q = (cy * ss - sy * sc) / d;
+    double e = 0;
+    for (size_t i = 0; i < y.size(); ++i) {
+        const double a = 2 * 3.14159265358979 * freq * double(i);
+        const double r = y[i] - p * std::sin(a) - q * std::cos(a);
+        e += r * r;
+    }
+    return 10 * std::log10((p * p + q * q) / 2 / (e / double(y.size())));
+}
+
+// On a 48 kHz graph the 44.1 kHz submix sometimes passes half frames: a 3D
+// voice's tone comes through without a gap.
+TEST_F(VoicePropertyTest, ThreeDVoicePlaysWithoutGapsIntoA48kHzGraph)
+{
+    ASSERT_EQ(m_Manager->OpenStreamManager(48000, 4, 0), S_OK);
+    Voice3D(0, 1000.0 / 44100);
+    std::vector<float> left;
+    for (int f = 0; f < 40; ++f)
+        Frame(&left, nullptr);
+    left.clear();
+    for (int f = 0; f < 200; ++f)
+        Frame(&left, nullptr);
+    const double snr = SineSnrDb(left, 1000.0 / 48000);
+    RecordProperty("snr_db", std::to_string(snr));
+    EXPECT_GT(snr, 40.0);
+}
+
 // An EAX 2.0 environment set through a voice switches the engine's reverb to
 // EAX 2.0 and gives the voice a send: a tone that stops leaves a wet tail.
 TEST_F(VoicePropertyTest, Eax2EnvironmentLeavesAWetTailAfterTheDrySignalStops)
