@@ -2,6 +2,7 @@
 // stream over a USB stream in miniature (blocks injected as the stream
 // announces them), and the whole driver recording the class 1.0
 // headset's microphone through the capture pin as the audio stack does.
+#include "TempPath.h"
 #include "KernelLibWaveCyclic.h"
 #include "KelvanexDriver.h"
 #include "MiniportWaveStreamCapture.h"
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -368,6 +370,26 @@ TEST_F(CaptureStreamTest, IntersectionFindsNoMatchWhileTheCaptureStreamIsOpen)
     EXPECT_EQ(intersect(), STATUS_SUCCESS);
 }
 
+TEST_F(CaptureStreamTest, AFormatChangeIsRefusedWhileRunningAndReRegistersOtherwise)
+{
+    OpenStream open(m_world.miniport, Pcm(1, 48000, 16));
+    ASSERT_EQ(open.status, STATUS_SUCCESS);
+    open.stream->SetState(KSSTATE_PAUSE);
+    open.stream->SetState(KSSTATE_RUN);
+    KSDATAFORMAT_WAVEFORMATEX other = DataFormat(Pcm(1, 44100, 16));
+    EXPECT_EQ(open.stream->SetFormat(&other.DataFormat), STATUS_UNSUCCESSFUL);
+    open.stream->SetState(KSSTATE_PAUSE);
+    KSDATAFORMAT_WAVEFORMATEX missing = DataFormat(Pcm(1, 96000, 16));
+    EXPECT_FALSE(NT_SUCCESS(open.stream->SetFormat(&missing.DataFormat)));
+    EXPECT_EQ(open.dma->BufferSize(), 9600u);  // unchanged by the refusal
+    EXPECT_EQ(open.stream->SetFormat(&other.DataFormat), STATUS_SUCCESS);
+    EXPECT_EQ(m_world.stream.clientFormat.Format.nSamplesPerSec, 44100u);
+    EXPECT_EQ(open.dma->BufferSize(), 4410u * 2);
+    open.stream->SetState(KSSTATE_RUN);
+    m_world.stream.Announce(Ramp(0, 88));
+    EXPECT_EQ(open.Object()->Counters().bytesWritten, 176u);
+}
+
 TEST_F(CaptureStreamTest, PowerDownStopsTheClientAndD0StartsItAgain)
 {
     OpenStream open(m_world.miniport, Pcm(1, 48000, 16));
@@ -648,6 +670,35 @@ TEST_F(CaptureDriverTest, ACaptureRunningThroughSleepAndWakeGoesOnWithTheMicroph
             tone = std::abs(after[i] - Tone(phase + i, 48000)) <= 1;
     }
     EXPECT_TRUE(tone);
+}
+
+TEST_F(CaptureDriverTest, ASlowClientLosesTheOldestAudioButNeverGetsItScrambled)
+{
+    // A counting source: frame n holds n mod 65536, so any loss, repeat or
+    // reorder shows as a break in the count.
+    const auto path = kx::test::ProcessTempPath("kx-capture-ramp.wav").string();
+    std::vector<USHORT> ramp(65536);
+    for (ULONG i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<USHORT>(i);
+    WAVEFORMATEX format = {WAVE_FORMAT_PCM, 1, 48000, 96000, 2, 16, 0};
+    ASSERT_EQ(kx::ksclient::WriteWavFile(path, format, reinterpret_cast<const BYTE*>(ramp.data()), ramp.size() * 2),
+              STATUS_SUCCESS);
+    std::string error;
+    ASSERT_TRUE(m_headset->SetCaptureWav(kMicrophoneInterface, path, &error)) << error;
+    kx::ksclient::KsFilter filter;
+    ASSERT_EQ(filter.Open(u"MicIn00Wave"), STATUS_SUCCESS);
+    kx::ksclient::KsPin pin;
+    ASSERT_EQ(CreateCapturePin(filter, &pin), STATUS_SUCCESS);
+    // Running with no packet queued for 300 ms: three buffers' worth.
+    ASSERT_EQ(pin.MoveTo(KSSTATE_RUN), STATUS_SUCCESS);
+    SleepMs(300);
+    std::vector<USHORT> captured(48000 / 2);
+    ASSERT_EQ(pin.Capture(reinterpret_cast<BYTE*>(captured.data()), captured.size() * 2), STATUS_SUCCESS);
+    for (size_t i = 1; i < captured.size(); ++i)
+        ASSERT_EQ(captured[i], static_cast<USHORT>(captured[i - 1] + 1)) << "break at frame " << i;
+    // The client starts on recent audio, not on what the device made first.
+    EXPECT_GE(captured[0], 48u * 150);
+    std::filesystem::remove(path);
 }
 
 }  // namespace
