@@ -194,7 +194,8 @@ NTSTATUS CreateStreamsOfClass(CUSBAudioFunction* function, const UCHAR* configur
             current = nullptr;
             if (d[5] == kAudioClass && d[6] == kStreamingSubclass && d[3] != 0) {
                 if (count == kMaxAlts) {
-                    DbgPrint("CreateStreamsOfClass: more than %u streaming settings, interface %u setting %u left out\n",
+                    DbgPrint("CreateStreamsOfClass: more than %u streaming settings, interface %u setting %u "
+                             "left out\n",
                              kMaxAlts, d[2], d[3]);
                     continue;
                 }

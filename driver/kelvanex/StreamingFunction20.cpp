@@ -141,8 +141,8 @@ private:
                 inControl = d[5] == kAudioClass && d[6] == kControlSubclass;
                 continue;
             }
-            if (!inControl || d[1] != kCsInterface || size < 4 ||
-                CheckAudioControlDescriptor(kAudioClass20, d, size) != AudioControlValid || d[kAcEntityId] != terminalId)
+            if (!inControl || d[1] != kCsInterface || size < 4 || d[kAcEntityId] != terminalId ||
+                CheckAudioControlDescriptor(kAudioClass20, d, size) != AudioControlValid)
                 continue;
             if (d[kAcSubtype] == uac::AC_INPUT_TERMINAL)
                 clockId = d[kInputTerminalClock];

@@ -459,15 +459,19 @@ const MutationCase kMutations[] = {
     // default one.
     {"layout_short_of_positions",
      [](std::vector<UCHAR>& c) {
-         for (UCHAR alt = 1; alt <= 3; ++alt)
-             FindInSetting(c, 1, alt, kCsInterfaceType, 1)[11] = 0x3F, FindInSetting(c, 1, alt, kCsInterfaceType, 1)[12] = 0;
+         for (UCHAR alt = 1; alt <= 3; ++alt) {
+             UCHAR* general = FindInSetting(c, 1, alt, kCsInterfaceType, 1);
+             general[11] = 0x3F, general[12] = 0;
+         }
      },
      18, 0x63F},
     // 7.1 with the front-of-centre pair in place of the side pair.
     {"layout_from_the_descriptor",
      [](std::vector<UCHAR>& c) {
-         for (UCHAR alt = 1; alt <= 3; ++alt)
-             FindInSetting(c, 1, alt, kCsInterfaceType, 1)[11] = 0xFF, FindInSetting(c, 1, alt, kCsInterfaceType, 1)[12] = 0;
+         for (UCHAR alt = 1; alt <= 3; ++alt) {
+             UCHAR* general = FindInSetting(c, 1, alt, kCsInterfaceType, 1);
+             general[11] = 0xFF, general[12] = 0;
+         }
      },
      18, 0xFF},
     {"link_to_no_terminal",
