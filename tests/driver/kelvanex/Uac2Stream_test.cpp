@@ -346,10 +346,11 @@ INSTANTIATE_TEST_SUITE_P(Surround, Uac2PlayTest,
                          CaseName);
 
 // Every channel of a 7.1 client (mask 0x63F, the order of the device's
-// bmChannelConfig) in its own place on the wire. The engine's mix puts the
-// client's back pair (channels 4, 5) on the device's side pair and its side
-// pair on the device's back pair; enable once the engine maps 0x63F
-// sources to the matching mixer slots.
+// bmChannelConfig: FL FR C LFE BL BR SL SR) in its own place on the wire.
+// The effect chain's default output map routes the engine's side slots to
+// device channels 4 and 5 and its back slots to 6 and 7 (a device order
+// with the side pair first), so the back and side pairs arrive swapped;
+// enable once the output map follows the device format's channel mask.
 TEST_F(Uac2StreamTest, DISABLED_SevenOneKeepsTheBackAndSidePairsInPlace)
 {
     Boot();
