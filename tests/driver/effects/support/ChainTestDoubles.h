@@ -218,7 +218,6 @@ public:
 inline CEngineParameters* QuietParameters(ULONG sampleFormat)
 {
     auto* params = new CEngineParameters(nullptr);
-    params->m_KaraokeValues[0] = 0;
     params->m_SampleFormat = static_cast<LONG>(sampleFormat);
     params->m_Dither = 0;
     return params;
