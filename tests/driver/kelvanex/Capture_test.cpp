@@ -701,4 +701,22 @@ TEST_F(CaptureDriverTest, ASlowClientLosesTheOldestAudioButNeverGetsItScrambled)
     std::filesystem::remove(path);
 }
 
+TEST_F(CaptureDriverTest, ACaptureKeepsTheDeviceOutOfSelectiveSuspendAndItsEndLetsItSleep)
+{
+    kx::ksclient::KsFilter filter;
+    ASSERT_EQ(filter.Open(u"MicIn00Wave"), STATUS_SUCCESS);
+    {
+        kx::ksclient::KsPin pin;
+        ASSERT_EQ(CreateCapturePin(filter, &pin), STATUS_SUCCESS);
+        // Longer than the idle time-out (first due after 5 s), unbroken.
+        std::vector<SHORT> captured(8 * 48000);
+        ASSERT_EQ(pin.Capture(reinterpret_cast<BYTE*>(captured.data()), captured.size() * 2), STATUS_SUCCESS);
+        EXPECT_FALSE(m_headset->Suspended());
+        EXPECT_GE(AlignedOffset(captured, 48000), 0) << "the capture broke while the device idled";
+    }
+    filter.Close();
+    SleepMs(12000);
+    EXPECT_TRUE(m_headset->Suspended()) << "the device stayed awake after the capture ended";
+}
+
 }  // namespace
