@@ -522,3 +522,44 @@ TEST_P(Uac2DescriptorTest, EachSettingOffersOnlyWhatItsDescriptorsAllow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Playback, Uac2DescriptorTest, ::testing::ValuesIn(kMutations), MutationName);
+
+TEST_F(Uac2StreamTest, AtFullSpeedOnlyTheRatesAFramePacketCarriesAreOffered)
+{
+    // The same headset on a full-speed port: one packet a millisecond. With
+    // 63 frames of room the 16-bit setting carries 44.1 and 48 kHz (one
+    // frame spare for the fast clock); the 400- and 800-byte settings carry
+    // none. It then plays 7.1 at 48 kHz with 10.14 feedback, glitch-free.
+    m_fixture.settings.highSpeed = false;
+    UCHAR* endpoint = FindInSetting(m_fixture.descriptors.configuration, kPlaybackInterface, 1, kEndpointType, -1);
+    ASSERT_NE(endpoint, nullptr);
+    endpoint[4] = UCHAR(63 * 16), endpoint[5] = UCHAR((63 * 16) >> 8);
+    Boot();
+    IAudioHal* hal = Adapter();
+    IStreamEngine* render = nullptr;
+    for (ULONG i = 0; i < hal->GetStreamCount(); ++i) {
+        IStreamEngine* engine = nullptr;
+        ASSERT_EQ(hal->GetStream(i, &engine), STATUS_SUCCESS);
+        if (engine->GetDirection() == StreamRender)
+            render = engine;
+    }
+    ASSERT_NE(render, nullptr);
+    std::vector<ULONG> rates;
+    for (ULONG f = 0; f < render->GetFormatCount(); ++f) {
+        WAVEFORMATEXTENSIBLE format = {};
+        ASSERT_EQ(render->GetFormat(f, &format), STATUS_SUCCESS);
+        EXPECT_EQ(format.Format.wBitsPerSample, 16u);
+        rates.push_back(format.Format.nSamplesPerSec);
+    }
+    std::sort(rates.begin(), rates.end());
+    EXPECT_EQ(rates, (std::vector<ULONG>{44100, 48000}));
+
+    ASSERT_EQ(SetDeviceFormat(u"SPKOut00Wave", 48000, 8, 16), STATUS_SUCCESS);
+    PlayOutcome played = Play(u"SPKOut00Wave", 48000, 8, ChannelTones(48000, 8, 48000, kAmplitude));
+    ASSERT_EQ(played.rendered, STATUS_SUCCESS);
+    ExpectNoGlitch();
+    EXPECT_EQ(m_headset->StreamRate(kPlaybackInterface), 48000u);
+    // The packets followed the device's clock, 250 ppm fast.
+    const double measured =
+        double(static_cast<CUSBStream20Render*>(static_cast<CUSBStream*>(render))->GetEffectiveRateMilliHz()) / 1000;
+    EXPECT_NEAR(measured, 48000 * (1 + m_fixture.settings.ppm * 1e-6), 0.1);
+}
