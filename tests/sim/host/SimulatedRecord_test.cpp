@@ -156,6 +156,35 @@ TEST_F(SimulatedRecord, BadInputFailsInOneLine)
         std::filesystem::remove(path);
 }
 
+TEST(SimulatedRecordClock, AMicrophoneClockOffNominalLosesNothing)
+{
+    // The device's clock runs fast or slow: its packets carry a frame more
+    // or less now and then, and the host takes every one.
+    const ULONG rate = 48000;
+    const std::vector<SHORT> source = Signal(rate, 0.75);
+    const std::string mic = WriteWav("kx-record-clock-mic.wav", Pcm16(rate, 1), source);
+    const std::string out = kx::test::ProcessTempPath("kx-record-clock-out.wav").string();
+    for (double ppm : {-500.0, 500.0}) {
+        SCOPED_TRACE(ppm);
+        kx::sim::SimulatedPc pc;
+        std::string error;
+        ASSERT_TRUE(pc.Boot("", &error)) << error;
+        ASSERT_TRUE(pc.Attach("stereo_headset_uac1", &error, &ppm)) << error;
+        ASSERT_TRUE(pc.Start(&error)) << error;
+        kx::sim::RecordResult result;
+        ASSERT_TRUE(kx::sim::RecordWav(pc, "MicIn00Wave", mic, out, 5.0, &result, &error)) << error;
+        EXPECT_TRUE(pc.Shutdown(&error)) << error;
+        EXPECT_EQ(result.sourceFramesLost, 0u);
+        kx::ksclient::WavData wav;
+        ASSERT_EQ(kx::ksclient::ReadWavFile(out, &wav), STATUS_SUCCESS);
+        const size_t frames = wav.samples.size() / 2;
+        ASSERT_EQ(frames, 5u * rate);
+        EXPECT_GE(AlignedOffset(source, reinterpret_cast<const SHORT*>(wav.samples.data()), frames, rate), 0);
+    }
+    std::filesystem::remove(mic);
+    std::filesystem::remove(out);
+}
+
 TEST(SimulatedRecordArray, TheClassTwoMicrophoneArrayRecordsBothChannelsAtItsOwnWidth)
 {
     // A 16-bit stereo source at 96 kHz into the 24-bit array: each recorded
