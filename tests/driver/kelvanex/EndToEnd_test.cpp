@@ -100,8 +100,8 @@ size_t FirstSound(const std::vector<SHORT>& stereo, size_t from = 0)
     return i;
 }
 
-// Samples of the wire that differ from `input` placed at frame `start`, and
-// the non-zero samples outside it.
+// Wire samples that differ from the expected stream (zeros where it ends):
+// inside the expected sound, and non-zero ones where silence is expected.
 struct Comparison {
     size_t differing = 0;
     size_t strays = 0;
