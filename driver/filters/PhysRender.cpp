@@ -112,13 +112,23 @@ NTSTATUS CPhysRender::StartFeeding()
         m_UsbStream->ReleaseClient(m_Client);
         return status;
     }
+    KIRQL irql;
+    KeAcquireSpinLock(&m_Lock, &irql);
     m_Running = TRUE;
-    if (m_Host) {
-        LARGE_INTEGER due;
-        due.QuadPart = -static_cast<LONGLONG>(kPhysRenderPeriodMs) * 10000;
-        KeSetTimerEx(&m_Timer, due, static_cast<LONG>(kPhysRenderPeriodMs), &m_Dpc);
-    }
+    ArmTimerLocked();
+    KeReleaseSpinLock(&m_Lock, irql);
     return STATUS_SUCCESS;
+}
+
+VOID CPhysRender::ArmTimerLocked()
+{
+    if (!m_Host || !m_Running || m_TimerArmed)
+        return;
+    LARGE_INTEGER due;
+    due.QuadPart = -static_cast<LONGLONG>(kPhysRenderPeriodMs) * 10000;
+    KeSetTimerEx(&m_Timer, due, static_cast<LONG>(kPhysRenderPeriodMs), &m_Dpc);
+    m_TimerArmed = TRUE;
+    m_PeriodsWithoutRequest = 0;
 }
 
 VOID CPhysRender::Stop()
@@ -131,9 +141,14 @@ VOID CPhysRender::StopFeeding()
 {
     if (!m_Running)
         return;
+    // No request re-arms the timer once this is clear.
+    KIRQL irql;
+    KeAcquireSpinLock(&m_Lock, &irql);
+    m_Running = FALSE;
+    m_TimerArmed = FALSE;
+    KeReleaseSpinLock(&m_Lock, irql);
     KeCancelTimer(&m_Timer);
     KeFlushQueuedDpcs();
-    m_Running = FALSE;
     m_UsbStream->StopClient(m_Client);
     m_UsbStream->ReleaseClient(m_Client);
 }
@@ -250,6 +265,9 @@ VOID CPhysRender::FillTransfer(UCHAR* data, ULONG bytes)
             ++m_Counters.underruns;
     }
     m_Counters.bytesSent += bytes;
+    // The stream asks again after a pause: drive the engine again.
+    m_PeriodsWithoutRequest = 0;
+    ArmTimerLocked();
     KeReleaseSpinLockFromDpcLevel(&m_Lock);
 }
 
@@ -272,6 +290,20 @@ VOID CPhysRender::TimerDpc(PKDPC, PVOID context, PVOID, PVOID)
     auto* self = static_cast<CPhysRender*>(context);
     if (!self->m_Host)
         return;
+    KeAcquireSpinLockAtDpcLevel(&self->m_Lock);
+    if (!self->m_TimerArmed) {
+        KeReleaseSpinLockFromDpcLevel(&self->m_Lock);
+        return;
+    }
+    if (++self->m_PeriodsWithoutRequest > kPhysRenderIdlePeriods) {
+        // Nothing takes the ring: rendering into it would only spin.
+        KeCancelTimer(&self->m_Timer);
+        self->m_TimerArmed = FALSE;
+        ++self->m_Counters.idles;
+        KeReleaseSpinLockFromDpcLevel(&self->m_Lock);
+        return;
+    }
+    KeReleaseSpinLockFromDpcLevel(&self->m_Lock);
     self->m_Host->ServicePeriod();
     KeAcquireSpinLockAtDpcLevel(&self->m_Lock);
     ++self->m_Counters.periods;

@@ -22,6 +22,10 @@ inline constexpr ULONG kPhysRenderPeriodMs = 2;
 inline constexpr ULONG kPhysRenderTransferMs = 2;
 inline constexpr ULONG kPhysRenderTransfers = 4;
 inline constexpr ULONG kPhysRenderRingMs = 120;
+// Timer periods without a transfer request after which the stream counts
+// as having stopped asking (device gone, stream recovering): the timer
+// stops driving the engine until the next request arms it again.
+inline constexpr ULONG kPhysRenderIdlePeriods = 50;
 // Power slot code: the argument is a device power state (1 = D0 .. 4 = D3).
 inline constexpr ULONG kPhysRenderPowerDeviceState = 1;
 
@@ -30,6 +34,7 @@ struct PhysRenderCounters {
     ULONGLONG bytesSent;     // to the USB stream, silence included
     ULONG underruns;         // transfers the ring could not fill while running
     ULONG periods;           // timer DPCs that serviced the engine
+    ULONG idles;             // times the timer stopped for want of requests
 };
 
 class CPhysRender : public IUnknown, public CUnknown {
@@ -80,6 +85,8 @@ private:
     NTSTATUS StartFeeding();
     VOID StopFeeding();
     VOID FillTransfer(UCHAR* data, ULONG bytes);
+    // Under m_Lock: arms the period timer when running with a host.
+    VOID ArmTimerLocked();
     ULONG QueuedBytesLocked() const { return m_Queued; }
 
     IStreamEngine* m_Stream;  // referenced
@@ -96,7 +103,9 @@ private:
     KSPIN_LOCK m_Lock;
     KTIMER m_Timer;
     KDPC m_Dpc;
-    BOOLEAN m_Running = FALSE;
+    BOOLEAN m_Running = FALSE;       // the stream client runs; changed under m_Lock
+    BOOLEAN m_TimerArmed = FALSE;    // under m_Lock
+    ULONG m_PeriodsWithoutRequest = 0;  // under m_Lock
     // Start was asked for and not stopped since: what D0 brings back.
     BOOLEAN m_WantRunning = FALSE;
     ULONG m_PowerState = PowerDeviceD0;

@@ -2,7 +2,8 @@
 // what is written to its ring reaches the headset's wire unchanged and in
 // order, a ring that runs dry is padded with silence and counted, and the
 // endpoint closes without leaving a client on the stream; its power slot
-// takes the stream down on D3 and back up on D0.
+// takes the stream down on D3 and back up on D0, and its timer stops
+// driving the engine while the stream asks for nothing (device gone).
 #include "TempPath.h"
 #include "DeviceExtension.h"
 #include "KelvanexDriver.h"
@@ -12,6 +13,7 @@
 #include "headset/Headset.h"
 #include "ks/wave_format.h"
 #include "ksclient/audio_client.h"
+#include "nt/dbg.h"
 #include "nt/devif.h"
 #include "nt/pnp.h"
 #include "nt/sim.h"
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -37,11 +40,35 @@ void FrameAt(ULONG f, SHORT* pair)
     pair[1] = static_cast<SHORT>(-static_cast<LONG>((f * 104729u) & 0x7FFF));
 }
 
+// Counts the periods the endpoint's timer drives.
+class CountingHost : public IWaveHost {
+public:
+    STDMETHODIMP QueryInterface(REFIID, PVOID* object) override
+    {
+        *object = nullptr;
+        return STATUS_INVALID_PARAMETER;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP CreateHardwareRenderStream(ULONG, PVOID*, IUnknown*, const WAVE_HOST_FORMAT*) override
+    {
+        return STATUS_NOT_IMPLEMENTED;
+    }
+    STDMETHODIMP SpeakerConfigChanged(ULONG) override { return STATUS_SUCCESS; }
+    STDMETHODIMP ServicePeriod() override
+    {
+        InterlockedIncrement(&periods);
+        return STATUS_SUCCESS;
+    }
+    LONG periods = 0;
+};
+
 class PhysRenderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         NtSimReset();
+        DbgLogSetEcho(getenv("KX_ECHO") != nullptr);
         kx::nt::PnpReset();
         kx::nt::DeviceInterfaceReset();
         kx::nt::RegistryReset();
@@ -73,7 +100,10 @@ protected:
     {
         if (m_endpoint)
             m_endpoint->Release();
-        EXPECT_EQ(kx::nt::PnpQueryRemove(m_device, false), STATUS_SUCCESS);
+        if (kx::nt::PnpGetState(m_device) == kx::nt::PnpState::Started) {
+            EXPECT_EQ(kx::nt::PnpQueryRemove(m_device, false), STATUS_SUCCESS);
+        }
+        EXPECT_EQ(kx::nt::PnpGetState(m_device), kx::nt::PnpState::Removed);
         EXPECT_EQ(kx::nt::PnpUnloadDriver(m_driver), STATUS_SUCCESS);  // fails on any leak
         m_bus.reset();
         m_headset.reset();
@@ -244,6 +274,57 @@ TEST_F(PhysRenderTest, ThePowerSlotRefusesOtherCodesAndStates)
         EXPECT_EQ(m_endpoint->PowerChange(c.code, c.state), c.expected) << c.code << "/" << c.state;
         EXPECT_EQ(m_endpoint->PowerState(), static_cast<ULONG>(PowerDeviceD0));
     }
+}
+
+TEST_F(PhysRenderTest, TheTimerStopsDrivingTheEngineOnceTheDeviceIsGone)
+{
+    CountingHost host;
+    m_endpoint->SetHost(&host);
+    // A file open on the device holds its removal back, as a client's pin does.
+    kx::ksclient::KsFilter filter;
+    ASSERT_EQ(filter.Open(u"HPOut00Wave"), STATUS_SUCCESS);
+    const WAVEFORMATEXTENSIBLE format = ks::MakeWaveFormat(48000, 2, 16, 16).WaveFormatExt;
+    ASSERT_EQ(m_endpoint->Open(format, 30), STATUS_SUCCESS);
+    ASSERT_EQ(m_endpoint->Start(), STATUS_SUCCESS);
+    Sleep(100);
+    EXPECT_GE(host.periods, 45);
+    EXPECT_EQ(m_endpoint->Counters().idles, 0u);
+
+    ASSERT_EQ(m_port->Unplug(), STATUS_SUCCESS);
+    Sleep(kPhysRenderIdlePeriods * kPhysRenderPeriodMs + 50);
+    const LONG periodsAfterUnplug = host.periods;
+    Sleep(500);
+    EXPECT_EQ(host.periods, periodsAfterUnplug) << "the timer still drives the engine of a removed device";
+    EXPECT_EQ(m_endpoint->Counters().idles, 1u);
+    m_endpoint->Stop();
+    m_endpoint->Close();
+    filter.Close();
+}
+
+TEST_F(PhysRenderTest, AStreamThatAsksAgainAfterAPauseIsDrivenAgain)
+{
+    CountingHost host;
+    m_endpoint->SetHost(&host);
+    const WAVEFORMATEXTENSIBLE format = ks::MakeWaveFormat(48000, 2, 16, 16).WaveFormatExt;
+    ASSERT_EQ(m_endpoint->Open(format, 30), STATUS_SUCCESS);
+    ASSERT_EQ(m_endpoint->Start(), STATUS_SUCCESS);
+    Sleep(50);
+    // The stream pauses under its running client, as it does while it
+    // recovers from an error, and then starts sending again.
+    IUSBStream* usb = nullptr;
+    ASSERT_EQ(m_stream->QueryInterface(IID_IUSBStream, reinterpret_cast<PVOID*>(&usb)), STATUS_SUCCESS);
+    ASSERT_EQ(usb->Stop(), STATUS_SUCCESS);
+    Sleep(kPhysRenderIdlePeriods * kPhysRenderPeriodMs + 50);
+    const LONG periodsPaused = host.periods;
+    Sleep(200);
+    EXPECT_EQ(host.periods, periodsPaused);
+    EXPECT_EQ(m_endpoint->Counters().idles, 1u);
+    ASSERT_EQ(usb->Start(m_bus->CurrentFrame() + 5), STATUS_SUCCESS);
+    Sleep(200);
+    EXPECT_GE(host.periods - periodsPaused, 90) << "the timer did not come back with the stream";
+    m_endpoint->Stop();
+    usb->Release();
+    EXPECT_EQ(m_headset->Sink(kPlaybackInterface).malformedPackets, 0u);
 }
 
 }  // namespace
