@@ -131,13 +131,16 @@ int main(int argc, char** argv)
             return Fail(error);
         const WAVEFORMATEX& w = result.format.Format;
         std::printf("recording: %s\n", options["out"].c_str());
-        std::printf("frames %llu at %u Hz, %u channels, %u bits; microphone packets %llu, frames the host never took %llu\n",
+        std::printf("frames %llu at %u Hz, %u channels, %u bits; microphone packets %llu, frames the host never "
+                    "took %llu, empty packets %u, transfer errors %u\n",
                     static_cast<unsigned long long>(result.frames), static_cast<unsigned>(w.nSamplesPerSec),
                     static_cast<unsigned>(w.nChannels), static_cast<unsigned>(w.wBitsPerSample),
                     static_cast<unsigned long long>(result.sourcePackets),
-                    static_cast<unsigned long long>(result.sourceFramesLost));
-        // Frames the microphone made and the host never took are a gap in the recording.
-        return result.sourceFramesLost ? 3 : 0;
+                    static_cast<unsigned long long>(result.sourceFramesLost), result.emptyPackets,
+                    result.transferErrors);
+        // Frames the host never took, or silence in place of empty packets,
+        // are gaps in the recording.
+        return result.sourceFramesLost || result.emptyPackets || result.transferErrors ? 3 : 0;
     }
     if (command == "devices" && !kx::sim::ListDevices(std::cout, &error))
         return Fail(error);

@@ -149,6 +149,23 @@ double SimulatedPc::RenderRateHz() const
     return 0;
 }
 
+UsbStreamCounters SimulatedPc::CaptureStreamCounters() const
+{
+    UsbStreamCounters counters = {};
+    if (!m_port)
+        return counters;
+    IAudioHal* hal = GetDeviceRecord(IoGetAttachedDevice(m_port->PhysicalDeviceObject()))->adapter;
+    if (!hal)
+        return counters;
+    for (ULONG i = 0; i < hal->GetStreamCount(); ++i) {
+        IStreamEngine* stream = nullptr;
+        if (NT_SUCCESS(hal->GetStream(i, &stream)) && stream->GetDirection() == StreamCapture)
+            // Every stream of both class versions is a CUSBStream.
+            return static_cast<CUSBStream*>(stream)->GetCounters();
+    }
+    return counters;
+}
+
 // The first AudioStreaming interface with an isochronous data endpoint
 // (not a feedback one) of the given direction.
 UCHAR SimulatedPc::StreamingInterface(bool capture) const
@@ -746,6 +763,9 @@ bool RecordWav(SimulatedPc& pc, const std::string& filterName, const std::string
     result->frames = frames;
     result->sourcePackets = counters.packets;
     result->sourceFramesLost = counters.framesLost;
+    const UsbStreamCounters stream = pc.CaptureStreamCounters();
+    result->emptyPackets = stream.lateEmptyPackets;
+    result->transferErrors = stream.transferErrors;
     return true;
 }
 

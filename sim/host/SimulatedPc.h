@@ -3,6 +3,7 @@
 #pragma once
 
 #include "headset/Headset.h"
+#include "UsbStream.h"
 #include "ks/ksmedia.h"
 #include "nt/pnp.h"
 #include "usb/UsbBus.h"
@@ -33,6 +34,8 @@ public:
     // The rate the driver sizes its playback packets for (the feedback
     // endpoint's measure), 0 without a render stream.
     double RenderRateHz() const;
+    // Counters of the driver's first capture stream (zero without one).
+    UsbStreamCounters CaptureStreamCounters() const;
     // The first playback interface of the headset (0xFF when none).
     UCHAR PlaybackInterface() const;
     // The first capture (microphone) interface of the headset (0xFF when none).
@@ -90,6 +93,8 @@ struct RecordResult {
     ULONGLONG frames = 0;              // written to the file
     ULONGLONG sourcePackets = 0;       // the microphone's packets to the host
     ULONGLONG sourceFramesLost = 0;    // produced and never asked for (before the first transfer too)
+    ULONG emptyPackets = 0;            // capture packets the device left empty (silence in their place)
+    ULONG transferErrors = 0;          // capture transfers that failed
 };
 
 // Records from the headset's microphone, fed from `micPath`, through a

@@ -174,7 +174,7 @@ TEST(SimulatedRecordClock, AMicrophoneClockOffNominalLosesNothing)
         kx::sim::RecordResult result;
         ASSERT_TRUE(kx::sim::RecordWav(pc, "MicIn00Wave", mic, out, 5.0, &result, &error)) << error;
         EXPECT_TRUE(pc.Shutdown(&error)) << error;
-        EXPECT_EQ(result.sourceFramesLost, 0u);
+        EXPECT_EQ(result.sourceFramesLost + result.emptyPackets + result.transferErrors, 0u);
         kx::ksclient::WavData wav;
         ASSERT_EQ(kx::ksclient::ReadWavFile(out, &wav), STATUS_SUCCESS);
         const size_t frames = wav.samples.size() / 2;
