@@ -546,8 +546,12 @@ NTSTATUS CMiniportWaveStreamRender::CreationFlags(ULONG verb, ULONG* value)
     }
     if (verb != kLevelVerbSet)
         return STATUS_INVALID_PARAMETER;
+    const ULONG previous = m_CreationFlags;
     m_CreationFlags = *value;
-    return m_CreationFlags ? CreateVoice() : STATUS_SUCCESS;
+    const NTSTATUS status = m_CreationFlags ? CreateVoice() : STATUS_SUCCESS;
+    if (!NT_SUCCESS(status))
+        m_CreationFlags = previous;
+    return status;
 }
 
 NTSTATUS CMiniportWaveStreamRender::VoicePropertySet(IDsDriverPropertySet** set)
@@ -584,11 +588,16 @@ NTSTATUS CMiniportWaveStreamRender::Forward3D(PPCPROPERTY_REQUEST request, const
         status = STATUS_INVALID_PARAMETER;
     if (!NT_SUCCESS(status))
         return status;
+    // A stream the engine cannot play as a 3D voice stays a 2-D one.
+    const ULONG previous = m_CreationFlags;
     m_CreationFlags = kVoiceCreation3D;
     IDsDriverPropertySet* set = nullptr;
     status = VoicePropertySet(&set);
-    if (!NT_SUCCESS(status))
+    if (!NT_SUCCESS(status)) {
+        if (!m_Voice)
+            m_CreationFlags = previous;
         return status;
+    }
     HRESULT result;
     if (id == 0) {
         UCHAR record[kDs3DAllRecordBytes] = {};

@@ -709,3 +709,24 @@ TEST_F(WavePropertyTest, ContentIdsNeedAStreamThatForwardsThem)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WavePropertyTest, AStreamTheEngineCannotPlaceStaysATwoDimensionalVoice)
+{
+    // The engine places mono and stereo voices only.
+    CMiniportWaveStreamRender* stream = Stream(6);
+    const DS3DVECTOR right = {2.0f, 0.0f, 0.0f};
+    const ULONG instance = 0;
+    ULONG size = sizeof(right);
+    DS3DVECTOR value = right;
+    EXPECT_EQ(Request(KSPROPSETID_DirectSound3DBuffer, 1, kSet, WaveNode3D, &value, &size, &instance, 4, TRUE),
+              STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(stream->VoiceCreationFlags(), 0u);
+    ULONG flags = kVoiceCreation3D;
+    EXPECT_EQ(stream->CreationFlags(kLevelVerbSet, &flags), STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(stream->VoiceCreationFlags(), 0u);
+    EXPECT_EQ(stream->Voice(), nullptr);
+}
+
+}  // namespace
