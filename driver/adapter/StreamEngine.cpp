@@ -229,7 +229,11 @@ CObjectList* CStreamEngine::ChosenFormatList()
     case EndpointSpdif:
     case EndpointHeadset:
     case EndpointFrontHeadphones:
-        return m_StereoFormats;
+        // Stereo endpoints use the two-channel formats; a device that has
+        // none (a surround headset switched to headphones) keeps its own.
+        if (m_StereoFormats && m_StereoFormats->GetCount() > 0)
+            return m_StereoFormats;
+        return m_Formats;
     default:
         return m_Formats;
     }

@@ -231,6 +231,24 @@ TEST_F(StreamEngineTest, EndpointTypeChoosesTheFormatList)
     }
 }
 
+TEST_F(StreamEngineTest, StereoEndpointWithoutStereoFormatsKeepsTheDevicesOwn)
+{
+    // A surround headset switched to headphones offers only its 8-channel
+    // formats; the endpoint must not lose them all.
+    ASSERT_EQ(m_engine->Init(StreamRender), STATUS_SUCCESS);
+    for (DWORD rate : {48000u, 96000u}) {
+        WAVEFORMATEXTENSIBLE f = PcmFormat(rate, 8, 16);
+        ASSERT_EQ(m_engine->AddFormat(&f), STATUS_SUCCESS);
+    }
+    Attach(1, UacNodeOutputTerminal, EndpointHeadphones);
+    ASSERT_EQ(m_engine->GetEndpointType(), ULONG(EndpointHeadphones));
+    ASSERT_EQ(m_engine->GetFormatCount(), 2u);
+    WAVEFORMATEXTENSIBLE f = {};
+    ASSERT_EQ(m_engine->GetFormat(1, &f), STATUS_SUCCESS);
+    EXPECT_EQ(f.Format.nChannels, 8);
+    EXPECT_EQ(f.Format.nSamplesPerSec, 96000u);
+}
+
 TEST_F(StreamEngineTest, AttachingAnAttachedIdAddsNoReference)
 {
     ASSERT_EQ(m_engine->Init(StreamRender), STATUS_SUCCESS);
