@@ -197,6 +197,28 @@ TEST_F(WavePropertyPlayTest, AnEax2ListenerEnvironmentLeavesAWetTailAfterTheSign
     EXPECT_GT(tail.left, tone.left * 0.05) << "tone " << tone.left << ", tail " << tail.left;
 }
 
+TEST_F(WavePropertyPlayTest, TheVolumeNodesLevelsAddOnTheWire)
+{
+    OpenPin();
+    // Every channel 9 dB down on the first node, the right one 3 dB more on
+    // the second.
+    const LONG all = -1, right = 1;
+    LONG level = -9 * 0x10000;
+    ASSERT_EQ(m_pin.Property(KSPROPSETID_Audio, KSPROPERTY_AUDIO_VOLUMELEVEL, KSPROPERTY_TYPE_SET, &all, sizeof(all),
+                             &level, sizeof(level), nullptr, WaveNodeVolume),
+              STATUS_SUCCESS);
+    level = -3 * 0x10000;
+    ASSERT_EQ(m_pin.Property(KSPROPSETID_Audio, KSPROPERTY_AUDIO_VOLUMELEVEL, KSPROPERTY_TYPE_SET, &right,
+                             sizeof(right), &level, sizeof(level), nullptr, WaveNodeSecondVolume),
+              STATUS_SUCCESS);
+    Play(500, 100);
+    const size_t onset = Onset();
+    const Channels measured = Rms(onset + kRate / 20, kRate / 4);
+    const double unity = 8000 / std::sqrt(2.0);
+    EXPECT_NEAR(20 * std::log10(measured.left / unity), -9.0, 0.5);
+    EXPECT_NEAR(20 * std::log10(measured.right / unity), -12.0, 0.5);
+}
+
 TEST_F(WavePropertyPlayTest, WithoutAnEnvironmentTheWireFallsSilentAfterTheSignal)
 {
     OpenPin();
