@@ -666,3 +666,36 @@ VOID CReverbListener::ApplyDeferred()
         ApplyEax2();
     Update();
 }
+
+// ---- application state ----
+
+VOID CReverbListener::SaveApplication(REVERB_APPLICATION_STATE* state) const
+{
+    state->Eax2 = m_Eax2;
+    state->I3DL2 = m_Application;
+    state->Eax1Environment = m_Eax1Environment;
+    state->Eax1Volume = m_Eax1Volume;
+    state->Eax1DecayTime = m_Eax1Decay;
+    state->Eax1Damping = m_Eax1Damping;
+}
+
+VOID CReverbListener::RestoreApplication(const REVERB_APPLICATION_STATE& state, ULONG mode)
+{
+    switch (mode) {
+    case kReverbModeEax1:
+        SetEax1All(state.Eax1Environment, state.Eax1Volume, state.Eax1DecayTime, state.Eax1Damping);
+        Update();
+        break;
+    case kReverbModeI3DL2:
+        SetI3DL2Parameters(&state.I3DL2);
+        Update();
+        break;
+    case kReverbModeEax2:
+        SetAllParameters(&state.Eax2);
+        CommitDeferredSettings();
+        ApplyDeferred();
+        break;
+    default:
+        break;
+    }
+}

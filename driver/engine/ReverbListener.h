@@ -99,6 +99,17 @@ enum : ULONG {
     kEax2Flags = 0x2000,
 };
 
+// An application's listener values of the three models, kept while the
+// listener is rebuilt.
+struct REVERB_APPLICATION_STATE {
+    EAX2_LISTENER_RECORD Eax2;
+    I3DL2_LISTENER_RECORD I3DL2;
+    ULONG Eax1Environment;
+    float Eax1Volume;
+    float Eax1DecayTime;
+    float Eax1Damping;
+};
+
 class CReverbListener {
 public:
     // savedRecord: where applied I3DL2 environments are kept for the owner
@@ -173,6 +184,11 @@ public:
     VOID ResetEax2();
     VOID ApplyDeferred();
     ULONG Eax2Pending() const { return m_Eax2Pending; }
+
+    // The application's values, and their return into a listener of the
+    // same model (applied at once: the caller holds the render gate).
+    VOID SaveApplication(REVERB_APPLICATION_STATE* state) const;
+    VOID RestoreApplication(const REVERB_APPLICATION_STATE& state, ULONG mode);
 
 private:
     struct SourceLink {

@@ -22,6 +22,7 @@
 #include "MixerNode.h"
 #include "RenderTryLock.h"
 #include "ReverbEnvironment.h"
+#include "ReverbListener.h"
 #include "WaveHostInterface.h"
 
 inline constexpr ULONG kDefaultChannelCount = 8;
@@ -190,6 +191,10 @@ public:
     BOOLEAN m_PendingReverb;
     BOOLEAN m_DefaultEnvironment;
     I3DL2_LISTENER_RECORD m_GlobalEnvironment;
+    // An application model's listener values across a graph rebuild.
+    BOOLEAN m_ReverbSaved = FALSE;
+    ULONG m_SavedReverbType = 0;
+    REVERB_APPLICATION_STATE m_SavedReverb = {};
     // 3D listener of the voices' property sets; m_PropertyLock serialises
     // the property calls against the frame's 3D update.
     C3DListener m_Listener3D;

@@ -182,7 +182,11 @@ HRESULT CStreamManager::BuildGraph()
         result = MakeReverbBranch();
         if (FAILED(result))
             return result;
+        // The application's values of the model come back (the gate is closed).
+        if (m_ReverbSaved && m_SavedReverbType == m_ReverbListenerType)
+            static_cast<CReverbListener*>(m_ReverbListener)->RestoreApplication(m_SavedReverb, m_SavedReverbType);
     }
+    m_ReverbSaved = FALSE;
 
     result = MakeMixer(&m_Submix, 44100, m_ChannelCount, MixerRoleSubmix44, m_OutputRate);
     if (FAILED(result))
@@ -253,7 +257,14 @@ VOID CStreamManager::TearDownGraph()
         CloseRenderGateAndWait();
     DisconnectAllVoices();
     ReleaseReverbBranch();
-    delete static_cast<CReverbListener*>(m_ReverbListener);
+    auto* listener = static_cast<CReverbListener*>(m_ReverbListener);
+    if (listener && (m_ReverbListenerType == kReverbModeEax1 || m_ReverbListenerType == kReverbModeI3DL2 ||
+                     m_ReverbListenerType == kReverbModeEax2)) {
+        listener->SaveApplication(&m_SavedReverb);
+        m_SavedReverbType = m_ReverbListenerType;
+        m_ReverbSaved = TRUE;
+    }
+    delete listener;
     m_ReverbListener = nullptr;
     ReleaseMixer(&m_Submix);
     ReleaseMixer(&m_OutputRateMixer);

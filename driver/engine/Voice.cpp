@@ -103,7 +103,11 @@ CVoice::CVoice(CStreamManager* manager)
       m_ReverbSource(nullptr),
       m_Send(nullptr),
       m_ZoomFx(kZoomFxDefault),
-      m_Priority(0)
+      m_Priority(0),
+      m_SourceSaved(FALSE),
+      m_SavedEax2{},
+      m_SavedI3DL2{},
+      m_SavedMix(kEax1ReverbMixFromDistance)
 {
     Init3DState(&m_3D);
     for (ULONG& gain : m_Gains)
@@ -761,15 +765,23 @@ HRESULT CVoice::Attach3D(CMixerNode* submix)
         delete source;
         return S_OK;
     }
+    // The model's defaults, then what the application set before (checked
+    // when it was stored).
     switch (m_Manager->m_ReverbListenerType) {
     case kReverbModeEax1:
         source->ResetEax1Source();
+        if (m_SourceSaved)
+            source->SetEax1ReverbMix(m_SavedMix);
         break;
     case kReverbModeEax2:
         source->ResetEax2Source();
+        if (m_SourceSaved && SUCCEEDED(source->SetAllEax2(&m_SavedEax2)))
+            source->CommitEax2();
         break;
     default:
         source->ResetParameters();
+        if (m_SourceSaved)
+            source->SetParameters(&m_SavedI3DL2);
         break;
     }
     source->AttachNode(send);
@@ -788,6 +800,12 @@ VOID CVoice::Detach3D()
         m_Node3D = nullptr;
     }
     m_3D.Reverb = nullptr;
+    if (m_ReverbSource) {
+        m_ReverbSource->GetAllEax2(&m_SavedEax2);
+        m_ReverbSource->GetParameters(&m_SavedI3DL2);
+        m_ReverbSource->GetEax1ReverbMix(&m_SavedMix);
+        m_SourceSaved = TRUE;
+    }
     delete m_ReverbSource;
     m_ReverbSource = nullptr;
     if (m_Send) {

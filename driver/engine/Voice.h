@@ -20,6 +20,7 @@
 #include "EngineUnknown.h"
 #include "Listener3D.h"
 #include "MixKernel.h"
+#include "ReverbListener.h"
 #include "VoicePropertySet.h"
 #include "ks/ksmedia.h"
 
@@ -225,6 +226,12 @@ private:
     CSourceFilterNode* m_Send;
     ZOOMFX_BUFFER_RECORD m_ZoomFx;
     ULONG m_Priority;
+    // The send's buffer values while the voice is out of the graph: a new
+    // send (rebuild, reverb model switch) starts from them.
+    BOOLEAN m_SourceSaved;
+    EAX2_BUFFER_RECORD m_SavedEax2;
+    I3DL2_BUFFER_RECORD m_SavedI3DL2;
+    float m_SavedMix;
 };
 
 // Creation slots of the stream manager: a new voice over `dataSource`

@@ -315,6 +315,43 @@ TEST_F(VoicePropertyTest, OutOfRangeFieldsAreRefusedAndNothingIsStored)
     }
 }
 
+// A graph rebuild takes the voice out and back in with a new send: the
+// send starts from the values the application set.
+TEST_F(VoicePropertyTest, BufferReverbValuesSurviveAGraphRebuild)
+{
+    CVoice* voice = Voice3D();
+    ASSERT_EQ(SetValue(DSPROPSETID_EAX2_BufferProperties, 9, LONG(-3000)), S_OK);  // occlusion
+    ASSERT_EQ(SetValue(DSPROPSETID_EAX2_BufferProperties, 2, LONG(-500)), S_OK);   // direct
+    CReverbSource* before = voice->ReverbSource();
+    ASSERT_NE(before, nullptr);
+    ASSERT_EQ(m_Manager->SetSpeakerConfig(1), S_OK);
+    ASSERT_TRUE(voice->IsConnected());
+    ASSERT_NE(voice->ReverbSource(), nullptr);
+    LONG occlusion = 0, direct = 0;
+    ASSERT_EQ(GetValue(DSPROPSETID_EAX2_BufferProperties, 9, &occlusion), S_OK);
+    ASSERT_EQ(GetValue(DSPROPSETID_EAX2_BufferProperties, 2, &direct), S_OK);
+    EXPECT_EQ(occlusion, -3000);
+    EXPECT_EQ(direct, -500);
+    Frame(nullptr, nullptr);
+    // direct = occlusion x LF ratio (0.25) + lDirect.
+    EXPECT_EQ(voice->ReverbSource()->DirectLevel(), -750 - 500);
+}
+
+// The listener's values of the application's model survive a rebuild too.
+TEST_F(VoicePropertyTest, ListenerReverbValuesSurviveAGraphRebuild)
+{
+    Voice3D();
+    ASSERT_EQ(SetValue(DSPROPSETID_EAX2_ListenerProperties, 11, ULONG(7)), S_OK);  // concert hall
+    ASSERT_EQ(SetValue(DSPROPSETID_EAX2_ListenerProperties, 9, LONG(-300)), S_OK);  // reverb
+    Frame(nullptr, nullptr);
+    ASSERT_EQ(m_Manager->SetSpeakerConfig(1), S_OK);
+    ASSERT_EQ(m_Context->m_ReverbListenerType, kReverbModeEax2);
+    auto* listener = static_cast<CReverbListener*>(m_Context->m_ReverbListener);
+    EXPECT_EQ(listener->Eax2Parameters().dwEnvironment, 7u);
+    EXPECT_EQ(listener->Block().Reverb, -300);
+    EXPECT_FLOAT_EQ(listener->Block().DecayTime, kEax2Environments[7].DecayTime);
+}
+
 // A refused reverb value leaves the engine's reverb model as it was.
 TEST_F(VoicePropertyTest, RefusedReverbValueSwitchesNoModel)
 {
