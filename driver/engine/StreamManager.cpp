@@ -198,6 +198,15 @@ HRESULT CStreamManager::Open(ULONG outputRate, ULONG speakerConfig, ULONG maximu
     m_Params->m_OutputType = static_cast<LONG>(speakerConfig & 0xFF);
     m_OverrideConfig = 0;
     m_VoiceManagerMode = 1;
+    // The listener's focus follows the engine's settings (a value out of
+    // range keeps the previous one).
+    const CEngineParameters& p = *m_Params;
+    m_PropertyLock.Acquire();
+    m_Listener3D.SetFocus(
+        FOCUS_SETTINGS{p.m_FocusRolloffScale, p.m_FocusSwitch, p.m_FocusMirror, p.m_FocusWidth, p.m_FocusLevel,
+                       p.m_FocusRotation});
+    m_Listener3D.Update();
+    m_PropertyLock.Release();
     // Nothing renders until the graph is built.
     ResetRenderGate();
     CloseRenderGate();

@@ -315,6 +315,28 @@ TEST_F(VoicePropertyTest, OutOfRangeFieldsAreRefusedAndNothingIsStored)
     }
 }
 
+// The listener's focus comes from the engine's settings at open: with the
+// focus on, a source inside the zone is boosted by the zone level against
+// one outside it (both scaled by 0.1, made up by the submix).
+TEST_F(VoicePropertyTest, ListenerFocusFollowsTheEngineSettings)
+{
+    CVoice* voice = Voice3D();
+    m_Context->m_Params->m_FocusSwitch = 1;
+    ASSERT_EQ(m_Manager->CloseStreamManager(), S_OK);
+    ASSERT_EQ(m_Manager->OpenStreamManager(44100, 4, 0), S_OK);
+    EXPECT_EQ(m_Context->m_Listener3D.Focus().Enable, 1);
+    EXPECT_EQ(m_Context->m_Listener3D.Focus().ZoneWidth, 60);
+    // 10 m away (-20 dB), ahead in the zone (+20 dB) or to the side.
+    ASSERT_EQ(SetValue(DSPROPSETID_DirectSound3DBuffer, 1, DS3D_VECTOR{0, 0, 10}), S_OK);
+    Frame(nullptr, nullptr);
+    const double inside = voice->State3D().FinalGain;
+    ASSERT_EQ(SetValue(DSPROPSETID_DirectSound3DBuffer, 1, DS3D_VECTOR{10, 0, 0}), S_OK);
+    Frame(nullptr, nullptr);
+    const double outside = voice->State3D().FinalGain;
+    EXPECT_NEAR(inside, 0.1, 1e-6);
+    EXPECT_NEAR(outside, 0.01, 1e-6);
+}
+
 // A graph rebuild takes the voice out and back in with a new send: the
 // send starts from the values the application set.
 TEST_F(VoicePropertyTest, BufferReverbValuesSurviveAGraphRebuild)
