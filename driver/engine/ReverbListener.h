@@ -137,6 +137,8 @@ public:
     // I3DL2.
     VOID SetEnvironmentRecord(const I3DL2_LISTENER_RECORD* record, LONG external);
     VOID ClearPending();
+    // An application model takes over from an external environment.
+    VOID ReleaseExternal() { m_External = 0; }
     VOID SetI3DL2Parameters(const I3DL2_LISTENER_RECORD* record);
     const I3DL2_LISTENER_RECORD& I3DL2Parameters() const { return m_Application; }
     VOID ApplyI3DL2Parameters();

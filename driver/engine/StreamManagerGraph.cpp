@@ -46,6 +46,10 @@ HRESULT AttachReverb(CEngineParameters* params, CMixerNode* mainMixer, CMixerNod
         return result;
     }
     listener->AttachProcessor(processor);
+    // An application model's values are no longer held back by an
+    // environment the global reverb set before.
+    if (type != 4)
+        listener->ReleaseExternal();
     switch (type) {
     case 1:
         listener->ResetEax1Listener();

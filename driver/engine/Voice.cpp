@@ -841,10 +841,11 @@ VOID CVoice::Update3DFrame(const C3DListener* listener)
 HRESULT CVoice::PropertyTargets(ULONG reverbMode, VOICE_PROPERTY_TARGETS* t)
 {
     // A set of another application model switches the reverb over; the
-    // global environment (mode 4) stays and keeps the application's values
-    // stored only.
+    // global environment, while the panel keeps it on, stays and keeps the
+    // application's values stored only.
     const ULONG type = m_Manager->m_ReverbListenerType;
-    if (reverbMode && type != reverbMode && type != kReverbModeGlobal && m_Manager->m_MainMixer) {
+    const BOOLEAN globalInForce = type == kReverbModeGlobal && m_Manager->m_GlobalReverbActive;
+    if (reverbMode && type != reverbMode && !globalInForce && m_Manager->m_MainMixer) {
         const HRESULT result = m_Manager->RebuildReverb(reverbMode);
         if (FAILED(result))
             return result;

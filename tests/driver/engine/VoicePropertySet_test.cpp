@@ -404,6 +404,12 @@ TEST_F(VoicePropertyTest, GlobalEnvironmentStaysInForceAgainstApplicationSets)
     float decay = 0;
     ASSERT_EQ(GetValue(DSPROPSETID_EAX2_ListenerProperties, 5, &decay), S_OK);
     EXPECT_FLOAT_EQ(decay, 9.0f);
+    // Switched off, the global environment no longer holds the application back.
+    ASSERT_EQ(reverb->SetGlobalReverb(nullptr, 0), S_OK);
+    ASSERT_EQ(SetValue(DSPROPSETID_EAX2_ListenerProperties, 5, 9.0f), S_OK);
+    Frame(nullptr, nullptr);
+    EXPECT_EQ(m_Context->m_ReverbListenerType, kReverbModeEax2);
+    EXPECT_FLOAT_EQ(static_cast<CReverbListener*>(m_Context->m_ReverbListener)->Block().DecayTime, 9.0f);
     reverb->Release();
 }
 
