@@ -131,11 +131,15 @@ VOID CSelectiveSuspend::RequestPower(DEVICE_POWER_STATE state)
 {
     POWER_STATE power;
     power.DeviceState = state;
-    if (state != PowerDeviceD0)
+    if (state != PowerDeviceD0) {
         KeClearEvent(&m_PoweredUp);
+        InterlockedExchange(&m_PowerDownAsked, 1);
+    }
     if (!NT_SUCCESS(PoRequestPowerIrp(m_DeviceObject, IRP_MN_SET_POWER, power, PowerRequestDone, this, nullptr)) &&
-        state != PowerDeviceD0)
+        state != PowerDeviceD0) {
+        InterlockedExchange(&m_PowerDownAsked, 0);
         KeSetEvent(&m_PoweredUp, IO_NO_INCREMENT, FALSE);
+    }
 }
 
 VOID CSelectiveSuspend::PowerRequestDone(PDEVICE_OBJECT, UCHAR, POWER_STATE, PVOID, PIO_STATUS_BLOCK) {}
@@ -144,8 +148,12 @@ VOID CSelectiveSuspend::PowerStateChanged(ULONG deviceState)
 {
     if (deviceState == PowerDeviceD0) {
         InterlockedExchange(&m_Suspended, 0);
+        InterlockedExchange(&m_OwnPowerDown, 0);
+        InterlockedExchange(&m_PowerDownAsked, 0);
         KeSetEvent(&m_PoweredUp, IO_NO_INCREMENT, FALSE);
     } else {
+        // Any later change (a system sleep over an idle device) is the system's.
+        InterlockedExchange(&m_OwnPowerDown, InterlockedExchange(&m_PowerDownAsked, 0));
         InterlockedExchange(&m_Suspended, 1);
     }
 }
@@ -156,7 +164,7 @@ VOID CSelectiveSuspend::Wake()
         return;
     CKernelMutexLock lock(m_Mutex);
     RetireIdleRequest();
-    if (m_Suspended) {
+    if (m_Suspended && m_OwnPowerDown) {
         RequestPower(PowerDeviceD0);
         if (WaitMs(&m_PoweredUp, kWakeWaitMs) == STATUS_TIMEOUT)
             DbgPrint("CSelectiveSuspend::Wake device not back in D0\n");

@@ -3,7 +3,9 @@
 // the device: with none open, the adapter hands the device to the bus's
 // idle notification, and when the bus calls back it powers the device to
 // D2. Before the next request proceeds, Wake cancels the idle request and
-// powers the device back to D0, waiting at most 500 ms on each.
+// powers the device back to D0, waiting at most 500 ms on each. Only a
+// power-down of its own is undone so: while the system sleeps the device
+// stays where the system put it and requests proceed without waking it.
 #pragma once
 
 #include "KernelMutex.h"
@@ -64,7 +66,9 @@ private:
     KEVENT m_PoweredUp;      // signalled while the device is in D0
     LONG volatile m_CheckQueued = 0;
     LONG volatile m_OpenFiles = 0;
-    LONG volatile m_Suspended = 0;
+    LONG volatile m_Suspended = 0;       // out of D0, for whatever reason
+    LONG volatile m_OwnPowerDown = 0;    // ...because this object asked for it
+    LONG volatile m_PowerDownAsked = 0;  // a D2 request of ours is on its way
     LONG volatile m_Started = 0;
     CKernelMutex m_Mutex;    // orders checks, wakes and stop (all passive)
     PIRP m_IdleIrp = nullptr;  // ours until freed, even after the bus completed it

@@ -164,6 +164,32 @@ TEST_F(DriverStartTest, AnIdleDeviceIsSuspendedAndTheNextRequestWakesIt)
     EXPECT_EQ(kx::nt::PnpQueryRemove(m_device, false), STATUS_SUCCESS);
 }
 
+TEST_F(DriverStartTest, RequestsWhileTheSystemSleepsLeaveTheDeviceDown)
+{
+    ASSERT_EQ(Plug(), STATUS_SUCCESS);
+    ASSERT_EQ(kx::nt::PnpSetSystemPower(PowerSystemSleeping3), STATUS_SUCCESS);
+    ASSERT_TRUE(m_port->Suspended());
+    const DEVICE_POWER_STATE asleep = kx::nt::PnpDevicePowerState(m_device);
+    EXPECT_NE(asleep, PowerDeviceD0);
+    // A request proceeds without waking what the system put to sleep.
+    kx::nt::IoFile topology;
+    ASSERT_EQ(OpenOnDevice(u"\\Topo", &topology), STATUS_SUCCESS);
+    EXPECT_EQ(kx::nt::IoCloseFile(&topology), STATUS_SUCCESS);
+    NtSimAdvance(12 * 10000000ull);
+    EXPECT_TRUE(m_port->Suspended());
+    EXPECT_EQ(kx::nt::PnpDevicePowerState(m_device), asleep);
+    ASSERT_EQ(kx::nt::PnpSetSystemPower(PowerSystemWorking), STATUS_SUCCESS);
+    EXPECT_FALSE(m_port->Suspended());
+    EXPECT_EQ(kx::nt::PnpDevicePowerState(m_device), PowerDeviceD0);
+    // Idle again after the wake, it suspends itself and a request wakes it.
+    NtSimAdvance(11 * 10000000ull);
+    EXPECT_TRUE(m_port->Suspended());
+    ASSERT_EQ(OpenOnDevice(u"\\Topo", &topology), STATUS_SUCCESS);
+    EXPECT_FALSE(m_port->Suspended());
+    EXPECT_EQ(kx::nt::IoCloseFile(&topology), STATUS_SUCCESS);
+    EXPECT_EQ(kx::nt::PnpQueryRemove(m_device, false), STATUS_SUCCESS);
+}
+
 TEST_F(DriverStartTest, SurpriseRemovalOfASuspendedDeviceIsClean)
 {
     ASSERT_EQ(Plug(), STATUS_SUCCESS);

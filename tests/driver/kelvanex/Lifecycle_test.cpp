@@ -141,6 +141,7 @@ enum class Op {
     Unplug,  // surprise removal; every stream must fail promptly
     Replug,  // the headset on a new port, the driver starts again
     Sleep,   // system S3
+    Asleep,  // `ms` pass in S3: the headset stays suspended and gets no packet
     Wake,    // system S0
     Idle,    // no file open for `ms`: the headset must be selectively suspended
 };
@@ -210,19 +211,33 @@ const Scenario kScenarios[] = {
      {{Op::Open, A}, {Op::Play, A, 300}, {Op::Finish, A}, {Op::Sleep}, {Op::Unplug}, {Op::Close, A}, {Op::Wake},
       {Op::Replug}},
      250, 0},
+    {"UnplugWhileAsleepUnderAPlayingPin",
+     {{Op::Open, A}, {Op::Play, A, 3000}, {Op::Wait, 0, 300}, {Op::Sleep}, {Op::Unplug}, {Op::Wake}, {Op::Close, A},
+      {Op::Replug}},
+     250, 0},
     {"UnplugWhileSelectivelySuspended", {{Op::Idle, 0, 12000}, {Op::Unplug}, {Op::Replug}}, 0, 0},
     {"SleepLongerThanTheClientWaits",
-     {{Op::Open, A}, {Op::Play, A, 3000}, {Op::Wait, 0, 300}, {Op::Sleep}, {Op::Wait, 0, 5000}, {Op::Wake},
+     {{Op::Open, A}, {Op::Play, A, 3000}, {Op::Wait, 0, 300}, {Op::Sleep}, {Op::Asleep, 0, 5000}, {Op::Wake},
       {Op::Close, A}},
      250, 0},
     {"SleepAndWakeWhilePlaying",
-     {{Op::Open, A}, {Op::Play, A, 3000}, {Op::Wait, 0, 400}, {Op::Sleep}, {Op::Wait, 0, 1000}, {Op::Wake},
+     {{Op::Open, A}, {Op::Play, A, 3000}, {Op::Wait, 0, 400}, {Op::Sleep}, {Op::Asleep, 0, 1000}, {Op::Wake},
       {Op::Wait, 0, 200}, {Op::Close, A}},
      300, 0},
     {"SleepWithAnIdlePinOpen",
-     {{Op::Open, A}, {Op::Play, A, 300}, {Op::Finish, A}, {Op::Sleep}, {Op::Wait, 0, 500}, {Op::Wake},
+     {{Op::Open, A}, {Op::Play, A, 300}, {Op::Finish, A}, {Op::Sleep}, {Op::Asleep, 0, 500}, {Op::Wake},
       {Op::Play, A, 400}, {Op::Finish, A}, {Op::Close, A}},
      500, 0},
+    {"SleepAndWakeTwiceWhilePlaying",
+     {{Op::Open, A}, {Op::Play, A, 3000}, {Op::Wait, 0, 300}, {Op::Sleep}, {Op::Asleep, 0, 500}, {Op::Wake},
+      {Op::Wait, 0, 300}, {Op::Sleep}, {Op::Asleep, 0, 500}, {Op::Wake}, {Op::Finish, A}, {Op::Close, A}},
+     2500, 0},
+    {"ThreeUnplugReplugCycles",
+     {{Op::Open, A}, {Op::Play, A, 2000}, {Op::Wait, 0, 200}, {Op::Unplug}, {Op::Close, A}, {Op::Replug},
+      {Op::Open, A}, {Op::Play, A, 2000}, {Op::Wait, 0, 200}, {Op::Unplug}, {Op::Close, A}, {Op::Replug},
+      {Op::Open, A}, {Op::Play, A, 300}, {Op::Finish, A}, {Op::Close, A}, {Op::Unplug}, {Op::Replug}},
+     500, 0},
+    {"SleepWhileSelectivelySuspended", {{Op::Idle, 0, 12000}, {Op::Sleep}, {Op::Asleep, 0, 500}, {Op::Wake}}, 0, 0},
     {"SelectiveSuspendThenPlay",
      {{Op::Open, A}, {Op::Play, A, 300}, {Op::Finish, A}, {Op::Close, A}, {Op::Idle, 0, 12000}},
      250, 0},
@@ -332,6 +347,13 @@ protected:
         case Op::Sleep:
             ASSERT_EQ(kx::nt::PnpSetSystemPower(PowerSystemSleeping3), STATUS_SUCCESS);
             break;
+        case Op::Asleep: {
+            const ULONGLONG packets = m_port->Counters().packetsSent;
+            Sleep(step.ms);
+            EXPECT_TRUE(m_headset->Suspended()) << "the headset woke up while the system sleeps";
+            EXPECT_EQ(m_port->Counters().packetsSent, packets) << "packets went out while the system sleeps";
+            break;
+        }
         case Op::Wake:
             ASSERT_EQ(kx::nt::PnpSetSystemPower(PowerSystemWorking), STATUS_SUCCESS);
             break;
