@@ -15,13 +15,18 @@ namespace {
 
 constexpr ULONG kDefaultMaximumRate = 192000;
 // Client mask bits (front left, front right, centre, LFE, back left, back
-// right, ..., back centre, side left, side right) to engine channels.
+// right, ..., back centre, side left, side right) to engine channels. The
+// engine holds FL FR SL SR C LFE BL BR: a layout with one rear pair keeps
+// it in 2 and 3; with both pairs the back pair moves to 6 and 7.
 struct MASK_CHANNEL {
     ULONG Bit;
     LONG Engine;
+    LONG EngineWithSidePair;
 };
-constexpr MASK_CHANNEL kMaskChannels[] = {{0x1, 0},   {0x2, 1},   {0x4, 4},   {0x8, 5},  {0x10, 2},
-                                          {0x20, 3},  {0x100, 2}, {0x200, 6}, {0x400, 7}};
+constexpr ULONG kSidePairMask = 0x600;
+constexpr MASK_CHANNEL kMaskChannels[] = {{0x1, 0, 0},     {0x2, 1, 1},     {0x4, 4, 4},
+                                          {0x8, 5, 5},     {0x10, 2, 6},    {0x20, 3, 7},
+                                          {0x100, 2, 2},   {0x200, 2, 2},   {0x400, 3, 3}};
 // Engine channel of each client channel for the layouts read as they are
 // (the order a plain format of that channel count implies).
 constexpr LONG kPlainOrder[kMaxVoiceChannels + 1][kMaxVoiceChannels] = {
@@ -33,7 +38,7 @@ constexpr LONG kPlainOrder[kMaxVoiceChannels + 1][kMaxVoiceChannels] = {
     {0, 1, 4, 2, 3},
     {0, 1, 4, 5, 2, 3},
     {0, 1, 4, 5, 2, 3, 6},
-    {0, 1, 4, 5, 2, 3, 6, 7},
+    {0, 1, 4, 5, 6, 7, 2, 3},  // FL FR C LFE BL BR SL SR
 };
 // Cross-fade ramps of the 3D nodes: up i / 128, down (128 - i) / 128.
 struct RAMP_TABLES {
@@ -203,10 +208,11 @@ HRESULT CVoice::StoreFormat(const WAVEFORMATEX* format)
     m_LayoutSupported = IsLayoutSupported(format);
     const ULONG mask = IsExtensible(format) ? m_Format.dwChannelMask : 0;
     ULONG placed = 0;
-    if (mask)
+    const BOOLEAN bothRearPairs = (mask & kSidePairMask) == kSidePairMask && (mask & 0x30) == 0x30;
+    if (mask && channels > 1)
         for (const MASK_CHANNEL& m : kMaskChannels)
             if ((mask & m.Bit) && placed < channels)
-                m_EngineChannel[placed++] = m.Engine;
+                m_EngineChannel[placed++] = bothRearPairs ? m.EngineWithSidePair : m.Engine;
     for (ULONG c = 0; c < channels; ++c) {
         if (placed < channels)
             m_EngineChannel[c] = kPlainOrder[channels][c];

@@ -7,7 +7,8 @@
 // - client rate = device rate (48 or 44.1 kHz, 16 bits, no dither): the
 //   float path carries 16-bit samples exactly, so the wire is bit-exact,
 //   and two clients at once are their exact integer sum; 8-, 24- and
-//   32-bit and mono clients arrive as the 16-bit values they round to;
+//   32-bit and mono clients (plain, or extensible on the centre) arrive as
+//   the 16-bit values they round to;
 // - a 44.1 kHz client on the 48 kHz device (and a 48 kHz client on the
 //   44.1 kHz device) goes through the mixer's polyphase converter: each
 //   tone keeps its frequency and level, with an SNR (tone against
@@ -391,7 +392,8 @@ TEST_P(WidthPlay, EverySampleArrivesAsItsSixteenBitValue)
 
 INSTANTIATE_TEST_SUITE_P(ClientFormats, WidthPlay,
                          ::testing::Values(WidthCase{"Stereo8", 2, 8, false}, WidthCase{"Stereo24", 2, 24, false},
-                                           WidthCase{"Stereo32", 2, 32, false}, WidthCase{"PlainMono16", 1, 16, true}),
+                                           WidthCase{"Stereo32", 2, 32, false}, WidthCase{"PlainMono16", 1, 16, true},
+                                           WidthCase{"CentreMono16", 1, 16, false}),
                          [](const ::testing::TestParamInfo<WidthCase>& info) { return std::string(info.param.name); });
 
 // A client streaming on a thread of its own into a pin of the headphone filter.

@@ -351,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(Surround, Uac2PlayTest,
 // device channels 4 and 5 and its back slots to 6 and 7 (a device order
 // with the side pair first), so the back and side pairs arrive swapped;
 // enable once the output map follows the device format's channel mask.
-TEST_F(Uac2StreamTest, DISABLED_SevenOneKeepsTheBackAndSidePairsInPlace)
+TEST_F(Uac2StreamTest, SevenOneKeepsTheBackAndSidePairsInPlace)
 {
     Boot();
     const ULONG rate = 48000;
