@@ -214,10 +214,10 @@ STDMETHODIMP CGraphicEqInterface::SetBandGain(ULONG channel, ULONG band, LONG ga
 
 // --- IKaraoke, IPl2xDecoder, INeoDecoder ----------------------------------------------
 
-HRESULT CKaraokeInterface::Store(ULONG index, ULONG bit, LONG value)
+HRESULT CKaraokeInterface::Store(ULONG bit, LONG value)
 {
     CEngineParameters* p = m_Context->Parameters();
-    p->m_KaraokeValues[index] = value;
+    p->m_KaraokeValues[__builtin_ctz(bit)] = value;
     p->m_KaraokeMask |= bit;
     return S_OK;
 }

@@ -43,14 +43,16 @@ public:
 class CKaraokeInterface : public TContextInterface<IKaraoke> {
 public:
     using TContextInterface::TContextInterface;
-    STDMETHODIMP EnableKaraoke(LONG value) override { return Store(0, 0x1, value); }
-    STDMETHODIMP EnablePitchShift(LONG value) override { return Store(1, 0x2, value); }
-    STDMETHODIMP SetPitchShiftLevel(LONG value) override { return Store(2, 0x8, value); }
-    STDMETHODIMP EnableVocalFading(LONG value) override { return Store(3, 0x4, value); }
-    STDMETHODIMP SetVocalFadingLevel(LONG value) override { return Store(4, 0x10, value); }
+    STDMETHODIMP EnableKaraoke(LONG value) override { return Store(0x1, value); }
+    STDMETHODIMP EnablePitchShift(LONG value) override { return Store(0x2, value); }
+    STDMETHODIMP SetPitchShiftLevel(LONG value) override { return Store(0x8, value); }
+    STDMETHODIMP EnableVocalFading(LONG value) override { return Store(0x4, value); }
+    STDMETHODIMP SetVocalFadingLevel(LONG value) override { return Store(0x10, value); }
 
 private:
-    HRESULT Store(ULONG index, ULONG bit, LONG value);
+    // Each value sits in the slot of its mask bit (bit k: slot k), where
+    // the effect chain reads it.
+    HRESULT Store(ULONG bit, LONG value);
 };
 class CPl2xDecoderInterface : public TContextInterface<IPl2xDecoder> {
 public:
