@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -153,11 +154,14 @@ struct Step {
 };
 
 struct Scenario {
-    const char* name;
+    std::string name;
     std::vector<Step> steps;
     // Least milliseconds of A's and B's tones the wire must carry.
     ULONG wireMsA = 0;
     ULONG wireMsB = 0;
+    // Most, when not 0: a stopped pin falls silent.
+    ULONG maxMsA = 0;
+    ULONG maxMsB = 0;
 };
 
 constexpr int A = 0, B = 1;
@@ -291,7 +295,7 @@ protected:
     {
         if (player.Join(ms))
             return;
-        std::fprintf(stderr, "%s: %s: the client's stream still runs %llu ms later: hung\n", GetParam().name, what,
+        std::fprintf(stderr, "%s: %s: the client's stream still runs %llu ms later: hung\n", GetParam().name.c_str(), what,
                      static_cast<unsigned long long>(ms));
         std::fflush(stderr);
         std::abort();
@@ -437,14 +441,68 @@ TEST_P(LifecycleTest, EndsCleanlyAndPlaysAgain)
     EXPECT_EQ(sink.malformedPackets, 0u);
     const ULONG final = ToneMs(wav, kToneFinal), a = ToneMs(wav, kToneA), b = ToneMs(wav, kToneB);
     std::printf("%s: on the wire %u ms of A, %u ms of B, %u ms of the final play; A's stream %x, B's %x\n",
-                scenario.name, a, b, final, static_cast<unsigned>(m_players[A].result),
+                scenario.name.c_str(), a, b, final, static_cast<unsigned>(m_players[A].result),
                 static_cast<unsigned>(m_players[B].result));
     EXPECT_GE(final, kFinalMs - 100) << "the play after the events did not reach the wire";
     EXPECT_GE(a, scenario.wireMsA);
     EXPECT_GE(b, scenario.wireMsB);
+    if (scenario.maxMsA) {
+        EXPECT_LE(a, scenario.maxMsA);
+    }
+    if (scenario.maxMsB) {
+        EXPECT_LE(b, scenario.maxMsB);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, LifecycleTest, ::testing::ValuesIn(kScenarios),
-                         [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
+
+// Both pins started, in either order, then each stopped and closed: every
+// interleaving of the four ends that stops a pin before it closes it.
+std::vector<Scenario> EveryStopAndCloseOrder()
+{
+    struct End {
+        Op op;
+        int player;
+        const char* name;
+    };
+    const End ends[] = {{Op::Stop, A, "StopA"}, {Op::Close, A, "CloseA"}, {Op::Stop, B, "StopB"}, {Op::Close, B, "CloseB"}};
+    std::vector<Scenario> scenarios;
+    for (int first : {A, B}) {
+        int order[] = {0, 1, 2, 3};
+        do {
+            // A pin's stop comes before its close.
+            if (order[0] > order[1] || order[2] > order[3])
+                continue;
+            Scenario scenario;
+            scenario.name = first == A ? "StartAB" : "StartBA";
+            scenario.steps = {{Op::Open, A}, {Op::Open, B}, {Op::Play, first, 1500}, {Op::Wait, 0, 150},
+                              {Op::Play, 1 - first, 1500}, {Op::Wait, 0, 150}};
+            // order[i]: the position of ends[i] among the four.
+            const End* sequence[4];
+            for (int i = 0; i < 4; ++i)
+                sequence[order[i]] = &ends[i];
+            for (const End* end : sequence) {
+                scenario.steps.push_back({end->op, end->player});
+                scenario.steps.push_back({Op::Wait, 0, 100});
+                scenario.name += end->name;
+            }
+            // Each pin sounds from its start to its stop, give or take the
+            // 20 ms blocks of the measure and the path's latency.
+            ULONG runMs[2];
+            runMs[first] = 300 + 100 * order[first == A ? 0 : 2];
+            runMs[1 - first] = 150 + 100 * order[first == A ? 2 : 0];
+            scenario.wireMsA = runMs[A] - 60;
+            scenario.wireMsB = runMs[B] - 60;
+            scenario.maxMsA = runMs[A] + 100;
+            scenario.maxMsB = runMs[B] + 100;
+            scenarios.push_back(scenario);
+        } while (std::next_permutation(order, order + 4));
+    }
+    return scenarios;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOrder, LifecycleTest, ::testing::ValuesIn(EveryStopAndCloseOrder()),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
 }  // namespace
