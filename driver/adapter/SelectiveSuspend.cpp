@@ -142,7 +142,15 @@ VOID CSelectiveSuspend::RequestPower(DEVICE_POWER_STATE state)
     }
 }
 
-VOID CSelectiveSuspend::PowerRequestDone(PDEVICE_OBJECT, UCHAR, POWER_STATE, PVOID, PIO_STATUS_BLOCK) {}
+// The device took the new state (PowerStateChanged ran) or refused it: the
+// ask is over either way, and a refused power-down leaves it in D0.
+VOID CSelectiveSuspend::PowerRequestDone(PDEVICE_OBJECT, UCHAR, POWER_STATE, PVOID context, PIO_STATUS_BLOCK)
+{
+    auto* self = static_cast<CSelectiveSuspend*>(context);
+    InterlockedExchange(&self->m_PowerDownAsked, 0);
+    if (!self->m_Suspended)
+        KeSetEvent(&self->m_PoweredUp, IO_NO_INCREMENT, FALSE);
+}
 
 VOID CSelectiveSuspend::PowerStateChanged(ULONG deviceState)
 {
