@@ -116,7 +116,6 @@ public:
     // The device is gone (surprise removal, or the subdevice unregistered
     // under open pins): every open pin is told, once.
     VOID DeviceRemoved();
-    bool Removed() const { return m_removed; }
     LONG m_openPins = 0;
 
     // Routing for a filter (pin null) or a pin.

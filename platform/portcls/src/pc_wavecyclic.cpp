@@ -10,7 +10,8 @@
 // DISPATCH_LEVEL) reads the position, accounts for the bytes the device
 // moved, and copies as much as fits. A render pin that runs dry fills the
 // free space with silence; data that arrives later overwrites that silence
-// from one notification interval past the device position on.
+// from one notification interval past the device position on. When the
+// device goes, queued packets come back failed and the pin can only close.
 #include "pc_port.h"
 
 #include "pc_dma.h"
