@@ -24,7 +24,6 @@ namespace {
 
 constexpr ULONG kPinTag = KX_POOL_TAG("PcPn");
 constexpr ULONG kNotificationMs = 10;
-constexpr ULONGLONG kNone = ~0ull;
 
 // Per-IRP bookkeeping kept in the IRP's driver context.
 struct StreamIrp {
