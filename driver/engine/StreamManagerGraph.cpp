@@ -136,8 +136,11 @@ VOID CStreamManager::ReleaseMixer(CMixerNode** mixer)
 
 HRESULT CStreamManager::BuildGraph()
 {
+    // The main mixer carries every engine channel: the effect chain reads
+    // them all and folds them into the device's layout, whose channel count
+    // (the main layout's) is the device stream's.
     const ULONG mainChannels = MainChannelsFor(m_ActiveConfig);
-    HRESULT result = MakeMixer(&m_MainMixer, m_MixRate, mainChannels, MixerRoleMain, m_OutputRate);
+    HRESULT result = MakeMixer(&m_MainMixer, m_MixRate, m_ChannelCount, MixerRoleMain, m_OutputRate);
     if (FAILED(result))
         return result;
 

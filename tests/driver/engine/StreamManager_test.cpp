@@ -118,7 +118,8 @@ TEST_P(OpenTable, MixRateFrameSizeAndLayout)
     EXPECT_EQ(m_Context->m_MixRate, c.mixRate);
     EXPECT_EQ(CStreamManager::FrameSizeForRate(c.outputRate), c.frameSize);
     ASSERT_NE(m_Context->m_MainMixer, nullptr);
-    EXPECT_EQ(m_Context->m_MainMixer->Channels(), c.mainChannels);
+    // The main mixer carries the engine's channels; the device stream the layout's.
+    EXPECT_EQ(m_Context->m_MainMixer->Channels(), kDefaultChannelCount);
     EXPECT_EQ(m_Host.m_Format.Format.nSamplesPerSec, c.outputRate);
     EXPECT_EQ(m_Host.m_Format.Format.nChannels, c.mainChannels);
     EXPECT_TRUE(m_Context->IsRenderGateOpen());
@@ -474,5 +475,69 @@ TEST_F(EngineTest, EngineInfoPropertyAnswersEveryCallerAndChecksSizes)
     EXPECT_EQ(EngineInfoProperty(m_Context, 5, FALSE, &config, &size), E_NOTIMPL);
     m_Manager->CloseStreamManager();
 }
+
+}  // namespace
+
+#include "MixerBus.h"
+
+#include <cmath>
+
+namespace {
+
+struct FoldSourceCase {
+    ULONG config;
+    ULONG channelCount;
+    ULONG deviceChannels;
+};
+
+class MainMixerCarriesEngineChannels : public EngineTest, public ::testing::WithParamInterface<FoldSourceCase> {};
+
+// Whatever the device layout, the main mixer carries the engine's channels
+// to the effect chain, which folds them into the device's: a source on the
+// mixer a multichannel voice joins reaches every pair the chain reads,
+// while the device stream keeps the layout's channel count.
+TEST_P(MainMixerCarriesEngineChannels, EveryPairReachesTheChain)
+{
+    const FoldSourceCase& c = GetParam();
+    Configure(48000);
+    ASSERT_EQ(m_Manager->SetChannelCount(c.channelCount), S_OK);
+    ASSERT_EQ(m_Manager->OpenStreamManager(48000, c.config, 0), S_OK);
+    ASSERT_NE(m_Context->m_MainMixer, nullptr);
+    EXPECT_EQ(m_Context->m_MainMixer->Channels(), c.channelCount);
+    EXPECT_EQ(m_Host.m_Format.Format.nChannels, c.deviceChannels);
+    // The mixer ConnectVoice gives a voice of up to six channels.
+    CMixerNode* mixer = m_Context->m_EightMixerA ? m_Context->m_EightMixerA : m_Context->m_MainMixer;
+    auto* tone = new CTestToneSource(1000.0, 48000.0, 8000.0f);
+    tone->AddRef();
+    m_Context->CloseRenderGateAndWait();
+    ASSERT_EQ(mixer->ConnectInput(tone, 48000, 0, 0), S_OK);
+    tone->m_Sink->Start();
+    m_Context->OpenRenderGate();
+    auto* chain = static_cast<CTestEffectChain*>(m_Context->m_EffectChain);
+    for (ULONG f = 0; f < 2; ++f) {
+        m_Context->m_MainMixer->RenderFrame(kPassReset | kPassFirst, 128);
+        m_Context->FrameUpdate();
+    }
+    // The chain's scratch holds front, centre/LFE, side, back; the source
+    // writes one tone into every pair it is offered.
+    float peak = 0.0f, mismatch = 0.0f;
+    for (ULONG ch = 2; ch < c.channelCount; ++ch)
+        for (ULONG i = 0; i < 128; ++i) {
+            peak = std::fmax(peak, std::fabs(chain->m_Scratch[ch][i]));
+            mismatch = std::fmax(mismatch, std::fabs(chain->m_Scratch[ch][i] - chain->m_Scratch[ch % 2][i]));
+        }
+    EXPECT_GT(peak, 4000.0f);
+    EXPECT_EQ(mismatch, 0.0f);
+    m_Context->CloseRenderGateAndWait();
+    tone->Detach();
+    m_Context->OpenRenderGate();
+    tone->Release();
+    m_Manager->CloseStreamManager();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, MainMixerCarriesEngineChannels,
+                         ::testing::Values(FoldSourceCase{4, 8, 2}, FoldSourceCase{1, 8, 2}, FoldSourceCase{4, 6, 2},
+                                           FoldSourceCase{3, 8, 4}, FoldSourceCase{6, 8, 6},
+                                           FoldSourceCase{7, 6, 8}));
 
 }  // namespace

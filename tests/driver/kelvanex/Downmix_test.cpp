@@ -1,0 +1,291 @@
+// Multichannel clients on the class 1.0 stereo headset: every channel of a
+// quad, 5.1 or 7.1 client reaches the two wire channels through the effect
+// chain's fold of the engine's channels into the stereo layout:
+//
+//   left  = FL + SL + BL + 0.70795 (C + LFE)
+//   right = FR + SR + BR + 0.70795 (C + LFE)
+//
+// (a 5.1 or quad client's rear pair plays on the engine's side pair, a 7.1
+// client's on its side and back pairs). The fold keeps the front pair and
+// the surrounds at unity and gives no headroom: a client at full scale on
+// every channel saturates the 16-bit wire at its rails, and never wraps.
+#include "TempPath.h"
+#include "KelvanexDriver.h"
+#include "WaveProperty.h"
+
+#include "headset/Fixtures.h"
+#include "headset/Headset.h"
+#include "ks/wave_format.h"
+#include "ksclient/audio_client.h"
+#include "nt/dbg.h"
+#include "nt/devif.h"
+#include "nt/pnp.h"
+#include "nt/sim.h"
+#include "nt/zw.h"
+#include "usb/UsbBus.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UCHAR kPlaybackInterface = 1;
+constexpr ULONG kRate = 48000;
+constexpr double kFold = 0.70795;  // centre and LFE into each front channel
+
+// Speaker positions of the client's channel mask, in mask order.
+enum Speaker { FL, FR, C, LFE, BL, BR, SL, SR };
+
+// Where a speaker lands on the wire: its gain into the left and right channels.
+struct WireGain {
+    double left;
+    double right;
+};
+
+WireGain GainOf(Speaker speaker)
+{
+    switch (speaker) {
+    case FL:
+    case BL:
+    case SL:
+        return {1.0, 0.0};
+    case FR:
+    case BR:
+    case SR:
+        return {0.0, 1.0};
+    default:
+        return {kFold, kFold};
+    }
+}
+
+struct ClientLayout {
+    const char* name;
+    WORD channels;
+    std::vector<Speaker> speakers;  // in the order of the client's samples
+};
+
+void PrintTo(const ClientLayout& layout, std::ostream* os)
+{
+    *os << layout.name;
+}
+
+// A tone of its own on each client channel: whole cycles per second, so
+// that over a one-second window every tone is orthogonal to the others.
+struct Tone {
+    double hz;
+    double amplitude;
+};
+
+using Wire = std::vector<SHORT>;  // interleaved stereo
+
+// Amplitude of a whole-cycle tone over [from, from + kRate) of one channel.
+double ToneAmplitude(const Wire& wire, ULONG channel, size_t from, double hz)
+{
+    std::complex<double> sum = 0;
+    for (size_t i = 0; i < kRate; ++i)
+        sum += static_cast<double>(wire[2 * (from + i) + channel]) *
+               std::polar(1.0, -2 * M_PI * hz * static_cast<double>(i) / kRate);
+    return 2.0 * std::abs(sum) / kRate;
+}
+
+double Power(const Wire& wire, ULONG channel, size_t from)
+{
+    double e = 0;
+    for (size_t i = 0; i < kRate; ++i) {
+        const double x = wire[2 * (from + i) + channel];
+        e += x * x;
+    }
+    return e / kRate;
+}
+
+size_t FirstSound(const Wire& stereo)
+{
+    size_t i = 0;
+    while (2 * i + 1 < stereo.size() && stereo[2 * i] == 0 && stereo[2 * i + 1] == 0)
+        ++i;
+    return i;
+}
+
+class DownmixTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NtSimReset();
+        DbgLogSetEcho(getenv("KX_ECHO") != nullptr);
+        kx::nt::PnpReset();
+        kx::nt::DeviceInterfaceReset();
+        kx::nt::RegistryReset();
+        auto fixture = headset::StereoHeadset();
+        m_bus = std::make_unique<kxusb::VirtualUsbBus>();
+        ASSERT_EQ(m_bus->Initialize(), STATUS_SUCCESS);
+        m_headset = std::make_unique<headset::Headset>(fixture.descriptors, fixture.settings);
+        m_wire = kx::test::ProcessTempPath("kx-downmix-wire.wav").string();
+        m_headset->SetRecordPath(kPlaybackInterface, m_wire);
+        ASSERT_EQ(m_bus->Connect(m_headset.get(), &m_port), STATUS_SUCCESS);
+        ASSERT_EQ(kx::nt::PnpLoadDriver(DriverEntry, u"KELVANEX", &m_driver), STATUS_SUCCESS);
+        kx::nt::PnpDeviceDescription description;
+        description.instanceId = u"USB\\VID_1234&PID_5678\\0001";
+        description.hardwareId = u"USB\\VID_1234&PID_5678";
+        description.description = u"USB headset";
+        ASSERT_EQ(m_port->Plug(m_driver, description, &m_device), STATUS_SUCCESS);
+        SetDeviceRate(kRate);
+    }
+    void TearDown() override
+    {
+        if (m_device && kx::nt::PnpGetState(m_device) == kx::nt::PnpState::Started) {
+            EXPECT_EQ(kx::nt::PnpQueryRemove(m_device, false), STATUS_SUCCESS);
+        }
+        if (m_driver) {
+            EXPECT_EQ(kx::nt::PnpUnloadDriver(m_driver), STATUS_SUCCESS);  // fails on any leak
+        }
+        m_bus.reset();
+        m_headset.reset();
+        kx::nt::PnpReset();
+        kx::nt::RegistryReset();
+        if (!m_wire.empty())
+            std::filesystem::remove(m_wire);
+    }
+
+    static void SetDeviceRate(ULONG rate)
+    {
+        kx::ksclient::KsFilter filter;
+        ASSERT_EQ(filter.Open(u"HPOut00Wave"), STATUS_SUCCESS);
+        WAVEFORMATEXTENSIBLE format = ks::MakeWaveFormat(rate, 2, 16, 16).WaveFormatExt;
+        ASSERT_EQ(filter.Property(KSPROPSETID_EffectControl, KSPROPERTY_EFFECT_CURRENT_FORMAT, KSPROPERTY_TYPE_SET,
+                                  nullptr, 0, &format, sizeof(format)),
+                  STATUS_SUCCESS);
+    }
+
+    // Plays `tones` (one per client channel, `seconds` long, 16-bit) through
+    // the headphone filter with the layout's default mask; the wire after it.
+    void Play(const ClientLayout& layout, const std::vector<Tone>& tones, ULONG seconds, Wire* wire)
+    {
+        const ULONG frames = kRate * seconds;
+        std::vector<SHORT> pcm(static_cast<size_t>(frames) * layout.channels);
+        for (ULONG i = 0; i < frames; ++i)
+            for (ULONG c = 0; c < layout.channels; ++c) {
+                const double x = tones[c].amplitude * std::cos(2 * M_PI * tones[c].hz * i / kRate);
+                pcm[static_cast<size_t>(i) * layout.channels + c] =
+                    static_cast<SHORT>(std::lround(x > 32767.0 ? 32767.0 : x));
+            }
+        const KSDATAFORMAT_WAVEFORMATEX format = ks::MakeWaveFormat(kRate, layout.channels, 16, 16);
+        {
+            kx::ksclient::KsFilter filter;
+            ASSERT_EQ(filter.Open(u"HPOut00Wave"), STATUS_SUCCESS);
+            kx::ksclient::KsPin pin;
+            ASSERT_EQ(filter.CreatePin(0, &format.DataFormat, &pin), STATUS_SUCCESS);
+            ASSERT_EQ(pin.Render(reinterpret_cast<const BYTE*>(pcm.data()), pcm.size() * sizeof(SHORT)),
+                      STATUS_SUCCESS);
+            Sleep(200);  // the engine's latency reaches the wire
+        }
+        m_headset->FlushRecordings();
+        const headset::SinkCounters sink = m_headset->Sink(kPlaybackInterface);
+        EXPECT_EQ(sink.underruns + sink.overruns + sink.discontinuities + sink.malformedPackets, 0u);
+        kx::ksclient::WavData wav;
+        ASSERT_EQ(kx::ksclient::ReadWavFile(m_wire, &wav), STATUS_SUCCESS);
+        ASSERT_EQ(wav.format.Format.nChannels, 2);
+        ASSERT_EQ(wav.format.Format.wBitsPerSample, 16);
+        ASSERT_EQ(wav.format.Format.nSamplesPerSec, kRate);
+        wire->resize(wav.samples.size() / 2);
+        memcpy(wire->data(), wav.samples.data(), wire->size() * sizeof(SHORT));
+    }
+
+    static void Sleep(ULONG ms)
+    {
+        LARGE_INTEGER interval;
+        interval.QuadPart = -static_cast<LONGLONG>(ms) * 10000;
+        KeDelayExecutionThread(KernelMode, FALSE, &interval);
+    }
+
+    std::unique_ptr<headset::Headset> m_headset;
+    std::unique_ptr<kxusb::VirtualUsbBus> m_bus;
+    kxusb::UsbPort* m_port = nullptr;
+    PDRIVER_OBJECT m_driver = nullptr;
+    kx::nt::PnpDevice* m_device = nullptr;
+    std::string m_wire;
+};
+
+const ClientLayout kQuad{"Quad", 4, {FL, FR, BL, BR}};
+const ClientLayout k51{"FivePointOne", 6, {FL, FR, C, LFE, BL, BR}};
+const ClientLayout k71{"SevenPointOne", 8, {FL, FR, C, LFE, BL, BR, SL, SR}};
+
+class FoldPlay : public DownmixTest, public ::testing::WithParamInterface<ClientLayout> {};
+
+// Each client channel's tone, measured on both wire channels, against the
+// fold's gain for its speaker; what is left over is the 16-bit rounding.
+TEST_P(FoldPlay, EveryChannelReachesTheWireAtItsFoldGain)
+{
+    const ClientLayout& layout = GetParam();
+    // The LFE plays a low tone, as it would; the others distinct mid tones.
+    static const double kHz[8] = {500, 700, 1000, 1100, 1300, 1700, 2300, 2900};
+    std::vector<Tone> tones;
+    for (ULONG c = 0; c < layout.channels; ++c)
+        tones.push_back(Tone{layout.speakers[c] == LFE ? 60.0 : kHz[c], 2000.0 + 300.0 * c});
+    Wire wire;
+    Play(layout, tones, 3, &wire);
+    const size_t start = FirstSound(wire);
+    const size_t from = start + kRate / 2;  // one second in the middle of the tones
+    ASSERT_LT(2 * (from + kRate), wire.size()) << "the wire ends early";
+    for (ULONG channel = 0; channel < 2; ++channel) {
+        SCOPED_TRACE(channel == 0 ? "left" : "right");
+        double tonePower = 0;
+        for (ULONG c = 0; c < layout.channels; ++c) {
+            const WireGain g = GainOf(layout.speakers[c]);
+            const double want = tones[c].amplitude * (channel == 0 ? g.left : g.right);
+            const double got = ToneAmplitude(wire, channel, from, tones[c].hz);
+            std::printf("%s channel %u (%.0f Hz) on wire %u: %.2f (want %.2f)\n", layout.name, c, tones[c].hz,
+                        channel, got, want);
+            EXPECT_NEAR(got, want, 1.0) << "client channel " << c;
+            tonePower += got * got / 2;
+        }
+        // Nothing but rounding besides the tones (1/12 LSB^2 per rounding).
+        EXPECT_LT(Power(wire, channel, from) - tonePower, 0.5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, FoldPlay, ::testing::Values(kQuad, k51, k71),
+                         [](const ::testing::TestParamInfo<ClientLayout>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A 5.1 client at full scale on every channel, all in phase: the fold sums
+// to 1 + 1 + 2 x 0.70795 of full scale, and the wire holds the rails where
+// the sum passes them, with the sign of the sum, and the sum elsewhere.
+TEST_F(DownmixTest, FullScaleOnEveryChannelSaturatesWithoutWrapping)
+{
+    const std::vector<Tone> tones(6, Tone{250.0, 32767.0});
+    Wire wire;
+    Play(k51, tones, 2, &wire);
+    const size_t start = FirstSound(wire);
+    const size_t from = start + kRate / 4;
+    ASSERT_LT(2 * (from + kRate), wire.size()) << "the wire ends early";
+    const double sum = 2.0 + 2.0 * kFold;
+    size_t railed = 0, wrong = 0;
+    for (size_t i = 0; i < kRate; ++i) {
+        const double x = std::lround(32767.0 * std::cos(2 * M_PI * 250.0 * static_cast<double>(from - start + i) /
+                                                        kRate));
+        const double folded = x * sum;
+        const double want = folded >= 32767.0 ? 32767.0 : folded <= -32768.0 ? -32768.0 : std::round(folded);
+        for (ULONG channel = 0; channel < 2; ++channel) {
+            const SHORT got = wire[2 * (from + i) + channel];
+            if (std::fabs(got - want) > 2.0)
+                ++wrong;
+            if (got == 32767 || got == -32768)
+                ++railed;
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_GT(railed, kRate) << "most of a 3.4 x full-scale sum sits on the rails";
+}
+
+}  // namespace
