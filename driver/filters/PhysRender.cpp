@@ -38,8 +38,9 @@ NTSTATUS CPhysRender::NonDelegatingQueryInterface(REFIID iid, PVOID* object)
 NTSTATUS CPhysRender::Open(const WAVEFORMATEXTENSIBLE& format, ULONG latencyMs)
 {
     PAGED_CODE();
+    CKernelMutexLock lock(m_Control);
     if (m_Client)
-        Close();
+        CloseLocked();
     const ULONG blockAlign = format.Format.nBlockAlign;
     const ULONG rate = format.Format.nSamplesPerSec;
     if (blockAlign == 0 || rate == 0 || latencyMs == 0 || latencyMs >= kPhysRenderRingMs)
@@ -50,7 +51,7 @@ NTSTATUS CPhysRender::Open(const WAVEFORMATEXTENSIBLE& format, ULONG latencyMs)
     const ULONG frames = rate * kPhysRenderRingMs / 1000;
     m_Ring = static_cast<UCHAR*>(ExAllocatePool2(POOL_FLAG_NON_PAGED, static_cast<SIZE_T>(frames) * blockAlign, kTag));
     if (!m_Ring) {
-        Close();
+        CloseLocked();
         return STATUS_INSUFFICIENT_RESOURCES;
     }
     m_RingBytes = frames * blockAlign;
@@ -61,14 +62,21 @@ NTSTATUS CPhysRender::Open(const WAVEFORMATEXTENSIBLE& format, ULONG latencyMs)
                                          kPhysRenderTransfers, StreamCallback, this, &m_Client);
     if (!NT_SUCCESS(status)) {
         m_Client = nullptr;
-        Close();
+        CloseLocked();
     }
     return status;
 }
 
 VOID CPhysRender::Close()
 {
-    Stop();
+    CKernelMutexLock lock(m_Control);
+    CloseLocked();
+}
+
+VOID CPhysRender::CloseLocked()
+{
+    m_WantRunning = FALSE;
+    StopFeeding();
     if (m_Client) {
         m_UsbStream->UnregisterClient(m_Client);
         m_Client = nullptr;
@@ -91,6 +99,7 @@ VOID CPhysRender::Close()
 NTSTATUS CPhysRender::Start()
 {
     PAGED_CODE();
+    CKernelMutexLock lock(m_Control);
     if (!m_Client)
         return STATUS_INVALID_DEVICE_STATE;
     m_WantRunning = TRUE;
@@ -133,6 +142,7 @@ VOID CPhysRender::ArmTimerLocked()
 
 VOID CPhysRender::Stop()
 {
+    CKernelMutexLock lock(m_Control);
     m_WantRunning = FALSE;
     StopFeeding();
 }
@@ -160,6 +170,7 @@ NTSTATUS CPhysRender::PowerChange(ULONG code, ULONG deviceState)
         return STATUS_NOT_SUPPORTED;
     if (deviceState < PowerDeviceD0 || deviceState > PowerDeviceD3)
         return STATUS_INVALID_PARAMETER;
+    CKernelMutexLock lock(m_Control);
     if (deviceState == m_PowerState)
         return STATUS_SUCCESS;
     m_PowerState = deviceState;

@@ -10,6 +10,7 @@
 //     +--- ServicePeriod <-- 2 ms timer DPC (room: less than the latency queued)
 #pragma once
 
+#include "KernelMutex.h"
 #include "UsbStreamInterface.h"
 #include "WaveHostInterface.h"
 #include "stdunk.h"
@@ -82,6 +83,8 @@ public:
 private:
     static VOID StreamCallback(PVOID context, PVOID argument1, PVOID argument2);
     static VOID TimerDpc(PKDPC dpc, PVOID context, PVOID argument1, PVOID argument2);
+    // Under m_Control.
+    VOID CloseLocked();
     NTSTATUS StartFeeding();
     VOID StopFeeding();
     VOID FillTransfer(UCHAR* data, ULONG bytes);
@@ -100,6 +103,9 @@ private:
     ULONG m_WritePosition = 0;
     ULONG m_Queued = 0;
     ULONG m_LatencyBytes = 0;
+    // Orders open, close, start, stop and power changes: the miniport's
+    // power notice and a closing stream may come from different threads.
+    CKernelMutex m_Control;
     KSPIN_LOCK m_Lock;
     KTIMER m_Timer;
     KDPC m_Dpc;
