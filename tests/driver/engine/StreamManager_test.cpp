@@ -541,3 +541,97 @@ INSTANTIATE_TEST_SUITE_P(Layouts, MainMixerCarriesEngineChannels,
                                            FoldSourceCase{7, 6, 8}));
 
 }  // namespace
+
+#include "Voice.h"
+
+namespace {
+
+// A client stream of 16-bit frames, never zero, different on every channel.
+class CCountingStream : public IVoiceDataSource, public CEngineUnknown {
+public:
+    DECLARE_STD_UNKNOWN();
+    explicit CCountingStream(ULONG channels) : CEngineUnknown(nullptr), m_Channels(channels) {}
+    STDMETHODIMP ReadFrames(PVOID buffer, ULONG frames, ULONG* copied) override
+    {
+        auto* out = static_cast<SHORT*>(buffer);
+        for (ULONG n = 0; n < frames; ++n, ++m_Next)
+            for (ULONG c = 0; c < m_Channels; ++c)
+                out[n * m_Channels + c] = Sample(m_Next, c);
+        *copied = frames;
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) RemainingFrames() override { return kOpenEnded; }
+    static SHORT Sample(ULONG64 n, ULONG c) { return static_cast<SHORT>(((n * 37 + c * 3001) % 60000) - 30000) | 1; }
+    ULONG m_Channels;
+    ULONG64 m_Next = 0;
+};
+
+NTSTATUS CCountingStream::NonDelegatingQueryInterface(REFIID iid, PVOID* object)
+{
+    if (IsEqualGUID(iid, IID_IVoiceDataSource)) {
+        *object = static_cast<IVoiceDataSource*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return CEngineUnknown::NonDelegatingQueryInterface(iid, object);
+}
+
+struct SplitCase {
+    ULONG channels;
+    ULONG clientOfScratch[8];  // the client channel in each of the chain's channels; kSilent for none
+};
+
+constexpr ULONG kSilent = 8;
+
+class SplitVoiceOnStereo : public EngineTest, public ::testing::WithParamInterface<SplitCase> {};
+
+// A multichannel voice through the channel splitter on the stereo layout:
+// its front pair by the output-rate mixer, the rest by the multichannel
+// mixer, every client channel arrives unchanged where the chain reads it
+// (front, centre/LFE, side, back) for the chain to fold.
+TEST_P(SplitVoiceOnStereo, EveryClientChannelReachesTheChain)
+{
+    const SplitCase& c = GetParam();
+    Configure(48000);
+    ASSERT_EQ(m_Manager->OpenStreamManager(48000, 4, 0), S_OK);
+    m_Context->m_Params->m_DecoderSelection[1] = 0;  // no virtualiser: the rear passes at unity
+    auto* stream = new CCountingStream(c.channels);
+    stream->AddRef();
+    WAVEFORMATEX format{};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = static_cast<WORD>(c.channels);
+    format.nSamplesPerSec = 48000;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = static_cast<WORD>(2 * c.channels);
+    format.nAvgBytesPerSec = 48000 * format.nBlockAlign;
+    IUnknown* unknown = nullptr;
+    ASSERT_EQ(m_Manager->CreateMultichannelVoice(&unknown, static_cast<IVoiceDataSource*>(stream), &format, nullptr),
+              S_OK);
+    auto* voice = static_cast<CVoice*>(static_cast<IVoiceBuffer*>(unknown));
+    ASSERT_NE(voice->m_Splitter, nullptr);
+    ASSERT_EQ(voice->Start(), S_OK);
+    auto* chain = static_cast<CTestEffectChain*>(m_Context->m_EffectChain);
+    ULONG mismatches = 0;
+    for (ULONG f = 0; f < 10; ++f) {
+        m_Context->m_MainMixer->RenderFrame(kPassReset | kPassFirst, 128);
+        m_Context->FrameUpdate();
+        for (ULONG ch = 0; ch < 8; ++ch)
+            for (ULONG i = 0; i < 128; ++i)
+                mismatches += chain->m_Scratch[ch][i] != (c.clientOfScratch[ch] == kSilent
+                                                              ? 0.0f
+                                                              : CCountingStream::Sample(f * 128 + i,
+                                                                                        c.clientOfScratch[ch]));
+    }
+    EXPECT_EQ(mismatches, 0u);
+    unknown->Release();
+    stream->Release();
+    m_Manager->CloseStreamManager();
+}
+
+// Plain 5.1 is FL FR C LFE BL BR (its rear pair on the engine's side pair);
+// plain 7.1 is FL FR C LFE BL BR SL SR.
+INSTANTIATE_TEST_SUITE_P(Layouts, SplitVoiceOnStereo,
+                         ::testing::Values(SplitCase{6, {0, 1, 2, 3, 4, 5, kSilent, kSilent}},
+                                           SplitCase{8, {0, 1, 2, 3, 6, 7, 4, 5}}));
+
+}  // namespace
