@@ -3,7 +3,9 @@
 // is a client of kind 2 of the filter's USB stream (each transfer the
 // stream prepares takes its bytes from the ring, silence where the ring
 // runs dry), and drives the engine: a 2 ms periodic timer whose DPC calls
-// the host's ServicePeriod while the endpoint runs.
+// the host's ServicePeriod while the endpoint runs. Out of D0 it neither
+// drives the engine nor holds the stream; while the stream asks for
+// nothing (its device gone) the timer rests.
 //
 //   engine --effect chain--> [ring] --code 3, per transfer--> USB stream --> headset
 //     ^                        |
