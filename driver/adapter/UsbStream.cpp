@@ -267,6 +267,17 @@ VOID CUSBStream::ListRemove(ULONG list, StreamClient* client)
     }
 }
 
+// The wire carries one format. A bitstream (neither PCM nor float) cannot
+// be mixed nor wait behind a mix: its client goes first among the running
+// ones and so owns the stream until it stops; the others wait their turn.
+BOOLEAN CUSBStream::AddRunningClient(StreamClient* client)
+{
+    CObjectList* running = UserListAt(UserRunning);
+    const BOOLEAN bitstream = !IsPcmFormat(&client->format) && !IsFloatFormat(&client->format);
+    return (bitstream ? running->InsertBefore(running->GetHeadPosition(), client) : running->AddTail(client)) ? TRUE
+                                                                                                           : FALSE;
+}
+
 static BOOLEAN SameFormat(const WAVEFORMATEXTENSIBLE& a, const WAVEFORMATEXTENSIBLE& b)
 {
     ULONG bytes = FormatRecordBytes(&a);
@@ -392,7 +403,7 @@ NTSTATUS CUSBStream::StartClient(PSTREAMCLIENT client, ULONG position, ULONG* fl
         return STATUS_INVALID_PARAMETER;
     if (m_State == UsbStreamClosed)
         return STATUS_INVALID_DEVICE_STATE;
-    if (!ListContains(UserRunning, client) && !UserListAt(UserRunning)->AddTail(client))
+    if (!ListContains(UserRunning, client) && !AddRunningClient(client))
         return STATUS_INSUFFICIENT_RESOURCES;
     if (flags)
         *flags = 0;
@@ -422,6 +433,17 @@ NTSTATUS CUSBStream::StartClient(PSTREAMCLIENT client, ULONG position, ULONG* fl
         ListRemove(UserRunning, client);
         m_Owner = oldOwner;
         NotifyFormat(m_Owner, TRUE);
+        // A bitstream client that failed to take the wire from running ones
+        // gives it back to them.
+        StreamClient* waiting = FirstClient(UserRunning);
+        if (waiting && !IsPcmFormat(&client->format) && !IsFloatFormat(&client->format)) {
+            m_MsPerTransfer = waiting->period;
+            m_TransfersPerStart = waiting->value;
+            if (NT_SUCCESS(OpenLocked(&waiting->format, &m_StartValue))) {
+                m_Owner = waiting;
+                StartLocked(m_StartValue + 5);
+            }
+        }
         return status;
     }
     m_EverRan = TRUE;

@@ -180,6 +180,9 @@ protected:
     const StreamAltFormat* FindAltFormat(const WAVEFORMATEXTENSIBLE* format);
     VOID NotifyFormat(StreamClient* client, BOOLEAN restart);
     StreamClient* FirstClient(ULONG list);
+    // Adds a client to the running ones: PCM and float at the end, a
+    // bitstream client at the head.
+    BOOLEAN AddRunningClient(StreamClient* client);
     BOOLEAN ListContains(ULONG list, StreamClient* client);
     VOID ListRemove(ULONG list, StreamClient* client);
 

@@ -2,6 +2,7 @@
 
 #include "DriverContext.h"
 #include "EffectPropertyTable.h"
+#include "MiniportWaveStreamPassThrough.h"
 #include "MiniportWaveStreamRender.h"
 #include "PhysRender.h"
 #include "Settings.h"
@@ -511,10 +512,15 @@ NTSTATUS CKernelLibWaveCyclic::NewStream(PMINIPORTWAVECYCLICSTREAM* stream, PUNK
         return status;
     if (capture || IsCapture())
         return NewCaptureStream(stream, outerUnknown, poolType, pin, dataFormat, dmaChannel, serviceGroup);
-    // The pass-through stream of pin 2 is not part of the driver: its pin
-    // offers its ranges but opens no stream.
+    if (pin == kWavePassThroughPin && HasPassThroughPin())
+        return NewPassThroughStream(stream, outerUnknown, poolType, dataFormat, dmaChannel, serviceGroup);
     if (pin != kWaveStreamingPin)
         return STATUS_NOT_SUPPORTED;
+    // A bitstream would be mixed as samples: only pin 2 carries one.
+    const ULONG waveBytes = dataFormat->FormatSize - static_cast<ULONG>(reinterpret_cast<const UCHAR*>(wave) -
+                                                                        reinterpret_cast<const UCHAR*>(dataFormat));
+    if (IsBitstreamFormat(wave, waveBytes))
+        return STATUS_NO_MATCH;
 
     auto* render = new (poolType, kTag) CMiniportWaveStreamRender(outerUnknown, this, pin);
     if (!render)
@@ -530,6 +536,30 @@ NTSTATUS CKernelLibWaveCyclic::NewStream(PMINIPORTWAVECYCLICSTREAM* stream, PUNK
         m_ServiceGroup->AddRef();
     }
     render->Release();
+    return status;
+}
+
+NTSTATUS CKernelLibWaveCyclic::NewPassThroughStream(PMINIPORTWAVECYCLICSTREAM* stream, PUNKNOWN outerUnknown,
+                                                    POOL_TYPE poolType, PKSDATAFORMAT dataFormat,
+                                                    PDMACHANNEL* dmaChannel, PSERVICEGROUP* serviceGroup)
+{
+    if (IsPassThroughOpen() || !m_PassThroughServiceGroup)
+        return STATUS_INSUFFICIENT_RESOURCES;
+    auto* passThrough = new (poolType, kTag)
+        CMiniportWaveStreamPassThrough(outerUnknown, this, m_PassThroughServiceGroup, &m_PassThroughStreamOpen);
+    if (!passThrough)
+        return STATUS_INSUFFICIENT_RESOURCES;
+    passThrough->AddRef();
+    NTSTATUS status = passThrough->Init(dataFormat, dataFormat->FormatSize);
+    if (NT_SUCCESS(status)) {
+        *stream = static_cast<IMiniportWaveCyclicStream*>(passThrough);
+        (*stream)->AddRef();
+        *dmaChannel = static_cast<IDmaChannel*>(passThrough);
+        (*dmaChannel)->AddRef();
+        *serviceGroup = m_PassThroughServiceGroup;
+        m_PassThroughServiceGroup->AddRef();
+    }
+    passThrough->Release();
     return status;
 }
 

@@ -97,6 +97,9 @@ public:
     IStreamManager* StreamManager() const { return m_StreamManager; }
     PPORTWAVECYCLIC Port() const { return m_Port; }
     PSERVICEGROUP ServiceGroup() const { return m_ServiceGroup; }
+    // The pass-through stream's service group (S/PDIF render filters), or null.
+    PSERVICEGROUP PassThroughServiceGroup() const { return m_PassThroughServiceGroup; }
+    BOOLEAN IsPassThroughOpen() const { return __atomic_load_n(&m_PassThroughStreamOpen, __ATOMIC_ACQUIRE) != 0; }
     CWaveHost* Host() const { return m_Host; }
     CPhysRender* PhysicalRender() const { return m_PhysRender; }
     ULONG StreamIndex() const { return m_StreamIndex; }
@@ -176,6 +179,9 @@ private:
                               ULONG pin, PKSDATAFORMAT dataFormat, PDMACHANNEL* dmaChannel,
                               PSERVICEGROUP* serviceGroup);
     VOID CapturePowerChange(ULONG deviceState);
+    // Pin 2: the pass-through stream, one at a time.
+    NTSTATUS NewPassThroughStream(PMINIPORTWAVECYCLICSTREAM* stream, PUNKNOWN outerUnknown, POOL_TYPE poolType,
+                                  PKSDATAFORMAT dataFormat, PDMACHANNEL* dmaChannel, PSERVICEGROUP* serviceGroup);
     VOID ReleaseCapture();
 
     LONG SettingsIndex() const { return static_cast<LONG>(m_EndpointType * 256 + m_StreamIndex); }
@@ -188,6 +194,7 @@ private:
     ULONG m_Direction = StreamRender;
     ULONG m_EndpointType = 0;
     ULONG m_CaptureStreamOpen = 0;
+    ULONG m_PassThroughStreamOpen = 0;  // set by the pass-through stream, cleared when it goes
     ULONG m_PowerState = 1;
     KEVENT m_NoStreamOpen;
     LONG volatile m_OpenStreams = 0;

@@ -16,6 +16,12 @@ constexpr UCHAR kStreamingSubclass = 2;
 constexpr UCHAR kAsGeneral = 1;
 constexpr UCHAR kFormatType = 2;
 constexpr UCHAR kFormatTypeI = 1;
+constexpr UCHAR kFormatTypeIII = 3;
+constexpr USHORT kFormatIec61937Ac3 = 0x2001;
+// IEC 61937 bursts travel as 16-bit stereo frames.
+constexpr UCHAR kBitstreamChannels = 2;
+constexpr UCHAR kBitstreamSubslot = 2;
+constexpr UCHAR kBitstreamBits = 16;
 constexpr UCHAR kIsochronous = 1;
 constexpr UCHAR kEndpointUsageMask = 0x30;
 constexpr UCHAR kUsageFeedback = 0x10;
@@ -97,7 +103,9 @@ NTSTATUS AddStreamFor(CUSBAudioFunction* function, CStreamingClass* streamingCla
         for (ULONG r = 0; r < alt.rateCount && NT_SUCCESS(status); ++r) {
             WAVEFORMATEXTENSIBLE format =
                 ks::MakeWaveFormat(alt.rates[r], alt.channels, static_cast<WORD>(alt.subslotBytes * 8),
-                                   alt.resolution)
+                                   alt.resolution,
+                                   alt.ac3Bitstream ? KSDATAFORMAT_SUBTYPE_IEC61937_DOLBY_DIGITAL
+                                                    : KSDATAFORMAT_SUBTYPE_PCM)
                     .WaveFormatExt;
             if (alt.channelMask)
                 format.dwChannelMask = alt.channelMask;
@@ -112,25 +120,46 @@ NTSTATUS AddStreamFor(CUSBAudioFunction* function, CStreamingClass* streamingCla
     return status;
 }
 
-// Class 1.0: AS_GENERAL carries the terminal link; the type I format
-// descriptor the channels, subframe size, resolution and a rate table.
+// Class 1.0: AS_GENERAL carries the terminal link and the format tag; the
+// type I (or type III) format descriptor the channels, subframe size,
+// resolution and a rate table.
 class CStreamingClass10 final : public CStreamingClass {
+    // The frame layout and rates of a type I or type III descriptor (8 bytes
+    // or more); FALSE leaves the setting without a format.
+    static BOOLEAN ReadFrames(const UCHAR* d, ULONG size, StreamingAltSetting* alt)
+    {
+        const ULONG rateCount = d[7] == 0 ? 2 : d[7];
+        if (size < 8 + 3 * rateCount || rateCount > kMaxStreamingRates || d[4] == 0 || d[5] == 0)
+            return FALSE;
+        alt->channels = d[4];
+        alt->subslotBytes = d[5];
+        alt->resolution = d[6];
+        alt->rateCount = rateCount;
+        for (ULONG r = 0; r < rateCount; ++r)
+            alt->rates[r] = Rate3(d + 8 + 3 * r);
+        alt->hasFormat = TRUE;
+        return TRUE;
+    }
+
 public:
     VOID ReadInterfaceDescriptor(const UCHAR* d, ULONG size, StreamingAltSetting* alt) override
     {
         if (d[2] == kAsGeneral && size >= 7) {
             alt->terminalLink = d[3];
-        } else if (d[2] == kFormatType && size >= 8 && d[3] == kFormatTypeI) {
-            const ULONG rateCount = d[7] == 0 ? 2 : d[7];
-            if (size < 8 + 3 * rateCount || rateCount > kMaxStreamingRates || d[4] == 0 || d[5] == 0)
+            alt->formatTag = USHORT(d[5] | d[6] << 8);
+        } else if (d[2] == kFormatType && size >= 8 && d[3] == kFormatTypeIII) {
+            // Only AC-3 bursts in 16-bit stereo frames; other type III
+            // settings stay out.
+            if (alt->formatTag != kFormatIec61937Ac3 || d[4] != kBitstreamChannels || d[5] != kBitstreamSubslot ||
+                d[6] != kBitstreamBits) {
+                DbgPrint("CStreamingClass10: interface %u setting %u: type III tag %x not played\n",
+                         alt->interfaceNumber, alt->alternate, alt->formatTag);
                 return;
-            alt->channels = d[4];
-            alt->subslotBytes = d[5];
-            alt->resolution = d[6];
-            alt->rateCount = rateCount;
-            for (ULONG r = 0; r < rateCount; ++r)
-                alt->rates[r] = Rate3(d + 8 + 3 * r);
-            alt->hasFormat = TRUE;
+            }
+            if (ReadFrames(d, size, alt))
+                alt->ac3Bitstream = TRUE;
+        } else if (d[2] == kFormatType && size >= 8 && d[3] == kFormatTypeI) {
+            ReadFrames(d, size, alt);
         }
     }
     BOOLEAN CompleteInterface(StreamingAltSetting*, ULONG, UCHAR* clockSourceId) override
@@ -218,17 +247,23 @@ NTSTATUS CreateStreamsOfClass(CUSBAudioFunction* function, const UCHAR* configur
     NTSTATUS status = STATUS_SUCCESS;
     for (ULONG i = 0; i < count && NT_SUCCESS(status);) {
         // The usable alternate settings of one interface, together; a
-        // setting whose endpoint runs the other way than the first is not.
+        // setting whose endpoint runs the other way than the first is not,
+        // nor a compressed one on a capture endpoint. A stream needs a PCM
+        // setting: its wave filter plays and records PCM.
         ULONG end = i;
         ULONG usable = 0;
+        BOOLEAN pcm = FALSE;
         while (end < count && alts[end].interfaceNumber == alts[i].interfaceNumber) {
             const StreamingAltSetting& alt = alts[end];
-            if (alt.hasFormat && alt.hasEndpoint && (usable == 0 || alt.capture == group[0].capture))
+            if (alt.hasFormat && alt.hasEndpoint && !(alt.ac3Bitstream && alt.capture) &&
+                (usable == 0 || alt.capture == group[0].capture)) {
                 group[usable++] = alt;
+                pcm = pcm || !alt.ac3Bitstream;
+            }
             ++end;
         }
         UCHAR clockSourceId = 0;
-        if (!usable)
+        if (!pcm)
             DbgPrint("CreateStreamsOfClass: interface %u has no PCM setting\n", alts[i].interfaceNumber);
         else if (streamingClass->CompleteInterface(group, usable, &clockSourceId))
             status = AddStreamFor(function, streamingClass, group, usable, clockSourceId);

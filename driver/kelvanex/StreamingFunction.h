@@ -3,7 +3,10 @@
 // PCM (format type I) alternate setting becomes one USB stream object
 // (render for an OUT endpoint, capture for an IN endpoint) with one format
 // per alternate setting and sample rate, joined by the units on the path
-// between its streaming terminal and a device-side terminal.
+// between its streaming terminal and a device-side terminal. A class 1.0
+// setting of format type III with the IEC 61937 AC-3 tag adds a compressed
+// format (16-bit stereo frames, sub-format IEC61937_DOLBY_DIGITAL) that
+// only the pass-through pin plays.
 //
 // The walk over the configuration is shared by both class versions; what
 // differs (the class-specific descriptor layouts, where the rates come
@@ -42,6 +45,8 @@ struct StreamingAltSetting {
     ULONG rates[kMaxStreamingRates];
     ULONG rateCount;
     BOOLEAN pcmGeneral;  // class 2.0: AS_GENERAL names format type I, PCM
+    USHORT formatTag;    // class 1.0: AS_GENERAL's wFormatTag
+    BOOLEAN ac3Bitstream;  // a type III IEC 61937 AC-3 setting
     BOOLEAN hasFormat;
     BOOLEAN hasEndpoint;
     BOOLEAN capture;

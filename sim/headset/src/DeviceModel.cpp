@@ -9,6 +9,8 @@ namespace headset {
 
 namespace {
 
+constexpr UCHAR kFormatTypeIII = 0x03;
+
 ULONG Le16(const UCHAR* p) { return ULONG(p[0]) | ULONG(p[1]) << 8; }
 ULONG Le24(const UCHAR* p) { return Le16(p) | ULONG(p[2]) << 16; }
 ULONG Le32(const UCHAR* p) { return Le16(p) | Le16(p + 2) << 16; }
@@ -315,7 +317,9 @@ private:
             if (v2)
                 m_alt->format.channels = d[10];
         } else if (d[2] == uac::AS_FORMAT_TYPE) {
-            if (length < (v2 ? 6u : 8u) || d[3] != uac::FORMAT_TYPE_I) {
+            // Class 1.0 type III (IEC 61937 bursts) lays its frames out as type I does.
+            const bool typeIII = !v2 && d[3] == kFormatTypeIII;
+            if (length < (v2 ? 6u : 8u) || (d[3] != uac::FORMAT_TYPE_I && !typeIII)) {
                 Issue("format descriptor of interface %u not a usable type I", m_interface);
                 return;
             }

@@ -107,17 +107,19 @@ Bytes FeatureUnit10(UCHAR id, UCHAR source, UCHAR controlSize, const std::vector
     return Cs(uac::CS_INTERFACE, uac::AC_FEATURE_UNIT, w.Bytes());
 }
 
-Bytes AsGeneral10(UCHAR terminal)
+Bytes AsGeneral10(UCHAR terminal, USHORT formatTag = uac::FORMAT_PCM)
 {
     ByteWriter w;
-    w.U8(terminal).U8(1).U16(uac::FORMAT_PCM);
+    w.U8(terminal).U8(1).U16(formatTag);
     return Cs(uac::CS_INTERFACE, uac::AS_GENERAL, w.Bytes());
 }
 
-Bytes FormatType10(UCHAR channels, UCHAR subframe, UCHAR bits, const std::vector<ULONG>& rates)
+// Type III (IEC 61937 bursts in PCM-sized subframes) has the type I layout.
+Bytes FormatType10(UCHAR channels, UCHAR subframe, UCHAR bits, const std::vector<ULONG>& rates,
+                   UCHAR formatType = uac::FORMAT_TYPE_I)
 {
     ByteWriter w;
-    w.U8(uac::FORMAT_TYPE_I).U8(channels).U8(subframe).U8(bits).U8(ULONG(rates.size()));
+    w.U8(formatType).U8(channels).U8(subframe).U8(bits).U8(ULONG(rates.size()));
     for (ULONG r : rates)
         w.U24(r);
     return Cs(uac::CS_INTERFACE, uac::AS_FORMAT_TYPE, w.Bytes());
@@ -150,6 +152,10 @@ ULONG JackWord(ULONG colour, ULONG connection, ULONG geometric, ULONG general, b
 {
     return colour << 12 | connection << 16 | geometric << 24 | general << 28 | (detects ? 0 : 0x100);
 }
+
+// Audio data format codes beyond PCM type I.
+constexpr UCHAR kFormatTypeIII = 0x03;
+constexpr USHORT kFormatIec61937Ac3 = 0x2001;
 
 constexpr UCHAR kAsyncIsoch = USB_ENDPOINT_TYPE_ISOCHRONOUS | USB_ENDPOINT_SYNC_ASYNCHRONOUS;
 constexpr UCHAR kAdaptiveIsoch = USB_ENDPOINT_TYPE_ISOCHRONOUS | USB_ENDPOINT_SYNC_ADAPTIVE;
@@ -421,11 +427,46 @@ Fixture ToneControlDevice()
     return f;
 }
 
+Fixture SpdifOutputDevice()
+{
+    Fixture f;
+    f.name = "spdif_output_uac1";
+    // IT 1 (streaming) -> FU 2 (mute, volume) -> OT 3 (S/PDIF). Alternate 1
+    // carries 16-bit stereo PCM, alternate 2 IEC 61937 AC-3 bursts in the
+    // same 16-bit stereo frames, both at 48 kHz on one adaptive endpoint.
+    Bytes ac = AudioControl10({1}, {
+        InputTerminal10(1, uac::TT_USB_STREAMING, 2, 0x0003),
+        FeatureUnit10(2, 1, 1, {0x01, 0x02, 0x02}),
+        OutputTerminal10(3, uac::TT_SPDIF, 2),
+    });
+    const USHORT maxPacket = MaxPacket(48000, 1000, 4);
+    Bytes body = Cat({
+        Interface(0, 0, 0, USB_DEVICE_CLASS_AUDIO, uac::SUBCLASS_AUDIOCONTROL, 0), ac,
+        Interface(1, 0, 0, USB_DEVICE_CLASS_AUDIO, uac::SUBCLASS_AUDIOSTREAMING, 0),
+        Interface(1, 1, 1, USB_DEVICE_CLASS_AUDIO, uac::SUBCLASS_AUDIOSTREAMING, 0),
+        AsGeneral10(1), FormatType10(2, 2, 16, {48000}),
+        AudioEndpoint10(0x01, kAdaptiveIsoch, maxPacket, 1, 0, 0), EndpointGeneral10(0x01),
+        Interface(1, 2, 1, USB_DEVICE_CLASS_AUDIO, uac::SUBCLASS_AUDIOSTREAMING, 0),
+        AsGeneral10(1, kFormatIec61937Ac3), FormatType10(2, 2, 16, {48000}, kFormatTypeIII),
+        AudioEndpoint10(0x01, kAdaptiveIsoch, maxPacket, 1, 0, 0), EndpointGeneral10(0x01),
+    });
+    f.descriptors.device = DeviceDescriptor(0x0110, 0, 0, 0, 0x4001);
+    f.descriptors.configuration = Configuration(2, body, 50);
+    f.descriptors.strings = {u"KELVANEX Audio", u"KX Digital Output", u"KX0004"};
+    HeadsetSettings& s = f.settings;
+    s.ppm = 0;
+    s.ranges = {{2, uac::FU_VOLUME, -12032, 0, 256, 0}};
+    s.rates = {{0x01, {48000}}};
+    s.jacks = {{3, 0, 0x3, JackWord(0, 5, 0, 0, false)}};  // optical socket without detection
+    return f;
+}
+
 std::vector<Fixture> AllFixtures()
 {
     std::vector<Fixture> all = {StereoHeadset(), SurroundHeadset(), ToneControlDevice()};
     for (BrokenDescriptor b : kAllBrokenDescriptors)
         all.push_back(BrokenHeadset(b));
+    all.push_back(SpdifOutputDevice());
     return all;
 }
 

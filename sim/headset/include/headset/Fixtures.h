@@ -27,7 +27,12 @@ Fixture SurroundHeadset();
 // Full-speed class 1.0: a mixer unit, a selector and a feature unit with
 // bass and treble (two-byte control bitmaps), adaptive playback.
 Fixture ToneControlDevice();
+// Full-speed class 1.0: an S/PDIF output fed by one streaming interface
+// whose alternate settings carry 16-bit stereo PCM and IEC 61937 AC-3
+// bursts (format type III), both at 48 kHz; no capture, no buttons.
+Fixture SpdifOutputDevice();
 
+// The fixtures above; the broken variants come before the S/PDIF output.
 std::vector<Fixture> AllFixtures();
 
 enum class BrokenDescriptor {

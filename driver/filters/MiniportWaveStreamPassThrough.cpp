@@ -1,0 +1,451 @@
+#include "MiniportWaveStreamPassThrough.h"
+
+#include "ks/wave_format.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr ULONG kBufferTag = KX_POOL_TAG("CCSP");
+
+ULONG Min(ULONG a, ULONG b) { return a < b ? a : b; }
+
+}  // namespace
+
+BOOLEAN IsBitstreamFormat(const WAVEFORMATEX* format, ULONG bytes)
+{
+    if (!format || bytes < sizeof(WAVEFORMATEX))
+        return FALSE;
+    const WORD tag = EffectiveFormatTag(format, bytes);
+    return tag != WAVE_FORMAT_PCM && tag != WAVE_FORMAT_IEEE_FLOAT ? TRUE : FALSE;
+}
+
+CMiniportWaveStreamPassThrough::CMiniportWaveStreamPassThrough(PUNKNOWN outerUnknown, CKernelLibWaveCyclic* miniport,
+                                                               PSERVICEGROUP serviceGroup, ULONG* openFlag)
+    : CUnknown(outerUnknown), m_Miniport(miniport), m_ServiceGroup(serviceGroup), m_OpenFlag(openFlag)
+{
+    KeInitializeSpinLock(&m_Lock);
+    m_Miniport->AddRef();
+    if (m_ServiceGroup)
+        m_ServiceGroup->AddRef();
+}
+
+CMiniportWaveStreamPassThrough::~CMiniportWaveStreamPassThrough()
+{
+    // Once the client is gone the USB stream asks for no more data.
+    StopClient();
+    Unregister();
+    FreeBuffer();
+    if (m_Opened) {
+        __atomic_store_n(m_OpenFlag, 0u, __ATOMIC_RELEASE);
+        m_Miniport->StreamClosed();
+    }
+    if (m_ServiceGroup)
+        m_ServiceGroup->Release();
+    m_Miniport->Release();
+}
+
+NTSTATUS CMiniportWaveStreamPassThrough::NonDelegatingQueryInterface(REFIID iid, PVOID* object)
+{
+    if (!object)
+        return STATUS_INVALID_PARAMETER;
+    *object = nullptr;
+    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IMiniportWaveCyclicStream))
+        *object = static_cast<IMiniportWaveCyclicStream*>(this);
+    else if (IsEqualGUID(iid, IID_IDmaChannel))
+        *object = static_cast<IDmaChannel*>(this);
+    else
+        return STATUS_INVALID_PARAMETER;
+    AddRef();
+    return STATUS_SUCCESS;
+}
+
+// The format must be one of the USB stream's own compressed formats, with
+// frames of whole bytes: the bytes go to the wire as they are.
+NTSTATUS CMiniportWaveStreamPassThrough::TakeFormat(const KSDATAFORMAT* format, ULONG formatBytes,
+                                                    WAVEFORMATEXTENSIBLE* wave)
+{
+    if (!format || formatBytes < sizeof(KSDATAFORMAT) || format->FormatSize > formatBytes)
+        return STATUS_INVALID_PARAMETER;
+    const WAVEFORMATEX* found = ks::FindWaveFormat(format, formatBytes);
+    if (!found)
+        return STATUS_INVALID_PARAMETER;
+    const ULONG available =
+        static_cast<ULONG>(reinterpret_cast<const UCHAR*>(format) + formatBytes - reinterpret_cast<const UCHAR*>(found));
+    WAVEFORMATEXTENSIBLE copy = {};
+    std::memcpy(&copy, found, Min(Min(sizeof(WAVEFORMATEX) + found->cbSize, available), sizeof(copy)));
+    if (!IsBitstreamFormat(&copy.Format, Min(available, sizeof(copy))))
+        return STATUS_NO_MATCH;
+    const WAVEFORMATEX& w = copy.Format;
+    if (w.nChannels == 0 || w.wBitsPerSample == 0 || w.wBitsPerSample % 8 || w.nSamplesPerSec == 0 ||
+        w.nBlockAlign != w.nChannels * (w.wBitsPerSample / 8) || w.nAvgBytesPerSec != w.nSamplesPerSec * w.nBlockAlign)
+        return STATUS_INVALID_PARAMETER;
+    WAVEFORMATEXTENSIBLE probe = copy;
+    if (!NT_SUCCESS(m_Miniport->Stream()->FindFormat(&probe)))
+        return STATUS_NO_MATCH;
+    *wave = probe;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CMiniportWaveStreamPassThrough::Register(const WAVEFORMATEXTENSIBLE& format)
+{
+    if (!m_UsbStream) {
+        NTSTATUS status = m_Miniport->Stream()->QueryInterface(IID_IUSBStream, reinterpret_cast<PVOID*>(&m_UsbStream));
+        if (!NT_SUCCESS(status)) {
+            m_UsbStream = nullptr;
+            return status;
+        }
+    }
+    PSTREAMCLIENT client = nullptr;
+    NTSTATUS status = m_UsbStream->RegisterClient(StreamClientWaveStream, &format, kPassThroughTransferMs,
+                                                  kPassThroughTransfers, StreamCallback, this, &client);
+    if (NT_SUCCESS(status))
+        m_Client = client;
+    return status;
+}
+
+VOID CMiniportWaveStreamPassThrough::Unregister()
+{
+    if (m_Client)
+        m_UsbStream->UnregisterClient(m_Client);
+    m_Client = nullptr;
+    if (m_UsbStream)
+        m_UsbStream->Release();
+    m_UsbStream = nullptr;
+}
+
+NTSTATUS CMiniportWaveStreamPassThrough::Init(const KSDATAFORMAT* format, ULONG formatBytes)
+{
+    PAGED_CODE();
+    NTSTATUS status = TakeFormat(format, formatBytes, &m_Format);
+    if (!NT_SUCCESS(status))
+        return status;
+    status = AllocateBuffer(m_Format.Format.nAvgBytesPerSec / kPassThroughBufferDivisor, nullptr);
+    if (NT_SUCCESS(status))
+        status = Register(m_Format);
+    if (!NT_SUCCESS(status))
+        return status;
+    m_Opened = TRUE;
+    __atomic_store_n(m_OpenFlag, 1u, __ATOMIC_RELEASE);
+    m_Miniport->StreamOpened();
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CMiniportWaveStreamPassThrough::SetFormat(PKSDATAFORMAT dataFormat)
+{
+    PAGED_CODE();
+    if (m_State == KSSTATE_RUN)
+        return STATUS_UNSUCCESSFUL;
+    WAVEFORMATEXTENSIBLE next = {};
+    NTSTATUS status = TakeFormat(dataFormat, dataFormat ? dataFormat->FormatSize : 0, &next);
+    if (!NT_SUCCESS(status))
+        return status;
+    const ULONG bytes = WaveFormatBytes(next.Format);
+    if (bytes == WaveFormatBytes(m_Format.Format) && std::memcmp(&next, &m_Format, bytes) == 0)
+        return STATUS_SUCCESS;
+    // The new client first: a refusal leaves the old one in place.
+    PSTREAMCLIENT old = m_Client;
+    m_Client = nullptr;
+    status = Register(next);
+    if (!NT_SUCCESS(status)) {
+        m_Client = old;
+        return status;
+    }
+    status = AllocateBuffer(next.Format.nAvgBytesPerSec / kPassThroughBufferDivisor, nullptr);
+    if (!NT_SUCCESS(status)) {
+        m_UsbStream->UnregisterClient(m_Client);
+        m_Client = old;
+        return status;
+    }
+    m_UsbStream->UnregisterClient(old);
+    KIRQL irql;
+    KeAcquireSpinLock(&m_Lock, &irql);
+    m_Format = next;
+    KeReleaseSpinLock(&m_Lock, irql);
+    return STATUS_SUCCESS;
+}
+
+ULONG CMiniportWaveStreamPassThrough::FramingBytes() const
+{
+    return m_Format.Format.nSamplesPerSec * kPassThroughNotificationMs / 1000 * m_Format.Format.nBlockAlign;
+}
+
+ULONG CMiniportWaveStreamPassThrough::SetNotificationFreq(ULONG, PULONG framingSize)
+{
+    if (framingSize)
+        *framingSize = FramingBytes();
+    return kPassThroughNotificationMs;
+}
+
+NTSTATUS CMiniportWaveStreamPassThrough::StartClient()
+{
+    if (m_ClientRunning)
+        return STATUS_SUCCESS;
+    if (!m_Client)
+        return STATUS_INVALID_DEVICE_STATE;
+    NTSTATUS status = m_UsbStream->AcquireClient(m_Client, nullptr, nullptr);
+    if (!NT_SUCCESS(status))
+        return status;
+    status = m_UsbStream->StartClient(m_Client, 0, nullptr);
+    if (!NT_SUCCESS(status)) {
+        m_UsbStream->ReleaseClient(m_Client);
+        return status;
+    }
+    m_ClientRunning = TRUE;
+    return STATUS_SUCCESS;
+}
+
+VOID CMiniportWaveStreamPassThrough::StopClient()
+{
+    if (!m_ClientRunning)
+        return;
+    // The stream goes back to the clients that wait (the PCM path).
+    m_UsbStream->StopClient(m_Client);
+    m_UsbStream->ReleaseClient(m_Client);
+    m_ClientRunning = FALSE;
+}
+
+NTSTATUS CMiniportWaveStreamPassThrough::SetState(KSSTATE state)
+{
+    PAGED_CODE();
+    if (state == KSSTATE_ACQUIRE)
+        state = KSSTATE_PAUSE;
+    if (state == m_State)
+        return STATUS_SUCCESS;
+    KIRQL irql;
+    if (state == KSSTATE_RUN) {
+        if (!m_Buffer)
+            return STATUS_UNSUCCESSFUL;
+        // The stream asks for data as soon as the client starts.
+        KeAcquireSpinLock(&m_Lock, &irql);
+        m_Running = TRUE;
+        m_LastStamp = KeQueryPerformanceCounter(nullptr).QuadPart;
+        KeReleaseSpinLock(&m_Lock, irql);
+        const NTSTATUS status = StartClient();
+        if (!NT_SUCCESS(status)) {
+            KeAcquireSpinLock(&m_Lock, &irql);
+            m_Running = FALSE;
+            KeReleaseSpinLock(&m_Lock, irql);
+            return status;
+        }
+    } else {
+        // PAUSE or STOP from RUN: the wire stops taking bytes first.
+        StopClient();
+        KeAcquireSpinLock(&m_Lock, &irql);
+        if (m_Running)
+            AdvancePositionLocked();
+        m_Running = FALSE;
+        if (state == KSSTATE_STOP)
+            ResetPositionLocked();
+        KeReleaseSpinLock(&m_Lock, irql);
+    }
+    m_State = state;
+    return STATUS_SUCCESS;
+}
+
+VOID CMiniportWaveStreamPassThrough::ResetPositionLocked()
+{
+    m_Consumed = 0;
+    m_Played = 0;
+    m_Fraction = 0;
+    m_SinceNotify = 0;
+}
+
+VOID CMiniportWaveStreamPassThrough::AdvancePositionLocked()
+{
+    LARGE_INTEGER frequency = {};
+    const LONGLONG now = KeQueryPerformanceCounter(&frequency).QuadPart;
+    const ULONGLONG ticks = now > m_LastStamp ? static_cast<ULONGLONG>(now - m_LastStamp) : 0;
+    m_LastStamp = now;
+    if (frequency.QuadPart <= 0)
+        return;
+    const ULONGLONG hz = static_cast<ULONGLONG>(frequency.QuadPart);
+    // Whole seconds apart so that the product stays in range however long
+    // the position went unread.
+    const ULONGLONG rate = m_Format.Format.nAvgBytesPerSec;
+    const ULONGLONG scaled = (ticks % hz) * rate + m_Fraction;
+    m_Played += ticks / hz * rate + scaled / hz;
+    m_Fraction = scaled % hz;
+    if (m_Played >= m_Consumed) {
+        // The wire is the bound: the clock waits for it.
+        m_Played = m_Consumed;
+        m_Fraction = 0;
+    }
+}
+
+NTSTATUS CMiniportWaveStreamPassThrough::GetPosition(PULONG position)
+{
+    if (!position)
+        return STATUS_INVALID_PARAMETER;
+    KIRQL irql;
+    KeAcquireSpinLock(&m_Lock, &irql);
+    if (m_Running)
+        AdvancePositionLocked();
+    const ULONG block = m_Format.Format.nBlockAlign;
+    const ULONGLONG played = block ? m_Played - m_Played % block : m_Played;
+    *position = m_BufferSize ? static_cast<ULONG>(played % m_BufferSize) : 0;
+    KeReleaseSpinLock(&m_Lock, irql);
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CMiniportWaveStreamPassThrough::NormalizePhysicalPosition(PLONGLONG physicalPosition)
+{
+    if (!physicalPosition)
+        return STATUS_INVALID_PARAMETER;
+    const ULONG bytesPerSecond = m_Format.Format.nAvgBytesPerSec;
+    if (bytesPerSecond == 0)
+        return STATUS_INVALID_DEVICE_STATE;
+    *physicalPosition = *physicalPosition * 10000000ll / static_cast<LONGLONG>(bytesPerSecond);
+    return STATUS_SUCCESS;
+}
+
+BOOLEAN CMiniportWaveStreamPassThrough::InBuffer(const UCHAR* start, ULONG byteCount) const
+{
+    return m_Buffer && start >= m_Buffer && start <= m_Buffer + m_BufferSize &&
+                   byteCount <= static_cast<ULONG>(m_Buffer + m_BufferSize - start)
+               ? TRUE
+               : FALSE;
+}
+
+void CMiniportWaveStreamPassThrough::Silence(PVOID buffer, ULONG byteCount)
+{
+    auto* start = static_cast<PUCHAR>(buffer);
+    if (!InBuffer(start, byteCount))
+        return;
+    RtlZeroMemory(start, byteCount);
+}
+
+NTSTATUS CMiniportWaveStreamPassThrough::AllocateBuffer(ULONG bufferSize, PPHYSICAL_ADDRESS)
+{
+    const ULONG block = m_Format.Format.nBlockAlign;
+    if (block)
+        bufferSize -= bufferSize % block;
+    if (bufferSize == 0 || bufferSize > kPassThroughMaximumBufferBytes)
+        return STATUS_INVALID_PARAMETER;
+    auto* fresh = static_cast<PUCHAR>(ExAllocatePool2(POOL_FLAG_NON_PAGED, bufferSize, kBufferTag));
+    if (!fresh)
+        return STATUS_INSUFFICIENT_RESOURCES;
+    // The wire's reader holds the lock: buffer, sizes and positions change
+    // together.
+    KIRQL irql;
+    KeAcquireSpinLock(&m_Lock, &irql);
+    PUCHAR old = m_Buffer;
+    m_Buffer = fresh;
+    m_AllocatedSize = bufferSize;
+    m_BufferSize = bufferSize;
+    ResetPositionLocked();
+    KeReleaseSpinLock(&m_Lock, irql);
+    if (old)
+        ExFreePoolWithTag(old, kBufferTag);
+    return STATUS_SUCCESS;
+}
+
+void CMiniportWaveStreamPassThrough::FreeBuffer()
+{
+    KIRQL irql;
+    KeAcquireSpinLock(&m_Lock, &irql);
+    PUCHAR old = m_Buffer;
+    m_Buffer = nullptr;
+    m_AllocatedSize = 0;
+    m_BufferSize = 0;
+    ResetPositionLocked();
+    KeReleaseSpinLock(&m_Lock, irql);
+    if (old)
+        ExFreePoolWithTag(old, kBufferTag);
+}
+
+void CMiniportWaveStreamPassThrough::SetBufferSize(ULONG bufferSize)
+{
+    const ULONG block = m_Format.Format.nBlockAlign;
+    if (block == 0 || bufferSize < block || bufferSize > m_AllocatedSize)
+        return;
+    KIRQL irql;
+    KeAcquireSpinLock(&m_Lock, &irql);
+    m_BufferSize = bufferSize - bufferSize % block;
+    ResetPositionLocked();
+    KeReleaseSpinLock(&m_Lock, irql);
+}
+
+PHYSICAL_ADDRESS CMiniportWaveStreamPassThrough::PhysicalAddress(PPHYSICAL_ADDRESS physicalAddress)
+{
+    PHYSICAL_ADDRESS zero = {};
+    if (physicalAddress)
+        *physicalAddress = zero;
+    return zero;
+}
+
+void CMiniportWaveStreamPassThrough::CopyTo(PVOID destination, PVOID source, ULONG byteCount)
+{
+    if (!source || !InBuffer(static_cast<const UCHAR*>(destination), byteCount))
+        return;
+    RtlCopyMemory(destination, source, byteCount);
+}
+
+void CMiniportWaveStreamPassThrough::CopyFrom(PVOID destination, PVOID source, ULONG byteCount)
+{
+    if (!destination || !InBuffer(static_cast<const UCHAR*>(source), byteCount))
+        return;
+    RtlCopyMemory(destination, source, byteCount);
+}
+
+VOID CMiniportWaveStreamPassThrough::FillTransfer(UCHAR* data, ULONG bytes)
+{
+    BOOLEAN notify = FALSE;
+    KeAcquireSpinLockAtDpcLevel(&m_Lock);
+    const ULONG size = m_BufferSize;
+    const ULONG block = m_Format.Format.nBlockAlign;
+    const ULONG wanted = block ? bytes - bytes % block : 0;
+    if (!m_Running || !m_Buffer || size == 0 || wanted == 0) {
+        RtlZeroMemory(data, bytes);
+        m_Counters.bytesSilent += bytes;
+    } else {
+        // Whole frames from the consumed position, wrapping at the end.
+        ULONG offset = static_cast<ULONG>(m_Consumed % size);
+        for (ULONG done = 0; done < wanted;) {
+            const ULONG piece = Min(wanted - done, size - offset);
+            RtlCopyMemory(data + done, m_Buffer + offset, piece);
+            offset = (offset + piece) % size;
+            done += piece;
+        }
+        if (wanted < bytes)
+            RtlZeroMemory(data + wanted, bytes - wanted);
+        m_Consumed += wanted;
+        m_Counters.bytesConsumed += wanted;
+        ++m_Counters.transfers;
+        m_SinceNotify += wanted;
+        const ULONG framing = FramingBytes();
+        if (framing && m_SinceNotify >= framing) {
+            m_SinceNotify %= framing;
+            notify = TRUE;
+            ++m_Counters.notifications;
+        }
+    }
+    KeReleaseSpinLockFromDpcLevel(&m_Lock);
+    // The request queues the group's DPC; the port reads the position and
+    // refills the buffer there.
+    if (notify && m_ServiceGroup)
+        m_ServiceGroup->RequestService();
+}
+
+VOID CMiniportWaveStreamPassThrough::StreamCallback(PVOID context, PVOID argument1, PVOID)
+{
+    auto* self = static_cast<CMiniportWaveStreamPassThrough*>(context);
+    auto* note = static_cast<StreamNotification*>(argument1);
+    if (!self || !note || !self->m_Client || note->context != self->m_Client)
+        return;
+    if (note->code == StreamNotifyRenderData && note->data) {
+        KIRQL irql;
+        KeRaiseIrql(DISPATCH_LEVEL, &irql);
+        self->FillTransfer(static_cast<UCHAR*>(note->data), note->bytes);
+        KeLowerIrql(irql);
+    }
+}
+
+PassThroughCounters CMiniportWaveStreamPassThrough::Counters()
+{
+    KIRQL irql;
+    KeAcquireSpinLock(&m_Lock, &irql);
+    const PassThroughCounters counters = m_Counters;
+    KeReleaseSpinLock(&m_Lock, irql);
+    return counters;
+}

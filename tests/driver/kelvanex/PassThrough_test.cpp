@@ -1,0 +1,326 @@
+// The pass-through pin of an S/PDIF wave filter on the digital output
+// fixture: its compressed range, IEC 61937 AC-3 bursts reaching the wire
+// bit-exact, the refusals (a second pass-through pin, PCM on pin 2, a
+// bitstream on pin 0) and the PCM path that waits while the pass-through
+// runs and plays again once it has gone.
+#include "TempPath.h"
+#include "KelvanexDriver.h"
+
+#include "headset/Fixtures.h"
+#include "headset/Headset.h"
+#include "ks/wave_format.h"
+#include "ksclient/audio_client.h"
+#include "nt/dbg.h"
+#include "nt/devif.h"
+#include "nt/pnp.h"
+#include "nt/sim.h"
+#include "nt/zw.h"
+#include "usb/UsbBus.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr UCHAR kPlaybackInterface = 1;
+constexpr ULONG kPassThroughPin = 2;
+constexpr const char16_t* kFilterName = u"SPDIFOut00Wave";
+constexpr ULONG kRate = 48000;
+// IEC 61937 AC-3: one burst every 1536 stereo frames.
+constexpr ULONG kBurstFrames = 1536;
+constexpr USHORT kPreambleA = 0xF872;
+constexpr USHORT kPreambleB = 0x4E1F;
+constexpr USHORT kDataTypeAc3 = 0x0001;
+constexpr ULONG kPayloadWords = 960;
+
+// `bursts` AC-3 bursts: preamble Pa Pb Pc Pd, a payload that differs in
+// every word and every burst, zeros to the end of the repetition period.
+std::vector<USHORT> Ac3Bursts(ULONG bursts)
+{
+    std::vector<USHORT> words(static_cast<size_t>(bursts) * kBurstFrames * 2, 0);
+    for (ULONG b = 0; b < bursts; ++b) {
+        USHORT* burst = words.data() + static_cast<size_t>(b) * kBurstFrames * 2;
+        burst[0] = kPreambleA;
+        burst[1] = kPreambleB;
+        burst[2] = kDataTypeAc3;
+        burst[3] = static_cast<USHORT>(kPayloadWords * 16);  // length in bits
+        for (ULONG i = 0; i < kPayloadWords; ++i)
+            burst[4 + i] = static_cast<USHORT>(((b + 1) * 7919u + i * 104729u) | 0x0101);
+    }
+    return words;
+}
+
+// Where the first burst starts on the wire (in 16-bit words), or npos.
+size_t FindPreamble(const std::vector<BYTE>& wire)
+{
+    const auto* w = reinterpret_cast<const USHORT*>(wire.data());
+    const size_t words = wire.size() / 2;
+    for (size_t i = 0; i + 1 < words; i += 2)
+        if (w[i] == kPreambleA && w[i + 1] == kPreambleB)
+            return i;
+    return std::string::npos;
+}
+
+// The level of a tone in the left channel of 16-bit stereo words [from, to).
+double LeftToneLevel(const std::vector<BYTE>& wire, size_t fromFrame, size_t toFrame, double frequency)
+{
+    const auto* s = reinterpret_cast<const SHORT*>(wire.data());
+    double re = 0, im = 0;
+    for (size_t i = fromFrame; i < toFrame; ++i) {
+        re += s[2 * i] * std::cos(2 * M_PI * frequency * double(i) / kRate);
+        im += s[2 * i] * std::sin(2 * M_PI * frequency * double(i) / kRate);
+    }
+    return toFrame > fromFrame ? 2 * std::sqrt(re * re + im * im) / double(toFrame - fromFrame) : 0;
+}
+
+KSDATAFORMAT_WAVEFORMATEX Ac3Format()
+{
+    return ks::MakeWaveFormat(kRate, 2, 16, 16, KSDATAFORMAT_SUBTYPE_IEC61937_DOLBY_DIGITAL);
+}
+
+// A PCM client on pin 0 streaming a 1 kHz sine on a thread of its own.
+struct PcmClient {
+    std::vector<SHORT> samples;
+    NTSTATUS open = STATUS_UNSUCCESSFUL;
+    NTSTATUS rendered = STATUS_UNSUCCESSFUL;
+    KEVENT started;
+    KEVENT done;
+
+    static VOID Run(PVOID context)
+    {
+        auto* self = static_cast<PcmClient*>(context);
+        kx::ksclient::KsFilter filter;
+        self->open = filter.Open(kFilterName);
+        kx::ksclient::KsPin pin;
+        if (NT_SUCCESS(self->open)) {
+            KSDATAFORMAT_WAVEFORMATEX format = ks::MakeWaveFormat(kRate, 2, 16, 16);
+            self->open = filter.CreatePin(0, &format.DataFormat, &pin);
+        }
+        KeSetEvent(&self->started, 0, FALSE);
+        if (NT_SUCCESS(self->open))
+            self->rendered =
+                pin.Render(reinterpret_cast<const BYTE*>(self->samples.data()), self->samples.size() * 2);
+        KeSetEvent(&self->done, 0, FALSE);
+    }
+    void Start(ULONG frames)
+    {
+        KeInitializeEvent(&started, NotificationEvent, FALSE);
+        KeInitializeEvent(&done, NotificationEvent, FALSE);
+        samples.resize(2 * frames);
+        for (ULONG i = 0; i < frames; ++i)
+            samples[2 * i] = samples[2 * i + 1] = static_cast<SHORT>(std::lround(6000 * std::sin(2 * M_PI * 1000.0 * i / kRate)));
+        ASSERT_TRUE(NtSimStartThread("pcm client", Run, this));
+        KeWaitForSingleObject(&started, Executive, KernelMode, FALSE, nullptr);
+    }
+    void Wait() { KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr); }
+};
+
+class PassThroughTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NtSimReset();
+        DbgLogSetEcho(getenv("KX_ECHO") != nullptr);
+        kx::nt::PnpReset();
+        kx::nt::DeviceInterfaceReset();
+        kx::nt::RegistryReset();
+        auto fixture = headset::SpdifOutputDevice();
+        m_bus = std::make_unique<kxusb::VirtualUsbBus>();
+        ASSERT_EQ(m_bus->Initialize(), STATUS_SUCCESS);
+        m_headset = std::make_unique<headset::Headset>(fixture.descriptors, fixture.settings);
+        ASSERT_TRUE(m_headset->Model().issues.empty()) << m_headset->Model().issues.front();
+        m_wire = kx::test::ProcessTempPath("kx-passthrough-wire.wav").string();
+        m_headset->SetRecordPath(kPlaybackInterface, m_wire);
+        ASSERT_EQ(m_bus->Connect(m_headset.get(), &m_port), STATUS_SUCCESS);
+        ASSERT_EQ(kx::nt::PnpLoadDriver(DriverEntry, u"KELVANEX", &m_driver), STATUS_SUCCESS);
+        kx::nt::PnpDeviceDescription description;
+        description.instanceId = u"USB\\VID_3A11&PID_4001\\0001";
+        description.hardwareId = u"USB\\VID_3A11&PID_4001";
+        description.description = u"USB digital output";
+        ASSERT_EQ(m_port->Plug(m_driver, description, &m_device), STATUS_SUCCESS);
+        ASSERT_EQ(m_filter.Open(kFilterName), STATUS_SUCCESS);
+    }
+    void TearDown() override
+    {
+        m_filter.Close();
+        if (m_device && kx::nt::PnpGetState(m_device) == kx::nt::PnpState::Started) {
+            EXPECT_EQ(kx::nt::PnpQueryRemove(m_device, false), STATUS_SUCCESS);
+        }
+        EXPECT_EQ(kx::nt::PnpUnloadDriver(m_driver), STATUS_SUCCESS);  // fails on any leak
+        m_bus.reset();
+        m_headset.reset();
+        kx::nt::PnpReset();
+        kx::nt::RegistryReset();
+        std::filesystem::remove(m_wire);
+    }
+    static void Sleep(ULONG ms)
+    {
+        LARGE_INTEGER interval;
+        interval.QuadPart = -static_cast<LONGLONG>(ms) * 10000;
+        KeDelayExecutionThread(KernelMode, FALSE, &interval);
+    }
+    // Pin 2 in the format the filter's intersection gives for AC-3.
+    NTSTATUS OpenPassThrough(kx::ksclient::KsPin* pin)
+    {
+        KSDATARANGE_AUDIO wanted = kx::ksclient::RangeFor(kRate, 2, 16, KSDATAFORMAT_SUBTYPE_IEC61937_DOLBY_DIGITAL);
+        std::vector<BYTE> format;
+        NTSTATUS status = m_filter.Intersect(kPassThroughPin, &wanted.DataRange, &format);
+        if (!NT_SUCCESS(status))
+            return status;
+        return m_filter.CreatePin(kPassThroughPin, reinterpret_cast<const KSDATAFORMAT*>(format.data()), pin);
+    }
+    std::vector<BYTE> Wire()
+    {
+        m_headset->FlushRecordings();
+        kx::ksclient::WavData wav;
+        EXPECT_EQ(kx::ksclient::ReadWavFile(m_wire, &wav), STATUS_SUCCESS);
+        EXPECT_EQ(wav.format.Format.nSamplesPerSec, kRate);
+        EXPECT_EQ(wav.format.Format.nBlockAlign, 4);
+        return wav.samples;
+    }
+
+    std::unique_ptr<headset::Headset> m_headset;
+    std::unique_ptr<kxusb::VirtualUsbBus> m_bus;
+    kxusb::UsbPort* m_port = nullptr;
+    PDRIVER_OBJECT m_driver = nullptr;
+    kx::nt::PnpDevice* m_device = nullptr;
+    std::string m_wire;
+    kx::ksclient::KsFilter m_filter;
+};
+
+TEST_F(PassThroughTest, TheDigitalOutputListsThePassThroughPinWithTheCompressedRange)
+{
+    ULONG pins = 0;
+    ASSERT_EQ(m_filter.PinCount(&pins), STATUS_SUCCESS);
+    ASSERT_EQ(pins, 3u);
+    kx::ksclient::PinInfo info;
+    ASSERT_EQ(m_filter.GetPin(kPassThroughPin, &info), STATUS_SUCCESS);
+    EXPECT_EQ(info.dataFlow, KSPIN_DATAFLOW_IN);
+    EXPECT_EQ(info.communication, KSPIN_COMMUNICATION_SINK);
+    EXPECT_EQ(info.instances.PossibleCount, 1u);
+    ASSERT_EQ(info.dataRanges.size(), 1u);
+    ASSERT_GE(info.dataRanges[0].size(), sizeof(KSDATARANGE_AUDIO));
+    KSDATARANGE_AUDIO range;
+    std::memcpy(&range, info.dataRanges[0].data(), sizeof(range));
+    EXPECT_TRUE(IsEqualGUID(range.DataRange.SubFormat, KSDATAFORMAT_SUBTYPE_IEC61937_DOLBY_DIGITAL));
+    EXPECT_EQ(range.MaximumChannels, 2u);
+    EXPECT_EQ(range.MinimumBitsPerSample, 16u);
+    EXPECT_EQ(range.MaximumBitsPerSample, 16u);
+    EXPECT_EQ(range.MinimumSampleFrequency, kRate);
+    EXPECT_EQ(range.MaximumSampleFrequency, kRate);
+    // The streaming pin keeps the PCM range alone.
+    ASSERT_EQ(m_filter.GetPin(0, &info), STATUS_SUCCESS);
+    ASSERT_EQ(info.dataRanges.size(), 1u);
+    std::memcpy(&range, info.dataRanges[0].data(), sizeof(range));
+    EXPECT_TRUE(IsEqualGUID(range.DataRange.SubFormat, KSDATAFORMAT_SUBTYPE_PCM));
+}
+
+TEST_F(PassThroughTest, CompressedBurstsReachTheWireBitExact)
+{
+    kx::ksclient::KsPin pin;
+    ASSERT_EQ(OpenPassThrough(&pin), STATUS_SUCCESS);
+    const std::vector<USHORT> stream = Ac3Bursts(24);  // 0.77 s
+    const SIZE_T bytes = stream.size() * 2;
+    ASSERT_EQ(pin.Render(reinterpret_cast<const BYTE*>(stream.data()), bytes), STATUS_SUCCESS);
+    KSAUDIO_POSITION position = {};
+    ASSERT_EQ(pin.GetPosition(&position), STATUS_SUCCESS);
+    EXPECT_EQ(position.PlayOffset, bytes);  // drained: the wire took it all
+    pin.Close();
+    const headset::SinkCounters sink = m_headset->Sink(kPlaybackInterface);
+    EXPECT_EQ(sink.malformedPackets, 0u);
+    EXPECT_EQ(sink.discontinuities, 0u);
+
+    const std::vector<BYTE> wire = Wire();
+    const size_t start = FindPreamble(wire);
+    ASSERT_NE(start, std::string::npos) << "no burst on the wire of " << wire.size() << " bytes";
+    ASSERT_GE(wire.size(), start * 2 + bytes);
+    size_t firstDifference = 0;
+    while (firstDifference < bytes && wire[start * 2 + firstDifference] == reinterpret_cast<const BYTE*>(stream.data())[firstDifference])
+        ++firstDifference;
+    EXPECT_EQ(firstDifference, bytes) << "the wire departs from the stream at byte " << firstDifference;
+}
+
+TEST_F(PassThroughTest, ASecondPassThroughPinIsRefusedUntilTheFirstCloses)
+{
+    kx::ksclient::KsPin first, second;
+    ASSERT_EQ(OpenPassThrough(&first), STATUS_SUCCESS);
+    EXPECT_FALSE(NT_SUCCESS(OpenPassThrough(&second)));
+    EXPECT_FALSE(second.IsOpen());
+    first.Close();
+    EXPECT_EQ(OpenPassThrough(&second), STATUS_SUCCESS);
+}
+
+// The port checks only the header's sub-format against the pin's range: the
+// wave format behind it is what the miniport refuses.
+TEST_F(PassThroughTest, EachPinRefusesTheOthersKindOfFormat)
+{
+    const KSDATAFORMAT_WAVEFORMATEX ac3 = Ac3Format();
+    KSDATAFORMAT_WAVEFORMATEX pcmUnderAc3Header = ks::MakeWaveFormat(kRate, 2, 16, 16);
+    pcmUnderAc3Header.DataFormat.SubFormat = KSDATAFORMAT_SUBTYPE_IEC61937_DOLBY_DIGITAL;
+    KSDATAFORMAT_WAVEFORMATEX plainPcmUnderAc3Header = pcmUnderAc3Header;
+    plainPcmUnderAc3Header.DataFormat.FormatSize = kDataFormatWaveFormatExSize;
+    plainPcmUnderAc3Header.WaveFormatExt.Format = {WAVE_FORMAT_PCM, 2, kRate, kRate * 4, 4, 16, 0};
+    KSDATAFORMAT_WAVEFORMATEX ac3UnderPcmHeader = ac3;
+    ac3UnderPcmHeader.DataFormat.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
+    const KSDATAFORMAT_WAVEFORMATEX pcm = ks::MakeWaveFormat(kRate, 2, 16, 16);
+    struct Case {
+        const char* what;
+        ULONG pin;
+        const KSDATAFORMAT_WAVEFORMATEX* format;
+        NTSTATUS expected;
+    } cases[] = {
+        {"PCM range asked of pin 2", kPassThroughPin, &pcm, STATUS_NO_MATCH},
+        {"extensible PCM behind an AC-3 header on pin 2", kPassThroughPin, &pcmUnderAc3Header, STATUS_NO_MATCH},
+        {"plain PCM behind an AC-3 header on pin 2", kPassThroughPin, &plainPcmUnderAc3Header, STATUS_NO_MATCH},
+        {"AC-3 behind a PCM header on pin 0", 0, &ac3UnderPcmHeader, STATUS_NO_MATCH},
+    };
+    for (const Case& c : cases) {
+        kx::ksclient::KsPin pin;
+        EXPECT_EQ(m_filter.CreatePin(c.pin, &c.format->DataFormat, &pin), c.expected) << c.what;
+        EXPECT_FALSE(pin.IsOpen()) << c.what;
+    }
+    // None of them left the pass-through taken.
+    kx::ksclient::KsPin pin;
+    EXPECT_EQ(OpenPassThrough(&pin), STATUS_SUCCESS);
+}
+
+TEST_F(PassThroughTest, PcmWaitsWhileThePassThroughRunsAndPlaysAgainOnceItCloses)
+{
+    PcmClient pcm;
+    pcm.Start(kRate * 3 / 2);  // 1.5 s of 1 kHz
+    ASSERT_EQ(pcm.open, STATUS_SUCCESS);
+    Sleep(300);  // the sine is on the wire
+    const std::vector<USHORT> stream = Ac3Bursts(12);
+    const SIZE_T bytes = stream.size() * 2;
+    {
+        kx::ksclient::KsPin pin;
+        ASSERT_EQ(OpenPassThrough(&pin), STATUS_SUCCESS);
+        ASSERT_EQ(pin.Render(reinterpret_cast<const BYTE*>(stream.data()), bytes), STATUS_SUCCESS);
+    }
+    pcm.Wait();
+    EXPECT_EQ(pcm.rendered, STATUS_SUCCESS);
+    Sleep(100);
+
+    const std::vector<BYTE> wire = Wire();
+    const size_t start = FindPreamble(wire);
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_GE(wire.size(), start * 2 + bytes);
+    // The bursts went out whole: nothing of the mix in them.
+    EXPECT_EQ(std::memcmp(wire.data() + start * 2, stream.data(), bytes), 0);
+    const size_t burstFrame = start / 2;
+    const size_t afterFrame = burstFrame + bytes / 4;
+    const size_t wireFrames = wire.size() / 4;
+    // The sine before the pass-through, and again after it.
+    EXPECT_GT(LeftToneLevel(wire, burstFrame > kRate / 5 ? burstFrame - kRate / 5 : 0, burstFrame, 1000.0), 4000.0);
+    ASSERT_GT(wireFrames, afterFrame + kRate / 5);
+    const size_t resumed = afterFrame + kRate / 10;  // past the zeros the pass-through left
+    EXPECT_GT(LeftToneLevel(wire, resumed, resumed + kRate / 10, 1000.0), 4000.0);
+}
+
+}  // namespace
