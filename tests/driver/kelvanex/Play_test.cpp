@@ -146,6 +146,11 @@ struct Client {
     static VOID Run(PVOID context)
     {
         auto* self = static_cast<Client*>(context);
+        Play(self);  // the filter and pin are closed before the waiter wakes
+        KeSetEvent(&self->done, 0, FALSE);
+    }
+    static VOID Play(Client* self)
+    {
         kx::ksclient::KsFilter filter;
         self->open = filter.Open(u"HPOut00Wave");
         if (NT_SUCCESS(self->open)) {
@@ -161,7 +166,6 @@ struct Client {
                 self->rendered = pin.Render(reinterpret_cast<const BYTE*>(self->samples.data()),
                                             self->samples.size() * 2);
         }
-        KeSetEvent(&self->done, 0, FALSE);
     }
     void Start(double frequency, double amplitude, ULONG frames)
     {
