@@ -2,9 +2,13 @@
 // fixture: its compressed range, IEC 61937 AC-3 bursts reaching the wire
 // bit-exact, the refusals (a second pass-through pin, PCM on pin 2, a
 // bitstream on pin 0) and the PCM path that waits while the pass-through
-// runs and plays again once it has gone.
+// runs and plays again once it has gone. Over a stream in miniature: the
+// miniport's one-stream rule and open flag, and the position's clock.
 #include "TempPath.h"
 #include "KelvanexDriver.h"
+#include "KernelLibWaveCyclic.h"
+#include "MiniportWaveStreamPassThrough.h"
+#include "support/WaveFakes.h"
 
 #include "headset/Fixtures.h"
 #include "headset/Headset.h"
@@ -321,6 +325,165 @@ TEST_F(PassThroughTest, PcmWaitsWhileThePassThroughRunsAndPlaysAgainOnceItCloses
     ASSERT_GT(wireFrames, afterFrame + kRate / 5);
     const size_t resumed = afterFrame + kRate / 10;  // past the zeros the pass-through left
     EXPECT_GT(LeftToneLevel(wire, resumed, resumed + kRate / 10, 1000.0), 4000.0);
+}
+
+// The miniport and its pass-through stream over a fake USB stream.
+class PassThroughStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NtSimReset();
+        m_world.stream.endpointType = kWavePassThroughEndpointType;
+        m_world.stream.usbStream = &m_usb;
+        WAVEFORMATEXTENSIBLE ac3 = kx::wave::test::Pcm(2, 44100, 16);
+        ac3.SubFormat = KSDATAFORMAT_SUBTYPE_IEC61937_DOLBY_DIGITAL;
+        m_world.stream.formats = {kx::wave::test::Pcm(2, 44100, 16), ac3};
+        ASSERT_EQ(m_world.Start(), STATUS_SUCCESS);
+        m_ac3 = ks::MakeWaveFormat(44100, 2, 16, 16, KSDATAFORMAT_SUBTYPE_IEC61937_DOLBY_DIGITAL);
+    }
+    void TearDown() override
+    {
+        Close(&m_opened);
+        m_world.Stop();
+    }
+    struct Opened {
+        PMINIPORTWAVECYCLICSTREAM stream = nullptr;
+        PDMACHANNEL dma = nullptr;
+        PSERVICEGROUP group = nullptr;
+    };
+    NTSTATUS Open(const KSDATAFORMAT_WAVEFORMATEX& format, Opened* opened)
+    {
+        auto* data = const_cast<KSDATAFORMAT*>(&format.DataFormat);
+        return m_world.miniport->NewStream(&opened->stream, nullptr, NonPagedPool, kWavePassThroughPin, FALSE, data,
+                                           &opened->dma, &opened->group);
+    }
+    static void Close(Opened* opened)
+    {
+        if (opened->stream)
+            opened->stream->Release();
+        if (opened->dma)
+            opened->dma->Release();
+        if (opened->group)
+            opened->group->Release();
+        *opened = {};
+    }
+    static void Sleep(ULONG ms)
+    {
+        LARGE_INTEGER interval;
+        interval.QuadPart = -static_cast<LONGLONG>(ms) * 10000;
+        KeDelayExecutionThread(KernelMode, FALSE, &interval);
+    }
+    // The wire takes `bytes` in transfers of at most 4 ms.
+    void Consume(ULONG bytes)
+    {
+        for (ULONG taken = 0; taken < bytes;) {
+            const ULONG n = std::min<ULONG>(bytes - taken, 176 * 4 * 4);
+            ASSERT_EQ(m_usb.RequestData(n).size(), n);
+            taken += n;
+        }
+    }
+    ULONG Position()
+    {
+        ULONG position = 0;
+        EXPECT_EQ(m_opened.stream->GetPosition(&position), STATUS_SUCCESS);
+        return position;
+    }
+    CKernelLibWaveCyclic* Miniport() { return m_world.Object(); }
+
+    kx::wave::test::FakeUsbStream m_usb;
+    kx::wave::test::WaveWorld m_world;
+    KSDATAFORMAT_WAVEFORMATEX m_ac3 = {};
+    Opened m_opened;
+};
+
+TEST_F(PassThroughStreamTest, OnlyOneStreamAtATimeAndTheOpenFlagFollowsIt)
+{
+    ASSERT_EQ(Open(m_ac3, &m_opened), STATUS_SUCCESS);
+    EXPECT_TRUE(Miniport()->IsPassThroughOpen());
+    EXPECT_EQ(Miniport()->OpenStreamCount(), 1);
+    EXPECT_EQ(m_opened.group, Miniport()->PassThroughServiceGroup());
+    EXPECT_EQ(m_usb.RegisteredCount(), 1u);
+    EXPECT_EQ(m_usb.clients[0].kind, static_cast<ULONG>(StreamClientWaveStream));
+    EXPECT_TRUE(IsEqualGUID(m_usb.clients[0].format.SubFormat, KSDATAFORMAT_SUBTYPE_IEC61937_DOLBY_DIGITAL));
+
+    Opened second;
+    EXPECT_EQ(Open(m_ac3, &second), STATUS_INSUFFICIENT_RESOURCES);
+    EXPECT_EQ(second.stream, nullptr);
+    EXPECT_EQ(m_usb.RegisteredCount(), 1u);
+
+    Close(&m_opened);
+    EXPECT_FALSE(Miniport()->IsPassThroughOpen());
+    EXPECT_EQ(Miniport()->OpenStreamCount(), 0);
+    EXPECT_EQ(m_usb.RegisteredCount(), 0u);
+    EXPECT_EQ(Open(m_ac3, &m_opened), STATUS_SUCCESS);
+}
+
+TEST_F(PassThroughStreamTest, APcmFormatOpensNothing)
+{
+    const KSDATAFORMAT_WAVEFORMATEX pcm = ks::MakeWaveFormat(44100, 2, 16, 16);
+    EXPECT_EQ(Open(pcm, &m_opened), STATUS_NO_MATCH);
+    EXPECT_EQ(m_opened.stream, nullptr);
+    EXPECT_FALSE(Miniport()->IsPassThroughOpen());
+    EXPECT_EQ(Miniport()->OpenStreamCount(), 0);
+    EXPECT_EQ(m_usb.RegisteredCount(), 0u);
+}
+
+TEST_F(PassThroughStreamTest, TheWireGetsTheBufferAsTheClientWroteIt)
+{
+    ASSERT_EQ(Open(m_ac3, &m_opened), STATUS_SUCCESS);
+    const ULONG size = m_opened.dma->BufferSize();
+    ASSERT_EQ(size, 176400u / 20);
+    std::vector<BYTE> pattern(size);
+    for (ULONG i = 0; i < size; ++i)
+        pattern[i] = static_cast<BYTE>(i * 31 + 7);
+    m_opened.dma->CopyTo(m_opened.dma->SystemAddress(), pattern.data(), size);
+    ASSERT_EQ(m_opened.stream->SetState(KSSTATE_RUN), STATUS_SUCCESS);
+    // Transfers of whole frames that wrap at the buffer's end; a request
+    // that ends in a part frame gets zeros there.
+    std::vector<BYTE> wire;
+    for (ULONG n : {size - 400, 800u, 402u}) {
+        const std::vector<BYTE> piece = m_usb.RequestData(n);
+        wire.insert(wire.end(), piece.begin(), piece.end());
+    }
+    std::vector<BYTE> expected(pattern.begin(), pattern.end() - 400);
+    expected.insert(expected.end(), pattern.end() - 400, pattern.end());
+    expected.insert(expected.end(), pattern.begin(), pattern.begin() + 400);
+    expected.insert(expected.end(), pattern.begin() + 400, pattern.begin() + 800);
+    expected.insert(expected.end(), {0, 0});
+    EXPECT_EQ(wire, expected);
+    // Paused, the stream's client is released: the wire asks it nothing.
+    ASSERT_EQ(m_opened.stream->SetState(KSSTATE_PAUSE), STATUS_SUCCESS);
+    EXPECT_FALSE(m_usb.clients[0].acquired);
+    EXPECT_TRUE(m_usb.RequestData(8).empty());
+}
+
+// 44.1 kHz frames: 176.4 bytes a millisecond. The clock's fraction carries
+// over from read to read, so a second read a millisecond at a time ends on
+// the exact byte; and it never runs ahead of what the wire took.
+TEST_F(PassThroughStreamTest, ThePositionKeepsTheExactRateAndWaitsForTheWire)
+{
+    ASSERT_EQ(Open(m_ac3, &m_opened), STATUS_SUCCESS);
+    const ULONG size = m_opened.dma->BufferSize();
+    ASSERT_EQ(m_opened.stream->SetState(KSSTATE_RUN), STATUS_SUCCESS);
+    Consume(1000);
+    Sleep(100);
+    EXPECT_EQ(Position(), 1000u);  // the clock waits for the wire
+    Consume(176400 + 2000);
+    ULONGLONG played = 0;
+    ULONG last = Position();
+    for (int ms = 0; ms < 1000; ++ms) {
+        Sleep(1);
+        const ULONG now = Position();
+        EXPECT_EQ(now % 4, 0u);
+        played += now >= last ? now - last : size - last + now;
+        last = now;
+    }
+    EXPECT_EQ(played, 176400u);
+    // Once the wire is passed the position holds there.
+    Sleep(100);
+    const ULONG held = Position();
+    played += held >= last ? held - last : size - last + held;
+    EXPECT_EQ(1000 + played, 1000u + 176400u + 2000u);
 }
 
 }  // namespace

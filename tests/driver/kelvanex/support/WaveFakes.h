@@ -8,6 +8,7 @@
 #include "EffectProperty.h"
 #include "KernelLibWaveCyclic.h"
 #include "StreamEngineInterface.h"
+#include "UsbStreamInterface.h"
 #include "Voice.h"
 
 #include <cstring>
@@ -31,10 +32,149 @@ inline WAVEFORMATEXTENSIBLE Pcm(WORD channels, DWORD rate, WORD bits)
     return w;
 }
 
+// The client side of a USB stream: clients register, acquire, start and
+// stop; RequestData asks the running client for a transfer's bytes as the
+// stream's send step does (notification code 3).
+class FakeUsbStream : public IUSBStream {
+public:
+    struct Client {
+        ULONG kind = 0;
+        WAVEFORMATEXTENSIBLE format = {};
+        ULONG period = 0;
+        ULONG value = 0;
+        PCALLBACK_FUNCTION callback = nullptr;
+        PVOID context = nullptr;
+        bool registered = false;
+        bool acquired = false;
+        bool running = false;
+    };
+    static constexpr ULONG kMaxClients = 4;
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** object) override
+    {
+        if (IsEqualGUID(iid, IID_IUSBStream) || IsEqualGUID(iid, IID_IUnknown)) {
+            *object = static_cast<IUSBStream*>(this);
+            AddRef();
+            return STATUS_SUCCESS;
+        }
+        *object = nullptr;
+        return STATUS_INVALID_PARAMETER;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+    STDMETHODIMP_(ULONG) Release() override { return --refs; }
+    STDMETHODIMP RegisterClient(ULONG kind, const WAVEFORMATEXTENSIBLE* format, ULONG period, ULONG value,
+                                PCALLBACK_FUNCTION callback, PVOID context, PSTREAMCLIENT* client) override
+    {
+        for (Client& c : clients) {
+            if (c.registered)
+                continue;
+            c = {kind, *format, period, value, callback, context, true, false, false};
+            *client = reinterpret_cast<PSTREAMCLIENT>(&c);
+            return STATUS_SUCCESS;
+        }
+        return STATUS_INSUFFICIENT_RESOURCES;
+    }
+    STDMETHODIMP UnregisterClient(PSTREAMCLIENT client) override
+    {
+        Client* c = Find(client);
+        if (!c)
+            return STATUS_UNSUCCESSFUL;
+        *c = {};
+        return STATUS_SUCCESS;
+    }
+    STDMETHODIMP StartClient(PSTREAMCLIENT client, ULONG, ULONG* flags) override
+    {
+        Client* c = Find(client);
+        if (!c || !c->acquired)
+            return STATUS_INVALID_PARAMETER;
+        if (flags)
+            *flags = 0;
+        c->running = true;
+        return STATUS_SUCCESS;
+    }
+    STDMETHODIMP StopClient(PSTREAMCLIENT client) override
+    {
+        if (Client* c = Find(client))
+            c->running = false;
+        return STATUS_SUCCESS;
+    }
+    STDMETHODIMP AcquireClient(PSTREAMCLIENT client, ULONG*, ULONG*) override
+    {
+        Client* c = Find(client);
+        if (!c)
+            return STATUS_INVALID_PARAMETER;
+        c->acquired = true;
+        return STATUS_SUCCESS;
+    }
+    STDMETHODIMP ReleaseClient(PSTREAMCLIENT client) override
+    {
+        Client* c = Find(client);
+        if (!c || !c->acquired)
+            return STATUS_INVALID_PARAMETER;
+        c->acquired = false;
+        c->running = false;
+        return STATUS_SUCCESS;
+    }
+    STDMETHODIMP SelectAlternateSetting(UCHAR) override { return STATUS_NOT_SUPPORTED; }
+    STDMETHODIMP FreeTransferSlots() override { return STATUS_NOT_SUPPORTED; }
+    STDMETHODIMP AbortPipe() override { return STATUS_NOT_SUPPORTED; }
+    STDMETHODIMP RecoverFromError() override { return STATUS_NOT_SUPPORTED; }
+    STDMETHODIMP SelectZeroBandwidth() override { return STATUS_NOT_SUPPORTED; }
+    STDMETHODIMP Restart() override { return STATUS_NOT_SUPPORTED; }
+    STDMETHODIMP SendStreamUrb() override { return STATUS_NOT_SUPPORTED; }
+    STDMETHODIMP CompleteTransfer(PDEVICE_OBJECT, PIRP, PVOID) override { return STATUS_NOT_SUPPORTED; }
+    STDMETHODIMP_(VOID) CyclicControlThread() override {}
+    STDMETHODIMP Open(const WAVEFORMATEXTENSIBLE*, ULONG*) override { return STATUS_NOT_SUPPORTED; }
+    STDMETHODIMP Close() override { return STATUS_NOT_SUPPORTED; }
+    STDMETHODIMP Start(ULONG) override { return STATUS_NOT_SUPPORTED; }
+    STDMETHODIMP Stop() override { return STATUS_NOT_SUPPORTED; }
+    STDMETHODIMP_(BOOLEAN) IsUsbStream() override { return TRUE; }
+
+    ULONG RegisteredCount() const
+    {
+        ULONG n = 0;
+        for (const Client& c : clients)
+            n += c.registered ? 1 : 0;
+        return n;
+    }
+    // The first running client fills `bytes` (at DISPATCH_LEVEL, as the
+    // send step runs); empty when none runs.
+    std::vector<BYTE> RequestData(ULONG bytes)
+    {
+        for (Client& c : clients) {
+            if (!c.running)
+                continue;
+            std::vector<BYTE> data(bytes, 0xEE);
+            StreamNotification note = {&c, StreamNotifyRenderData, data.data(), bytes};
+            KIRQL irql;
+            KeRaiseIrql(DISPATCH_LEVEL, &irql);
+            c.callback(c.context, &note, nullptr);
+            KeLowerIrql(irql);
+            return data;
+        }
+        return {};
+    }
+
+    ULONG refs = 0;
+    Client clients[kMaxClients];
+
+private:
+    Client* Find(PSTREAMCLIENT client)
+    {
+        for (Client& c : clients)
+            if (c.registered && reinterpret_cast<PSTREAMCLIENT>(&c) == client)
+                return &c;
+        return nullptr;
+    }
+};
+
 class FakeStream : public IStreamEngine {
 public:
-    STDMETHODIMP QueryInterface(REFIID, void** object) override
+    // Answers IID_IUSBStream with `usbStream` when one is set.
+    STDMETHODIMP QueryInterface(REFIID iid, void** object) override
     {
+        if (usbStream && IsEqualGUID(iid, IID_IUSBStream))
+            return usbStream->QueryInterface(iid, object);
         *object = nullptr;
         return STATUS_INVALID_PARAMETER;
     }
@@ -80,6 +220,7 @@ public:
     ULONG direction = StreamRender;
     ULONG endpointType = 0;
     std::vector<WAVEFORMATEXTENSIBLE> formats;
+    FakeUsbStream* usbStream = nullptr;
 };
 
 class FakeAudioHal : public IAudioHal {
