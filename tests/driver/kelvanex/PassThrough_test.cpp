@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -125,16 +126,16 @@ struct PcmClient {
     void Wait() { KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr); }
 };
 
-class PassThroughTest : public ::testing::Test {
+// Boots the driver on a headset built from `fixture`.
+class BootedDeviceTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void Boot(const headset::Fixture& fixture)
     {
         NtSimReset();
         DbgLogSetEcho(getenv("KX_ECHO") != nullptr);
         kx::nt::PnpReset();
         kx::nt::DeviceInterfaceReset();
         kx::nt::RegistryReset();
-        auto fixture = headset::SpdifOutputDevice();
         m_bus = std::make_unique<kxusb::VirtualUsbBus>();
         ASSERT_EQ(m_bus->Initialize(), STATUS_SUCCESS);
         m_headset = std::make_unique<headset::Headset>(fixture.descriptors, fixture.settings);
@@ -148,11 +149,12 @@ protected:
         description.hardwareId = u"USB\\VID_3A11&PID_4001";
         description.description = u"USB digital output";
         ASSERT_EQ(m_port->Plug(m_driver, description, &m_device), STATUS_SUCCESS);
-        ASSERT_EQ(m_filter.Open(kFilterName), STATUS_SUCCESS);
     }
     void TearDown() override
     {
         m_filter.Close();
+        if (!m_driver)
+            return;
         if (m_device && kx::nt::PnpGetState(m_device) == kx::nt::PnpState::Started) {
             EXPECT_EQ(kx::nt::PnpQueryRemove(m_device, false), STATUS_SUCCESS);
         }
@@ -162,6 +164,23 @@ protected:
         kx::nt::PnpReset();
         kx::nt::RegistryReset();
         std::filesystem::remove(m_wire);
+    }
+
+    std::unique_ptr<headset::Headset> m_headset;
+    std::unique_ptr<kxusb::VirtualUsbBus> m_bus;
+    kxusb::UsbPort* m_port = nullptr;
+    PDRIVER_OBJECT m_driver = nullptr;
+    kx::nt::PnpDevice* m_device = nullptr;
+    std::string m_wire;
+    kx::ksclient::KsFilter m_filter;
+};
+
+class PassThroughTest : public BootedDeviceTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(Boot(headset::SpdifOutputDevice()));
+        ASSERT_EQ(m_filter.Open(kFilterName), STATUS_SUCCESS);
     }
     static void Sleep(ULONG ms)
     {
@@ -188,14 +207,6 @@ protected:
         EXPECT_EQ(wav.format.Format.nBlockAlign, 4);
         return wav.samples;
     }
-
-    std::unique_ptr<headset::Headset> m_headset;
-    std::unique_ptr<kxusb::VirtualUsbBus> m_bus;
-    kxusb::UsbPort* m_port = nullptr;
-    PDRIVER_OBJECT m_driver = nullptr;
-    kx::nt::PnpDevice* m_device = nullptr;
-    std::string m_wire;
-    kx::ksclient::KsFilter m_filter;
 };
 
 TEST_F(PassThroughTest, TheDigitalOutputListsThePassThroughPinWithTheCompressedRange)
@@ -326,6 +337,64 @@ TEST_F(PassThroughTest, PcmWaitsWhileThePassThroughRunsAndPlaysAgainOnceItCloses
     const size_t resumed = afterFrame + kRate / 10;  // past the zeros the pass-through left
     EXPECT_GT(LeftToneLevel(wire, resumed, resumed + kRate / 10, 1000.0), 4000.0);
 }
+
+// The digital output with one descriptor changed: which streaming settings
+// the driver takes. `pins` 0: no wave filter for the output at all.
+struct DescriptorVariant {
+    const char* name;
+    std::vector<UCHAR> find;
+    std::vector<UCHAR> replace;
+    ULONG pins;
+};
+
+// Class-specific AS descriptors of the fixture: AS_GENERAL (terminal 1,
+// delay 1, tag) and the format descriptor (type, channels, subframe, bits,
+// one rate).
+const std::vector<UCHAR> kAc3General = {7, 0x24, 1, 1, 1, 0x01, 0x20};
+const std::vector<UCHAR> kPcmGeneral = {7, 0x24, 1, 1, 1, 0x01, 0x00};
+const std::vector<UCHAR> kAc3Format = {11, 0x24, 2, 3, 2, 2, 16, 1};
+const std::vector<UCHAR> kPcmFormat = {11, 0x24, 2, 1, 2, 2, 16, 1};
+
+const DescriptorVariant kVariants[] = {
+    {"as_shipped", kAc3General, kAc3General, 3},
+    // An IEC 61937 MPEG-1 layer 1 tag: not a burst the pin offers.
+    {"mpeg_bursts", kAc3General, {7, 0x24, 1, 1, 1, 0x02, 0x20}, 2},
+    {"type_iii_with_pcm_tag", kAc3General, kPcmGeneral, 2},
+    {"ac3_in_24_bit_subframes", kAc3Format, {11, 0x24, 2, 3, 2, 3, 24, 1}, 2},
+    // Both settings compressed: a wave filter plays PCM, so none.
+    {"no_pcm_setting", kPcmFormat, kAc3Format, 0},
+};
+
+class DescriptorVariantTest : public BootedDeviceTest, public ::testing::WithParamInterface<DescriptorVariant> {};
+
+TEST_P(DescriptorVariantTest, TheOutputOffersTheCompressedPinOnlyForAc3Bursts)
+{
+    const DescriptorVariant& v = GetParam();
+    headset::Fixture fixture = headset::SpdifOutputDevice();
+    auto& c = fixture.descriptors.configuration;
+    auto at = std::search(c.begin(), c.end(), v.find.begin(), v.find.end());
+    ASSERT_NE(at, c.end());
+    std::copy(v.replace.begin(), v.replace.end(), at);
+    if (v.pins == 0) {
+        // The other setting's AS_GENERAL names the AC-3 tag too.
+        auto general = std::search(c.begin(), c.end(), kPcmGeneral.begin(), kPcmGeneral.end());
+        ASSERT_NE(general, c.end());
+        std::copy(kAc3General.begin(), kAc3General.end(), general);
+    }
+    ASSERT_NO_FATAL_FAILURE(Boot(fixture));
+    const NTSTATUS open = m_filter.Open(kFilterName);
+    if (v.pins == 0) {
+        EXPECT_FALSE(NT_SUCCESS(open));
+        return;
+    }
+    ASSERT_EQ(open, STATUS_SUCCESS);
+    ULONG pins = 0;
+    ASSERT_EQ(m_filter.PinCount(&pins), STATUS_SUCCESS);
+    EXPECT_EQ(pins, v.pins);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, DescriptorVariantTest, ::testing::ValuesIn(kVariants),
+                         [](const ::testing::TestParamInfo<DescriptorVariant>& info) { return info.param.name; });
 
 // The miniport and its pass-through stream over a fake USB stream.
 class PassThroughStreamTest : public ::testing::Test {
