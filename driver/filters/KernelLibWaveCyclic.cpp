@@ -558,9 +558,19 @@ NTSTATUS CKernelLibWaveCyclic::NewPassThroughStream(PMINIPORTWAVECYCLICSTREAM* s
         (*dmaChannel)->AddRef();
         *serviceGroup = m_PassThroughServiceGroup;
         m_PassThroughServiceGroup->AddRef();
+        CKernelMutexLock lock(m_PassThroughMutex);
+        m_PassThroughStream = passThrough;
+        passThrough->PowerChange(m_PowerState);
     }
     passThrough->Release();
     return status;
+}
+
+VOID CKernelLibWaveCyclic::PassThroughGone(CMiniportWaveStreamPassThrough* stream)
+{
+    CKernelMutexLock lock(m_PassThroughMutex);
+    if (m_PassThroughStream == stream)
+        m_PassThroughStream = nullptr;
 }
 
 NTSTATUS CKernelLibWaveCyclic::OpenRenderStream()
@@ -642,6 +652,11 @@ void CKernelLibWaveCyclic::PowerChangeNotify(POWER_STATE powerState)
         return;
     if (m_PhysRender)
         m_PhysRender->PowerChange(kPhysRenderPowerDeviceState, state);
+    {
+        CKernelMutexLock lock(m_PassThroughMutex);
+        if (m_PassThroughStream)
+            m_PassThroughStream->PowerChange(state);
+    }
     CapturePowerChange(state);
     m_PowerState = state;
 }

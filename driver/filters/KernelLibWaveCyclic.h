@@ -35,6 +35,7 @@
 
 class CWaveHost;
 class CPhysRender;
+class CMiniportWaveStreamPassThrough;
 
 // Subdevice names: 49 characters and a terminator.
 inline constexpr ULONG kWaveNameChars = 51;
@@ -100,6 +101,8 @@ public:
     // The pass-through stream's service group (S/PDIF render filters), or null.
     PSERVICEGROUP PassThroughServiceGroup() const { return m_PassThroughServiceGroup; }
     BOOLEAN IsPassThroughOpen() const { return __atomic_load_n(&m_PassThroughStreamOpen, __ATOMIC_ACQUIRE) != 0; }
+    // The pass-through stream's destructor: power notices stop reaching it.
+    VOID PassThroughGone(CMiniportWaveStreamPassThrough* stream);
     CWaveHost* Host() const { return m_Host; }
     CPhysRender* PhysicalRender() const { return m_PhysRender; }
     ULONG StreamIndex() const { return m_StreamIndex; }
@@ -195,6 +198,10 @@ private:
     ULONG m_EndpointType = 0;
     ULONG m_CaptureStreamOpen = 0;
     ULONG m_PassThroughStreamOpen = 0;  // set by the pass-through stream, cleared when it goes
+    // The open pass-through stream (not referenced: it references this
+    // miniport) that power notices reach, under its mutex.
+    CMiniportWaveStreamPassThrough* m_PassThroughStream = nullptr;
+    CKernelMutex m_PassThroughMutex;
     ULONG m_PowerState = 1;
     KEVENT m_NoStreamOpen;
     LONG volatile m_OpenStreams = 0;

@@ -32,7 +32,9 @@ CMiniportWaveStreamPassThrough::CMiniportWaveStreamPassThrough(PUNKNOWN outerUnk
 
 CMiniportWaveStreamPassThrough::~CMiniportWaveStreamPassThrough()
 {
-    // Once the client is gone the USB stream asks for no more data.
+    // No power notice reaches this stream from here on; once the client is
+    // gone the USB stream asks for no more data.
+    m_Miniport->PassThroughGone(this);
     StopClient();
     Unregister();
     FreeBuffer();
@@ -221,7 +223,7 @@ NTSTATUS CMiniportWaveStreamPassThrough::SetState(KSSTATE state)
         m_Running = TRUE;
         m_LastStamp = KeQueryPerformanceCounter(nullptr).QuadPart;
         KeReleaseSpinLock(&m_Lock, irql);
-        const NTSTATUS status = StartClient();
+        const NTSTATUS status = m_PoweredDown ? STATUS_SUCCESS : StartClient();
         if (!NT_SUCCESS(status)) {
             KeAcquireSpinLock(&m_Lock, &irql);
             m_Running = FALSE;
@@ -241,6 +243,16 @@ NTSTATUS CMiniportWaveStreamPassThrough::SetState(KSSTATE state)
     }
     m_State = state;
     return STATUS_SUCCESS;
+}
+
+VOID CMiniportWaveStreamPassThrough::PowerChange(ULONG deviceState)
+{
+    PAGED_CODE();
+    m_PoweredDown = deviceState != PowerDeviceD0 ? TRUE : FALSE;
+    if (m_PoweredDown)
+        StopClient();
+    else if (m_State == KSSTATE_RUN && !NT_SUCCESS(StartClient()))
+        DbgPrint("CMiniportWaveStreamPassThrough::PowerChange the stream did not take the client back\n");
 }
 
 VOID CMiniportWaveStreamPassThrough::ResetPositionLocked()

@@ -104,6 +104,7 @@ private:
     IUSBStream* m_UsbStream = nullptr;  // referenced while registered
     PSTREAMCLIENT m_Client = nullptr;
     BOOLEAN m_ClientRunning = FALSE;    // acquired and started on the USB stream
+    BOOLEAN m_PoweredDown = FALSE;      // the device is outside D0
     BOOLEAN m_Opened = FALSE;           // counted in the miniport's open streams
     KSSTATE m_State = KSSTATE_STOP;
     WAVEFORMATEXTENSIBLE m_Format = {};

@@ -100,17 +100,20 @@ struct PcmClient {
     static VOID Run(PVOID context)
     {
         auto* self = static_cast<PcmClient*>(context);
-        kx::ksclient::KsFilter filter;
-        self->open = filter.Open(kFilterName);
-        kx::ksclient::KsPin pin;
-        if (NT_SUCCESS(self->open)) {
-            KSDATAFORMAT_WAVEFORMATEX format = ks::MakeWaveFormat(kRate, 2, 16, 16);
-            self->open = filter.CreatePin(0, &format.DataFormat, &pin);
+        {
+            // Pin and filter close before the client says it is done.
+            kx::ksclient::KsFilter filter;
+            self->open = filter.Open(kFilterName);
+            kx::ksclient::KsPin pin;
+            if (NT_SUCCESS(self->open)) {
+                KSDATAFORMAT_WAVEFORMATEX format = ks::MakeWaveFormat(kRate, 2, 16, 16);
+                self->open = filter.CreatePin(0, &format.DataFormat, &pin);
+            }
+            KeSetEvent(&self->started, 0, FALSE);
+            if (NT_SUCCESS(self->open))
+                self->rendered =
+                    pin.Render(reinterpret_cast<const BYTE*>(self->samples.data()), self->samples.size() * 2);
         }
-        KeSetEvent(&self->started, 0, FALSE);
-        if (NT_SUCCESS(self->open))
-            self->rendered =
-                pin.Render(reinterpret_cast<const BYTE*>(self->samples.data()), self->samples.size() * 2);
         KeSetEvent(&self->done, 0, FALSE);
     }
     void Start(ULONG frames)
@@ -174,6 +177,65 @@ protected:
     std::string m_wire;
     kx::ksclient::KsFilter m_filter;
 };
+
+// A client streaming AC-3 bursts into pin 2 on a thread of its own.
+struct BurstClient {
+    std::vector<USHORT> stream;
+    NTSTATUS open = STATUS_UNSUCCESSFUL;
+    NTSTATUS rendered = STATUS_UNSUCCESSFUL;
+    KEVENT started;
+    KEVENT done;
+
+    static VOID Run(PVOID context)
+    {
+        auto* self = static_cast<BurstClient*>(context);
+        {
+            kx::ksclient::KsFilter filter;
+            self->open = filter.Open(kFilterName);
+            kx::ksclient::KsPin pin;
+            if (NT_SUCCESS(self->open)) {
+                KSDATAFORMAT_WAVEFORMATEX format =
+                    ks::MakeWaveFormat(kRate, 2, 16, 16, KSDATAFORMAT_SUBTYPE_IEC61937_DOLBY_DIGITAL);
+                self->open = filter.CreatePin(kPassThroughPin, &format.DataFormat, &pin);
+            }
+            KeSetEvent(&self->started, 0, FALSE);
+            if (NT_SUCCESS(self->open))
+                self->rendered =
+                    pin.Render(reinterpret_cast<const BYTE*>(self->stream.data()), self->stream.size() * 2);
+        }
+        KeSetEvent(&self->done, 0, FALSE);
+    }
+    void Start(ULONG bursts)
+    {
+        KeInitializeEvent(&started, NotificationEvent, FALSE);
+        KeInitializeEvent(&done, NotificationEvent, FALSE);
+        stream = Ac3Bursts(bursts);
+        ASSERT_TRUE(NtSimStartThread("burst client", Run, this));
+        KeWaitForSingleObject(&started, Executive, KernelMode, FALSE, nullptr);
+    }
+    void Wait() { KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr); }
+};
+
+// The bursts of `stream` found whole on the wire, each in order.
+ULONG WholeBursts(const std::vector<BYTE>& wire, const std::vector<USHORT>& stream)
+{
+    const size_t burstBytes = kBurstFrames * 4;
+    const auto* expected = reinterpret_cast<const BYTE*>(stream.data());
+    const size_t bursts = stream.size() * 2 / burstBytes;
+    ULONG whole = 0;
+    size_t next = 0;
+    for (size_t at = 0; at + burstBytes <= wire.size() && next < bursts; at += 4) {
+        for (size_t b = next; b < bursts; ++b) {
+            if (std::memcmp(wire.data() + at, expected + b * burstBytes, burstBytes) == 0) {
+                ++whole;
+                next = b + 1;
+                at += burstBytes - 4;
+                break;
+            }
+        }
+    }
+    return whole;
+}
 
 class PassThroughTest : public BootedDeviceTest {
 protected:
@@ -336,6 +398,24 @@ TEST_F(PassThroughTest, PcmWaitsWhileThePassThroughRunsAndPlaysAgainOnceItCloses
     ASSERT_GT(wireFrames, afterFrame + kRate / 5);
     const size_t resumed = afterFrame + kRate / 10;  // past the zeros the pass-through left
     EXPECT_GT(LeftToneLevel(wire, resumed, resumed + kRate / 10, 1000.0), 4000.0);
+}
+
+TEST_F(PassThroughTest, ThePassThroughIsSilentWhileTheSystemSleepsAndGoesOnAfter)
+{
+    BurstClient client;
+    client.Start(60);  // 1.9 s
+    ASSERT_EQ(client.open, STATUS_SUCCESS);
+    Sleep(300);
+    ASSERT_EQ(kx::nt::PnpSetSystemPower(PowerSystemSleeping3), STATUS_SUCCESS);
+    const ULONGLONG packets = m_port->Counters().packetsSent;
+    Sleep(500);
+    EXPECT_EQ(m_port->Counters().packetsSent, packets) << "packets went out while the system sleeps";
+    ASSERT_EQ(kx::nt::PnpSetSystemPower(PowerSystemWorking), STATUS_SUCCESS);
+    client.Wait();
+    EXPECT_EQ(client.rendered, STATUS_SUCCESS);
+    const std::vector<BYTE> wire = Wire();
+    // A burst the sleep cut may be lost; every other one arrives whole.
+    EXPECT_GE(WholeBursts(wire, client.stream), 58u);
 }
 
 // The digital output with one descriptor changed: which streaming settings
