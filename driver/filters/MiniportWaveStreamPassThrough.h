@@ -79,6 +79,11 @@ public:
     STDMETHODIMP_(void) CopyTo(PVOID destination, PVOID source, ULONG byteCount) override;
     STDMETHODIMP_(void) CopyFrom(PVOID destination, PVOID source, ULONG byteCount) override;
 
+    // The device power state (1 = D0 .. 4 = D3), from the miniport: leaving
+    // D0 releases the wire (the USB stream's transfers come back), D0 takes
+    // it again while the stream runs. A RUN while powered down waits for D0.
+    VOID PowerChange(ULONG deviceState);
+
     PassThroughCounters Counters();
     const WAVEFORMATEXTENSIBLE& Format() const { return m_Format; }
     KSSTATE State() const { return m_State; }

@@ -418,6 +418,18 @@ TEST_F(PassThroughTest, ThePassThroughIsSilentWhileTheSystemSleepsAndGoesOnAfter
     EXPECT_GE(WholeBursts(wire, client.stream), 58u);
 }
 
+TEST_F(PassThroughTest, AnUnplugEndsARunningPassThroughWithAFailure)
+{
+    BurstClient client;
+    client.Start(60);
+    ASSERT_EQ(client.open, STATUS_SUCCESS);
+    Sleep(200);
+    m_filter.Close();
+    ASSERT_EQ(m_port->Unplug(), STATUS_SUCCESS);
+    client.Wait();
+    EXPECT_FALSE(NT_SUCCESS(client.rendered)) << "a stream over a removed device reported success";
+}
+
 // The digital output with one descriptor changed: which streaming settings
 // the driver takes. `pins` 0: no wave filter for the output at all.
 struct DescriptorVariant {
