@@ -251,28 +251,33 @@ NTSTATUS CKernelLibWaveCyclic::PropertyEnvironment(STREAM_FORMAT_REQUEST* reques
 }
 
 // The saved format when the stream offers it, else the first format of the
-// stream with the saved rate, else the stream's format 0.
+// stream with the saved rate, else the stream's first format. The engine
+// mixes into this format: a compressed one (pin 2's) never becomes it.
 NTSTATUS CKernelLibWaveCyclic::RestoreCurrentFormat(WAVEFORMATEXTENSIBLE* format)
 {
     *format = DefaultCurrentFormat();
     WAVEFORMATEXTENSIBLE saved = {};
     if (NT_SUCCESS(AccessIndexedSetting(m_AudioHal->GetDeviceObject(), SettingRead, &saved, sizeof(saved),
                                         u"CurrentFormat", SettingsIndex())) &&
-        NT_SUCCESS(CheckWaveFormat(&saved.Format, sizeof(saved))))
+        NT_SUCCESS(CheckWaveFormat(&saved.Format, sizeof(saved))) && !IsBitstreamFormat(&saved.Format, sizeof(saved)))
         *format = saved;
     WAVEFORMATEXTENSIBLE probe = *format;
     if (NT_SUCCESS(m_Stream->FindFormat(&probe)))
         return STATUS_SUCCESS;
     const ULONG count = m_Stream->GetFormatCount();
-    ULONG chosen = 0;
-    for (ULONG i = 0; i < count; ++i) {
+    ULONG chosen = count;
+    ULONG first = count;
+    for (ULONG i = 0; i < count && chosen == count; ++i) {
         WAVEFORMATEXTENSIBLE candidate = {};
-        if (NT_SUCCESS(m_Stream->GetFormat(i, &candidate)) &&
-            candidate.Format.nSamplesPerSec == format->Format.nSamplesPerSec) {
+        if (!NT_SUCCESS(m_Stream->GetFormat(i, &candidate)) || IsBitstreamFormat(&candidate.Format, sizeof(candidate)))
+            continue;
+        if (first == count)
+            first = i;
+        if (candidate.Format.nSamplesPerSec == format->Format.nSamplesPerSec)
             chosen = i;
-            break;
-        }
     }
+    if (chosen == count)
+        chosen = first == count ? 0 : first;
     return m_Stream->GetFormat(chosen, format);
 }
 

@@ -15,6 +15,11 @@
 //
 //   pin 0 ->[0]..[6 DAC]->[8 SUM]-> pin 1
 //   pin 2 ->[7 SPDIF]------^
+//
+// The sum is one of turns: the wire carries one format, so while pin 2's
+// stream (CMiniportWaveStreamPassThrough, one at a time) runs, its bytes
+// go out untouched and the engine's output waits.
+//
 // Capture filter:
 //
 //   topology filter: streaming output terminal pin -> pin 1 ->[0 ADC]-> pin 0

@@ -618,6 +618,23 @@ TEST_F(PassThroughStreamTest, TheWireGetsTheBufferAsTheClientWroteIt)
     EXPECT_TRUE(m_usb.RequestData(8).empty());
 }
 
+// The engine mixes into the endpoint's current format: with no saved
+// format the stream offers, the first PCM format stands in, never the
+// compressed one listed before it.
+TEST(PassThroughCurrentFormatTest, TheCompressedFormatNeverBecomesTheEnginesFormat)
+{
+    NtSimReset();
+    kx::wave::test::WaveWorld world;
+    WAVEFORMATEXTENSIBLE ac3 = kx::wave::test::Pcm(2, 48000, 16);
+    ac3.SubFormat = KSDATAFORMAT_SUBTYPE_IEC61937_DOLBY_DIGITAL;
+    world.stream.endpointType = kWavePassThroughEndpointType;
+    world.stream.formats = {ac3, kx::wave::test::Pcm(2, 96000, 24), kx::wave::test::Pcm(2, 48000, 16)};
+    ASSERT_EQ(world.Start(), STATUS_SUCCESS);
+    const WAVEFORMATEXTENSIBLE current = world.Object()->CurrentFormat();
+    EXPECT_TRUE(IsEqualGUID(current.SubFormat, KSDATAFORMAT_SUBTYPE_PCM));
+    EXPECT_EQ(current.Format.nSamplesPerSec, 96000u);
+}
+
 // 44.1 kHz frames: 176.4 bytes a millisecond. The clock's fraction carries
 // over from read to read, so a second read a millisecond at a time ends on
 // the exact byte; and it never runs ahead of what the wire took.
