@@ -1,9 +1,5 @@
 #include "MiniportWaveStreamCapture.h"
 
-#include "ks/wave_format.h"
-
-#include <cstring>
-
 namespace {
 
 constexpr ULONG kBufferTag = KX_POOL_TAG("CCSC");
@@ -15,10 +11,9 @@ ULONG Min(ULONG a, ULONG b) { return a < b ? a : b; }
 CMiniportWaveStreamCapture::CMiniportWaveStreamCapture(PUNKNOWN outerUnknown, CKernelLibWaveCyclic* miniport,
                                                        IPhysCapture* endpoint, PSERVICEGROUP serviceGroup,
                                                        ULONG* openFlag)
-    : CUnknown(outerUnknown), m_Miniport(miniport), m_Endpoint(endpoint), m_ServiceGroup(serviceGroup),
-      m_OpenFlag(openFlag)
+    : CSystemDmaChannel(kBufferTag, kCaptureMaximumBufferBytes), CUnknown(outerUnknown), m_Miniport(miniport),
+      m_Endpoint(endpoint), m_ServiceGroup(serviceGroup), m_OpenFlag(openFlag)
 {
-    KeInitializeSpinLock(&m_Lock);
     m_Miniport->AddRef();
     m_Endpoint->AddRef();
     if (m_ServiceGroup)
@@ -61,24 +56,18 @@ NTSTATUS CMiniportWaveStreamCapture::NonDelegatingQueryInterface(REFIID iid, PVO
 NTSTATUS CMiniportWaveStreamCapture::TakeFormat(const KSDATAFORMAT* format, ULONG formatBytes,
                                                 WAVEFORMATEXTENSIBLE* wave)
 {
-    if (!format || formatBytes < sizeof(KSDATAFORMAT) || format->FormatSize > formatBytes)
-        return STATUS_INVALID_PARAMETER;
-    const WAVEFORMATEX* found = ks::FindWaveFormat(format, formatBytes);
-    if (!found)
-        return STATUS_INVALID_PARAMETER;
-    const ULONG available =
-        static_cast<ULONG>(reinterpret_cast<const UCHAR*>(format) + formatBytes - reinterpret_cast<const UCHAR*>(found));
-    WAVEFORMATEXTENSIBLE copy = {};
-    const ULONG wanted = sizeof(WAVEFORMATEX) + found->cbSize;
-    std::memcpy(&copy, found, Min(Min(wanted, available), sizeof(copy)));
+    WAVEFORMATEXTENSIBLE copy;
+    ULONG available = 0;
+    NTSTATUS status = CopyWaveRecord(format, formatBytes, &copy, &available);
+    if (!NT_SUCCESS(status))
+        return status;
     if (copy.Format.wFormatTag != WAVE_FORMAT_EXTENSIBLE)
         copy.Format.cbSize = 0;
     const WAVEFORMATEX& w = copy.Format;
-    if (w.nChannels == 0 || w.wBitsPerSample == 0 || w.wBitsPerSample % 8 || w.nSamplesPerSec == 0 ||
-        w.nBlockAlign != w.nChannels * (w.wBitsPerSample / 8))
+    if (!HasWholeByteFrames(w))
         return STATUS_INVALID_PARAMETER;
     WAVEFORMATEXTENSIBLE probe = copy;
-    NTSTATUS status = m_Miniport->Stream()->FindFormat(&probe);
+    status = m_Miniport->Stream()->FindFormat(&probe);
     if (!NT_SUCCESS(status))
         return status;
     copy.Format.nAvgBytesPerSec = w.nSamplesPerSec * w.nBlockAlign;
@@ -92,8 +81,7 @@ NTSTATUS CMiniportWaveStreamCapture::Init(const KSDATAFORMAT* format, ULONG form
     NTSTATUS status = TakeFormat(format, formatBytes, &m_Format);
     if (!NT_SUCCESS(status))
         return status;
-    const ULONG frames = m_Format.Format.nSamplesPerSec * kCaptureBufferMs / 1000;
-    status = AllocateBuffer(frames * m_Format.Format.nBlockAlign, nullptr);
+    status = AllocateBuffer(WholeFrameBytes(m_Format.Format, kCaptureBufferMs), nullptr);
     if (!NT_SUCCESS(status))
         return status;
     status = m_Endpoint->Attach(this, &m_Format);
@@ -114,30 +102,24 @@ NTSTATUS CMiniportWaveStreamCapture::SetFormat(PKSDATAFORMAT dataFormat)
     NTSTATUS status = TakeFormat(dataFormat, dataFormat ? dataFormat->FormatSize : 0, &next);
     if (!NT_SUCCESS(status))
         return status;
-    if (next.Format.nSamplesPerSec == m_Format.Format.nSamplesPerSec &&
-        next.Format.nChannels == m_Format.Format.nChannels &&
-        next.Format.wBitsPerSample == m_Format.Format.wBitsPerSample)
+    if (HasSameFrames(next.Format))
         return STATUS_SUCCESS;
     // The endpoint takes the new format first: a refusal leaves everything.
     status = m_Endpoint->Attach(this, &next);
     if (!NT_SUCCESS(status))
         return status;
-    const ULONG frames = next.Format.nSamplesPerSec * kCaptureBufferMs / 1000;
-    status = AllocateBuffer(frames * next.Format.nBlockAlign, nullptr);
+    status = AllocateBuffer(WholeFrameBytes(next.Format, kCaptureBufferMs), nullptr);
     if (!NT_SUCCESS(status)) {
         m_Endpoint->Attach(this, &m_Format);
         return status;
     }
-    KIRQL irql;
-    KeAcquireSpinLock(&m_Lock, &irql);
-    m_Format = next;
-    KeReleaseSpinLock(&m_Lock, irql);
+    AdoptFormat(next);
     return STATUS_SUCCESS;
 }
 
 ULONG CMiniportWaveStreamCapture::FramingBytes() const
 {
-    return m_Format.Format.nSamplesPerSec * kCaptureNotificationMs / 1000 * m_Format.Format.nBlockAlign;
+    return WholeFrameBytes(m_Format.Format, kCaptureNotificationMs);
 }
 
 ULONG CMiniportWaveStreamCapture::SetNotificationFreq(ULONG, PULONG framingSize)
@@ -199,102 +181,22 @@ NTSTATUS CMiniportWaveStreamCapture::GetPosition(PULONG position)
 
 NTSTATUS CMiniportWaveStreamCapture::NormalizePhysicalPosition(PLONGLONG physicalPosition)
 {
-    if (!physicalPosition)
-        return STATUS_INVALID_PARAMETER;
-    const ULONG bytesPerSecond = m_Format.Format.nAvgBytesPerSec;
-    if (bytesPerSecond == 0)
-        return STATUS_INVALID_DEVICE_STATE;
-    *physicalPosition = *physicalPosition * 10000000ll / static_cast<LONGLONG>(bytesPerSecond);
-    return STATUS_SUCCESS;
-}
-
-BOOLEAN CMiniportWaveStreamCapture::InBuffer(const UCHAR* start, ULONG byteCount) const
-{
-    return m_Buffer && start >= m_Buffer && start <= m_Buffer + m_BufferSize &&
-                   byteCount <= static_cast<ULONG>(m_Buffer + m_BufferSize - start)
-               ? TRUE
-               : FALSE;
+    return NormalizeAtByteRate(physicalPosition);
 }
 
 void CMiniportWaveStreamCapture::Silence(PVOID buffer, ULONG byteCount)
 {
-    auto* start = static_cast<PUCHAR>(buffer);
-    if (!InBuffer(start, byteCount))
-        return;
-    RtlFillMemory(start, byteCount, m_Format.Format.wBitsPerSample == 8 ? 0x80 : 0);
+    FillInBuffer(buffer, byteCount, m_BufferSize, SilenceByte());
 }
 
-NTSTATUS CMiniportWaveStreamCapture::AllocateBuffer(ULONG bufferSize, PPHYSICAL_ADDRESS)
+// A new buffer starts every count over; a freed or resized one the write
+// position and what the port has not read.
+VOID CMiniportWaveStreamCapture::BufferChangedLocked(DmaBufferChange change)
 {
-    if (bufferSize == 0 || bufferSize > kCaptureMaximumBufferBytes)
-        return STATUS_INVALID_PARAMETER;
-    auto* fresh = static_cast<PUCHAR>(ExAllocatePool2(POOL_FLAG_NON_PAGED, bufferSize, kBufferTag));
-    if (!fresh)
-        return STATUS_INSUFFICIENT_RESOURCES;
-    // The writer holds the lock: buffer, sizes and offsets change together.
-    KIRQL irql;
-    KeAcquireSpinLock(&m_Lock, &irql);
-    PUCHAR old = m_Buffer;
-    m_Buffer = fresh;
-    m_AllocatedSize = bufferSize;
-    m_BufferSize = bufferSize;
     m_WriteOffset = 0;
     m_Unreported = 0;
-    m_SinceNotify = 0;
-    KeReleaseSpinLock(&m_Lock, irql);
-    if (old)
-        ExFreePoolWithTag(old, kBufferTag);
-    return STATUS_SUCCESS;
-}
-
-void CMiniportWaveStreamCapture::FreeBuffer()
-{
-    KIRQL irql;
-    KeAcquireSpinLock(&m_Lock, &irql);
-    PUCHAR old = m_Buffer;
-    m_Buffer = nullptr;
-    m_AllocatedSize = 0;
-    m_BufferSize = 0;
-    m_WriteOffset = 0;
-    m_Unreported = 0;
-    KeReleaseSpinLock(&m_Lock, irql);
-    if (old)
-        ExFreePoolWithTag(old, kBufferTag);
-}
-
-void CMiniportWaveStreamCapture::SetBufferSize(ULONG bufferSize)
-{
-    const ULONG block = m_Format.Format.nBlockAlign;
-    if (block == 0 || bufferSize < block || bufferSize > m_AllocatedSize)
-        return;
-    KIRQL irql;
-    KeAcquireSpinLock(&m_Lock, &irql);
-    m_BufferSize = bufferSize - bufferSize % block;
-    m_WriteOffset = 0;
-    m_Unreported = 0;
-    KeReleaseSpinLock(&m_Lock, irql);
-}
-
-PHYSICAL_ADDRESS CMiniportWaveStreamCapture::PhysicalAddress(PPHYSICAL_ADDRESS physicalAddress)
-{
-    PHYSICAL_ADDRESS zero = {};
-    if (physicalAddress)
-        *physicalAddress = zero;
-    return zero;
-}
-
-void CMiniportWaveStreamCapture::CopyTo(PVOID destination, PVOID source, ULONG byteCount)
-{
-    if (!source || !InBuffer(static_cast<const UCHAR*>(destination), byteCount))
-        return;
-    RtlCopyMemory(destination, source, byteCount);
-}
-
-void CMiniportWaveStreamCapture::CopyFrom(PVOID destination, PVOID source, ULONG byteCount)
-{
-    if (!destination || !InBuffer(static_cast<const UCHAR*>(source), byteCount))
-        return;
-    RtlCopyMemory(destination, source, byteCount);
+    if (change == DmaBufferChange::Allocated)
+        m_SinceNotify = 0;
 }
 
 VOID CMiniportWaveStreamCapture::CaptureData(const UCHAR* data, ULONG bytes)

@@ -16,8 +16,8 @@
 // data passed off as new.
 #pragma once
 
-#include "KernelLibWaveCyclic.h"
 #include "PhysCapture.h"
+#include "SystemDmaChannel.h"
 
 inline constexpr ULONG kCaptureNotificationMs = 10;
 // The buffer holds this much audio.
@@ -32,7 +32,7 @@ struct CaptureStreamCounters {
 };
 
 class CMiniportWaveStreamCapture : public IMiniportWaveCyclicStream,
-                                   public IDmaChannel,
+                                   public CSystemDmaChannel,
                                    public ICaptureSink,
                                    public CUnknown {
 public:
@@ -56,46 +56,26 @@ public:
     STDMETHODIMP NormalizePhysicalPosition(PLONGLONG physicalPosition) override;
     STDMETHODIMP_(void) Silence(PVOID buffer, ULONG byteCount) override;
 
-    // IDmaChannel
-    STDMETHODIMP AllocateBuffer(ULONG bufferSize, PPHYSICAL_ADDRESS constraint) override;
-    STDMETHODIMP_(void) FreeBuffer() override;
-    STDMETHODIMP_(ULONG) TransferCount() override { return m_BufferSize; }
-    STDMETHODIMP_(ULONG) MaximumBufferSize() override { return kCaptureMaximumBufferBytes; }
-    STDMETHODIMP_(ULONG) AllocatedBufferSize() override { return m_AllocatedSize; }
-    STDMETHODIMP_(ULONG) BufferSize() override { return m_BufferSize; }
-    // Sizes below the allocation are taken in whole frames.
-    STDMETHODIMP_(void) SetBufferSize(ULONG bufferSize) override;
-    STDMETHODIMP_(PVOID) SystemAddress() override { return m_Buffer; }
-    STDMETHODIMP_(PHYSICAL_ADDRESS) PhysicalAddress(PPHYSICAL_ADDRESS physicalAddress) override;
-    STDMETHODIMP_(PVOID) GetAdapterObject() override { return nullptr; }
-    STDMETHODIMP_(void) CopyTo(PVOID destination, PVOID source, ULONG byteCount) override;
-    STDMETHODIMP_(void) CopyFrom(PVOID destination, PVOID source, ULONG byteCount) override;
-
     // ICaptureSink
     VOID CaptureData(const UCHAR* data, ULONG bytes) override;
 
     CaptureStreamCounters Counters();
-    const WAVEFORMATEXTENSIBLE& Format() const { return m_Format; }
     KSSTATE State() const { return m_State; }
 
 private:
     NTSTATUS TakeFormat(const KSDATAFORMAT* format, ULONG formatBytes, WAVEFORMATEXTENSIBLE* wave);
     ULONG FramingBytes() const;
-    BOOLEAN InBuffer(const UCHAR* start, ULONG byteCount) const;
+    VOID BufferChangedLocked(DmaBufferChange change) override;
 
     CKernelLibWaveCyclic* m_Miniport;  // referenced
     IPhysCapture* m_Endpoint;          // referenced
     PSERVICEGROUP m_ServiceGroup;      // referenced
     ULONG* m_OpenFlag;
     KSSTATE m_State = KSSTATE_STOP;
-    WAVEFORMATEXTENSIBLE m_Format = {};
     BOOLEAN m_Attached = FALSE;
     BOOLEAN m_Opened = FALSE;  // counted in the miniport's open streams
-    KSPIN_LOCK m_Lock;         // buffer, offsets, counters, the running flag
+    // Under m_Lock with the buffer: the offsets, counters, the running flag.
     BOOLEAN m_Running = FALSE;
-    PUCHAR m_Buffer = nullptr;
-    ULONG m_AllocatedSize = 0;
-    ULONG m_BufferSize = 0;
     ULONG m_WriteOffset = 0;
     ULONG m_Unreported = 0;    // bytes written since the port last read the position
     ULONG m_SinceNotify = 0;   // bytes written since the last service request

@@ -98,9 +98,8 @@ ULONG LinearGainOfLevel(LONG level)
 
 CMiniportWaveStreamRender::CMiniportWaveStreamRender(PUNKNOWN outerUnknown, CKernelLibWaveCyclic* miniport,
                                                      ULONG pin)
-    : CUnknown(outerUnknown), m_Miniport(miniport), m_Pin(pin)
+    : CSystemDmaChannel(kBufferTag, kMaximumDmaBufferBytes), CUnknown(outerUnknown), m_Miniport(miniport), m_Pin(pin)
 {
-    KeInitializeSpinLock(&m_Lock);
     for (ULONG i = 0; i < kLevelChannels; ++i) {
         m_Gain16_16[i] = kUnityGain16_16;
         m_ChannelGain[i] = 0xFFFF;
@@ -177,8 +176,7 @@ NTSTATUS CMiniportWaveStreamRender::SetFormat(PKSDATAFORMAT dataFormat)
         dataFormat ? ValidateAudioDataFormat(m_Miniport->Stream(), dataFormat, &wave) : STATUS_INVALID_PARAMETER;
     if (!NT_SUCCESS(status))
         return status;
-    if (wave->nSamplesPerSec == m_Format.Format.nSamplesPerSec && wave->nChannels == m_Format.Format.nChannels &&
-        wave->wBitsPerSample == m_Format.Format.wBitsPerSample)
+    if (HasSameFrames(*wave))
         return STATUS_SUCCESS;
     WAVEFORMATEXTENSIBLE next = {};
     RtlCopyMemory(&next, wave, WaveBytesIn(dataFormat, wave));
@@ -195,12 +193,8 @@ NTSTATUS CMiniportWaveStreamRender::SetFormat(PKSDATAFORMAT dataFormat)
             Silence(m_Buffer, m_AllocatedSize);
     }
     status = AllocateBuffer(next.Format.nAvgBytesPerSec / 20, nullptr);
-    if (NT_SUCCESS(status)) {
-        KIRQL irql;
-        KeAcquireSpinLock(&m_Lock, &irql);
-        m_Format = next;
-        KeReleaseSpinLock(&m_Lock, irql);
-    }
+    if (NT_SUCCESS(status))
+        AdoptFormat(next);
     return status;
 }
 
@@ -296,81 +290,20 @@ NTSTATUS CMiniportWaveStreamRender::NormalizePhysicalPosition(PLONGLONG physical
 
 void CMiniportWaveStreamRender::Silence(PVOID buffer, ULONG byteCount)
 {
-    auto* start = static_cast<PUCHAR>(buffer);
-    if (!start || !m_Buffer || start < m_Buffer || start > m_Buffer + m_AllocatedSize ||
-        byteCount > static_cast<ULONG>(m_Buffer + m_AllocatedSize - start))
-        return;
-    RtlFillMemory(start, byteCount, m_Format.Format.wBitsPerSample == 8 ? 0x80 : 0);
+    FillInBuffer(buffer, byteCount, m_AllocatedSize, SilenceByte());
 }
 
-NTSTATUS CMiniportWaveStreamRender::AllocateBuffer(ULONG bufferSize, PPHYSICAL_ADDRESS)
+// The engine's read holds the lock: a new or freed buffer is read from
+// its start.
+VOID CMiniportWaveStreamRender::BufferChangedLocked(DmaBufferChange)
 {
-    if (bufferSize == 0 || bufferSize > kMaximumDmaBufferBytes)
-        return STATUS_INVALID_PARAMETER;
-    auto* fresh = static_cast<PUCHAR>(ExAllocatePool2(POOL_FLAG_NON_PAGED, bufferSize, kBufferTag));
-    if (!fresh)
-        return STATUS_INSUFFICIENT_RESOURCES;
-    // The engine's read holds the lock: swap buffer, sizes and offset
-    // together so it never sees a freed buffer or an offset past the end.
-    KIRQL irql;
-    KeAcquireSpinLock(&m_Lock, &irql);
-    PUCHAR old = m_Buffer;
-    m_Buffer = fresh;
-    m_AllocatedSize = bufferSize;
-    m_BufferSize = bufferSize;
     m_ReadOffset = 0;
-    KeReleaseSpinLock(&m_Lock, irql);
-    if (old)
-        ExFreePoolWithTag(old, kBufferTag);
-    return STATUS_SUCCESS;
-}
-
-void CMiniportWaveStreamRender::FreeBuffer()
-{
-    KIRQL irql;
-    KeAcquireSpinLock(&m_Lock, &irql);
-    PUCHAR old = m_Buffer;
-    m_Buffer = nullptr;
-    m_AllocatedSize = 0;
-    m_BufferSize = 0;
-    m_ReadOffset = 0;
-    KeReleaseSpinLock(&m_Lock, irql);
-    if (old)
-        ExFreePoolWithTag(old, kBufferTag);
 }
 
 void CMiniportWaveStreamRender::SetBufferSize(ULONG bufferSize)
 {
     if (bufferSize < m_AllocatedSize)
         m_BufferSize = bufferSize;
-}
-
-PHYSICAL_ADDRESS CMiniportWaveStreamRender::PhysicalAddress(PPHYSICAL_ADDRESS physicalAddress)
-{
-    PHYSICAL_ADDRESS zero = {};
-    if (physicalAddress)
-        *physicalAddress = zero;
-    return zero;
-}
-
-void CMiniportWaveStreamRender::CopyTo(PVOID destination, PVOID source, ULONG byteCount)
-{
-    auto* target = static_cast<PUCHAR>(destination);
-    const ULONG size = BufferSize();
-    if (!target || !source || !m_Buffer || target < m_Buffer || target > m_Buffer + size ||
-        byteCount > static_cast<ULONG>(m_Buffer + size - target))
-        return;
-    RtlCopyMemory(target, source, byteCount);
-}
-
-void CMiniportWaveStreamRender::CopyFrom(PVOID destination, PVOID source, ULONG byteCount)
-{
-    auto* from = static_cast<PUCHAR>(source);
-    const ULONG size = BufferSize();
-    if (!destination || !from || !m_Buffer || from < m_Buffer || from > m_Buffer + size ||
-        byteCount > static_cast<ULONG>(m_Buffer + size - from))
-        return;
-    RtlCopyMemory(destination, from, byteCount);
 }
 
 NTSTATUS CMiniportWaveStreamRender::ReadData(PVOID destination, ULONG frames)
@@ -389,11 +322,11 @@ NTSTATUS CMiniportWaveStreamRender::ReadData(PVOID destination, ULONG frames)
         RtlCopyMemory(out, m_Buffer + m_ReadOffset, first);
         RtlCopyMemory(out + first, m_Buffer, taken - first);
         if (taken < bytes)
-            RtlFillMemory(out + taken, bytes - taken, m_Format.Format.wBitsPerSample == 8 ? 0x80 : 0);
+            RtlFillMemory(out + taken, bytes - taken, SilenceByte());
         m_ReadOffset = (m_ReadOffset + taken) % size;
         m_ReadTotal += taken;
     } else {
-        RtlFillMemory(out, bytes, m_Format.Format.wBitsPerSample == 8 ? 0x80 : 0);
+        RtlFillMemory(out, bytes, SilenceByte());
     }
     m_LastRead = KeQueryInterruptTime();
     KeReleaseSpinLockFromDpcLevel(&m_Lock);

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "DsDriverPropertySet.h"
-#include "KernelLibWaveCyclic.h"
+#include "SystemDmaChannel.h"
 #include "Voice.h"
 
 // {6C1B2E40-4F0B-4C55-9E57-3A1F0D2C8B11}
@@ -73,7 +73,7 @@ NTSTATUS StatusOfVoiceResult(HRESULT result);
 ULONG LinearGainOfLevel(LONG level);
 
 class CMiniportWaveStreamRender : public IMiniportWaveCyclicStream,
-                                  public IDmaChannel,
+                                  public CSystemDmaChannel,
                                   public IDrmAudioStream,
                                   public IWaveStreamLevels,
                                   public IWaveVoiceControl,
@@ -98,19 +98,11 @@ public:
     STDMETHODIMP NormalizePhysicalPosition(PLONGLONG physicalPosition) override;
     STDMETHODIMP_(void) Silence(PVOID buffer, ULONG byteCount) override;
 
-    // IDmaChannel
-    STDMETHODIMP AllocateBuffer(ULONG bufferSize, PPHYSICAL_ADDRESS constraint) override;
-    STDMETHODIMP_(void) FreeBuffer() override;
+    // IDmaChannel: the engine plays the whole allocation; a smaller size
+    // only bounds the port's copies.
     STDMETHODIMP_(ULONG) TransferCount() override { return m_AllocatedSize; }
-    STDMETHODIMP_(ULONG) MaximumBufferSize() override { return kMaximumDmaBufferBytes; }
-    STDMETHODIMP_(ULONG) AllocatedBufferSize() override { return m_AllocatedSize; }
     STDMETHODIMP_(ULONG) BufferSize() override { return m_BufferSize ? m_BufferSize : m_AllocatedSize; }
     STDMETHODIMP_(void) SetBufferSize(ULONG bufferSize) override;
-    STDMETHODIMP_(PVOID) SystemAddress() override { return m_Buffer; }
-    STDMETHODIMP_(PHYSICAL_ADDRESS) PhysicalAddress(PPHYSICAL_ADDRESS physicalAddress) override;
-    STDMETHODIMP_(PVOID) GetAdapterObject() override { return nullptr; }
-    STDMETHODIMP_(void) CopyTo(PVOID destination, PVOID source, ULONG byteCount) override;
-    STDMETHODIMP_(void) CopyFrom(PVOID destination, PVOID source, ULONG byteCount) override;
 
     // IDrmAudioStream
     STDMETHODIMP SetContentId(ULONG contentId, PCDRMRIGHTS rights) override;
@@ -135,7 +127,6 @@ public:
     STDMETHODIMP ReadFrames(PVOID buffer, ULONG frames, ULONG* copied) override;
     STDMETHODIMP_(ULONG) RemainingFrames() override { return kOpenEnded; }
 
-    const WAVEFORMATEXTENSIBLE& Format() const { return m_Format; }
     KSSTATE State() const { return m_State; }
     ULONG Pin() const { return m_Pin; }
     ULONG ReadTotal() const { return m_ReadTotal; }
@@ -148,6 +139,7 @@ public:
     BOOLEAN AdoptVoice(IVoiceBuffer* voice);
 
 private:
+    VOID BufferChangedLocked(DmaBufferChange change) override;
     NTSTATUS AccessLevel(LONG* levels, BOOLEAN keepGain, ULONG verb, LONG channel, LONG* value);
     ULONG LevelChannelCount() const;
     VOID RecomputeGains();
@@ -160,7 +152,6 @@ private:
     CKernelLibWaveCyclic* m_Miniport;
     ULONG m_Pin;
     KSSTATE m_State = KSSTATE_STOP;
-    WAVEFORMATEXTENSIBLE m_Format = {};
     IVoiceBuffer* m_Voice = nullptr;
     ULONG m_CreationFlags = 0;
     LONGLONG m_StartTime = 0;
@@ -174,10 +165,6 @@ private:
     IUnknown* m_Sink = nullptr;
     ULONGLONG m_LastRead = 0;
     ULONG m_ReadTotal = 0;
-    PUCHAR m_Buffer = nullptr;
-    ULONG m_AllocatedSize = 0;
-    ULONG m_ReadOffset = 0;
-    ULONG m_BufferSize = 0;
-    KSPIN_LOCK m_Lock;
+    ULONG m_ReadOffset = 0;  // under m_Lock with the buffer
     BOOLEAN m_Opened = FALSE;  // counted in the miniport's render streams
 };
