@@ -1,7 +1,5 @@
 #include "MiniportWaveStreamPassThrough.h"
 
-#include "ks/wave_format.h"
-
 #include <cstring>
 
 namespace {
@@ -22,9 +20,9 @@ BOOLEAN IsBitstreamFormat(const WAVEFORMATEX* format, ULONG bytes)
 
 CMiniportWaveStreamPassThrough::CMiniportWaveStreamPassThrough(PUNKNOWN outerUnknown, CKernelLibWaveCyclic* miniport,
                                                                PSERVICEGROUP serviceGroup, ULONG* openFlag)
-    : CUnknown(outerUnknown), m_Miniport(miniport), m_ServiceGroup(serviceGroup), m_OpenFlag(openFlag)
+    : CSystemDmaChannel(kBufferTag, kPassThroughMaximumBufferBytes), CUnknown(outerUnknown), m_Miniport(miniport),
+      m_ServiceGroup(serviceGroup), m_OpenFlag(openFlag)
 {
-    KeInitializeSpinLock(&m_Lock);
     m_Miniport->AddRef();
     if (m_ServiceGroup)
         m_ServiceGroup->AddRef();
@@ -67,20 +65,15 @@ NTSTATUS CMiniportWaveStreamPassThrough::NonDelegatingQueryInterface(REFIID iid,
 NTSTATUS CMiniportWaveStreamPassThrough::TakeFormat(const KSDATAFORMAT* format, ULONG formatBytes,
                                                     WAVEFORMATEXTENSIBLE* wave)
 {
-    if (!format || formatBytes < sizeof(KSDATAFORMAT) || format->FormatSize > formatBytes)
-        return STATUS_INVALID_PARAMETER;
-    const WAVEFORMATEX* found = ks::FindWaveFormat(format, formatBytes);
-    if (!found)
-        return STATUS_INVALID_PARAMETER;
-    const ULONG available =
-        static_cast<ULONG>(reinterpret_cast<const UCHAR*>(format) + formatBytes - reinterpret_cast<const UCHAR*>(found));
-    WAVEFORMATEXTENSIBLE copy = {};
-    std::memcpy(&copy, found, Min(Min(sizeof(WAVEFORMATEX) + found->cbSize, available), sizeof(copy)));
+    WAVEFORMATEXTENSIBLE copy;
+    ULONG available = 0;
+    const NTSTATUS status = CopyWaveRecord(format, formatBytes, &copy, &available);
+    if (!NT_SUCCESS(status))
+        return status;
     if (!IsBitstreamFormat(&copy.Format, Min(available, sizeof(copy))))
         return STATUS_NO_MATCH;
     const WAVEFORMATEX& w = copy.Format;
-    if (w.nChannels == 0 || w.wBitsPerSample == 0 || w.wBitsPerSample % 8 || w.nSamplesPerSec == 0 ||
-        w.nBlockAlign != w.nChannels * (w.wBitsPerSample / 8) || w.nAvgBytesPerSec != w.nSamplesPerSec * w.nBlockAlign)
+    if (!HasWholeByteFrames(w) || w.nAvgBytesPerSec != w.nSamplesPerSec * w.nBlockAlign)
         return STATUS_INVALID_PARAMETER;
     WAVEFORMATEXTENSIBLE probe = copy;
     if (!NT_SUCCESS(m_Miniport->Stream()->FindFormat(&probe)))
@@ -160,16 +153,13 @@ NTSTATUS CMiniportWaveStreamPassThrough::SetFormat(PKSDATAFORMAT dataFormat)
         return status;
     }
     m_UsbStream->UnregisterClient(old);
-    KIRQL irql;
-    KeAcquireSpinLock(&m_Lock, &irql);
-    m_Format = next;
-    KeReleaseSpinLock(&m_Lock, irql);
+    AdoptFormat(next);
     return STATUS_SUCCESS;
 }
 
 ULONG CMiniportWaveStreamPassThrough::FramingBytes() const
 {
-    return m_Format.Format.nSamplesPerSec * kPassThroughNotificationMs / 1000 * m_Format.Format.nBlockAlign;
+    return WholeFrameBytes(m_Format.Format, kPassThroughNotificationMs);
 }
 
 ULONG CMiniportWaveStreamPassThrough::SetNotificationFreq(ULONG, PULONG framingSize)
@@ -302,102 +292,27 @@ NTSTATUS CMiniportWaveStreamPassThrough::GetPosition(PULONG position)
 
 NTSTATUS CMiniportWaveStreamPassThrough::NormalizePhysicalPosition(PLONGLONG physicalPosition)
 {
-    if (!physicalPosition)
-        return STATUS_INVALID_PARAMETER;
-    const ULONG bytesPerSecond = m_Format.Format.nAvgBytesPerSec;
-    if (bytesPerSecond == 0)
-        return STATUS_INVALID_DEVICE_STATE;
-    *physicalPosition = *physicalPosition * 10000000ll / static_cast<LONGLONG>(bytesPerSecond);
-    return STATUS_SUCCESS;
-}
-
-BOOLEAN CMiniportWaveStreamPassThrough::InBuffer(const UCHAR* start, ULONG byteCount) const
-{
-    return m_Buffer && start >= m_Buffer && start <= m_Buffer + m_BufferSize &&
-                   byteCount <= static_cast<ULONG>(m_Buffer + m_BufferSize - start)
-               ? TRUE
-               : FALSE;
+    return NormalizeAtByteRate(physicalPosition);
 }
 
 void CMiniportWaveStreamPassThrough::Silence(PVOID buffer, ULONG byteCount)
 {
-    auto* start = static_cast<PUCHAR>(buffer);
-    if (!InBuffer(start, byteCount))
-        return;
-    RtlZeroMemory(start, byteCount);
+    FillInBuffer(buffer, byteCount, m_BufferSize, 0);
 }
 
-NTSTATUS CMiniportWaveStreamPassThrough::AllocateBuffer(ULONG bufferSize, PPHYSICAL_ADDRESS)
+NTSTATUS CMiniportWaveStreamPassThrough::AllocateBuffer(ULONG bufferSize, PPHYSICAL_ADDRESS constraint)
 {
     const ULONG block = m_Format.Format.nBlockAlign;
     if (block)
         bufferSize -= bufferSize % block;
-    if (bufferSize == 0 || bufferSize > kPassThroughMaximumBufferBytes)
-        return STATUS_INVALID_PARAMETER;
-    auto* fresh = static_cast<PUCHAR>(ExAllocatePool2(POOL_FLAG_NON_PAGED, bufferSize, kBufferTag));
-    if (!fresh)
-        return STATUS_INSUFFICIENT_RESOURCES;
-    // The wire's reader holds the lock: buffer, sizes and positions change
-    // together.
-    KIRQL irql;
-    KeAcquireSpinLock(&m_Lock, &irql);
-    PUCHAR old = m_Buffer;
-    m_Buffer = fresh;
-    m_AllocatedSize = bufferSize;
-    m_BufferSize = bufferSize;
+    return CSystemDmaChannel::AllocateBuffer(bufferSize, constraint);
+}
+
+// The wire's reader holds the lock: whatever happened to the buffer, the
+// positions start over with it.
+VOID CMiniportWaveStreamPassThrough::BufferChangedLocked(DmaBufferChange)
+{
     ResetPositionLocked();
-    KeReleaseSpinLock(&m_Lock, irql);
-    if (old)
-        ExFreePoolWithTag(old, kBufferTag);
-    return STATUS_SUCCESS;
-}
-
-void CMiniportWaveStreamPassThrough::FreeBuffer()
-{
-    KIRQL irql;
-    KeAcquireSpinLock(&m_Lock, &irql);
-    PUCHAR old = m_Buffer;
-    m_Buffer = nullptr;
-    m_AllocatedSize = 0;
-    m_BufferSize = 0;
-    ResetPositionLocked();
-    KeReleaseSpinLock(&m_Lock, irql);
-    if (old)
-        ExFreePoolWithTag(old, kBufferTag);
-}
-
-void CMiniportWaveStreamPassThrough::SetBufferSize(ULONG bufferSize)
-{
-    const ULONG block = m_Format.Format.nBlockAlign;
-    if (block == 0 || bufferSize < block || bufferSize > m_AllocatedSize)
-        return;
-    KIRQL irql;
-    KeAcquireSpinLock(&m_Lock, &irql);
-    m_BufferSize = bufferSize - bufferSize % block;
-    ResetPositionLocked();
-    KeReleaseSpinLock(&m_Lock, irql);
-}
-
-PHYSICAL_ADDRESS CMiniportWaveStreamPassThrough::PhysicalAddress(PPHYSICAL_ADDRESS physicalAddress)
-{
-    PHYSICAL_ADDRESS zero = {};
-    if (physicalAddress)
-        *physicalAddress = zero;
-    return zero;
-}
-
-void CMiniportWaveStreamPassThrough::CopyTo(PVOID destination, PVOID source, ULONG byteCount)
-{
-    if (!source || !InBuffer(static_cast<const UCHAR*>(destination), byteCount))
-        return;
-    RtlCopyMemory(destination, source, byteCount);
-}
-
-void CMiniportWaveStreamPassThrough::CopyFrom(PVOID destination, PVOID source, ULONG byteCount)
-{
-    if (!destination || !InBuffer(static_cast<const UCHAR*>(source), byteCount))
-        return;
-    RtlCopyMemory(destination, source, byteCount);
 }
 
 VOID CMiniportWaveStreamPassThrough::FillTransfer(UCHAR* data, ULONG bytes)

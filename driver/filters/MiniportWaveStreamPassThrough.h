@@ -20,7 +20,7 @@
 // may then overwrite only what the wire already took) nor backwards.
 #pragma once
 
-#include "KernelLibWaveCyclic.h"
+#include "SystemDmaChannel.h"
 #include "UsbStreamInterface.h"
 
 inline constexpr ULONG kPassThroughNotificationMs = 10;
@@ -42,7 +42,7 @@ struct PassThroughCounters {
 // TRUE for a format the pass-through pin carries: neither PCM nor float.
 BOOLEAN IsBitstreamFormat(const WAVEFORMATEX* format, ULONG bytes);
 
-class CMiniportWaveStreamPassThrough : public IMiniportWaveCyclicStream, public IDmaChannel, public CUnknown {
+class CMiniportWaveStreamPassThrough : public IMiniportWaveCyclicStream, public CSystemDmaChannel, public CUnknown {
 public:
     DECLARE_STD_UNKNOWN();
     // openFlag: the miniport's pass-through-stream-open word, set by Init
@@ -64,20 +64,8 @@ public:
     // Zeros: the gap between bursts of an IEC 61937 stream.
     STDMETHODIMP_(void) Silence(PVOID buffer, ULONG byteCount) override;
 
-    // IDmaChannel
+    // IDmaChannel: the size is taken in whole frames.
     STDMETHODIMP AllocateBuffer(ULONG bufferSize, PPHYSICAL_ADDRESS constraint) override;
-    STDMETHODIMP_(void) FreeBuffer() override;
-    STDMETHODIMP_(ULONG) TransferCount() override { return m_BufferSize; }
-    STDMETHODIMP_(ULONG) MaximumBufferSize() override { return kPassThroughMaximumBufferBytes; }
-    STDMETHODIMP_(ULONG) AllocatedBufferSize() override { return m_AllocatedSize; }
-    STDMETHODIMP_(ULONG) BufferSize() override { return m_BufferSize; }
-    // Sizes below the allocation are taken in whole frames.
-    STDMETHODIMP_(void) SetBufferSize(ULONG bufferSize) override;
-    STDMETHODIMP_(PVOID) SystemAddress() override { return m_Buffer; }
-    STDMETHODIMP_(PHYSICAL_ADDRESS) PhysicalAddress(PPHYSICAL_ADDRESS physicalAddress) override;
-    STDMETHODIMP_(PVOID) GetAdapterObject() override { return nullptr; }
-    STDMETHODIMP_(void) CopyTo(PVOID destination, PVOID source, ULONG byteCount) override;
-    STDMETHODIMP_(void) CopyFrom(PVOID destination, PVOID source, ULONG byteCount) override;
 
     // The device power state (1 = D0 .. 4 = D3), from the miniport: leaving
     // D0 releases the wire (the USB stream's transfers come back), D0 takes
@@ -85,7 +73,6 @@ public:
     VOID PowerChange(ULONG deviceState);
 
     PassThroughCounters Counters();
-    const WAVEFORMATEXTENSIBLE& Format() const { return m_Format; }
     KSSTATE State() const { return m_State; }
 
 private:
@@ -101,7 +88,7 @@ private:
     VOID AdvancePositionLocked();
     VOID ResetPositionLocked();
     ULONG FramingBytes() const;
-    BOOLEAN InBuffer(const UCHAR* start, ULONG byteCount) const;
+    VOID BufferChangedLocked(DmaBufferChange change) override;
 
     CKernelLibWaveCyclic* m_Miniport;  // referenced
     PSERVICEGROUP m_ServiceGroup;      // referenced
@@ -112,12 +99,8 @@ private:
     BOOLEAN m_PoweredDown = FALSE;      // the device is outside D0
     BOOLEAN m_Opened = FALSE;           // counted in the miniport's open streams
     KSSTATE m_State = KSSTATE_STOP;
-    WAVEFORMATEXTENSIBLE m_Format = {};
-    KSPIN_LOCK m_Lock;  // buffer, sizes, positions, counters, the running flag
+    // Under m_Lock with the buffer: the positions, counters, the running flag.
     BOOLEAN m_Running = FALSE;
-    PUCHAR m_Buffer = nullptr;
-    ULONG m_AllocatedSize = 0;
-    ULONG m_BufferSize = 0;
     // Totals since the buffer was last reset; their offsets in the buffer
     // are the totals modulo its size.
     ULONGLONG m_Consumed = 0;
