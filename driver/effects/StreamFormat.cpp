@@ -55,6 +55,14 @@ WORD EffectiveFormatTag(const WAVEFORMATEX* f, ULONG bytes)
     return static_cast<WORD>(reinterpret_cast<const WAVEFORMATEXTENSIBLE*>(f)->SubFormat.Data1);
 }
 
+BOOLEAN IsSampleFormat(const WAVEFORMATEX* f, ULONG bytes)
+{
+    if (!f || bytes < sizeof(WAVEFORMATEX))
+        return FALSE;
+    const WORD tag = EffectiveFormatTag(f, bytes);
+    return tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_IEEE_FLOAT ? TRUE : FALSE;
+}
+
 NTSTATUS ValidateAudioDataFormat(IStreamEngine* stream, const KSDATAFORMAT* format, const WAVEFORMATEX** waveFormat)
 {
     if (waveFormat)

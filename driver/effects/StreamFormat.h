@@ -22,6 +22,10 @@ NTSTATUS CheckWaveFormat(const WAVEFORMATEX* format, ULONG bytes);
 // extensible tag in fewer than 40 bytes gives WAVE_FORMAT_UNKNOWN).
 WORD EffectiveFormatTag(const WAVEFORMATEX* format, ULONG bytes);
 
+// TRUE for samples the engine can mix (PCM or IEEE float); compressed
+// bitstreams and unknown tags give FALSE.
+BOOLEAN IsSampleFormat(const WAVEFORMATEX* format, ULONG bytes);
+
 // Checks an audio data format of FormatSize bytes (the caller has checked
 // that the buffer holds FormatSize bytes) and points *waveFormat at its
 // wave format whenever one was found, also on failure. Capture streams and

@@ -55,7 +55,7 @@ VOID CStreamFormatState::Init(PDEVICE_OBJECT settings, IStreamEngine* stream, UL
     if (settings &&
         NT_SUCCESS(AccessIndexedSetting(settings, SettingRead, &stored, sizeof(stored), kCurrentFormatValue,
                                         static_cast<LONG>(m_ValueIndex))) &&
-        NT_SUCCESS(CheckWaveFormat(&stored.Format, sizeof(stored))) &&
+        NT_SUCCESS(CheckWaveFormat(&stored.Format, sizeof(stored))) && IsSampleFormat(&stored.Format, sizeof(stored)) &&
         (!stream || NT_SUCCESS(stream->FindFormat(&stored))))
         m_CurrentFormat = stored;
     UCHAR environment[kEnvironmentBytes] = {};
@@ -120,6 +120,10 @@ NTSTATUS CStreamFormatState::PropertyCurrentFormat(STREAM_FORMAT_REQUEST* reques
     NTSTATUS status = CheckWaveFormat(&format.Format, sizeof(format));
     if (!NT_SUCCESS(status))
         return status;
+    // The endpoint format is what the engine renders into: a compressed
+    // format the stream also carries belongs to the pass-through pin.
+    if (!IsSampleFormat(&format.Format, sizeof(format)))
+        return STATUS_INVALID_PARAMETER;
     if (m_Stream) {
         status = m_Stream->FindFormat(&format);
         if (!NT_SUCCESS(status))

@@ -108,7 +108,9 @@ TEST_F(StreamFormatStateTest, MalformedCurrentFormatsAreRefusedAndNotStored)
     odd.Format.nAvgBytesPerSec = 1;
     WAVEFORMATEXTENSIBLE shortExtra = Extensible(2, 48000, 16, 16, KSDATAFORMAT_SUBTYPE_PCM);
     shortExtra.Format.cbSize = 0;
-    for (WAVEFORMATEXTENSIBLE* bad : {&zero, &odd, &shortExtra}) {
+    // A bitstream the stream also carries is the pass-through pin's, never the engine's.
+    WAVEFORMATEXTENSIBLE bitstream = Extensible(2, 48000, 16, 16, KSDATAFORMAT_SUBTYPE_IEC61937_DOLBY_DIGITAL);
+    for (WAVEFORMATEXTENSIBLE* bad : {&zero, &odd, &shortExtra, &bitstream}) {
         STREAM_FORMAT_REQUEST set = {kPropertyVerbSet, bad, sizeof(*bad)};
         EXPECT_EQ(state->PropertyCurrentFormat(&set), STATUS_INVALID_PARAMETER);
     }
@@ -127,11 +129,14 @@ TEST_F(StreamFormatStateTest, AStoredFormatThatIsNotAFormatLeavesTheDefault)
 {
     WAVEFORMATEXTENSIBLE garbage;
     memset(&garbage, 0x7F, sizeof(garbage));
-    ASSERT_EQ(AccessIndexedSetting(FunctionalDevice(), SettingWrite, &garbage, sizeof(garbage), u"CurrentFormat", 768),
-              STATUS_SUCCESS);
-    WAVEFORMATEXTENSIBLE current = {};
-    Start()->CurrentFormat(&current);
-    EXPECT_EQ(0, memcmp(&current, &kDefault, sizeof(current)));
+    WAVEFORMATEXTENSIBLE bitstream = Extensible(2, 48000, 16, 16, KSDATAFORMAT_SUBTYPE_IEC61937_DOLBY_DIGITAL);
+    for (WAVEFORMATEXTENSIBLE* stored : {&garbage, &bitstream}) {
+        ASSERT_EQ(AccessIndexedSetting(FunctionalDevice(), SettingWrite, stored, sizeof(*stored), u"CurrentFormat", 768),
+                  STATUS_SUCCESS);
+        WAVEFORMATEXTENSIBLE current = {};
+        Start()->CurrentFormat(&current);
+        EXPECT_EQ(0, memcmp(&current, &kDefault, sizeof(current)));
+    }
 }
 
 TEST_F(StreamFormatStateTest, EnvironmentIsPersistedAndSurvivesARestart)
