@@ -4,20 +4,13 @@
 // headset's microphone through the capture pin as the audio stack does.
 #include "TempPath.h"
 #include "KernelLibWaveCyclic.h"
-#include "KelvanexDriver.h"
 #include "MiniportWaveStreamCapture.h"
 #include "PhysCapture.h"
 
-#include "headset/Fixtures.h"
-#include "headset/Headset.h"
 #include "ksclient/audio_client.h"
-#include "nt/dbg.h"
-#include "nt/devif.h"
-#include "nt/pnp.h"
 #include "nt/sim.h"
-#include "nt/zw.h"
+#include "support/BootedPc.h"
 #include "support/WaveFakes.h"
-#include "usb/UsbBus.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +24,7 @@
 
 namespace {
 
+using kx::test::Sleep;
 using kx::wave::test::Pcm;
 
 // ---------------------------------------------------------------------------
@@ -419,39 +413,11 @@ TEST_F(CaptureStreamTest, PowerDownStopsTheClientAndD0StartsItAgain)
 constexpr UCHAR kMicrophoneInterface = 2;
 constexpr double kToneHz = 1000.0;
 
-class CaptureDriverTest : public ::testing::Test {
+class CaptureDriverTest : public ::testing::Test, protected kx::test::BootedPc {
 protected:
-    void SetUp() override
-    {
-        NtSimReset();
-        DbgLogSetEcho(getenv("KX_ECHO") != nullptr);
-        kx::nt::PnpReset();
-        kx::nt::DeviceInterfaceReset();
-        kx::nt::RegistryReset();
-        auto fixture = headset::StereoHeadset();
-        m_bus = std::make_unique<kxusb::VirtualUsbBus>();
-        ASSERT_EQ(m_bus->Initialize(), STATUS_SUCCESS);
-        m_headset = std::make_unique<headset::Headset>(fixture.descriptors, fixture.settings);
-        m_headset->SetCaptureTone(kMicrophoneInterface, kToneHz);
-        ASSERT_EQ(m_bus->Connect(m_headset.get(), &m_port), STATUS_SUCCESS);
-        ASSERT_EQ(kx::nt::PnpLoadDriver(DriverEntry, u"KELVANEX", &m_driver), STATUS_SUCCESS);
-        kx::nt::PnpDeviceDescription description;
-        description.instanceId = u"USB\\VID_1234&PID_5678\\0001";
-        description.hardwareId = u"USB\\VID_1234&PID_5678";
-        description.description = u"USB headset";
-        ASSERT_EQ(m_port->Plug(m_driver, description, &m_device), STATUS_SUCCESS);
-    }
-    void TearDown() override
-    {
-        if (m_device && kx::nt::PnpGetState(m_device) == kx::nt::PnpState::Started) {
-            EXPECT_EQ(kx::nt::PnpQueryRemove(m_device, false), STATUS_SUCCESS);
-        }
-        EXPECT_EQ(kx::nt::PnpUnloadDriver(m_driver), STATUS_SUCCESS);  // fails on any leak
-        m_bus.reset();
-        m_headset.reset();
-        kx::nt::PnpReset();
-        kx::nt::RegistryReset();
-    }
+    void SetUp() override { Boot(headset::StereoHeadset(), nullptr); }
+    void TearDown() override { Shutdown(); }
+    void PrepareHeadset(headset::Headset& headset) override { headset.SetCaptureTone(kMicrophoneInterface, kToneHz); }
 
     NTSTATUS CreateCapturePin(const kx::ksclient::KsFilter& filter, kx::ksclient::KsPin* pin, ULONG rate = 48000)
     {
@@ -481,12 +447,6 @@ protected:
         }
         return -1;
     }
-
-    std::unique_ptr<headset::Headset> m_headset;
-    std::unique_ptr<kxusb::VirtualUsbBus> m_bus;
-    kxusb::UsbPort* m_port = nullptr;
-    PDRIVER_OBJECT m_driver = nullptr;
-    kx::nt::PnpDevice* m_device = nullptr;
 };
 
 TEST_F(CaptureDriverTest, TheMicrophonesToneComesBackSampleExact)
@@ -526,9 +486,7 @@ TEST_F(CaptureDriverTest, EveryOrderOfStateChangesEndsCleanlyAndTheNextCaptureWo
             ASSERT_EQ(CreateCapturePin(filter, &pin), STATUS_SUCCESS) << "order " << o;
             for (KSSTATE state : orders[o]) {
                 ASSERT_EQ(pin.MoveTo(state), STATUS_SUCCESS) << "order " << o;
-                LARGE_INTEGER interval;
-                interval.QuadPart = -30 * 10000;
-                KeDelayExecutionThread(KernelMode, FALSE, &interval);
+                Sleep(30);
             }
         }
         kx::ksclient::KsPin next;
@@ -616,13 +574,6 @@ struct Recorder {
     }
 };
 
-void SleepMs(ULONG ms)
-{
-    LARGE_INTEGER interval;
-    interval.QuadPart = -static_cast<LONGLONG>(ms) * 10000;
-    KeDelayExecutionThread(KernelMode, FALSE, &interval);
-}
-
 TEST_F(CaptureDriverTest, AnUnplugEndsARunningCapturePromptlyWithAFailure)
 {
     kx::ksclient::KsFilter filter;
@@ -631,7 +582,7 @@ TEST_F(CaptureDriverTest, AnUnplugEndsARunningCapturePromptlyWithAFailure)
     ASSERT_EQ(CreateCapturePin(filter, &pin), STATUS_SUCCESS);
     Recorder recorder;
     ASSERT_TRUE(recorder.Start(&pin, 3 * 48000));
-    SleepMs(300);
+    Sleep(300);
     const ULONGLONG unplugged = NtSimNow();
     ASSERT_EQ(m_port->Unplug(), STATUS_SUCCESS);
     ASSERT_TRUE(recorder.Join(5000)) << "the capture still runs 5 s after the unplug";
@@ -653,9 +604,9 @@ TEST_F(CaptureDriverTest, ACaptureRunningThroughSleepAndWakeGoesOnWithTheMicroph
     ASSERT_EQ(CreateCapturePin(filter, &pin), STATUS_SUCCESS);
     Recorder recorder;
     ASSERT_TRUE(recorder.Start(&pin, 2 * 48000));
-    SleepMs(300);
+    Sleep(300);
     ASSERT_EQ(kx::nt::PnpSetSystemPower(PowerSystemSleeping3), STATUS_SUCCESS);
-    SleepMs(200);
+    Sleep(200);
     ASSERT_EQ(kx::nt::PnpSetSystemPower(PowerSystemWorking), STATUS_SUCCESS);
     ASSERT_TRUE(recorder.Join(5000)) << "the capture still runs 5 s after the wake";
     EXPECT_EQ(recorder.result, STATUS_SUCCESS);
@@ -691,7 +642,7 @@ TEST_F(CaptureDriverTest, ASlowClientLosesTheOldestAudioButNeverGetsItScrambled)
     ASSERT_EQ(CreateCapturePin(filter, &pin), STATUS_SUCCESS);
     // Running with no packet queued for 300 ms: three buffers' worth.
     ASSERT_EQ(pin.MoveTo(KSSTATE_RUN), STATUS_SUCCESS);
-    SleepMs(300);
+    Sleep(300);
     std::vector<USHORT> captured(48000 / 2);
     ASSERT_EQ(pin.Capture(reinterpret_cast<BYTE*>(captured.data()), captured.size() * 2), STATUS_SUCCESS);
     for (size_t i = 1; i < captured.size(); ++i)
@@ -715,7 +666,7 @@ TEST_F(CaptureDriverTest, ACaptureKeepsTheDeviceOutOfSelectiveSuspendAndItsEndLe
         EXPECT_GE(AlignedOffset(captured, 48000), 0) << "the capture broke while the device idled";
     }
     filter.Close();
-    SleepMs(12000);
+    Sleep(12000);
     EXPECT_TRUE(m_headset->Suspended()) << "the device stayed awake after the capture ended";
 }
 

@@ -9,37 +9,26 @@
 // client's on its side and back pairs). The fold keeps the front pair and
 // the surrounds at unity and gives no headroom: a client at full scale on
 // every channel saturates the 16-bit wire at its rails, and never wraps.
-#include "TempPath.h"
-#include "KelvanexDriver.h"
-#include "WaveProperty.h"
+#include "support/BootedPc.h"
+#include "support/WireAnalysis.h"
 
-#include "headset/Fixtures.h"
-#include "headset/Headset.h"
 #include "ks/wave_format.h"
 #include "ksclient/audio_client.h"
-#include "nt/dbg.h"
-#include "nt/devif.h"
-#include "nt/pnp.h"
-#include "nt/sim.h"
-#include "nt/zw.h"
-#include "usb/UsbBus.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr UCHAR kPlaybackInterface = 1;
+using kx::test::FirstSound;
+using kx::test::kPlaybackInterface;
+using kx::test::Sleep;
 constexpr ULONG kRate = 48000;
 constexpr double kFold = 0.70795;  // centre and LFE into each front channel
 
@@ -108,63 +97,15 @@ double Power(const Wire& wire, ULONG channel, size_t from)
     return e / kRate;
 }
 
-size_t FirstSound(const Wire& stereo)
-{
-    size_t i = 0;
-    while (2 * i + 1 < stereo.size() && stereo[2 * i] == 0 && stereo[2 * i + 1] == 0)
-        ++i;
-    return i;
-}
-
-class DownmixTest : public ::testing::Test {
+class DownmixTest : public ::testing::Test, protected kx::test::BootedPc {
 protected:
     void SetUp() override
     {
-        NtSimReset();
-        DbgLogSetEcho(getenv("KX_ECHO") != nullptr);
-        kx::nt::PnpReset();
-        kx::nt::DeviceInterfaceReset();
-        kx::nt::RegistryReset();
-        auto fixture = headset::StereoHeadset();
-        m_bus = std::make_unique<kxusb::VirtualUsbBus>();
-        ASSERT_EQ(m_bus->Initialize(), STATUS_SUCCESS);
-        m_headset = std::make_unique<headset::Headset>(fixture.descriptors, fixture.settings);
-        m_wire = kx::test::ProcessTempPath("kx-downmix-wire.wav").string();
-        m_headset->SetRecordPath(kPlaybackInterface, m_wire);
-        ASSERT_EQ(m_bus->Connect(m_headset.get(), &m_port), STATUS_SUCCESS);
-        ASSERT_EQ(kx::nt::PnpLoadDriver(DriverEntry, u"KELVANEX", &m_driver), STATUS_SUCCESS);
-        kx::nt::PnpDeviceDescription description;
-        description.instanceId = u"USB\\VID_1234&PID_5678\\0001";
-        description.hardwareId = u"USB\\VID_1234&PID_5678";
-        description.description = u"USB headset";
-        ASSERT_EQ(m_port->Plug(m_driver, description, &m_device), STATUS_SUCCESS);
-        SetDeviceRate(kRate);
+        Boot(headset::StereoHeadset(), "kx-downmix-wire.wav");
+        if (!HasFatalFailure())
+            kx::test::SetHeadphoneRate(kRate);
     }
-    void TearDown() override
-    {
-        if (m_device && kx::nt::PnpGetState(m_device) == kx::nt::PnpState::Started) {
-            EXPECT_EQ(kx::nt::PnpQueryRemove(m_device, false), STATUS_SUCCESS);
-        }
-        if (m_driver) {
-            EXPECT_EQ(kx::nt::PnpUnloadDriver(m_driver), STATUS_SUCCESS);  // fails on any leak
-        }
-        m_bus.reset();
-        m_headset.reset();
-        kx::nt::PnpReset();
-        kx::nt::RegistryReset();
-        if (!m_wire.empty())
-            std::filesystem::remove(m_wire);
-    }
-
-    static void SetDeviceRate(ULONG rate)
-    {
-        kx::ksclient::KsFilter filter;
-        ASSERT_EQ(filter.Open(u"HPOut00Wave"), STATUS_SUCCESS);
-        WAVEFORMATEXTENSIBLE format = ks::MakeWaveFormat(rate, 2, 16, 16).WaveFormatExt;
-        ASSERT_EQ(filter.Property(KSPROPSETID_EffectControl, KSPROPERTY_EFFECT_CURRENT_FORMAT, KSPROPERTY_TYPE_SET,
-                                  nullptr, 0, &format, sizeof(format)),
-                  STATUS_SUCCESS);
-    }
+    void TearDown() override { Shutdown(); }
 
     // Plays `tones` (one per client channel, `seconds` long, 16-bit) through
     // the headphone filter with the layout's default mask; the wire after it.
@@ -188,31 +129,15 @@ protected:
                       STATUS_SUCCESS);
             Sleep(200);  // the engine's latency reaches the wire
         }
-        m_headset->FlushRecordings();
+        kx::ksclient::WavData wav;
+        ASSERT_NO_FATAL_FAILURE(ReadWire(&wav));
         const headset::SinkCounters sink = m_headset->Sink(kPlaybackInterface);
         EXPECT_EQ(sink.underruns + sink.overruns + sink.discontinuities + sink.malformedPackets, 0u);
-        kx::ksclient::WavData wav;
-        ASSERT_EQ(kx::ksclient::ReadWavFile(m_wire, &wav), STATUS_SUCCESS);
         ASSERT_EQ(wav.format.Format.nChannels, 2);
         ASSERT_EQ(wav.format.Format.wBitsPerSample, 16);
         ASSERT_EQ(wav.format.Format.nSamplesPerSec, kRate);
-        wire->resize(wav.samples.size() / 2);
-        memcpy(wire->data(), wav.samples.data(), wire->size() * sizeof(SHORT));
+        *wire = kx::test::SamplesOf(wav);
     }
-
-    static void Sleep(ULONG ms)
-    {
-        LARGE_INTEGER interval;
-        interval.QuadPart = -static_cast<LONGLONG>(ms) * 10000;
-        KeDelayExecutionThread(KernelMode, FALSE, &interval);
-    }
-
-    std::unique_ptr<headset::Headset> m_headset;
-    std::unique_ptr<kxusb::VirtualUsbBus> m_bus;
-    kxusb::UsbPort* m_port = nullptr;
-    PDRIVER_OBJECT m_driver = nullptr;
-    kx::nt::PnpDevice* m_device = nullptr;
-    std::string m_wire;
 };
 
 const ClientLayout kQuad{"Quad", 4, {FL, FR, BL, BR}};

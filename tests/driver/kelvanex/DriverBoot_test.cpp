@@ -1,25 +1,14 @@
 // The driver booted by the PnP stand-in on each shipped headset: every
 // stream publishes a wave filter next to the topology filter, and the
 // audio stack client reads pins, ranges, nodes and connections from them.
-#include "KelvanexDriver.h"
-
 #include "DeviceExtension.h"
 #include "DriverEntry.h"
 
-#include "headset/Fixtures.h"
-#include "headset/Headset.h"
 #include "ksclient/audio_client.h"
-#include "nt/dbg.h"
-#include "nt/devif.h"
-#include "nt/pnp.h"
-#include "nt/sim.h"
-#include "nt/zw.h"
-#include "usb/UsbBus.h"
+#include "support/BootedPc.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
 #include <string>
 
 namespace {
@@ -39,35 +28,21 @@ std::vector<std::string> WaveNames(const std::vector<FilterEntry>& filters)
     return names;
 }
 
-class DriverBootTest : public ::testing::TestWithParam<int> {
+class DriverBootTest : public ::testing::TestWithParam<int>, protected kx::test::BootedPc {
 protected:
     void SetUp() override
     {
-        NtSimReset();
-        DbgLogSetEcho(getenv("KX_ECHO") != nullptr);
-        kx::nt::PnpReset();
-        kx::nt::DeviceInterfaceReset();
-        kx::nt::RegistryReset();
+        kx::test::ResetSimulatedPc();
         m_fixture = headset::AllFixtures().at(GetParam());
-        m_bus = std::make_unique<kxusb::VirtualUsbBus>();
-        ASSERT_EQ(m_bus->Initialize(), STATUS_SUCCESS);
-        m_headset = std::make_unique<headset::Headset>(m_fixture.descriptors, m_fixture.settings);
-        ASSERT_EQ(m_bus->Connect(m_headset.get(), &m_port), STATUS_SUCCESS);
-        ASSERT_EQ(kx::nt::PnpLoadDriver(DriverEntry, u"KELVANEX", &m_driver), STATUS_SUCCESS);
+        MakeHeadset(m_fixture);
+        if (HasFatalFailure())
+            return;
+        Connect();
+        if (HasFatalFailure())
+            return;
+        LoadDriver();
     }
-    void TearDown() override
-    {
-        if (m_device && kx::nt::PnpGetState(m_device) == kx::nt::PnpState::Started) {
-            EXPECT_EQ(kx::nt::PnpQueryRemove(m_device, false), STATUS_SUCCESS);
-        }
-        if (m_driver) {
-            EXPECT_EQ(kx::nt::PnpUnloadDriver(m_driver), STATUS_SUCCESS);  // fails on any leak
-        }
-        m_bus.reset();
-        m_headset.reset();
-        kx::nt::PnpReset();
-        kx::nt::RegistryReset();
-    }
+    void TearDown() override { Shutdown(); }
     // One wave filter per streaming interface, named after its terminal.
     std::vector<std::string> ExpectedWaves() const
     {
@@ -79,21 +54,9 @@ protected:
             return {"SPKOut00Wave"};
         return {};
     }
-    NTSTATUS Plug()
-    {
-        kx::nt::PnpDeviceDescription description;
-        description.instanceId = u"USB\\VID_1234&PID_5678\\0001";
-        description.hardwareId = u"USB\\VID_1234&PID_5678";
-        description.description = u"USB headset";
-        return m_port->Plug(m_driver, description, &m_device);
-    }
+    NTSTATUS Plug() { return TryPlug(); }
 
     headset::Fixture m_fixture;
-    std::unique_ptr<headset::Headset> m_headset;
-    std::unique_ptr<kxusb::VirtualUsbBus> m_bus;
-    kxusb::UsbPort* m_port = nullptr;
-    PDRIVER_OBJECT m_driver = nullptr;
-    kx::nt::PnpDevice* m_device = nullptr;
 };
 
 TEST_P(DriverBootTest, EveryPublishedFilterOpensAndDescribesItself)

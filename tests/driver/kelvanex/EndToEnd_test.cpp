@@ -16,35 +16,25 @@
 //   (measured 92.4 and 90.3 dB up, 92.6 and 90.9 dB down). That is the two
 //   16-bit roundings (client samples and wire: 2/12 LSB^2) plus less than
 //   0.03 LSB^2 of the converter's; crosstalk stays below -120 dB.
-#include "TempPath.h"
-#include "KelvanexDriver.h"
-#include "WaveProperty.h"
+#include "support/BootedPc.h"
+#include "support/WireAnalysis.h"
 
-#include "headset/Fixtures.h"
-#include "headset/Headset.h"
 #include "ks/wave_format.h"
 #include "ksclient/audio_client.h"
-#include "nt/dbg.h"
-#include "nt/devif.h"
-#include "nt/pnp.h"
-#include "nt/sim.h"
-#include "nt/zw.h"
-#include "usb/UsbBus.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <memory>
 #include <vector>
 
 namespace {
 
-constexpr UCHAR kPlaybackInterface = 1;
+using kx::test::FirstSound;
+using kx::test::kPlaybackInterface;
+using kx::test::SetHeadphoneRate;
+using kx::test::Sleep;
 
 // Simulated time: a minute of audio plays in under ten seconds even under
 // AddressSanitizer.
@@ -92,14 +82,6 @@ struct Wire {
     size_t Frames() const { return samples.size() / 2; }
     ULONG Glitches() const { return sink.underruns + sink.overruns + sink.discontinuities + sink.malformedPackets; }
 };
-
-size_t FirstSound(const std::vector<SHORT>& stereo, size_t from = 0)
-{
-    size_t i = from;
-    while (2 * i + 1 < stereo.size() && stereo[2 * i] == 0 && stereo[2 * i + 1] == 0)
-        ++i;
-    return i;
-}
 
 // Wire samples that differ from the expected stream (zeros where it ends):
 // inside the expected sound, and non-zero ones where silence is expected.
@@ -189,56 +171,15 @@ ToneFit FitTones(const std::vector<SHORT>& stereo, ULONG channel, size_t from, s
     return fit;
 }
 
-class EndToEndTest : public ::testing::Test {
+class EndToEndTest : public ::testing::Test, protected kx::test::BootedPc {
 protected:
     void Boot(double ppm)
     {
-        NtSimReset();
-        DbgLogSetEcho(getenv("KX_ECHO") != nullptr);
-        kx::nt::PnpReset();
-        kx::nt::DeviceInterfaceReset();
-        kx::nt::RegistryReset();
         auto fixture = headset::StereoHeadset();
         fixture.settings.ppm = ppm;
-        m_bus = std::make_unique<kxusb::VirtualUsbBus>();
-        ASSERT_EQ(m_bus->Initialize(), STATUS_SUCCESS);
-        m_headset = std::make_unique<headset::Headset>(fixture.descriptors, fixture.settings);
-        m_wire = kx::test::ProcessTempPath("kx-e2e-wire.wav").string();
-        m_headset->SetRecordPath(kPlaybackInterface, m_wire);
-        ASSERT_EQ(m_bus->Connect(m_headset.get(), &m_port), STATUS_SUCCESS);
-        ASSERT_EQ(kx::nt::PnpLoadDriver(DriverEntry, u"KELVANEX", &m_driver), STATUS_SUCCESS);
-        kx::nt::PnpDeviceDescription description;
-        description.instanceId = u"USB\\VID_1234&PID_5678\\0001";
-        description.hardwareId = u"USB\\VID_1234&PID_5678";
-        description.description = u"USB headset";
-        ASSERT_EQ(m_port->Plug(m_driver, description, &m_device), STATUS_SUCCESS);
+        BootedPc::Boot(fixture, "kx-e2e-wire.wav");
     }
-    void TearDown() override
-    {
-        if (m_device && kx::nt::PnpGetState(m_device) == kx::nt::PnpState::Started) {
-            EXPECT_EQ(kx::nt::PnpQueryRemove(m_device, false), STATUS_SUCCESS);
-        }
-        if (m_driver) {
-            EXPECT_EQ(kx::nt::PnpUnloadDriver(m_driver), STATUS_SUCCESS);  // fails on any leak
-        }
-        m_bus.reset();
-        m_headset.reset();
-        kx::nt::PnpReset();
-        kx::nt::RegistryReset();
-        if (!m_wire.empty())
-            std::filesystem::remove(m_wire);
-    }
-
-    // The device format of the headphone filter, 16-bit stereo.
-    static void SetDeviceRate(ULONG rate)
-    {
-        kx::ksclient::KsFilter filter;
-        ASSERT_EQ(filter.Open(u"HPOut00Wave"), STATUS_SUCCESS);
-        WAVEFORMATEXTENSIBLE format = ks::MakeWaveFormat(rate, 2, 16, 16).WaveFormatExt;
-        ASSERT_EQ(filter.Property(KSPROPSETID_EffectControl, KSPROPERTY_EFFECT_CURRENT_FORMAT, KSPROPERTY_TYPE_SET,
-                                  nullptr, 0, &format, sizeof(format)),
-                  STATUS_SUCCESS);
-    }
+    void TearDown() override { Shutdown(); }
 
     // Plays `pcm` at `rate` through a render pin; the wire afterwards.
     void Play(const Pcm& pcm, ULONG rate, Wire* wire)
@@ -262,30 +203,14 @@ protected:
 
     void Collect(Wire* wire)
     {
-        m_headset->FlushRecordings();
-        wire->sink = m_headset->Sink(kPlaybackInterface);
         kx::ksclient::WavData wav;
-        ASSERT_EQ(kx::ksclient::ReadWavFile(m_wire, &wav), STATUS_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(ReadWire(&wav));
+        wire->sink = m_headset->Sink(kPlaybackInterface);
         ASSERT_EQ(wav.format.Format.wBitsPerSample, 16);
         ASSERT_EQ(wav.format.Format.nChannels, 2);
         wire->rate = wav.format.Format.nSamplesPerSec;
-        wire->samples.resize(wav.samples.size() / 2);
-        memcpy(wire->samples.data(), wav.samples.data(), wire->samples.size() * sizeof(SHORT));
+        wire->samples = kx::test::SamplesOf(wav);
     }
-
-    static void Sleep(ULONG ms)
-    {
-        LARGE_INTEGER interval;
-        interval.QuadPart = -static_cast<LONGLONG>(ms) * 10000;
-        KeDelayExecutionThread(KernelMode, FALSE, &interval);
-    }
-
-    std::unique_ptr<headset::Headset> m_headset;
-    std::unique_ptr<kxusb::VirtualUsbBus> m_bus;
-    kxusb::UsbPort* m_port = nullptr;
-    PDRIVER_OBJECT m_driver = nullptr;
-    kx::nt::PnpDevice* m_device = nullptr;
-    std::string m_wire;
 };
 
 struct ExactCase {
@@ -302,7 +227,7 @@ TEST_P(BitExactPlay, TheWireHoldsTheClientsSamplesUnchanged)
 {
     const ExactCase& c = GetParam();
     Boot(c.ppm);
-    SetDeviceRate(c.rate);
+    SetHeadphoneRate(c.rate);
     const Pcm input = Noise(c.rate * c.seconds, 16000, 0x5EED + c.rate);
     Wire wire;
     Play(input, c.rate, &wire);
@@ -345,7 +270,7 @@ TEST_P(WidthPlay, EverySampleArrivesAsItsSixteenBitValue)
 {
     const WidthCase& c = GetParam();
     Boot(0);
-    SetDeviceRate(48000);
+    SetHeadphoneRate(48000);
     const ULONG frames = 48000;
     const Pcm noise = Noise(frames, 16000, 0xC0DE + c.bits);
     const Pcm offsets = Noise(frames, 0x3000, 0xF00D);
@@ -397,39 +322,15 @@ INSTANTIATE_TEST_SUITE_P(ClientFormats, WidthPlay,
                          [](const ::testing::TestParamInfo<WidthCase>& info) { return std::string(info.param.name); });
 
 // A client streaming on a thread of its own into a pin of the headphone filter.
-struct Client {
-    Pcm samples;
+struct Client : kx::test::ClientThread {
     ULONG rate = 48000;
-    NTSTATUS open = STATUS_UNSUCCESSFUL;
-    NTSTATUS rendered = STATUS_UNSUCCESSFUL;
-    KEVENT done;
 
-    static VOID Run(PVOID context)
-    {
-        auto* self = static_cast<Client*>(context);
-        Play(self);  // the filter and pin are closed before the waiter wakes
-        KeSetEvent(&self->done, 0, FALSE);
-    }
-    static VOID Play(Client* self)
-    {
-        kx::ksclient::KsFilter filter;
-        self->open = filter.Open(u"HPOut00Wave");
-        if (NT_SUCCESS(self->open)) {
-            KSDATAFORMAT_WAVEFORMATEX format = ks::MakeWaveFormat(self->rate, 2, 16, 16);
-            kx::ksclient::KsPin pin;
-            self->open = filter.CreatePin(0, &format.DataFormat, &pin);
-            if (NT_SUCCESS(self->open))
-                self->rendered = pin.Render(reinterpret_cast<const BYTE*>(self->samples.data()),
-                                            self->samples.size() * sizeof(SHORT));
-        }
-    }
     void Start(Pcm pcm)
     {
+        format = ks::MakeWaveFormat(rate, 2, 16, 16);
         samples = std::move(pcm);
-        KeInitializeEvent(&done, NotificationEvent, FALSE);
-        ASSERT_TRUE(NtSimStartThread("client", Run, this));
+        ClientThread::Start();
     }
-    void Wait() { KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr); }
 };
 
 // Two clients at once: the wire is the exact sum of both, each at the frame
@@ -438,7 +339,7 @@ struct Client {
 TEST_F(EndToEndTest, TwoClientsAtOnceAreTheirExactSum)
 {
     Boot(0);
-    SetDeviceRate(48000);
+    SetHeadphoneRate(48000);
     Client first, second;
     const Pcm a = Noise(48000 * 5, 8000, 11), b = Noise(48000 * 4, 8000, 23);
     first.Start(a);
@@ -490,7 +391,7 @@ TEST_P(ConvertedPlay, EachToneKeepsItsFrequencyLevelAndChannel)
 {
     const ConvertCase& c = GetParam();
     Boot(c.ppm);
-    SetDeviceRate(c.deviceRate);
+    SetHeadphoneRate(c.deviceRate);
     const ToneSpec tones[2] = {{1000.0, 24000.0}, {1500.0, 20000.0}};
     const ULONG seconds = 6;
     const Pcm input = Tones(c.clientRate * seconds, c.clientRate, tones[0], tones[1]);

@@ -5,19 +5,11 @@
 // fresh pin whose tone must reach the wire, then the device goes away and
 // the driver unloads: no client may hang, no pool block, timer or system
 // thread may be left, and the verifier must stay silent.
-#include "TempPath.h"
-#include "KelvanexDriver.h"
-
-#include "headset/Fixtures.h"
-#include "headset/Headset.h"
 #include "ksclient/audio_client.h"
-#include "nt/dbg.h"
-#include "nt/devif.h"
-#include "nt/pnp.h"
 #include "nt/sim.h"
 #include "nt/verifier.h"
-#include "nt/zw.h"
-#include "usb/UsbBus.h"
+#include "support/BootedPc.h"
+#include "support/WireAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -25,14 +17,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr UCHAR kPlaybackInterface = 1;
+using kx::test::kPlaybackInterface;
+using kx::test::Sleep;
 constexpr ULONG kRate = 44100;
 constexpr double kAmplitude = 6000;
 // Tones of the two scenario pins and of the final play.
@@ -44,13 +35,6 @@ constexpr ULONGLONG kHangMs = 5000;
 constexpr ULONGLONG kPromptMs = 500;
 
 ULONGLONG Ms(ULONGLONG ms) { return ms * 10000; }
-
-void Sleep(ULONG ms)
-{
-    LARGE_INTEGER interval;
-    interval.QuadPart = -static_cast<LONGLONG>(Ms(ms));
-    KeDelayExecutionThread(KernelMode, FALSE, &interval);
-}
 
 // The verifier's reports, counted and printed; none is expected.
 struct Violations {
@@ -247,46 +231,39 @@ const Scenario kScenarios[] = {
      250, 0},
 };
 
-class LifecycleTest : public ::testing::TestWithParam<Scenario> {
+class LifecycleTest : public ::testing::TestWithParam<Scenario>, protected kx::test::BootedPc {
 protected:
     void SetUp() override
     {
-        NtSimReset();
-        DbgLogSetEcho(getenv("KX_ECHO") != nullptr);
+        kx::test::ResetSimulatedPc();
         NtSimSetDeadlockTimeout(5000);
         NtVerifierSetViolationHandler(Violations::Handler, &m_violations);
-        kx::nt::PnpReset();
-        kx::nt::DeviceInterfaceReset();
-        kx::nt::RegistryReset();
-        auto fixture = headset::StereoHeadset();
-        m_bus = std::make_unique<kxusb::VirtualUsbBus>();
-        ASSERT_EQ(m_bus->Initialize(), STATUS_SUCCESS);
-        m_headset = std::make_unique<headset::Headset>(fixture.descriptors, fixture.settings);
-        m_wire = kx::test::ProcessTempPath(std::string("kx-lifecycle-") + GetParam().name + ".wav").string();
-        m_headset->SetRecordPath(kPlaybackInterface, m_wire);
-        ASSERT_EQ(kx::nt::PnpLoadDriver(DriverEntry, u"KELVANEX", &m_driver), STATUS_SUCCESS);
-        Plug();
+        MakeHeadset(headset::StereoHeadset());
+        if (HasFatalFailure())
+            return;
+        RecordWire(std::string("kx-lifecycle-") + GetParam().name + ".wav");
+        LoadDriver();
+        if (HasFatalFailure())
+            return;
+        PlugAgain();
     }
     void TearDown() override
     {
         NtVerifierSetViolationHandler(nullptr, nullptr);
-        m_bus.reset();
-        m_headset.reset();
-        kx::nt::PnpReset();
-        kx::nt::RegistryReset();
-        std::filesystem::remove(m_wire);
+        PowerOff();
     }
 
-    void Plug()
+    // The headset on the bus and plugged in.
+    void PlugAgain()
     {
-        ASSERT_EQ(m_bus->Connect(m_headset.get(), &m_port), STATUS_SUCCESS);
-        kx::nt::PnpDeviceDescription description;
+        Connect();
+        if (HasFatalFailure())
+            return;
+        kx::nt::PnpDeviceDescription identity = kx::test::StereoHeadsetIdentity();
         // Each port its own instance: a replug may come while the old one
         // still waits for its last file.
-        description.instanceId = u"USB\\VID_1234&PID_5678\\000" + std::u16string(1, static_cast<char16_t>(u'1' + m_old.size()));
-        description.hardwareId = u"USB\\VID_1234&PID_5678";
-        description.description = u"USB headset";
-        ASSERT_EQ(m_port->Plug(m_driver, description, &m_device), STATUS_SUCCESS);
+        identity.instanceId = u"USB\\VID_1234&PID_5678\\000" + std::u16string(1, static_cast<char16_t>(u'1' + m_old.size()));
+        Plug(identity);
     }
 
     // Joins a stream within `ms`; a hung client ends the run here, since
@@ -346,7 +323,7 @@ protected:
         }
         case Op::Replug:
             m_old.push_back(m_device);
-            Plug();
+            PlugAgain();
             break;
         case Op::Sleep:
             ASSERT_EQ(kx::nt::PnpSetSystemPower(PowerSystemSleeping3), STATUS_SUCCESS);
@@ -377,26 +354,13 @@ protected:
         const double rate = wav.format.Format.nSamplesPerSec;
         const size_t block = static_cast<size_t>(rate / 50);
         ULONG blocks = 0;
-        for (size_t start = 0; start + block <= frames; start += block) {
-            double re = 0, im = 0;
-            for (size_t i = 0; i < block; ++i) {
-                const double phase = 2 * M_PI * frequency * i / rate;
-                re += s[2 * (start + i)] * std::cos(phase);
-                im += s[2 * (start + i)] * std::sin(phase);
-            }
-            if (2 * std::sqrt(re * re + im * im) / block > kAmplitude / 2)
+        for (size_t start = 0; start + block <= frames; start += block)
+            if (kx::test::ToneLevel(s + 2 * start, 2, block, rate, frequency) > kAmplitude / 2)
                 ++blocks;
-        }
         return blocks * 20;
     }
 
     Violations m_violations;
-    std::unique_ptr<headset::Headset> m_headset;
-    std::unique_ptr<kxusb::VirtualUsbBus> m_bus;
-    kxusb::UsbPort* m_port = nullptr;
-    PDRIVER_OBJECT m_driver = nullptr;
-    kx::nt::PnpDevice* m_device = nullptr;
-    std::string m_wire;
     Player m_players[2];
     // Device instances of earlier plugs: gone once their last file closed.
     std::vector<kx::nt::PnpDevice*> m_old;

@@ -4,36 +4,26 @@
 // bitstream on pin 0) and the PCM path that waits while the pass-through
 // runs and plays again once it has gone. Over a stream in miniature: the
 // miniport's one-stream rule and open flag, and the position's clock.
-#include "TempPath.h"
-#include "KelvanexDriver.h"
 #include "KernelLibWaveCyclic.h"
 #include "MiniportWaveStreamPassThrough.h"
+#include "support/BootedPc.h"
 #include "support/WaveFakes.h"
 
-#include "headset/Fixtures.h"
-#include "headset/Headset.h"
 #include "ks/wave_format.h"
 #include "ksclient/audio_client.h"
-#include "nt/dbg.h"
-#include "nt/devif.h"
-#include "nt/pnp.h"
 #include "nt/sim.h"
-#include "nt/zw.h"
-#include "usb/UsbBus.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <vector>
 
 namespace {
 
-constexpr UCHAR kPlaybackInterface = 1;
+using kx::test::kPlaybackInterface;
+using kx::test::Sleep;
 constexpr ULONG kPassThroughPin = 2;
 constexpr const char16_t* kFilterName = u"SPDIFOut00Wave";
 constexpr ULONG kRate = 48000;
@@ -90,130 +80,57 @@ KSDATAFORMAT_WAVEFORMATEX Ac3Format()
 }
 
 // A PCM client on pin 0 streaming a 1 kHz sine on a thread of its own.
-struct PcmClient {
-    std::vector<SHORT> samples;
-    NTSTATUS open = STATUS_UNSUCCESSFUL;
-    NTSTATUS rendered = STATUS_UNSUCCESSFUL;
-    KEVENT started;
-    KEVENT done;
-
-    static VOID Run(PVOID context)
-    {
-        auto* self = static_cast<PcmClient*>(context);
-        {
-            // Pin and filter close before the client says it is done.
-            kx::ksclient::KsFilter filter;
-            self->open = filter.Open(kFilterName);
-            kx::ksclient::KsPin pin;
-            if (NT_SUCCESS(self->open)) {
-                KSDATAFORMAT_WAVEFORMATEX format = ks::MakeWaveFormat(kRate, 2, 16, 16);
-                self->open = filter.CreatePin(0, &format.DataFormat, &pin);
-            }
-            KeSetEvent(&self->started, 0, FALSE);
-            if (NT_SUCCESS(self->open))
-                self->rendered =
-                    pin.Render(reinterpret_cast<const BYTE*>(self->samples.data()), self->samples.size() * 2);
-        }
-        KeSetEvent(&self->done, 0, FALSE);
-    }
+struct PcmClient : kx::test::ClientThread {
+    // Returns once the pin is open.
     void Start(ULONG frames)
     {
-        KeInitializeEvent(&started, NotificationEvent, FALSE);
-        KeInitializeEvent(&done, NotificationEvent, FALSE);
+        filterName = kFilterName;
+        format = ks::MakeWaveFormat(kRate, 2, 16, 16);
         samples.resize(2 * frames);
         for (ULONG i = 0; i < frames; ++i)
             samples[2 * i] = samples[2 * i + 1] = static_cast<SHORT>(std::lround(6000 * std::sin(2 * M_PI * 1000.0 * i / kRate)));
-        ASSERT_TRUE(NtSimStartThread("pcm client", Run, this));
-        KeWaitForSingleObject(&started, Executive, KernelMode, FALSE, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ClientThread::Start());
+        WaitOpened();
     }
-    void Wait() { KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr); }
 };
 
 // Boots the driver on a headset built from `fixture`.
-class BootedDeviceTest : public ::testing::Test {
+class BootedDeviceTest : public ::testing::Test, protected kx::test::BootedPc {
 protected:
     void Boot(const headset::Fixture& fixture)
     {
-        NtSimReset();
-        DbgLogSetEcho(getenv("KX_ECHO") != nullptr);
-        kx::nt::PnpReset();
-        kx::nt::DeviceInterfaceReset();
-        kx::nt::RegistryReset();
-        m_bus = std::make_unique<kxusb::VirtualUsbBus>();
-        ASSERT_EQ(m_bus->Initialize(), STATUS_SUCCESS);
-        m_headset = std::make_unique<headset::Headset>(fixture.descriptors, fixture.settings);
-        ASSERT_TRUE(m_headset->Model().issues.empty()) << m_headset->Model().issues.front();
-        m_wire = kx::test::ProcessTempPath("kx-passthrough-wire.wav").string();
-        m_headset->SetRecordPath(kPlaybackInterface, m_wire);
-        ASSERT_EQ(m_bus->Connect(m_headset.get(), &m_port), STATUS_SUCCESS);
-        ASSERT_EQ(kx::nt::PnpLoadDriver(DriverEntry, u"KELVANEX", &m_driver), STATUS_SUCCESS);
-        kx::nt::PnpDeviceDescription description;
-        description.instanceId = u"USB\\VID_3A11&PID_4001\\0001";
-        description.hardwareId = u"USB\\VID_3A11&PID_4001";
-        description.description = u"USB digital output";
-        ASSERT_EQ(m_port->Plug(m_driver, description, &m_device), STATUS_SUCCESS);
+        BootedPc::Boot(fixture, "kx-passthrough-wire.wav", kx::test::DigitalOutputIdentity());
+    }
+    void PrepareHeadset(headset::Headset& headset) override
+    {
+        ASSERT_TRUE(headset.Model().issues.empty()) << headset.Model().issues.front();
     }
     void TearDown() override
     {
         m_filter.Close();
         if (!m_driver)
             return;
-        if (m_device && kx::nt::PnpGetState(m_device) == kx::nt::PnpState::Started) {
-            EXPECT_EQ(kx::nt::PnpQueryRemove(m_device, false), STATUS_SUCCESS);
-        }
-        EXPECT_EQ(kx::nt::PnpUnloadDriver(m_driver), STATUS_SUCCESS);  // fails on any leak
-        m_bus.reset();
-        m_headset.reset();
-        kx::nt::PnpReset();
-        kx::nt::RegistryReset();
-        std::filesystem::remove(m_wire);
+        Shutdown();
     }
 
-    std::unique_ptr<headset::Headset> m_headset;
-    std::unique_ptr<kxusb::VirtualUsbBus> m_bus;
-    kxusb::UsbPort* m_port = nullptr;
-    PDRIVER_OBJECT m_driver = nullptr;
-    kx::nt::PnpDevice* m_device = nullptr;
-    std::string m_wire;
     kx::ksclient::KsFilter m_filter;
 };
 
 // A client streaming AC-3 bursts into pin 2 on a thread of its own.
-struct BurstClient {
+struct BurstClient : kx::test::ClientThread {
     std::vector<USHORT> stream;
-    NTSTATUS open = STATUS_UNSUCCESSFUL;
-    NTSTATUS rendered = STATUS_UNSUCCESSFUL;
-    KEVENT started;
-    KEVENT done;
 
-    static VOID Run(PVOID context)
-    {
-        auto* self = static_cast<BurstClient*>(context);
-        {
-            kx::ksclient::KsFilter filter;
-            self->open = filter.Open(kFilterName);
-            kx::ksclient::KsPin pin;
-            if (NT_SUCCESS(self->open)) {
-                KSDATAFORMAT_WAVEFORMATEX format =
-                    ks::MakeWaveFormat(kRate, 2, 16, 16, KSDATAFORMAT_SUBTYPE_IEC61937_DOLBY_DIGITAL);
-                self->open = filter.CreatePin(kPassThroughPin, &format.DataFormat, &pin);
-            }
-            KeSetEvent(&self->started, 0, FALSE);
-            if (NT_SUCCESS(self->open))
-                self->rendered =
-                    pin.Render(reinterpret_cast<const BYTE*>(self->stream.data()), self->stream.size() * 2);
-        }
-        KeSetEvent(&self->done, 0, FALSE);
-    }
+    // Returns once the pin is open.
     void Start(ULONG bursts)
     {
-        KeInitializeEvent(&started, NotificationEvent, FALSE);
-        KeInitializeEvent(&done, NotificationEvent, FALSE);
+        filterName = kFilterName;
+        pinId = kPassThroughPin;
+        format = ks::MakeWaveFormat(kRate, 2, 16, 16, KSDATAFORMAT_SUBTYPE_IEC61937_DOLBY_DIGITAL);
         stream = Ac3Bursts(bursts);
-        ASSERT_TRUE(NtSimStartThread("burst client", Run, this));
-        KeWaitForSingleObject(&started, Executive, KernelMode, FALSE, nullptr);
+        samples.assign(stream.begin(), stream.end());
+        ASSERT_NO_FATAL_FAILURE(ClientThread::Start());
+        WaitOpened();
     }
-    void Wait() { KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr); }
 };
 
 // The bursts of `stream` found whole on the wire, each in order.
@@ -243,12 +160,6 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(Boot(headset::SpdifOutputDevice()));
         ASSERT_EQ(m_filter.Open(kFilterName), STATUS_SUCCESS);
-    }
-    static void Sleep(ULONG ms)
-    {
-        LARGE_INTEGER interval;
-        interval.QuadPart = -static_cast<LONGLONG>(ms) * 10000;
-        KeDelayExecutionThread(KernelMode, FALSE, &interval);
     }
     // Pin 2 in the format the filter's intersection gives for AC-3.
     NTSTATUS OpenPassThrough(kx::ksclient::KsPin* pin)
@@ -527,12 +438,6 @@ protected:
         if (opened->group)
             opened->group->Release();
         *opened = {};
-    }
-    static void Sleep(ULONG ms)
-    {
-        LARGE_INTEGER interval;
-        interval.QuadPart = -static_cast<LONGLONG>(ms) * 10000;
-        KeDelayExecutionThread(KernelMode, FALSE, &interval);
     }
     // The wire takes `bytes` in transfers of at most 4 ms.
     void Consume(ULONG bytes)

@@ -4,33 +4,23 @@
 // endpoint closes without leaving a client on the stream; its power slot
 // takes the stream down on D3 and back up on D0, and its timer stops
 // driving the engine while the stream asks for nothing (device gone).
-#include "TempPath.h"
 #include "DeviceExtension.h"
-#include "KelvanexDriver.h"
 #include "PhysRender.h"
 
-#include "headset/Fixtures.h"
-#include "headset/Headset.h"
 #include "ks/wave_format.h"
 #include "ksclient/audio_client.h"
-#include "nt/dbg.h"
-#include "nt/devif.h"
-#include "nt/pnp.h"
-#include "nt/sim.h"
-#include "nt/zw.h"
-#include "usb/UsbBus.h"
+#include "support/BootedPc.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <vector>
 
 namespace {
 
-constexpr UCHAR kPlaybackInterface = 1;
+using kx::test::kPlaybackInterface;
+using kx::test::Sleep;
 
 // The 16-bit stereo sample pair of frame f: distinct for every frame.
 void FrameAt(ULONG f, SHORT* pair)
@@ -63,28 +53,13 @@ public:
     LONG periods = 0;
 };
 
-class PhysRenderTest : public ::testing::Test {
+class PhysRenderTest : public ::testing::Test, protected kx::test::BootedPc {
 protected:
     void SetUp() override
     {
-        NtSimReset();
-        DbgLogSetEcho(getenv("KX_ECHO") != nullptr);
-        kx::nt::PnpReset();
-        kx::nt::DeviceInterfaceReset();
-        kx::nt::RegistryReset();
-        auto fixture = headset::StereoHeadset();
-        m_bus = std::make_unique<kxusb::VirtualUsbBus>();
-        ASSERT_EQ(m_bus->Initialize(), STATUS_SUCCESS);
-        m_headset = std::make_unique<headset::Headset>(fixture.descriptors, fixture.settings);
-        m_wire = kx::test::ProcessTempPath("kx-physrender-wire.wav").string();
-        m_headset->SetRecordPath(kPlaybackInterface, m_wire);
-        ASSERT_EQ(m_bus->Connect(m_headset.get(), &m_port), STATUS_SUCCESS);
-        ASSERT_EQ(kx::nt::PnpLoadDriver(DriverEntry, u"KELVANEX", &m_driver), STATUS_SUCCESS);
-        kx::nt::PnpDeviceDescription description;
-        description.instanceId = u"USB\\VID_1234&PID_5678\\0001";
-        description.hardwareId = u"USB\\VID_1234&PID_5678";
-        description.description = u"USB headset";
-        ASSERT_EQ(m_port->Plug(m_driver, description, &m_device), STATUS_SUCCESS);
+        Boot(headset::StereoHeadset(), "kx-physrender-wire.wav");
+        if (HasFatalFailure())
+            return;
         IAudioHal* hal = GetDeviceRecord(IoGetAttachedDevice(m_port->PhysicalDeviceObject()))->adapter;
         ASSERT_NE(hal, nullptr);
         for (ULONG i = 0; i < hal->GetStreamCount() && !m_stream; ++i) {
@@ -100,22 +75,9 @@ protected:
     {
         if (m_endpoint)
             m_endpoint->Release();
-        if (kx::nt::PnpGetState(m_device) == kx::nt::PnpState::Started) {
-            EXPECT_EQ(kx::nt::PnpQueryRemove(m_device, false), STATUS_SUCCESS);
-        }
+        Remove();
         EXPECT_EQ(kx::nt::PnpGetState(m_device), kx::nt::PnpState::Removed);
-        EXPECT_EQ(kx::nt::PnpUnloadDriver(m_driver), STATUS_SUCCESS);  // fails on any leak
-        m_bus.reset();
-        m_headset.reset();
-        kx::nt::PnpReset();
-        kx::nt::RegistryReset();
-        std::filesystem::remove(m_wire);
-    }
-    static void Sleep(ULONG ms)
-    {
-        LARGE_INTEGER interval;
-        interval.QuadPart = -static_cast<LONGLONG>(ms) * 10000;
-        KeDelayExecutionThread(KernelMode, FALSE, &interval);
+        Unload();
     }
     // Streams `frames` frames of FrameAt, 10 ms at a time, keeping the ring
     // ahead of the wire.
@@ -135,14 +97,8 @@ protected:
         }
     }
 
-    std::unique_ptr<headset::Headset> m_headset;
-    std::unique_ptr<kxusb::VirtualUsbBus> m_bus;
-    kxusb::UsbPort* m_port = nullptr;
-    PDRIVER_OBJECT m_driver = nullptr;
-    kx::nt::PnpDevice* m_device = nullptr;
     IStreamEngine* m_stream = nullptr;
     CPhysRender* m_endpoint = nullptr;
-    std::string m_wire;
 };
 
 TEST_F(PhysRenderTest, TheRingReachesTheWireBitExactAndInOrder)
@@ -161,10 +117,9 @@ TEST_F(PhysRenderTest, TheRingReachesTheWireBitExactAndInOrder)
     EXPECT_EQ(sink.discontinuities, 0u);
     EXPECT_EQ(sink.overruns, 0u);
     EXPECT_EQ(counters.bytesWritten, frames * 4ull);
-    m_headset->FlushRecordings();
 
     kx::ksclient::WavData wav;
-    ASSERT_EQ(kx::ksclient::ReadWavFile(m_wire, &wav), STATUS_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(ReadWire(&wav));
     ASSERT_EQ(wav.format.Format.nChannels, 2);
     ASSERT_EQ(wav.format.Format.wBitsPerSample, 16);
     const auto* samples = reinterpret_cast<const SHORT*>(wav.samples.data());

@@ -1,23 +1,14 @@
 // The class 2.0 surround headset booted with the driver: its
 // AudioStreaming interfaces become wave filters, and what plays on them
 // arrives on the high-speed wire.
-#include "TempPath.h"
-#include "KelvanexDriver.h"
 #include "UsbStream20Capture.h"
 #include "UsbStream20Render.h"
 
-#include "headset/Fixtures.h"
-#include "headset/Headset.h"
 #include "ks/wave_format.h"
 #include "ksclient/audio_client.h"
-#include "nt/dbg.h"
-#include "nt/devif.h"
-#include "nt/pnp.h"
-#include "nt/sim.h"
-#include "nt/zw.h"
-#include "usb/UsbBus.h"
+#include "support/BootedPc.h"
+#include "support/WireAnalysis.h"
 #include "DeviceExtension.h"
-#include "WaveProperty.h"
 
 #include <gtest/gtest.h>
 
@@ -25,65 +16,26 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <vector>
 
 namespace {
 
-constexpr UCHAR kPlaybackInterface = 1;
+using kx::test::kPlaybackInterface;
+using kx::test::SetDeviceFormat;
+using kx::test::Sleep;
 
-class Uac2StreamTest : public ::testing::Test {
+class Uac2StreamTest : public ::testing::Test, protected kx::test::BootedPc {
 protected:
     void SetUp() override
     {
-        NtSimReset();
-        DbgLogSetEcho(getenv("KX_ECHO") != nullptr);
-        kx::nt::PnpReset();
-        kx::nt::DeviceInterfaceReset();
-        kx::nt::RegistryReset();
+        kx::test::ResetSimulatedPc();
         m_fixture = headset::SurroundHeadset();
     }
-    void Boot()
-    {
-        m_bus = std::make_unique<kxusb::VirtualUsbBus>();
-        ASSERT_EQ(m_bus->Initialize(), STATUS_SUCCESS);
-        m_headset = std::make_unique<headset::Headset>(m_fixture.descriptors, m_fixture.settings);
-        m_wire = kx::test::ProcessTempPath("kx-uac2-wire.wav").string();
-        m_headset->SetRecordPath(kPlaybackInterface, m_wire);
-        ASSERT_EQ(m_bus->Connect(m_headset.get(), &m_port), STATUS_SUCCESS);
-        ASSERT_EQ(kx::nt::PnpLoadDriver(DriverEntry, u"KELVANEX", &m_driver), STATUS_SUCCESS);
-        kx::nt::PnpDeviceDescription description;
-        description.instanceId = u"USB\\VID_3A11&PID_2001\\0001";
-        description.hardwareId = u"USB\\VID_3A11&PID_2001";
-        description.description = u"USB surround headset";
-        ASSERT_EQ(m_port->Plug(m_driver, description, &m_device), STATUS_SUCCESS);
-    }
-    void TearDown() override
-    {
-        if (m_device && kx::nt::PnpGetState(m_device) == kx::nt::PnpState::Started) {
-            EXPECT_EQ(kx::nt::PnpQueryRemove(m_device, false), STATUS_SUCCESS);
-        }
-        if (m_driver) {
-            EXPECT_EQ(kx::nt::PnpUnloadDriver(m_driver), STATUS_SUCCESS);  // fails on any leak
-        }
-        m_bus.reset();
-        m_headset.reset();
-        kx::nt::PnpReset();
-        kx::nt::RegistryReset();
-        if (!m_wire.empty())
-            std::filesystem::remove(m_wire);
-    }
+    void Boot() { Start(m_fixture, "kx-uac2-wire.wav", kx::test::SurroundHeadsetIdentity()); }
+    void TearDown() override { Shutdown(); }
     IAudioHal* Adapter() { return GetDeviceRecord(IoGetAttachedDevice(m_port->PhysicalDeviceObject()))->adapter; }
 
     headset::Fixture m_fixture;
-    std::unique_ptr<headset::Headset> m_headset;
-    std::unique_ptr<kxusb::VirtualUsbBus> m_bus;
-    kxusb::UsbPort* m_port = nullptr;
-    PDRIVER_OBJECT m_driver = nullptr;
-    kx::nt::PnpDevice* m_device = nullptr;
-    std::string m_wire;
 
     // The wire as recorded, once the pins are closed.
     kx::ksclient::WavData Wire()
@@ -104,13 +56,6 @@ protected:
     }
 };
 
-VOID Sleep(ULONG ms)
-{
-    LARGE_INTEGER interval;
-    interval.QuadPart = -static_cast<LONGLONG>(ms) * 10000;
-    KeDelayExecutionThread(KernelMode, FALSE, &interval);
-}
-
 // Interleaved 16-bit frames: channel c carries a sine of kTones[c].
 constexpr double kTones[8] = {300, 500, 700, 900, 1100, 1300, 1500, 1700};
 
@@ -122,18 +67,6 @@ std::vector<SHORT> ChannelTones(ULONG rate, WORD channels, ULONG frames, double 
             samples[size_t(i) * channels + c] =
                 static_cast<SHORT>(std::lround(amplitude * std::sin(2 * M_PI * kTones[c] * i / rate)));
     return samples;
-}
-
-// Makes rate/channels/bits the device format of wave filter `filterName`.
-NTSTATUS SetDeviceFormat(const char16_t* filterName, ULONG rate, WORD channels, WORD bits)
-{
-    kx::ksclient::KsFilter filter;
-    NTSTATUS status = filter.Open(filterName);
-    if (!NT_SUCCESS(status))
-        return status;
-    WAVEFORMATEXTENSIBLE format = ks::MakeWaveFormat(rate, channels, bits, bits).WaveFormatExt;
-    return filter.Property(KSPROPSETID_EffectControl, KSPROPERTY_EFFECT_CURRENT_FORMAT, KSPROPERTY_TYPE_SET, nullptr,
-                           0, &format, sizeof(format));
 }
 
 struct PlayOutcome {
@@ -275,12 +208,7 @@ std::vector<double> WireChannel(const kx::ksclient::WavData& wav, WORD channel)
 
 double Level(const std::vector<double>& s, double rate, double frequency)
 {
-    double re = 0, im = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        re += s[i] * std::cos(2 * M_PI * frequency * i / rate);
-        im += s[i] * std::sin(2 * M_PI * frequency * i / rate);
-    }
-    return 2 * std::sqrt(re * re + im * im) / double(s.size());
+    return kx::test::ToneLevel(s.data(), 1, s.size(), rate, frequency);
 }
 
 // tones[w][k]: the level of client channel k's tone on wire channel w.

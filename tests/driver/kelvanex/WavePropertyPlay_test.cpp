@@ -2,33 +2,21 @@
 // client on the headphone filter places its DirectSound 3D buffer to the
 // right, or gives the engine an environment, through the property layer of
 // the booted driver, then plays; the headset's recording shows the result.
-#include "TempPath.h"
-#include "KelvanexDriver.h"
 #include "MiniportWaveStreamRender.h"
 #include "WaveProperty.h"
 
-#include "headset/Fixtures.h"
-#include "headset/Headset.h"
 #include "ksclient/audio_client.h"
-#include "nt/dbg.h"
-#include "nt/devif.h"
-#include "nt/pnp.h"
-#include "nt/sim.h"
-#include "nt/zw.h"
-#include "usb/UsbBus.h"
+#include "support/BootedPc.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <vector>
 
 namespace {
 
-constexpr UCHAR kPlaybackInterface = 1;
 constexpr ULONG kRate = 44100;
 
 struct Channels {
@@ -36,43 +24,20 @@ struct Channels {
     double right = 0;
 };
 
-class WavePropertyPlayTest : public ::testing::Test {
+class WavePropertyPlayTest : public ::testing::Test, protected kx::test::BootedPc {
 protected:
     void SetUp() override
     {
-        NtSimReset();
-        DbgLogSetEcho(getenv("KX_ECHO") != nullptr);
-        kx::nt::PnpReset();
-        kx::nt::DeviceInterfaceReset();
-        kx::nt::RegistryReset();
-        auto fixture = headset::StereoHeadset();
-        m_bus = std::make_unique<kxusb::VirtualUsbBus>();
-        ASSERT_EQ(m_bus->Initialize(), STATUS_SUCCESS);
-        m_headset = std::make_unique<headset::Headset>(fixture.descriptors, fixture.settings);
-        m_wire = kx::test::ProcessTempPath("kx-wave-property-wire.wav").string();
-        m_headset->SetRecordPath(kPlaybackInterface, m_wire);
-        ASSERT_EQ(m_bus->Connect(m_headset.get(), &m_port), STATUS_SUCCESS);
-        ASSERT_EQ(kx::nt::PnpLoadDriver(DriverEntry, u"KELVANEX", &m_driver), STATUS_SUCCESS);
-        kx::nt::PnpDeviceDescription description;
-        description.instanceId = u"USB\\VID_1234&PID_5678\\0001";
-        description.hardwareId = u"USB\\VID_1234&PID_5678";
-        description.description = u"USB headset";
-        ASSERT_EQ(m_port->Plug(m_driver, description, &m_device), STATUS_SUCCESS);
+        Boot(headset::StereoHeadset(), "kx-wave-property-wire.wav");
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(m_filter.Open(u"HPOut00Wave"), STATUS_SUCCESS);
     }
     void TearDown() override
     {
         m_pin.Close();
         m_filter.Close();
-        if (m_device && kx::nt::PnpGetState(m_device) == kx::nt::PnpState::Started) {
-            EXPECT_EQ(kx::nt::PnpQueryRemove(m_device, false), STATUS_SUCCESS);
-        }
-        EXPECT_EQ(kx::nt::PnpUnloadDriver(m_driver), STATUS_SUCCESS);  // fails on any leak
-        m_bus.reset();
-        m_headset.reset();
-        kx::nt::PnpReset();
-        kx::nt::RegistryReset();
-        std::filesystem::remove(m_wire);
+        Shutdown();
     }
     // A 16-bit stereo pin at 44.1 kHz (a 3D voice plays at most two channels).
     void OpenPin()
@@ -103,8 +68,7 @@ protected:
                 static_cast<SHORT>(std::lround(8000 * std::sin(2 * M_PI * 1000.0 * i / kRate)));
         ASSERT_EQ(m_pin.Render(reinterpret_cast<const BYTE*>(samples.data()), samples.size() * 2), STATUS_SUCCESS);
         m_pin.Close();
-        m_headset->FlushRecordings();
-        ASSERT_EQ(kx::ksclient::ReadWavFile(m_wire, &m_wav), STATUS_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(ReadWire(&m_wav));
         ASSERT_EQ(m_wav.format.Format.nChannels, 2);
     }
     // RMS of each channel over [from, from + length) frames of the wire.
@@ -135,12 +99,6 @@ protected:
         return i;
     }
 
-    std::unique_ptr<headset::Headset> m_headset;
-    std::unique_ptr<kxusb::VirtualUsbBus> m_bus;
-    kxusb::UsbPort* m_port = nullptr;
-    PDRIVER_OBJECT m_driver = nullptr;
-    kx::nt::PnpDevice* m_device = nullptr;
-    std::string m_wire;
     kx::ksclient::KsFilter m_filter;
     kx::ksclient::KsPin m_pin;
     kx::ksclient::WavData m_wav;
