@@ -68,12 +68,7 @@ struct Player {
         NTSTATUS status = filter.Open(u"HPOut00Wave");
         if (!NT_SUCCESS(status))
             return status;
-        KSDATAFORMAT_WAVEFORMATEX format = {};
-        format.DataFormat.FormatSize = kDataFormatWaveFormatExSize;
-        format.DataFormat.MajorFormat = KSDATAFORMAT_TYPE_AUDIO;
-        format.DataFormat.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
-        format.DataFormat.Specifier = KSDATAFORMAT_SPECIFIER_WAVEFORMATEX;
-        format.WaveFormatExt.Format = {WAVE_FORMAT_PCM, 2, kRate, kRate * 4, 4, 16, 0};
+        KSDATAFORMAT_WAVEFORMATEX format = kx::test::PlainStereoFormat(kRate);
         return filter.CreatePin(0, &format.DataFormat, &pin);
     }
     static VOID Run(PVOID context)

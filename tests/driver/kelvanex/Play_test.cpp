@@ -86,11 +86,7 @@ struct Client : kx::test::ClientThread {
 
     void Start(double frequency, double amplitude, ULONG frames)
     {
-        format.DataFormat.FormatSize = kDataFormatWaveFormatExSize;
-        format.DataFormat.MajorFormat = KSDATAFORMAT_TYPE_AUDIO;
-        format.DataFormat.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
-        format.DataFormat.Specifier = KSDATAFORMAT_SPECIFIER_WAVEFORMATEX;
-        format.WaveFormatExt.Format = {WAVE_FORMAT_PCM, 2, rate, rate * 4, 4, 16, 0};
+        format = kx::test::PlainStereoFormat(rate);
         samples.resize(2 * frames);
         for (ULONG i = 0; i < frames; ++i)
             samples[2 * i] = samples[2 * i + 1] =

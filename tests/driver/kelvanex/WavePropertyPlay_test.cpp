@@ -42,12 +42,7 @@ protected:
     // A 16-bit stereo pin at 44.1 kHz (a 3D voice plays at most two channels).
     void OpenPin()
     {
-        KSDATAFORMAT_WAVEFORMATEX format = {};
-        format.DataFormat.FormatSize = kDataFormatWaveFormatExSize;
-        format.DataFormat.MajorFormat = KSDATAFORMAT_TYPE_AUDIO;
-        format.DataFormat.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
-        format.DataFormat.Specifier = KSDATAFORMAT_SPECIFIER_WAVEFORMATEX;
-        format.WaveFormatExt.Format = {WAVE_FORMAT_PCM, 2, kRate, kRate * 4, 4, 16, 0};
+        KSDATAFORMAT_WAVEFORMATEX format = kx::test::PlainStereoFormat(kRate);
         ASSERT_EQ(m_filter.CreatePin(0, &format.DataFormat, &m_pin), STATUS_SUCCESS);
     }
     // A property of the 3D node on the pin, with the DirectSound instance id.

@@ -62,6 +62,17 @@ kx::nt::PnpDeviceDescription DigitalOutputIdentity()
     return Identity(u"USB\\VID_3A11&PID_4001\\0001", u"USB\\VID_3A11&PID_4001", u"USB digital output");
 }
 
+KSDATAFORMAT_WAVEFORMATEX PlainStereoFormat(ULONG rate)
+{
+    KSDATAFORMAT_WAVEFORMATEX format = {};
+    format.DataFormat.FormatSize = kDataFormatWaveFormatExSize;
+    format.DataFormat.MajorFormat = KSDATAFORMAT_TYPE_AUDIO;
+    format.DataFormat.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
+    format.DataFormat.Specifier = KSDATAFORMAT_SPECIFIER_WAVEFORMATEX;
+    format.WaveFormatExt.Format = {WAVE_FORMAT_PCM, 2, rate, rate * 4, 4, 16, 0};
+    return format;
+}
+
 NTSTATUS SetDeviceFormat(const char16_t* filterName, ULONG rate, WORD channels, WORD bits)
 {
     kx::ksclient::KsFilter filter;

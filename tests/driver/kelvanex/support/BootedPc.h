@@ -35,6 +35,9 @@ kx::nt::PnpDeviceDescription StereoHeadsetIdentity();
 kx::nt::PnpDeviceDescription SurroundHeadsetIdentity();
 kx::nt::PnpDeviceDescription DigitalOutputIdentity();
 
+// 16-bit stereo PCM at `rate` in a plain 18-byte WAVEFORMATEX.
+KSDATAFORMAT_WAVEFORMATEX PlainStereoFormat(ULONG rate);
+
 // Makes rate/channels/bits the device format of wave filter `filterName`.
 NTSTATUS SetDeviceFormat(const char16_t* filterName, ULONG rate, WORD channels, WORD bits);
 // The headphone filter's device format at `rate`, 16-bit stereo.
