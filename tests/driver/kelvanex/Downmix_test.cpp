@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <complex>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -80,11 +79,7 @@ using Wire = std::vector<SHORT>;  // interleaved stereo
 // Amplitude of a whole-cycle tone over [from, from + kRate) of one channel.
 double ToneAmplitude(const Wire& wire, ULONG channel, size_t from, double hz)
 {
-    std::complex<double> sum = 0;
-    for (size_t i = 0; i < kRate; ++i)
-        sum += static_cast<double>(wire[2 * (from + i) + channel]) *
-               std::polar(1.0, -2 * M_PI * hz * static_cast<double>(i) / kRate);
-    return 2.0 * std::abs(sum) / kRate;
+    return kx::test::ToneLevel(wire.data() + 2 * from + channel, 2, kRate, kRate, hz);
 }
 
 double Power(const Wire& wire, ULONG channel, size_t from)

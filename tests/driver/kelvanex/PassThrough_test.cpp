@@ -8,6 +8,7 @@
 #include "MiniportWaveStreamPassThrough.h"
 #include "support/BootedPc.h"
 #include "support/WaveFakes.h"
+#include "support/WireAnalysis.h"
 
 #include "ks/wave_format.h"
 #include "ksclient/audio_client.h"
@@ -66,12 +67,7 @@ size_t FindPreamble(const std::vector<BYTE>& wire)
 double LeftToneLevel(const std::vector<BYTE>& wire, size_t fromFrame, size_t toFrame, double frequency)
 {
     const auto* s = reinterpret_cast<const SHORT*>(wire.data());
-    double re = 0, im = 0;
-    for (size_t i = fromFrame; i < toFrame; ++i) {
-        re += s[2 * i] * std::cos(2 * M_PI * frequency * double(i) / kRate);
-        im += s[2 * i] * std::sin(2 * M_PI * frequency * double(i) / kRate);
-    }
-    return toFrame > fromFrame ? 2 * std::sqrt(re * re + im * im) / double(toFrame - fromFrame) : 0;
+    return toFrame > fromFrame ? kx::test::ToneLevel(s + 2 * fromFrame, 2, toFrame - fromFrame, kRate, frequency) : 0;
 }
 
 KSDATAFORMAT_WAVEFORMATEX Ac3Format()
