@@ -12,10 +12,7 @@ ULONG Min(ULONG a, ULONG b) { return a < b ? a : b; }
 
 BOOLEAN IsBitstreamFormat(const WAVEFORMATEX* format, ULONG bytes)
 {
-    if (!format || bytes < sizeof(WAVEFORMATEX))
-        return FALSE;
-    const WORD tag = EffectiveFormatTag(format, bytes);
-    return tag != WAVE_FORMAT_PCM && tag != WAVE_FORMAT_IEEE_FLOAT ? TRUE : FALSE;
+    return format && bytes >= sizeof(WAVEFORMATEX) && !IsSampleFormat(format, bytes) ? TRUE : FALSE;
 }
 
 CMiniportWaveStreamPassThrough::CMiniportWaveStreamPassThrough(PUNKNOWN outerUnknown, CKernelLibWaveCyclic* miniport,
