@@ -177,13 +177,10 @@ public:
 
 }  // namespace
 
-NTSTATUS CStreamingFunction10::StartHardware()
+NTSTATUS CreateStreamsFromConfiguration(CUSBAudioFunction* function, PCREATE_CLASS_STREAMS createStreams)
 {
-    NTSTATUS status = CUSBAudioFunction10::StartHardware();
-    if (!NT_SUCCESS(status))
-        return status;
     IUSBDeviceIo* io = nullptr;
-    status = GetDeviceIo(&io);
+    NTSTATUS status = function->GetDeviceIo(&io);
     if (!NT_SUCCESS(status))
         return status;
     PUSB_CONFIGURATION_DESCRIPTOR configuration = nullptr;
@@ -191,7 +188,13 @@ NTSTATUS CStreamingFunction10::StartHardware()
     io->Release();
     if (!NT_SUCCESS(status) || !configuration)
         return NT_SUCCESS(status) ? STATUS_UNSUCCESSFUL : status;
-    return CreateClass10Streams(this, reinterpret_cast<const UCHAR*>(configuration), configuration->wTotalLength);
+    return createStreams(function, reinterpret_cast<const UCHAR*>(configuration), configuration->wTotalLength);
+}
+
+NTSTATUS CStreamingFunction10::StartHardware()
+{
+    NTSTATUS status = CUSBAudioFunction10::StartHardware();
+    return NT_SUCCESS(status) ? CreateStreamsFromConfiguration(this, CreateClass10Streams) : status;
 }
 
 NTSTATUS CreateClass10Streams(CUSBAudioFunction* function, const UCHAR* configuration, ULONG length)

@@ -74,3 +74,8 @@ protected:
 // stream per interface to `function`.
 NTSTATUS CreateStreamsOfClass(CUSBAudioFunction* function, const UCHAR* configuration, ULONG length,
                               CStreamingClass* streamingClass);
+
+// After the AudioControl graph: reads the device's configuration
+// descriptor and hands it to `createStreams` (a class version's parser).
+typedef NTSTATUS (*PCREATE_CLASS_STREAMS)(CUSBAudioFunction* function, const UCHAR* configuration, ULONG length);
+NTSTATUS CreateStreamsFromConfiguration(CUSBAudioFunction* function, PCREATE_CLASS_STREAMS createStreams);

@@ -216,18 +216,7 @@ private:
 NTSTATUS CStreamingFunction20::StartHardware()
 {
     NTSTATUS status = CUSBAudioFunction20::StartHardware();
-    if (!NT_SUCCESS(status))
-        return status;
-    IUSBDeviceIo* io = nullptr;
-    status = GetDeviceIo(&io);
-    if (!NT_SUCCESS(status))
-        return status;
-    PUSB_CONFIGURATION_DESCRIPTOR configuration = nullptr;
-    status = io->GetConfigurationDescriptor(&configuration);
-    io->Release();
-    if (!NT_SUCCESS(status) || !configuration)
-        return NT_SUCCESS(status) ? STATUS_UNSUCCESSFUL : status;
-    return CreateClass20Streams(this, reinterpret_cast<const UCHAR*>(configuration), configuration->wTotalLength);
+    return NT_SUCCESS(status) ? CreateStreamsFromConfiguration(this, CreateClass20Streams) : status;
 }
 
 NTSTATUS CreateClass20Streams(CUSBAudioFunction* function, const UCHAR* configuration, ULONG length)
