@@ -9,6 +9,7 @@
 #include "nt/sim.h"
 #include "nt/verifier.h"
 #include "support/BootedPc.h"
+#include "support/TonePlayer.h"
 #include "support/WireAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +24,10 @@
 namespace {
 
 using kx::test::kPlaybackInterface;
+using kx::test::Ms;
+using kx::test::Player;
+using kx::test::Violations;
 using kx::test::Sleep;
-constexpr ULONG kRate = 44100;
 constexpr double kAmplitude = 6000;
 // Tones of the two scenario pins and of the final play.
 constexpr double kToneA = 1000, kToneB = 1500, kToneFinal = 2500;
@@ -33,82 +36,6 @@ constexpr ULONG kFinalMs = 500;
 constexpr ULONGLONG kHangMs = 5000;
 // After an unplug a stream must end within this.
 constexpr ULONGLONG kPromptMs = 500;
-
-ULONGLONG Ms(ULONGLONG ms) { return ms * 10000; }
-
-// The verifier's reports, counted and printed; none is expected.
-struct Violations {
-    ULONG count = 0;
-    std::string last;
-    static VOID Handler(NT_VIOLATION kind, PCSTR call, PCSTR message, PVOID context)
-    {
-        auto* self = static_cast<Violations*>(context);
-        ++self->count;
-        self->last = std::string(call) + ": " + message + " [" + NtVerifierViolationName(kind) + "]";
-        std::fprintf(stderr, "KERNEL VERIFIER: %s\n", self->last.c_str());
-    }
-};
-
-// One client: a pin on the headphone filter and the thread that streams a
-// tone into it.
-struct Player {
-    kx::ksclient::KsFilter filter;
-    kx::ksclient::KsPin pin;
-    std::vector<SHORT> samples;
-    double frequency = 0;
-    KEVENT done;
-    bool streaming = false;
-    NTSTATUS result = STATUS_PENDING;
-    ULONGLONG endedAt = 0;
-
-    Player() { KeInitializeEvent(&done, NotificationEvent, TRUE); }
-
-    NTSTATUS Open()
-    {
-        NTSTATUS status = filter.Open(u"HPOut00Wave");
-        if (!NT_SUCCESS(status))
-            return status;
-        KSDATAFORMAT_WAVEFORMATEX format = kx::test::PlainStereoFormat(kRate);
-        return filter.CreatePin(0, &format.DataFormat, &pin);
-    }
-    static VOID Run(PVOID context)
-    {
-        auto* self = static_cast<Player*>(context);
-        self->result = self->pin.Render(reinterpret_cast<const BYTE*>(self->samples.data()), self->samples.size() * 2);
-        self->endedAt = NtSimNow();
-        KeSetEvent(&self->done, 0, FALSE);
-    }
-    bool Play(double tone, ULONG ms)
-    {
-        frequency = tone;
-        const ULONG frames = kRate * ms / 1000;
-        samples.resize(2 * frames);
-        for (ULONG i = 0; i < frames; ++i)
-            samples[2 * i] = samples[2 * i + 1] =
-                static_cast<SHORT>(std::lround(kAmplitude * std::sin(2 * M_PI * tone * i / kRate)));
-        result = STATUS_PENDING;
-        KeClearEvent(&done);
-        streaming = true;
-        return NtSimStartThread("player", Run, this);
-    }
-    // Waits at most `ms` of simulated time for the stream to end.
-    bool Join(ULONGLONG ms)
-    {
-        if (!streaming)
-            return true;
-        LARGE_INTEGER timeout;
-        timeout.QuadPart = -static_cast<LONGLONG>(Ms(ms));
-        if (KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, &timeout) != STATUS_SUCCESS)
-            return false;
-        streaming = false;
-        return true;
-    }
-    void Close()
-    {
-        pin.Close();
-        filter.Close();
-    }
-};
 
 enum class Op {
     Open,    // create the pin (STOP)
@@ -340,19 +267,9 @@ protected:
         }
     }
 
-    // Milliseconds of the wire that carry `frequency` at about the played
-    // level, counted in 20 ms blocks.
     static ULONG ToneMs(const kx::ksclient::WavData& wav, double frequency)
     {
-        const auto* s = reinterpret_cast<const SHORT*>(wav.samples.data());
-        const size_t frames = wav.samples.size() / 4;
-        const double rate = wav.format.Format.nSamplesPerSec;
-        const size_t block = static_cast<size_t>(rate / 50);
-        ULONG blocks = 0;
-        for (size_t start = 0; start + block <= frames; start += block)
-            if (kx::test::ToneLevel(s + 2 * start, 2, block, rate, frequency) > kAmplitude / 2)
-                ++blocks;
-        return blocks * 20;
+        return kx::test::ToneMs(wav, frequency, kAmplitude / 2);
     }
 
     Violations m_violations;

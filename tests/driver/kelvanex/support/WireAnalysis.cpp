@@ -25,4 +25,18 @@ double LeftToneLevel(const kx::ksclient::WavData& wav, double frequency)
                      wav.format.Format.nSamplesPerSec, frequency);
 }
 
+ULONG ToneMs(const kx::ksclient::WavData& wav, double frequency, double level)
+{
+    const auto* s = reinterpret_cast<const SHORT*>(wav.samples.data());
+    const size_t channels = wav.format.Format.nChannels;
+    const size_t frames = wav.samples.size() / (2 * channels);
+    const double rate = wav.format.Format.nSamplesPerSec;
+    const size_t block = static_cast<size_t>(rate / 50);
+    ULONG blocks = 0;
+    for (size_t start = 0; start + block <= frames; start += block)
+        if (ToneLevel(s + channels * start, channels, block, rate, frequency) > level)
+            ++blocks;
+    return blocks * 20;
+}
+
 }  // namespace kx::test

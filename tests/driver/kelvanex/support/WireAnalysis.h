@@ -33,4 +33,8 @@ double ToneLevel(const Sample* samples, size_t stride, size_t count, double rate
 // The amplitude of a tone on the left channel of a 16-bit stereo recording.
 double LeftToneLevel(const kx::ksclient::WavData& wav, double frequency);
 
+// Milliseconds of the first channel of a 16-bit recording that carry
+// `frequency` above `level`, counted in 20 ms blocks.
+ULONG ToneMs(const kx::ksclient::WavData& wav, double frequency, double level);
+
 }  // namespace kx::test
