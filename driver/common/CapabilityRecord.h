@@ -54,3 +54,51 @@ inline constexpr ULONG kCapNeoDecoder = 1u << 6;
 
 // engine (word 24): both bits together select the 3D engine parameters
 inline constexpr ULONG kCap3dEngineMask = (1u << 0) | (1u << 2);
+
+// The three words of the record that offer effects.
+struct CAPABILITY_WORDS {
+    ULONG features;  // word 0
+    ULONG decoders;  // word 16
+    ULONG engine;    // word 24
+};
+
+// Every effect bit the record can carry, render and capture side.
+inline constexpr ULONG kCapRenderEffectFeatures = kCapVirtualSpeakers | kCapEqualizer | kCapBassManagement |
+                                                  kCapSmartVolume | kCapSfxVirtualizer | kCapSfxVirtualizerAlt |
+                                                  kCapKaraokePitch | kCapKaraokeVocalFade | kCapSoundEnhancementMask;
+inline constexpr ULONG kCapCaptureEffectFeatures =
+    kCapMicArray | kCapMicArrayAlt | kCapMicArrayAlt2 | kCapMicEcho | kCapMagicVoice;
+inline constexpr CAPABILITY_WORDS kCapAllEffects = {kCapRenderEffectFeatures | kCapCaptureEffectFeatures,
+                                                    kCapHeadphoneRoom | kCapPl2xDecoder | kCapNeoDecoder,
+                                                    kCap3dEngineMask};
+
+// The effect modules of this driver that process audio. A device model
+// offers an effect (DEVICE_MODEL_ROW) but the record carries its bit only
+// when the bit is here too, so no property object, panel page or setter is
+// ever offered for a module that does not run. The change that makes a
+// module run adds its bits here, one line each.
+inline constexpr CAPABILITY_WORDS kRunningEffectModules = {
+    // word 0
+    kCapKaraokeVocalFade |  // vocal fading in the effect chain
+        0,
+    // word 16
+    0,
+    // word 24
+    0,
+};
+
+// Model code of the attached device (the record's last word): the row of
+// the device model table that selected the capability words. The class
+// version is the high byte, so a device without a row of its own is the
+// generic model of its class.
+enum DeviceModelCode : ULONG {
+    DeviceModelGeneric10 = 0x0100,     // class 1.0 device without a row of its own
+    DeviceModelStereoHeadset = 0x0101,  // class 1.0 stereo headset, mono microphone
+    DeviceModelToneControl = 0x0102,    // class 1.0 device with hardware bass and treble
+    DeviceModelSpdifOutput = 0x0103,    // class 1.0 digital output
+    DeviceModelA = 0x0111,
+    DeviceModelB = 0x0112,
+    DeviceModelC = 0x0113,
+    DeviceModelGeneric20 = 0x0200,      // class 2.0 device without a row of its own
+    DeviceModelSurroundHeadset = 0x0201,  // class 2.0 7.1 headset, two-microphone array
+};

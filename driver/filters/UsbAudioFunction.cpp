@@ -92,6 +92,25 @@ NTSTATUS CUSBAudioFunction::GetDeviceIo(IUSBDeviceIo** deviceIo)
     return m_pUnknownOuter->QueryInterface(IID_IUSBDeviceIo, reinterpret_cast<void**>(deviceIo));
 }
 
+NTSTATUS CUSBAudioFunction::GetStreamCapabilities(ULONG streamIndex, CapabilityRecord* record)
+{
+    NTSTATUS status = CAudioHal::GetStreamCapabilities(streamIndex, record);
+    if (NT_SUCCESS(status) && streamIndex < GetStreamCount())
+        ApplyModelCapabilities(GetDeviceModel(), record->direction, kRunningEffectModules, record);
+    return status;
+}
+
+NTSTATUS CUSBAudioFunction::GetCapabilityRecord(ULONG direction, ULONG endpointType, CapabilityRecord* record)
+{
+    if (!record)
+        return STATUS_INVALID_PARAMETER;
+    *record = m_Capabilities;
+    record->direction = direction;
+    record->endpointType = endpointType;
+    ApplyModelCapabilities(GetDeviceModel(), direction, kRunningEffectModules, record);
+    return STATUS_SUCCESS;
+}
+
 NTSTATUS CUSBAudioFunction::StartHardware()
 {
     IUSBDeviceIo* io = nullptr;

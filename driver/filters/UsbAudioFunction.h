@@ -10,15 +10,8 @@
 #pragma once
 
 #include "AudioHal.h"
+#include "DeviceModels.h"
 #include "UacUnit.h"
-
-// Device models of class 1.0 functions.
-enum UsbAudioModel : ULONG {
-    UsbAudioModelGeneric = 0,
-    UsbAudioModelA = 1,
-    UsbAudioModelB = 2,
-    UsbAudioModelC = 3,
-};
 
 class CUSBAudioFunction : public CAudioHal, public IUSBAudioFunction {
 public:
@@ -33,6 +26,12 @@ public:
     // Start and stop the status-interrupt thread.
     STDMETHODIMP Start() override;
     STDMETHODIMP Stop() override;
+    // The stream's record with the effect words and model code of the
+    // device's model row (DeviceModels.h).
+    STDMETHODIMP GetStreamCapabilities(ULONG streamIndex, CapabilityRecord* record) override;
+    // The record of a terminal's endpoint before its stream exists:
+    // direction, endpoint type and the model's words for the direction.
+    STDMETHODIMP GetCapabilityRecord(ULONG direction, ULONG endpointType, CapabilityRecord* record) override;
 
     // IUSBAudioFunction
     STDMETHODIMP BuildUnitGraph(const UCHAR* descriptor, ULONG length) override;
@@ -59,6 +58,11 @@ public:
     {
         m_VendorId = vendorId;
         m_ProductId = productId;
+    }
+    // The device's row of the model table (by class version and identity).
+    const DEVICE_MODEL_ROW& GetDeviceModel() const
+    {
+        return FindDeviceModel(m_ClassVersion, m_VendorId, m_ProductId);
     }
 
 protected:

@@ -9,37 +9,26 @@
 
 namespace {
 
-struct ModelEntry {
-    USHORT vendorId;
-    USHORT productId;
-    UsbAudioModel model;
-    ULONG unitTag;
-};
-
-constexpr ULONG kGenericTag = KX_POOL_TAG("UAC1");
-
-constexpr ModelEntry kModels[] = {
-    {0x3A11, 0x1A01, UsbAudioModelA, KX_POOL_TAG("UAMA")},
-    {0x3A11, 0x1B01, UsbAudioModelB, KX_POOL_TAG("UAMB")},
-    {0x3A11, 0x1C01, UsbAudioModelC, KX_POOL_TAG("UAMC")},
-};
-
+// Pool tag of the unit objects of each unit builder.
 ULONG UnitTagOf(UsbAudioModel model)
 {
-    for (const ModelEntry& entry : kModels)
-        if (entry.model == model)
-            return entry.unitTag;
-    return kGenericTag;
+    switch (model) {
+    case UsbAudioModelA:
+        return KX_POOL_TAG("UAMA");
+    case UsbAudioModelB:
+        return KX_POOL_TAG("UAMB");
+    case UsbAudioModelC:
+        return KX_POOL_TAG("UAMC");
+    default:
+        return KX_POOL_TAG("UAC1");
+    }
 }
 
 }  // namespace
 
 UsbAudioModel UsbAudioModelOf(USHORT vendorId, USHORT productId)
 {
-    for (const ModelEntry& entry : kModels)
-        if (entry.vendorId == vendorId && entry.productId == productId)
-            return entry.model;
-    return UsbAudioModelGeneric;
+    return FindDeviceModel(kAudioClass10, vendorId, productId).UnitModel;
 }
 
 CUSBAudioFunction10::CUSBAudioFunction10(PUNKNOWN outerUnknown, UsbAudioModel model)

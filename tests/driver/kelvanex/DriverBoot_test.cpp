@@ -2,7 +2,9 @@
 // stream publishes a wave filter next to the topology filter, and the
 // audio stack client reads pins, ranges, nodes and connections from them.
 #include "DeviceExtension.h"
+#include "DeviceModels.h"
 #include "DriverEntry.h"
+#include "WaveProperty.h"
 
 #include "ksclient/audio_client.h"
 #include "support/BootedPc.h"
@@ -145,6 +147,44 @@ TEST_P(DriverBootTest, StartsInOrderAndEnablesThePrivateInterfaces)
         EXPECT_TRUE(capabilities.features & kCapAsio);
         EXPECT_GE(capabilities.channels, 1u);
         EXPECT_GE(capabilities.maxRate, 44100u);
+    }
+}
+
+// The endpoint information a panel reads: the headset's model, and of the
+// effects the model offers on the filter's side only those that run.
+TEST_P(DriverBootTest, EveryWaveFilterNamesItsModelAndOnlyEffectsThatRun)
+{
+    ASSERT_EQ(Plug(), STATUS_SUCCESS);
+    const struct {
+        const char* fixture;
+        DeviceModelCode code;
+    } models[] = {{"stereo_headset_uac1", DeviceModelStereoHeadset},
+                  {"surround_headset_uac2", DeviceModelSurroundHeadset},
+                  {"tone_control_uac1", DeviceModelToneControl}};
+    const DEVICE_MODEL_ROW* row = nullptr;
+    for (const auto& m : models)
+        for (ULONG i = 0; i < g_DeviceModelCount; ++i)
+            if (m_fixture.name == m.fixture && g_DeviceModels[i].Code == m.code)
+                row = &g_DeviceModels[i];
+    ASSERT_NE(row, nullptr);
+    for (const std::string& name : ExpectedWaves()) {
+        SCOPED_TRACE(name);
+        KsFilter filter;
+        ASSERT_EQ(filter.Open(std::u16string(name.begin(), name.end())), STATUS_SUCCESS);
+        CapabilityRecord record = {};
+        ULONG_PTR returned = 0;
+        ASSERT_EQ(filter.Property(KSPROPSETID_EffectControl, KSPROPERTY_EFFECT_ENDPOINT_INFO, KSPROPERTY_TYPE_GET,
+                                  nullptr, 0, &record, sizeof(record), &returned),
+                  STATUS_SUCCESS);
+        EXPECT_EQ(returned, sizeof(record));
+        EXPECT_EQ(record.modelCode, ULONG(row->Code));
+        const bool render = record.direction == 0;
+        EXPECT_EQ(render, name.find("In") == std::string::npos);
+        const ULONG offered = render ? row->Render.features : row->CaptureFeatures;
+        EXPECT_EQ(record.features & kCapAllEffects.features, offered & kRunningEffectModules.features);
+        EXPECT_EQ(record.decoders, render ? row->Render.decoders & kRunningEffectModules.decoders : 0u);
+        EXPECT_EQ(record.engine, render ? row->Render.engine & kRunningEffectModules.engine : 0u);
+        EXPECT_TRUE(record.features & kCapAsio);
     }
 }
 

@@ -147,7 +147,9 @@ NTSTATUS UnitGraphTest::StartRaw(CDescriptorDeviceIo* device, UCHAR protocol)
     return m_function->Init(nullptr, FunctionalDevice(), nullptr, nullptr);
 }
 
-NTSTATUS UnitGraphTest::Restart()
+NTSTATUS UnitGraphTest::Restart() { return StartNext(m_fixture); }
+
+NTSTATUS UnitGraphTest::StartNext(const headset::Fixture& fixture)
 {
     StopFunction();
     m_bus = std::make_unique<kxusb::VirtualUsbBus>();
@@ -155,7 +157,7 @@ NTSTATUS UnitGraphTest::Restart()
         return STATUS_UNSUCCESSFUL;
     m_headset.reset();
     Replug();
-    return Start(m_fixture);
+    return Start(fixture);
 }
 
 std::string UnitGraphTest::Graph() const

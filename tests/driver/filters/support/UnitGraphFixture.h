@@ -82,6 +82,8 @@ protected:
     // A PC restart: the function goes, the registry stays, the headset
     // comes back with its own defaults and a new function starts.
     NTSTATUS Restart();
+    // The same with another headset in place of the first.
+    NTSTATUS StartNext(const headset::Fixture& fixture);
 
     // "id:kKIND[sources]" for every node of the function's unit list.
     std::string Graph() const;
