@@ -6,7 +6,9 @@
 //
 // Value: {flags, room size}. Flags: bits 0-7 the preset index (28: off in
 // the plain form), bit 8 on / bit 9 off (the new form; both together are
-// refused), bit 10 only switches the reporting form.
+// refused), bit 10 only switches the reporting form. A SET of an index
+// past the presets is refused; a stored one (from an older driver or a
+// hand edit) loads as reverb off.
 #include "KernelLibWaveCyclic.h"
 
 #include "ReverbListener.h"
@@ -151,6 +153,12 @@ NTSTATUS CKernelLibWaveCyclic::PropertyGlobalReverb(ULONG verb, ULONG* value)
     if (verb != kPropertyVerbSet)
         return STATUS_INVALID_PARAMETER;
     const ULONG room = value[1];
+    // An index past the presets would switch reverb off while reporting
+    // success: refused, and nothing changes (index 28 of the new form is
+    // the one refusal that does clear the reporting form).
+    const BOOLEAN newForm = (flags & (kNewFormOn | kNewFormOff)) != 0;
+    if (!(flags & kSwitchToNewForm) && (newForm ? (flags & kIndexMask) > kPresetCount : flags > kPresetCount))
+        return STATUS_INVALID_PARAMETER;
     g_NewMode = 0;
     if (flags & kSwitchToNewForm) {
         g_NewMode = 1;
@@ -161,7 +169,7 @@ NTSTATUS CKernelLibWaveCyclic::PropertyGlobalReverb(ULONG verb, ULONG* value)
     if (room >= kRoomSizes)
         return STATUS_INVALID_PARAMETER;
     const LONG index = SettingsIndex();
-    if (flags & (kNewFormOn | kNewFormOff)) {
+    if (newForm) {
         if ((flags & kIndexMask) == kPresetCount)
             return STATUS_INVALID_PARAMETER;
         g_NewMode = 1;

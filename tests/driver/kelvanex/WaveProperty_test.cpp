@@ -624,7 +624,11 @@ TEST_F(WaveGlobalReverbTest, PlainAndNewFormsFollowTheirRules)
         {"new form of 28 (the plain form reports again)", 0x11C, 2, STATUS_INVALID_PARAMETER, {28, 2}},
         {"no such room", 5, 3, STATUS_INVALID_PARAMETER, {28, 2}},
         {"switch the form only", 0x400, 0, STATUS_SUCCESS, {0x205, 2}},
+        {"new form past the presets", 0x11D, 2, STATUS_INVALID_PARAMETER, {0x205, 2}},
+        {"new form of 255", 0x2FF, 2, STATUS_INVALID_PARAMETER, {0x205, 2}},
         {"plain again", 7, 0, STATUS_SUCCESS, {7, 0}},
+        {"plain past the presets", 29, 0, STATUS_INVALID_PARAMETER, {7, 0}},
+        {"plain with a high bit", 0x1007, 0, STATUS_INVALID_PARAMETER, {7, 0}},
     };
     for (const Step& s : steps) {
         EXPECT_EQ(Reverb(kSet, s.flags, s.room), s.expected) << s.what;
