@@ -16,6 +16,16 @@ LONG ToDb1616(double linear)
     return static_cast<LONG>(std::lround(20.0 * std::log10(linear) * 65536.0));
 }
 
+// The enable of a module that does not run in this driver yet: refused, and
+// its switch stays off, so no stage takes a branch for a module that does
+// nothing. The module's parameters are still stored for the day it runs.
+// The change that makes a module run replaces its refusal.
+HRESULT RefuseAbsentModule(LONG* switchWord)
+{
+    *switchWord = 0;
+    return E_NOTIMPL;
+}
+
 }  // namespace
 
 IUnknown* CContextSettings::Find(REFIID iid)
@@ -104,7 +114,15 @@ STDMETHODIMP CGlobalReverbInterface::SetReverbLevel(LONG front, LONG rear)
 
 STDMETHODIMP CSpeakerPositionInterface::SetSpeakerLayout(ULONG layout)
 {
-    m_Context->Parameters()->SetSpeakerLayout(static_cast<LONG>(layout));
+    // 3D virtual speakers need the effect chain's speaker-angle panner.
+    CEngineParameters* p = m_Context->Parameters();
+    if (layout) {
+        LONG off = 0;
+        RefuseAbsentModule(&off);
+        p->SetSpeakerLayout(off);
+        return E_NOTIMPL;
+    }
+    p->SetSpeakerLayout(0);
     return S_OK;
 }
 
@@ -183,7 +201,9 @@ void NormaliseEqChannel(CEngineParameters* p, ULONG channel)
 
 STDMETHODIMP CGraphicEqInterface::Enable(BOOLEAN enable)
 {
-    m_Context->Parameters()->m_EqEnable = enable ? 1 : 0;
+    if (enable)
+        return RefuseAbsentModule(&m_Context->Parameters()->m_EqEnable);
+    m_Context->Parameters()->m_EqEnable = 0;
     return S_OK;
 }
 
@@ -214,6 +234,18 @@ STDMETHODIMP CGraphicEqInterface::SetBandGain(ULONG channel, ULONG band, LONG ga
 
 // --- IKaraoke, IPl2xDecoder, INeoDecoder ----------------------------------------------
 
+STDMETHODIMP CKaraokeInterface::EnablePitchShift(LONG value)
+{
+    // The karaoke pitch shifter.
+    if (value) {
+        CEngineParameters* p = m_Context->Parameters();
+        RefuseAbsentModule(&p->m_KaraokeValues[kPitchShiftSlot]);
+        p->m_KaraokeMask |= 1u << kPitchShiftSlot;
+        return E_NOTIMPL;
+    }
+    return Store(1u << kPitchShiftSlot, 0);
+}
+
 HRESULT CKaraokeInterface::Store(ULONG bit, LONG value)
 {
     CEngineParameters* p = m_Context->Parameters();
@@ -226,6 +258,9 @@ STDMETHODIMP CPl2xDecoderInterface::SetParams(PL2X_PARAMS* params)
 {
     if (!params)
         return E_INVALIDARG;
+    // The matrix decoder of the output stage.
+    if (params->Words[0] & 0x7FFFFFFF)
+        return RefuseAbsentModule(&m_Context->Parameters()->m_Pl2x[0]);
     m_Context->Parameters()->SetPl2xParams(params);
     return S_OK;
 }
@@ -242,6 +277,9 @@ STDMETHODIMP CNeoDecoderInterface::SetParams(const NEO_PARAMS* params)
 {
     if (!params)
         return E_INVALIDARG;
+    // The second matrix decoder of the output stage.
+    if (params->Enable)
+        return RefuseAbsentModule(&m_Context->Parameters()->m_Neo.Enable);
     m_Context->Parameters()->SetNeoParams(params);
     return S_OK;
 }
@@ -261,16 +299,20 @@ STDMETHODIMP TRoomInterface<I, OutputType>::Enable(BOOLEAN enable)
 {
     CWdmDriverContext* c = this->m_Context;
     CEngineParameters* p = c->Parameters();
+    LONG* roomSwitch = OutputType == kOutputHeadphones ? &p->m_HpRoomSwitch : &p->m_SpkRoomSwitch;
+    // The effect chain's room convolver.
+    if (enable)
+        return RefuseAbsentModule(roomSwitch);
     if (OutputType == kOutputHeadphones)
-        p->SetHpRoomEnable(enable ? 1 : 0);
+        p->SetHpRoomEnable(0);
     else
-        p->SetSpkRoomEnable(enable ? 1 : 0);
+        p->SetSpkRoomEnable(0);
     const BOOLEAN matches = (p->m_OutputType == OutputType ||
                              (OutputType == kOutputSpeakers && p->m_OutputType == kOutputSpeakersWide))
                                 ? TRUE
                                 : FALSE;
-    if (matches && c->m_EffectChain && FAILED(c->m_EffectChain->EnableRoomConvolver(OutputType, enable)))
-        return E_OUTOFMEMORY;
+    if (matches && c->m_EffectChain)
+        c->m_EffectChain->EnableRoomConvolver(OutputType, FALSE);
     return S_OK;
 }
 
@@ -293,10 +335,10 @@ template class TRoomInterface<ISpeakerRoom, 4>;
 STDMETHODIMP CDolbyHeadphoneInterface::Enable(BOOLEAN enable)
 {
     CEngineParameters* p = m_Context->Parameters();
-    p->SetDolbyHeadphoneEnable(enable ? 1 : 0);
-    if (p->m_OutputType == kOutputHeadphones && m_Context->m_EffectChain &&
-        FAILED(m_Context->m_EffectChain->EnableRoomConvolver(kOutputHeadphones, enable)))
-        return E_OUTOFMEMORY;
+    // The headphone processor of the effect chain.
+    if (enable)
+        return RefuseAbsentModule(&p->m_DolbyHeadphoneSwitch);
+    p->SetDolbyHeadphoneEnable(0);
     return S_OK;
 }
 
@@ -374,7 +416,10 @@ STDMETHODIMP CBassManagementInterface::SetSpeakerDelays(LONG centre, LONG side, 
 
 STDMETHODIMP CSmartVolumeInterface::SetMode(LONG mode)
 {
-    m_Context->Parameters()->m_SmartVolumeMode = mode;
+    // Mode 0 is off; the others need the chain's smart volume.
+    if (mode)
+        return RefuseAbsentModule(&m_Context->Parameters()->m_SmartVolumeMode);
+    m_Context->Parameters()->m_SmartVolumeMode = 0;
     m_Context->Parameters()->m_EnhancementDirty = kAllDirty;
     return S_OK;
 }
@@ -401,19 +446,33 @@ KX_STORE_ENHANCEMENT(CGxParamsInterface, SetHighRateOutput, m_HighRateOutput)
 KX_STORE_ENHANCEMENT(CGxParamsInterface, SetMicEchoGain, m_MicEchoGain)
 KX_STORE_ENHANCEMENT(CGxParamsInterface, SetLayoutFlags, m_LayoutFlags)
 KX_STORE_ENHANCEMENT(CGxParamsInterface, SetMatrixDownmix, m_MatrixDownmix)
-KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, EnableVoiceClarity, m_VoiceClarityEnable)
 KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, SetVoiceClarityLevel, m_VoiceClarityLevel)
 KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, SetNoiseSuppressionLevel, m_NoiseSuppressionLevel)
-KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, EnableVirtualBass, m_VirtualBass[0])
 KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, SetVirtualBassMode, m_VirtualBass[1])
 KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, SetVirtualBassLevel, m_VirtualBass[2])
 KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, SetVirtualBassCutoff, m_VirtualBass[3])
-KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, EnableBrilliance, m_BrillianceEnable)
 KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, SetBrillianceLevel, m_BrillianceLevel)
-KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, EnableAdaptiveVolume, m_AdaptiveVolume[0])
 KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, SetAdaptiveVolumeLevel, m_AdaptiveVolume[1])
 KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, SetAdaptiveVolumeMode, m_AdaptiveVolume[2])
 #undef KX_STORE_ENHANCEMENT
+
+// The four sound-enhancement nodes (speech clarity and brilliance in the
+// output-side mixers, virtual bass and adaptive volume in the chain).
+#define KX_ENABLE_ABSENT_NODE(Method, Field)                      \
+    STDMETHODIMP CSoundEnhancementInterface::Method(LONG value)  \
+    {                                                            \
+        CEngineParameters* p = m_Context->Parameters();          \
+        p->m_EnhancementDirty = kAllDirty;                       \
+        if (value)                                               \
+            return RefuseAbsentModule(&p->Field);                \
+        p->Field = 0;                                            \
+        return S_OK;                                             \
+    }
+KX_ENABLE_ABSENT_NODE(EnableVoiceClarity, m_VoiceClarityEnable)
+KX_ENABLE_ABSENT_NODE(EnableVirtualBass, m_VirtualBass[0])
+KX_ENABLE_ABSENT_NODE(EnableBrilliance, m_BrillianceEnable)
+KX_ENABLE_ABSENT_NODE(EnableAdaptiveVolume, m_AdaptiveVolume[0])
+#undef KX_ENABLE_ABSENT_NODE
 
 // --- surround --------------------------------------------------------------------
 
@@ -430,15 +489,15 @@ constexpr bool IsSpeakerSurround()
 template <class I>
 STDMETHODIMP TSurroundInterface<I>::Enable(BOOLEAN enable)
 {
+    // The virtual surround engines.
     CEngineParameters* p = this->m_Context->Parameters();
-    if (IsSpeakerSurround<I>()) {
-        p->m_SpkSurround[0] = enable ? 1 : 0;
-        p->m_SpkSurroundSwitch = enable ? 1 : 0;
-    } else {
-        p->m_HpSurround[0] = enable ? 1 : 0;
-        p->m_HpSurroundSwitch = enable ? 1 : 0;
-    }
+    LONG* word = IsSpeakerSurround<I>() ? &p->m_SpkSurround[0] : &p->m_HpSurround[0];
+    LONG* surroundSwitch = IsSpeakerSurround<I>() ? &p->m_SpkSurroundSwitch : &p->m_HpSurroundSwitch;
     p->m_EnhancementDirty = kAllDirty;
+    *surroundSwitch = 0;
+    if (enable)
+        return RefuseAbsentModule(word);
+    *word = 0;
     return S_OK;
 }
 
@@ -522,10 +581,12 @@ HRESULT CSfxVirtualizerInterface::StoreLimited(ULONG slot, ULONG value, ULONG ma
 
 STDMETHODIMP CSfxVirtualizerInterface::Enable(BOOLEAN enable)
 {
+    // The SFX virtualiser.
     CEngineParameters* p = m_Context->Parameters();
-    p->m_SfxSwitch = enable ? 1 : 0;
-    p->m_Sfx[7] = 0;  // warm-up counter, counted by the chain
     p->m_SfxDirty = kAllDirty;
+    if (enable)
+        return RefuseAbsentModule(&p->m_SfxSwitch);
+    p->m_SfxSwitch = 0;
     return S_OK;
 }
 

@@ -44,7 +44,7 @@ class CKaraokeInterface : public TContextInterface<IKaraoke> {
 public:
     using TContextInterface::TContextInterface;
     STDMETHODIMP EnableKaraoke(LONG value) override { return Store(0x1, value); }
-    STDMETHODIMP EnablePitchShift(LONG value) override { return Store(0x2, value); }
+    STDMETHODIMP EnablePitchShift(LONG value) override;
     STDMETHODIMP SetPitchShiftLevel(LONG value) override { return Store(0x8, value); }
     STDMETHODIMP EnableVocalFading(LONG value) override { return Store(0x4, value); }
     STDMETHODIMP SetVocalFadingLevel(LONG value) override { return Store(0x10, value); }
@@ -53,6 +53,7 @@ private:
     // Each value sits in the slot of its mask bit (bit k: slot k), where
     // the effect chain reads it.
     HRESULT Store(ULONG bit, LONG value);
+    static constexpr ULONG kPitchShiftSlot = 1;
 };
 class CPl2xDecoderInterface : public TContextInterface<IPl2xDecoder> {
 public:

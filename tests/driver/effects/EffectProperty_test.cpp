@@ -19,10 +19,10 @@ using kx::test::CQuietWaveHost;
 namespace {
 
 constexpr ULONG kModeDefault = 3;
-const EFFECT_VALUE kModeValue = {u"SmartVolumeParams", 4, &kModeDefault};
+const EFFECT_VALUE kModeValue = {u"OptionWord", 4, &kModeDefault};
 
 // A small object on the frame: value {item, value}; item 0 is the engine's
-// smart volume mode, item 1 a float level in 0..1 kept by the object. A GET
+// option word, item 1 a float level in 0..1 kept by the object. A GET
 // needs a pending selector.
 class CTestModeProperty : public CEffectProperty {
 public:
@@ -31,7 +31,7 @@ public:
     static NTSTATUS Create(const EFFECT_PROPERTY_CONTEXT& c, IEffectProperty** object)
     {
         return Complete(new (NonPagedPool, KX_POOL_TAG("Livi")) CTestModeProperty(), c.Settings, c.Stream,
-                        c.StreamIndex, c.Engine, &IID_ISmartVolume, object);
+                        c.StreamIndex, c.Engine, &IID_IEngineOption, object);
     }
 
     STDMETHODIMP SetValue(PVOID value, ULONG size) override
@@ -54,7 +54,7 @@ public:
             return STATUS_INVALID_PARAMETER;
         LONG mode;
         memcpy(&mode, static_cast<UCHAR*>(value) + 4, 4);
-        const NTSTATUS status = Engine()->SetMode(mode);
+        const NTSTATUS status = Engine()->SetOptionWord(mode);
         if (NT_SUCCESS(status)) {
             m_Mode = mode;
             StoreValue(kModeValue, &m_Mode);
@@ -76,11 +76,11 @@ public:
     }
 
 private:
-    ISmartVolume* Engine() const { return static_cast<ISmartVolume*>(m_EffectInterface); }
+    IEngineOption* Engine() const { return static_cast<IEngineOption*>(m_EffectInterface); }
     NTSTATUS Load() override
     {
         LoadValue(kModeValue, &m_Mode);
-        return Engine()->SetMode(m_Mode);
+        return Engine()->SetOptionWord(m_Mode);
     }
 
     CReadSelector m_Selector;
@@ -140,18 +140,18 @@ TEST_F(EffectPropertyTest, LoadsItsRegistryValueUnderTheValueIndexAndAppliesIt)
 {
     const LONG stored = 2;
     ASSERT_EQ(AccessIndexedSetting(FunctionalDevice(), SettingWrite, const_cast<LONG*>(&stored), 4,
-                                   u"SmartVolumeParams", 768),
+                                   u"OptionWord", 768),
               STATUS_SUCCESS);
     IEffectProperty* object = Make();
     EXPECT_EQ(Read(object, 0), 2);
-    EXPECT_EQ(m_Context->Parameters()->m_SmartVolumeMode, 2);
+    EXPECT_EQ(m_Context->Parameters()->m_OptionWord, 2);
 }
 
 TEST_F(EffectPropertyTest, DefaultsWhenTheStoredValueIsLongerThanTheRecord)
 {
     const ULONG tooLong[2] = {7, 7};
     ASSERT_EQ(AccessIndexedSetting(FunctionalDevice(), SettingWrite, const_cast<ULONG*>(tooLong), 8,
-                                   u"SmartVolumeParams", 768),
+                                   u"OptionWord", 768),
               STATUS_SUCCESS);
     EXPECT_EQ(Read(Make(), 0), static_cast<LONG>(kModeDefault));
 }
@@ -165,7 +165,7 @@ TEST_F(EffectPropertyTest, ASetIsPersistedAndSurvivesARestart)
     Replug();
     StartEngine();
     EXPECT_EQ(Read(Make(), 0), 5);
-    EXPECT_EQ(m_Context->Parameters()->m_SmartVolumeMode, 5);
+    EXPECT_EQ(m_Context->Parameters()->m_OptionWord, 5);
 }
 
 TEST_F(EffectPropertyTest, AGetNeedsOnePendingSelector)

@@ -305,13 +305,13 @@ TEST_F(EngineTest, KaraokeValuesLandInTheSlotsOfTheirBits)
     IKaraoke* karaoke = nullptr;
     ASSERT_EQ(m_Manager->QueryInterface(IID_IKaraoke, reinterpret_cast<void**>(&karaoke)), S_OK);
     EXPECT_EQ(karaoke->EnableKaraoke(11), S_OK);
-    EXPECT_EQ(karaoke->EnablePitchShift(12), S_OK);
+    EXPECT_EQ(karaoke->EnablePitchShift(12), E_NOTIMPL);  // no pitch shifter: its switch stays off
     EXPECT_EQ(karaoke->EnableVocalFading(14), S_OK);
     EXPECT_EQ(karaoke->SetPitchShiftLevel(18), S_OK);
     EXPECT_EQ(karaoke->SetVocalFadingLevel(26), S_OK);
     const CEngineParameters* p = m_Context->Parameters();
     for (ULONG slot = 0; slot < 5; ++slot)
-        EXPECT_EQ(p->m_KaraokeValues[slot], LONG(10 + (1 << slot))) << "slot " << slot;
+        EXPECT_EQ(p->m_KaraokeValues[slot], slot == 1 ? 0 : LONG(10 + (1 << slot))) << "slot " << slot;
     EXPECT_EQ(p->m_KaraokeMask & 0x1F, 0x1Fu);
     karaoke->Release();
 }
