@@ -29,12 +29,6 @@ extern const float g_Interpolator4xRows[kInterpolatorRows][3];
 extern const float g_Interpolator4xFirstTap[3];
 extern const float g_Decimator6xTaps[kDecimatorTaps];
 
-class CEngineObject {
-public:
-    static void* operator new(std::size_t bytes) noexcept { return EngineAlloc(bytes); }
-    static void operator delete(void* p) noexcept { EngineFree(p); }
-};
-
 class CInterpolator4x : public CEngineObject {
 public:
     CInterpolator4x();

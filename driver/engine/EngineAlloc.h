@@ -5,6 +5,8 @@
 
 #include "nt/ntddk.h"
 
+#include <cstddef>
+
 inline constexpr ULONG kEnginePoolTag = KX_POOL_TAG("Wdm ");
 
 // Null when the pool is exhausted; a size of 0 still gives a block.
@@ -24,3 +26,11 @@ T* EngineAllocArray(SIZE_T count)
         return nullptr;
     return static_cast<T*>(EngineAlloc(count * sizeof(T)));
 }
+
+// Base of the plain (not reference-counted) engine, effect and node
+// objects: new and delete go through EngineAlloc and EngineFree.
+class CEngineObject {
+public:
+    static void* operator new(std::size_t bytes) noexcept { return EngineAlloc(bytes); }
+    static void operator delete(void* p) noexcept { EngineFree(p); }
+};
