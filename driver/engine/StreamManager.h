@@ -112,6 +112,10 @@ public:
     // graph, and comes back without stealing.
     VOID DisconnectAllVoices();
     VOID ReserveAllVoices();
+    // Whether voices that are not 3D send into the reverb: while the global
+    // environment (type-4 listener) is applied to the mix. With the default
+    // environment a send would add nothing but move the voice to 44.1 kHz.
+    BOOLEAN GivesVoicesTheGlobalSend() const;
     // Voice manager (VoiceManager.cpp): reserve with reclaiming and
     // stealing, count against the limits, pick the mixer and connect.
     HRESULT AllocateVoice(CVoice* voice, BOOLEAN steal);

@@ -318,6 +318,13 @@ HRESULT CStreamManager::RebuildReverb(ULONG type)
     return result;
 }
 
+BOOLEAN CStreamManager::GivesVoicesTheGlobalSend() const
+{
+    return m_ReverbListenerType == kReverbModeGlobal && m_GlobalReverbActive && m_ReverbMixer && m_ReverbListener
+               ? TRUE
+               : FALSE;
+}
+
 HRESULT CStreamManager::ApplyGlobalReverb()
 {
     if (!m_MainMixer)

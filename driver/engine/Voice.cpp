@@ -5,6 +5,7 @@
 #include "MixerBus.h"
 #include "DriverContext.h"
 #include "ReverbListener.h"
+#include "ReverbSendDownmix.h"
 #include "SourceFilterNode.h"
 #include "StreamManager.h"
 #include "VoiceNode3D.h"
@@ -100,6 +101,7 @@ CVoice::CVoice(CStreamManager* manager)
       m_History(nullptr),
       m_Scratch(nullptr),
       m_ScratchFrames(0),
+      m_SendBuffer(nullptr),
       m_Rendered(0),
       m_LastPosition(0),
       m_3D{},
@@ -254,7 +256,8 @@ STDMETHODIMP CVoice::Connect()
     if (m_Connected)
         return S_OK;
     const LONG rateClass = m_Manager->m_Params ? m_Manager->m_Params->m_DeviceRateClass : 4;
-    m_InternalRate = InternalRateFor(m_ClientRate, m_Positional, FALSE, rateClass);
+    const BOOLEAN reverbSend = !m_Positional && m_Manager->GivesVoicesTheGlobalSend();
+    m_InternalRate = InternalRateFor(m_ClientRate, m_Positional, reverbSend, rateClass);
     m_StepPending = TRUE;
     const ULONG maximumRate = m_Manager->m_MaximumDeviceRate ? m_Manager->m_MaximumDeviceRate : kDefaultMaximumRate;
     const ULONG historyFrames = HistoryFrames(m_InternalRate, maximumRate);
@@ -262,8 +265,9 @@ STDMETHODIMP CVoice::Connect()
     m_History = EngineAlloc(MixHistoryBytes(historyFrames, channels, Bits()));
     m_ScratchFrames = CMixerBus::CapacityForRate(m_InternalRate);
     // Remapped layouts read each client channel apart before folding.
-    const SIZE_T slots = m_LayoutSupported ? kMaxVoiceChannels : 2 * kMaxVoiceChannels;
+    const SIZE_T slots = (m_LayoutSupported ? kMaxVoiceChannels : 2 * kMaxVoiceChannels) + (reverbSend ? 1 : 0);
     m_Scratch = EngineAllocArray<float>(static_cast<SIZE_T>(m_ScratchFrames) * slots);
+    m_SendBuffer = reverbSend && m_Scratch ? m_Scratch + static_cast<SIZE_T>(m_ScratchFrames) * (slots - 1) : nullptr;
     if (!m_History || !m_Scratch) {
         EngineFree(m_History);
         EngineFree(m_Scratch);
@@ -295,6 +299,11 @@ STDMETHODIMP CVoice::Connect()
     }
     m_Mixer = mixer;
     m_Connected = TRUE;
+    if (reverbSend) {
+        m_Manager->CloseRenderGateAndWait();
+        AttachSend(m_ScratchFrames);
+        m_Manager->OpenRenderGate();
+    }
     m_Manager->CountVoice(this, m_ResourceAmount, TRUE);
     m_StepPending = TRUE;
     ApplyParameters();
@@ -325,6 +334,7 @@ VOID CVoice::Disconnect()
     EngineFree(m_Scratch);
     m_History = nullptr;
     m_Scratch = nullptr;
+    m_SendBuffer = nullptr;
     m_Kernel.History = nullptr;
     m_Kernel.Held = 0;
 }
@@ -559,9 +569,7 @@ BOOLEAN CVoice::Render(ULONG frames)
                 out[i] += outputs[c][i];
         }
     }
-    // The send filters the dry signal in place and keeps its room copy.
-    if (m_Send)
-        m_Send->Send(slot[0], frames);
+    RenderSend(slot, frames);
     if (m_SourceEnded && m_Kernel.Held <= kKernelLookahead)
         m_PlayState = VoiceFinished;
     return TRUE;
@@ -750,10 +758,17 @@ HRESULT CVoice::Attach3D(CMixerNode* submix)
     m_Node3D = node;
     // A new node has no position yet: everything is computed again.
     m_3D.Computed = 0;
+    AttachSend(node->Frames());
+    m_3D.Reverb = m_ReverbSource;
+    return S_OK;
+}
+
+VOID CVoice::AttachSend(ULONG blockFrames)
+{
     auto* listener = static_cast<CReverbListener*>(m_Manager->m_ReverbListener);
     if (!listener || !m_Manager->m_ReverbMixer)
-        return S_OK;
-    // The send; without memory for it the voice plays dry.
+        return;
+    // Without memory for it the voice plays dry.
     auto* source = new CReverbSource(listener);
     auto* send = new CSourceFilterNode();
     if (!source || !send) {
@@ -762,14 +777,14 @@ HRESULT CVoice::Attach3D(CMixerNode* submix)
             send->AddRef();
             send->Release();
         }
-        return S_OK;
+        return;
     }
     send->AddRef();
-    if (!send->Init(m_InternalRate, node->Frames(), 1) ||
+    if (!send->Init(m_InternalRate, blockFrames, 1) ||
         FAILED(m_Manager->m_ReverbMixer->ConnectInput(send, m_InternalRate, 0, 0))) {
         send->Release();
         delete source;
-        return S_OK;
+        return;
     }
     // The model's defaults, then what the application set before (checked
     // when it was stored).
@@ -793,8 +808,32 @@ HRESULT CVoice::Attach3D(CMixerNode* submix)
     source->AttachNode(send);
     m_ReverbSource = source;
     m_Send = send;
-    m_3D.Reverb = source;
-    return S_OK;
+}
+
+VOID CVoice::RenderSend(float* const* slot, ULONG frames)
+{
+    if (!m_Send)
+        return;
+    // A 3D voice's source is applied by its 3D update; its send filters
+    // the first channel in place, which its 3D node then plays.
+    if (m_Positional) {
+        m_Send->Send(slot[0], frames);
+        return;
+    }
+    if (!m_SendBuffer || !m_ReverbSource)
+        return;
+    m_ReverbSource->Apply();
+    // A remapped layout is folded into six slots already.
+    const ULONG channels = m_LayoutSupported ? Channels() : m_MixChannels;
+    if (channels == 1) {
+        memcpy(m_SendBuffer, slot[0], frames * sizeof(float));
+    } else if (channels == 2) {
+        for (ULONG i = 0; i < frames; ++i)
+            m_SendBuffer[i] = (slot[0][i] + slot[1][i]) * 0.5f;
+    } else if (!DownmixForReverbSend(slot, channels, m_SendBuffer, frames)) {
+        return;
+    }
+    m_Send->Send(m_SendBuffer, frames);
 }
 
 VOID CVoice::Detach3D()

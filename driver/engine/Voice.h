@@ -13,6 +13,12 @@
 //
 //   voice --> C3DVoiceNode (interaural delays and gains) --> submix
 //     \--> CSourceFilterNode (direct / room filters) --> reverb mixer
+//
+// Any other voice sends into the reverb while the global environment is
+// applied to the mix: it then mixes at 44.1 kHz, and each block its mono
+// send (the channel-gained dry signal, two channels averaged, more folded
+// by ReverbSendDownmix.h) goes through a send of the type-4 source kind;
+// the dry signal itself is left as it is.
 #pragma once
 
 #include "AudioNode.h"
@@ -184,6 +190,13 @@ private:
     VOID ApplyParameters();
     VOID StoreGain(ULONG channel, ULONG gain);
     VOID Detach3D();
+    // A reverb source of the listener's type and its send, connected to the
+    // reverb mixer at the internal rate (the gate is closed). Without
+    // memory the voice plays dry: no error.
+    VOID AttachSend(ULONG blockFrames);
+    // The block's send: a 3D voice its first channel, any other voice its
+    // mono send buffer.
+    VOID RenderSend(float* const* slot, ULONG frames);
     VOID StartNodes();
     VOID StopNodes();
     // Kernel read into the scratch channels (engine order); FALSE for nothing.
@@ -216,6 +229,7 @@ private:
     PVOID m_History;
     float* m_Scratch;
     ULONG m_ScratchFrames;
+    float* m_SendBuffer;  // voices that are not 3D: behind the scratch slots
     ULONG64 m_Rendered;  // output frames at the internal rate since the last start
     ULONG64 m_LastPosition;
     // 3D voices.

@@ -2,6 +2,8 @@
 #include "EngineResults.h"
 #include "MixerBus.h"
 #include "OutputStageNode.h"
+#include "SettingsInterfaces.h"
+#include "SourceFilterNode.h"
 #include "Voice.h"
 #include "support/EngineTestDoubles.h"
 
@@ -23,8 +25,9 @@ constexpr double kPi = 3.14159265358979323846;
 class CTestClientStream : public IVoiceDataSource, public CEngineUnknown {
 public:
     DECLARE_STD_UNKNOWN();
-    CTestClientStream(ULONG channels, double sineStep, ULONG length = kOpenEnded)
-        : m_Channels(channels), m_SineStep(sineStep), m_Length(length)
+    // toneByChannel: channel c plays c + 1 times the sine's frequency.
+    CTestClientStream(ULONG channels, double sineStep, ULONG length = kOpenEnded, bool toneByChannel = false)
+        : m_Channels(channels), m_SineStep(sineStep), m_Length(length), m_ToneByChannel(toneByChannel)
     {
     }
     STDMETHODIMP ReadFrames(PVOID buffer, ULONG frames, ULONG* copied) override
@@ -43,6 +46,8 @@ public:
     }
     SHORT Sample(ULONG64 n, ULONG c) const
     {
+        if (m_SineStep > 0 && m_ToneByChannel)
+            return static_cast<SHORT>(std::lround(16000.0 * std::sin(2 * kPi * m_SineStep * (c + 1) * n)));
         if (m_SineStep > 0)
             return static_cast<SHORT>(std::lround(16000.0 * std::sin(2 * kPi * m_SineStep * n + c)));
         // Never zero, so every sample is told apart from silence.
@@ -51,6 +56,7 @@ public:
     ULONG m_Channels;
     double m_SineStep;
     ULONG m_Length;
+    bool m_ToneByChannel;
     ULONG64 m_Next = 0;
 };
 
@@ -104,9 +110,9 @@ protected:
         ASSERT_EQ(m_Manager->OpenStreamManager(rate, 4, 0), S_OK);
     }
     CVoice* Voice(const WAVEFORMATEX& format, BOOLEAN positional = FALSE, double sineStep = 0,
-                  ULONG length = kOpenEnded, HRESULT expected = S_OK)
+                  ULONG length = kOpenEnded, HRESULT expected = S_OK, bool toneByChannel = false)
     {
-        auto* stream = new CTestClientStream(format.nChannels, sineStep, length);
+        auto* stream = new CTestClientStream(format.nChannels, sineStep, length, toneByChannel);
         stream->AddRef();
         m_Streams.push_back(stream);
         IUnknown* voice = nullptr;
@@ -260,6 +266,66 @@ TEST_F(VoiceTest, PositionOfASlowVoiceIsScaledFromItsInternalRate)
     ASSERT_EQ(voice->GetPosition(&bytes), S_OK);
     // 10 frames of 64 samples at 22050 Hz are 464 client frames of 2 bytes.
     EXPECT_EQ(bytes, 2u * (10 * 64 * 16000 / 22050));
+}
+
+// The global environment applied to the mix reverberates every voice: one
+// that is not 3D mixes at 44.1 kHz and sends its channels, folded by the
+// send downmix (the LFE left out), into the reverb. Each client channel
+// plays its own tone; the send's room copy holds each at its weight.
+TEST_F(VoiceTest, AVoiceThatIsNot3DSendsItsFoldedChannelsWhileTheGlobalEnvironmentIsApplied)
+{
+    Open(44100);
+    IGlobalReverb* reverb = nullptr;
+    ASSERT_EQ(m_Manager->QueryInterface(IID_IGlobalReverb, reinterpret_cast<void**>(&reverb)), S_OK);
+    reverb->Release();  // the context keeps it
+    const I3DL2_LISTENER_RECORD hall = {-1000, -100, 0.0f, 1.49f, 0.83f, -1479, 0.02f, 200, 0.03f, 100, 100, 5000};
+    const struct {
+        ULONG channels;
+        std::vector<double> weights;  // of each client channel, in client order
+    } cases[] = {
+        {1, {1.0}},
+        {2, {0.5, 0.5}},
+        {4, {0.5, 0.5, 0.5, 0.5}},
+        {5, {0.25, 0.25, 0.25, 0.25, 0.25}},  // mixed as six, nothing on the LFE
+        {6, {0.25, 0.25, 0.25, 0.0, 0.25, 0.25}},
+        {7, {0.25, 0.25, 0.25, 0.0, 0.25, 0.25, 0.25}},
+        {8, {0.25, 0.25, 0.25, 0.0, 0.25, 0.25, 0.25, 0.25}},
+    };
+    const double step = 441.0 / 44100;  // channel c at (c + 1) x 441 Hz
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels");
+        // The default environment sends nothing and leaves the voice at its rate.
+        ASSERT_EQ(reverb->SetGlobalReverb(nullptr, 0), S_OK);
+        CVoice* dry = Voice(Pcm(c.channels, 48000));
+        EXPECT_EQ(dry->SendNode(), nullptr);
+        EXPECT_EQ(dry->InternalRate(), 48000u);
+        // Applying an environment reconnects it with a send.
+        ASSERT_EQ(reverb->SetGlobalReverb(&hall, 0x2), S_OK);
+        EXPECT_NE(dry->SendNode(), nullptr);
+        EXPECT_EQ(dry->InternalRate(), 44100u);
+
+        CVoice* voice = Voice(Pcm(c.channels, 44100), FALSE, step, kOpenEnded, S_OK, true);
+        ASSERT_NE(voice->SendNode(), nullptr);
+        ASSERT_EQ(voice->Start(), S_OK);
+        // After the kernel's first frames, 25 frames: a whole number of
+        // periods of every tone.
+        std::vector<float> send, left;
+        for (int f = 0; f < 30; ++f) {
+            left.clear();
+            Frame(&left, nullptr);
+            const float* room = voice->SendNode()->RoomBuffer();
+            if (f >= 5)
+                send.insert(send.end(), room, room + 128);
+        }
+        for (ULONG ch = 0; ch < c.channels; ++ch) {
+            double amplitude = 0;
+            SineSnrDb(send, 0, step * (ch + 1), &amplitude);
+            EXPECT_NEAR(amplitude / 16000.0, c.weights[ch], 1e-4) << "channel " << ch;
+        }
+        for (IUnknown* v : m_Voices)
+            v->Release();
+        m_Voices.clear();
+    }
 }
 
 TEST_F(VoiceTest, FiveChannelVoiceMixesAsSix)
