@@ -33,7 +33,8 @@ int Usage()
                  "                           [--state DIR] [--progress]\n"
                  "       kelvanex-sim get --headset NAME --filter NAME PROPERTY [--state DIR]\n"
                  "       kelvanex-sim set --headset NAME --filter NAME PROPERTY VALUE [--state DIR]\n"
-                 "properties: volume (dB), current-format (RATE/CHANNELS/BITS), endpoint-info (get)\n";
+                 "properties: volume (dB), current-format (RATE/CHANNELS/BITS), endpoint-info (get),\n"
+                 "            global-reverb (off, N or N/small|medium|large; N 1..27)\n";
     return 2;
 }
 

@@ -1,4 +1,5 @@
 #include "SimulatedPc.h"
+#include "GlobalReverbProperty.h"
 
 #include "DeviceExtension.h"
 #include "KelvanexDriver.h"
@@ -384,8 +385,13 @@ bool GetFilterProperty(const std::string& name, const std::string& property, std
             std::snprintf(text, sizeof(text), "%08X ", w);
             out << text;
         }
+    } else if (property == "global-reverb") {
+        std::string text;
+        if (!GetGlobalReverb(filter, &text, error))
+            return false;
+        out << text;
     } else {
-        *error = "unknown property '" + property + "' (volume, current-format, endpoint-info)";
+        *error = "unknown property '" + property + "' (volume, current-format, endpoint-info, global-reverb)";
         return false;
     }
     *value = out.str();
@@ -440,8 +446,10 @@ bool SetFilterProperty(const std::string& name, const std::string& property, con
             return Fail(status, "setting the current format (the device may not offer it)", error);
         return true;
     }
+    if (property == "global-reverb")
+        return SetGlobalReverb(filter, value, error);
     *error = property == "endpoint-info" ? "endpoint-info is read only"
-                                         : "unknown property '" + property + "' (volume, current-format)";
+                                         : "unknown property '" + property + "' (volume, current-format, global-reverb)";
     return false;
 }
 
