@@ -37,6 +37,9 @@ struct FileSystem {
     bool loaded = false;
     std::string prepared;  // the root whose standard folders exist
     std::string throwaway; // the per-process default root, removed at exit
+    std::vector<std::u16string> writeDenied;  // upper-case normalised folders
+    unsigned failReadIn = 0;   // calls until a ReadFile fails (0: none pending)
+    unsigned failWriteIn = 0;  // the same for WriteFile
 };
 
 FileSystem& FS()
@@ -361,6 +364,30 @@ DWORD ErrorFromErrno(int e)
     }
 }
 
+// Whether a path lies inside a folder whose changes are refused; sets
+// ERROR_ACCESS_DENIED when it does.
+bool WriteDenied(const std::u16string& normalized)
+{
+    std::u16string upper = Upper(normalized);
+    Guard g(DesktopLock());
+    for (const auto& folder : FS().writeDenied) {
+        if (upper.size() > folder.size() && upper.compare(0, folder.size(), folder) == 0 &&
+            upper[folder.size()] == u'\\') {
+            Self().lastError = ERROR_ACCESS_DENIED;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Counts down a pending failure; true for the call that is to fail.
+bool FaultDue(unsigned FileSystem::*counter)
+{
+    Guard g(DesktopLock());
+    unsigned& left = FS().*counter;
+    return left != 0 && --left == 0;
+}
+
 // Missing file or missing folder on its way, as Windows tells them apart.
 DWORD MissingError(const std::string& host) { return IsDirectory(ParentOf(host)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND; }
 
@@ -426,6 +453,41 @@ bool HostPathFor(const WCHAR* windowsPath, std::string* hostPath)
     return NormalizeLocked(windowsPath, &n, false) && HostPathLocked(n, hostPath);
 }
 
+void SetFolderWriteDenied(const WCHAR* folder, bool denied)
+{
+    Guard g(DesktopLock());
+    std::u16string n;
+    if (!NormalizeLocked(folder, &n, false))
+        return;
+    n = Upper(n);
+    while (n.size() > 3 && n.back() == u'\\')
+        n.pop_back();
+    auto& list = FS().writeDenied;
+    list.erase(std::remove(list.begin(), list.end(), n), list.end());
+    if (denied)
+        list.push_back(n);
+}
+
+void FailNthFileRead(unsigned nth)
+{
+    Guard g(DesktopLock());
+    FS().failReadIn = nth;
+}
+
+void FailNthFileWrite(unsigned nth)
+{
+    Guard g(DesktopLock());
+    FS().failWriteIn = nth;
+}
+
+void ClearFileFaults()
+{
+    Guard g(DesktopLock());
+    FS().writeDenied.clear();
+    FS().failReadIn = 0;
+    FS().failWriteIn = 0;
+}
+
 void SetProgramPath(const WCHAR* windowsPath)
 {
     Guard g(DesktopLock());
@@ -463,6 +525,9 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWO
         return INVALID_HANDLE_VALUE;
     }
     bool existed = Exists(host);
+    bool creates = !existed && disposition != OPEN_EXISTING && disposition != TRUNCATE_EXISTING;
+    if ((write || creates) && WriteDenied(normalized))
+        return INVALID_HANDLE_VALUE;
     if (existed && write && (StoredAttributes(normalized, false) & FILE_ATTRIBUTE_READONLY)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
@@ -537,6 +602,9 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPP
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    bool fail = FaultDue(&FileSystem::failReadIn);
+    if (fail)
+        toRead /= 2;
     DWORD total = 0;
     while (total < toRead) {
         ssize_t n = ::read(f->fd, static_cast<BYTE*>(buffer) + total, toRead - total);
@@ -552,6 +620,10 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPP
     }
     if (read)
         *read = total;
+    if (fail) {
+        SetLastError(ERROR_READ_FAULT);
+        return FALSE;
+    }
     return TRUE;
 }
 
@@ -570,6 +642,9 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOV
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    bool fail = FaultDue(&FileSystem::failWriteIn);
+    if (fail)
+        toWrite /= 2;
     DWORD total = 0;
     while (total < toWrite) {
         ssize_t n = ::write(f->fd, static_cast<const BYTE*>(buffer) + total, toWrite - total);
@@ -585,6 +660,10 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOV
     }
     if (written)
         *written = total;
+    if (fail) {
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    }
     return TRUE;
 }
 
@@ -670,7 +749,7 @@ BOOL DeleteFileW(LPCWSTR path)
 {
     std::u16string n;
     std::string host;
-    if (!Resolve(path, &n, &host))
+    if (!Resolve(path, &n, &host) || WriteDenied(n))
         return FALSE;
     if (!Exists(host)) {
         SetLastError(MissingError(host));
@@ -692,7 +771,7 @@ BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists)
 {
     std::u16string nf, nt;
     std::string hf, ht;
-    if (!Resolve(from, &nf, &hf) || !Resolve(to, &nt, &ht))
+    if (!Resolve(from, &nf, &hf) || !Resolve(to, &nt, &ht) || WriteDenied(nt))
         return FALSE;
     if (!Exists(hf) || IsDirectory(hf)) {
         SetLastError(Exists(hf) ? ERROR_ACCESS_DENIED : MissingError(hf));
@@ -721,7 +800,7 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags)
 {
     std::u16string nf, nt;
     std::string hf, ht;
-    if (!Resolve(from, &nf, &hf) || !to || !Resolve(to, &nt, &ht))
+    if (!Resolve(from, &nf, &hf) || !to || !Resolve(to, &nt, &ht) || WriteDenied(nf) || WriteDenied(nt))
         return FALSE;
     if (!Exists(hf)) {
         SetLastError(MissingError(hf));
@@ -754,7 +833,7 @@ BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES)
 {
     std::u16string n;
     std::string host;
-    if (!Resolve(path, &n, &host))
+    if (!Resolve(path, &n, &host) || WriteDenied(n))
         return FALSE;
     if (Exists(host)) {
         SetLastError(ERROR_ALREADY_EXISTS);
@@ -775,7 +854,7 @@ BOOL RemoveDirectoryW(LPCWSTR path)
 {
     std::u16string n;
     std::string host;
-    if (!Resolve(path, &n, &host))
+    if (!Resolve(path, &n, &host) || WriteDenied(n))
         return FALSE;
     if (!IsDirectory(host)) {
         SetLastError(Exists(host) ? ERROR_DIRECTORY : MissingError(host));

@@ -242,4 +242,59 @@ TEST_F(Files, PointerSizeAndEndOfFile)
     CloseHandle(h);
 }
 
+TEST_F(Files, AWriteDeniedFolderRefusesEveryChangeButReading)
+{
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Locked", nullptr));
+    ASSERT_TRUE(Put(u"C:\\Locked\\old.txt", "old"));
+    SetFolderWriteDenied(u"c:\\locked\\", true);
+    struct Change {
+        const char* what;
+        BOOL done;
+    } changes[] = {
+        {"create", Put(u"C:\\Locked\\new.txt", "x")},
+        {"overwrite", Put(u"C:\\Locked\\old.txt", "x")},
+        {"delete", DeleteFileW(u"C:\\Locked\\old.txt")},
+        {"rename out", MoveFileExW(u"C:\\Locked\\old.txt", u"C:\\moved.txt", 0)},
+        {"copy in", CopyFileW(u"C:\\Locked\\old.txt", u"C:\\Locked\\copy.txt", FALSE)},
+        {"subfolder", CreateDirectoryW(u"C:\\Locked\\Sub", nullptr)},
+    };
+    for (const Change& c : changes)
+        EXPECT_FALSE(c.done) << c.what;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    HANDLE h = CreateFileW(u"C:\\Locked\\old.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    char c[8];
+    DWORD n = 0;
+    EXPECT_TRUE(ReadFile(h, c, sizeof c, &n, nullptr));
+    EXPECT_EQ(std::string(c, n), "old");
+    CloseHandle(h);
+    EXPECT_TRUE(Put(u"C:\\LockedNot.txt", "x")) << "a sibling whose name starts alike is not inside";
+    SetFolderWriteDenied(u"C:\\Locked", false);
+    EXPECT_TRUE(Put(u"C:\\Locked\\new.txt", "x"));
+}
+
+TEST_F(Files, TheNthReadOrWriteMovesHalfItsBytesAndFails)
+{
+    FailNthFileWrite(2);
+    HANDLE h = CreateFileW(u"C:\\f.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    EXPECT_TRUE(WriteFile(h, "0123", 4, &n, nullptr));
+    EXPECT_FALSE(WriteFile(h, "456789", 6, &n, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+    EXPECT_EQ(n, 3u);
+    EXPECT_TRUE(WriteFile(h, "!", 1, &n, nullptr)) << "the failure happens once";
+    FailNthFileRead(1);
+    SetFilePointer(h, 0, nullptr, FILE_BEGIN);
+    char c[16];
+    EXPECT_FALSE(ReadFile(h, c, 8, &n, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_READ_FAULT));
+    EXPECT_EQ(std::string(c, n), "0123");
+    FailNthFileRead(1);
+    ClearFileFaults();
+    EXPECT_TRUE(ReadFile(h, c, 8, &n, nullptr));
+    EXPECT_EQ(std::string(c, n), "456!");
+    CloseHandle(h);
+}
+
 }  // namespace

@@ -64,6 +64,19 @@ bool NormalizeWindowsPath(const WCHAR* windowsPath, std::u16string* normalized);
 // initial current folder.
 void SetProgramPath(const WCHAR* windowsPath);
 
+// ---- File faults -------------------------------------------------------------
+// Refuses every change inside a folder and its subfolders (creating or
+// writing a file, deleting, renaming or copying into it, making or removing
+// a folder) with ERROR_ACCESS_DENIED, as an access list that grants read
+// only would; reading stays allowed. false lifts the refusal.
+void SetFolderWriteDenied(const WCHAR* folder, bool denied);
+// The nth ReadFile or WriteFile call from now (1: the next one) moves half
+// of its bytes and fails with ERROR_READ_FAULT or ERROR_DISK_FULL; 0 cancels.
+void FailNthFileRead(unsigned nth);
+void FailNthFileWrite(unsigned nth);
+// Lifts every refusal and cancels every pending failure.
+void ClearFileFaults();
+
 // ---- Registry ------------------------------------------------------------------
 // Makes the registry the one saved at hostPath: its content when the file
 // is there and sound, a fresh PC's otherwise; every change is saved there.
