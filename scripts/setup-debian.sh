@@ -10,6 +10,7 @@ packages=(
   libglm-dev
   clang libclang-rt-14-dev
   libopenal-dev
+  libxml2-utils  # xmllint: the document tests compare its reading of saved files
 )
 missing=()
 for p in "${packages[@]}"; do
