@@ -1,0 +1,39 @@
+// The fixed filters of the frame processor.
+#include "IirFilter.h"
+
+#include "VoicePoolTags.h"
+
+namespace {
+
+// Third-order high-pass pre-filters, b then a.
+const float kPreFilter16kB[] = {0.965463221f, -2.895987749f, 2.895987749f, -0.965463221f};
+const float kPreFilter16kA[] = {1.0f, -2.929303646f, 2.861479044f, -0.93211925f};
+const float kPreFilterOtherB[] = {0.932130456f, -2.794839144f, 2.794839144f, -0.932130456f};
+const float kPreFilterOtherA[] = {1.0f, -2.857885838f, 2.727185965f, -0.868867218f};
+
+// Ninth-order low-pass of the half-rate decimator and interpolator.
+const float kHalfRateB[] = {0.000301138f, 0.002710243f, 0.010840971f, 0.025295598f, 0.037943397f,
+                            0.037943397f, 0.025295598f, 0.010840971f, 0.002710243f, 0.000301138f};
+const float kHalfRateA[] = {1.0f,          -3.769901276f, 8.618412018f,  -13.656609535f, 16.244667053f,
+                            -14.803638458f, 10.312673569f, -5.324203968f, 1.878015637f,   -0.365343899f};
+
+constexpr ULONG kPreFilterRate = 16000;
+
+template <SIZE_T B, SIZE_T A>
+CIirFilter* Make(const float (&b)[B], const float (&a)[A])
+{
+    return new (NonPagedPool, kIirFilterTag) CIirFilter(b, LONG(B), a, LONG(A));
+}
+
+}  // namespace
+
+CIirFilter* CreateIirFilterOfKind(IIR_FILTER_KIND kind, ULONG rate)
+{
+    switch (kind) {
+    case IirPreFilter:
+        return rate == kPreFilterRate ? Make(kPreFilter16kB, kPreFilter16kA) : Make(kPreFilterOtherB, kPreFilterOtherA);
+    case IirHalfRateLowPass:
+        return Make(kHalfRateB, kHalfRateA);
+    }
+    return nullptr;
+}

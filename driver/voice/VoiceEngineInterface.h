@@ -1,0 +1,54 @@
+// IVoiceEngine: the two-microphone voice engine as its owner (the
+// microphone-array processor) drives it.
+//
+// A plain table without an identifier; slots in this order. Setters answer
+// an NT status; the process calls always answer success for valid buffers.
+// Slot 0 is the destructor: an engine goes with Release (or delete).
+//
+//   1  Process            16 kHz output: n frames, the processed sample in both halves
+//   2..5  Enable*         the four switches that choose the mode
+//   6..13 Set*            settings forwarded to the active stage (see CVoiceEngine)
+//   14 GetEchoMetric      echo delay in ms of the active echo canceller, else 0
+//   15..18 Set*           stored for the next build
+//   19 ProcessInPlace     48 kHz pairs in, (microphone 1, processed) pairs out
+//   20 Release
+#pragma once
+
+#include "nt/ntddk.h"
+
+// Called with the noise canceller's level (dB in 16.16 fixed point) when it
+// changes.
+typedef VOID (*VOICE_ENGINE_CALLBACK)(LONG value);
+
+class IVoiceEngine {
+public:
+    virtual ~IVoiceEngine() = default;
+    // pairs: interleaved 16-bit microphone pairs; reference: 16-bit stereo
+    // frames (first channel read), may be null (silence). Byte counts are
+    // in-out: on return what was consumed and filled.
+    virtual NTSTATUS Process(const SHORT* pairs, const SHORT* reference, PULONG inputBytes, SHORT* output,
+                             PULONG outputBytes) = 0;
+    virtual NTSTATUS EnableEchoCancellation(LONG on) = 0;
+    virtual NTSTATUS EnableBeamForming(LONG on) = 0;
+    virtual NTSTATUS EnableNoiseReduction(LONG on) = 0;
+    virtual NTSTATUS EnableNoiseCancellation(LONG on) = 0;
+    virtual NTSTATUS SetFilterParameter(LONG value) = 0;
+    virtual NTSTATUS SetArrayCriteria(LONG value) = 0;
+    virtual NTSTATUS SetStageOption(LONG value) = 0;
+    virtual NTSTATUS SetProcessOption(LONG value) = 0;
+    virtual NTSTATUS SetGainOption(LONG value) = 0;
+    virtual NTSTATUS SetEchoOption(LONG value) = 0;
+    virtual NTSTATUS SetEchoOption2(LONG value) = 0;
+    virtual NTSTATUS SetAecMode(LONG value) = 0;
+    virtual float GetEchoMetric() = 0;
+    virtual NTSTATUS SetArrayType(LONG type) = 0;
+    virtual NTSTATUS SetMicSpacing(float millimetres) = 0;
+    virtual NTSTATUS SetSignalCapture(LONG on) = 0;
+    virtual NTSTATUS SetBeamOption(LONG halfRate) = 0;
+    virtual NTSTATUS ProcessInPlace(SHORT* pairs, const SHORT* reference, ULONG frames) = 0;
+    virtual NTSTATUS Release() = 0;
+};
+
+// A voice engine for 16 kHz processing; STATUS_NOT_SUPPORTED when the pool
+// is exhausted. callback may be null.
+NTSTATUS CreateVoiceEngine(IVoiceEngine** engine, VOICE_ENGINE_CALLBACK callback);

@@ -1,0 +1,126 @@
+// Shared pieces of the voice tests: a pool-checking fixture, signal
+// generators and double-precision measures.
+#pragma once
+
+#include "DspMemory.h"
+#include "nt/verifier.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace kx::test {
+
+// Every voice object's memory comes from the pool (the signal-processing
+// primitives through the driver's hooks); each test must give all of it back.
+class VoicePoolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InstallDspMemoryHooks();
+        m_Blocks = NtPoolOutstandingBlocks(NT_POOL_OWNER_ANY);
+        m_Violations = NtVerifierViolationCount();
+    }
+    void TearDown() override
+    {
+        NtVerifierClearFaultInjection();
+        EXPECT_EQ(NtPoolOutstandingBlocks(NT_POOL_OWNER_ANY), m_Blocks) << "pool blocks leaked";
+        EXPECT_EQ(NtVerifierViolationCount(), m_Violations);
+        RemoveDspMemoryHooks();
+    }
+    ULONG m_Blocks = 0;
+    ULONG m_Violations = 0;
+};
+
+// Deterministic uniform noise in [-1, 1).
+class Noise {
+public:
+    explicit Noise(uint32_t seed) : m_State(seed * 2654435761u + 1u) {}
+    double Next()
+    {
+        m_State = m_State * 1664525u + 1013904223u;
+        return double(m_State >> 8) / double(1u << 23) - 1.0;
+    }
+
+private:
+    uint32_t m_State;
+};
+
+inline std::vector<double> Sine(double frequency, double rate, double amplitude, size_t n, double phase = 0.0)
+{
+    std::vector<double> x(n);
+    for (size_t i = 0; i < n; ++i)
+        x[i] = amplitude * std::sin(2.0 * M_PI * frequency * double(i) / rate + phase);
+    return x;
+}
+
+// A voiced-speech stand-in: harmonics of f0 up to 3.8 kHz falling as 1/h,
+// its loudness swinging at a syllable rate (3.5 Hz) between 0.4 and 1.
+inline std::vector<double> VoiceLike(double rate, double rms, size_t n, double f0 = 140.0)
+{
+    std::vector<double> x(n);
+    double energy = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double t = double(i) / rate;
+        double v = 0.0;
+        for (int h = 1; f0 * h < 3800.0; ++h)
+            v += std::sin(2.0 * M_PI * f0 * h * t + 0.7 * h) / h;
+        const double syllable = 0.7 + 0.3 * std::sin(2.0 * M_PI * 3.5 * t);
+        x[i] = v * syllable;
+        energy += x[i] * x[i];
+    }
+    const double scale = rms / std::sqrt(energy / double(n));
+    for (double& v : x)
+        v *= scale;
+    return x;
+}
+
+template <typename T>
+std::vector<float> ToFloat(const std::vector<T>& x)
+{
+    return std::vector<float>(x.begin(), x.end());
+}
+
+// Amplitude of the component at f over x[first .. first + n), by a
+// single-bin DFT in double precision (n should hold whole periods).
+template <typename T>
+double ToneAmplitude(const std::vector<T>& x, double frequency, double rate, size_t first, size_t n)
+{
+    double re = 0.0, im = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double w = 2.0 * M_PI * frequency * double(first + i) / rate;
+        re += double(x[first + i]) * std::cos(w);
+        im -= double(x[first + i]) * std::sin(w);
+    }
+    return 2.0 * std::hypot(re, im) / double(n);
+}
+
+template <typename T>
+double Rms(const std::vector<T>& x, size_t first, size_t n)
+{
+    double e = 0.0;
+    for (size_t i = 0; i < n; ++i)
+        e += double(x[first + i]) * double(x[first + i]);
+    return std::sqrt(e / double(n));
+}
+
+inline double Db(double ratio) { return 20.0 * std::log10(ratio); }
+
+// SNR (dB) of got against want delayed by `delay` samples, over
+// got[first .. first + n).
+template <typename A, typename B>
+double SnrDb(const std::vector<A>& got, const std::vector<B>& want, size_t delay, size_t first, size_t n)
+{
+    double signal = 0.0, error = 0.0;
+    for (size_t i = first; i < first + n; ++i) {
+        const double w = double(want[i - delay]);
+        const double e = double(got[i]) - w;
+        signal += w * w;
+        error += e * e;
+    }
+    return 10.0 * std::log10(signal / (error + 1e-300));
+}
+
+}  // namespace kx::test
