@@ -1,17 +1,18 @@
 #include "FractionalDelay.h"
 
+#include "SampleDelay.h"
 #include "VoicePoolTags.h"
 #include "dsp/Vector.h"
 
 #include <cstring>
 
 CFractionalDelay::CFractionalDelay(float delay, ULONG blockLength, ULONG taps, LONG copy)
-    : m_BlockLength(blockLength),
+    : m_History(nullptr),
+      m_BlockLength(blockLength),
       m_Whole(0),
       m_BeforeCentre(taps / 2),
       m_AfterCentre((taps + 1) / 2),
       m_HistoryLength(0),
-      m_Previous(0),
       m_Copy(copy),
       m_Valid(FALSE)
 {
@@ -21,8 +22,8 @@ CFractionalDelay::CFractionalDelay(float delay, ULONG blockLength, ULONG taps, L
     const double f = double(delay) - m_Whole;
     m_HistoryLength = m_AfterCentre + (m_BeforeCentre > m_Whole ? m_BeforeCentre : m_Whole);
     const ULONG points = m_BeforeCentre + m_AfterCentre + 1;
-    if (!m_Weights.AllocatePool(points, kSampleDelayTag) ||
-        !m_History.AllocatePool(SIZE_T(m_HistoryLength) + blockLength, kSampleDelayTag) ||
+    m_History = new (NonPagedPool, kSampleDelayTag) CSampleDelay(m_HistoryLength, blockLength);
+    if (m_History == nullptr || !m_History->IsValid() || !m_Weights.AllocatePool(points, kSampleDelayTag) ||
         !m_Interpolated.AllocatePool(blockLength, kSampleDelayTag) ||
         !m_Copied.AllocatePool(blockLength, kSampleDelayTag))
         return;
@@ -38,16 +39,19 @@ CFractionalDelay::CFractionalDelay(float delay, ULONG blockLength, ULONG taps, L
     m_Valid = TRUE;
 }
 
+CFractionalDelay::~CFractionalDelay()
+{
+    delete m_History;
+}
+
 ULONG CFractionalDelay::Process(const float* input, ULONG n)
 {
     if (!m_Valid)
         return 0;
     if (n > m_BlockLength)
         n = m_BlockLength;
-    float* history = m_History.Get();
-    memmove(history, history + m_Previous, SIZE_T(m_HistoryLength) * sizeof(float));
-    memcpy(history + m_HistoryLength, input, SIZE_T(n) * sizeof(float));
-    m_Previous = n;
+    m_History->Push(input, n);
+    const float* history = m_History->Delayed();
     // Input sample i sits at L + i; point j of output i at L + i - h1 + j.
     const ULONG points = m_BeforeCentre + m_AfterCentre + 1;
     const float* first = history + (m_HistoryLength - m_AfterCentre - m_BeforeCentre);

@@ -15,9 +15,12 @@
 #include "FloatBlock.h"
 #include "PoolNew.h"
 
+class CSampleDelay;
+
 class CFractionalDelay : public CPoolObject {
 public:
     CFractionalDelay(float delay, ULONG blockLength, ULONG taps, LONG copy);
+    ~CFractionalDelay();
 
     BOOLEAN IsValid() const { return m_Valid; }
     // n above the block length is cut to it; returns the samples processed.
@@ -30,7 +33,7 @@ public:
 
 private:
     CFloatBlock m_Weights;       // T + 1, for j = -h0 .. h1
-    CFloatBlock m_History;       // L + B
+    CSampleDelay* m_History;     // the last L samples before each block
     CFloatBlock m_Interpolated;  // B
     CFloatBlock m_Copied;        // B
     ULONG m_BlockLength;
@@ -38,7 +41,6 @@ private:
     ULONG m_BeforeCentre;        // h0
     ULONG m_AfterCentre;         // h1
     ULONG m_HistoryLength;       // L
-    ULONG m_Previous;
     LONG m_Copy;
     BOOLEAN m_Valid;
 };

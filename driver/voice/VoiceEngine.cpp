@@ -218,112 +218,75 @@ BOOLEAN CVoiceEngine::UsesReference() const
 
 // --- switches and settings -----------------------------------------------
 
-NTSTATUS CVoiceEngine::EnableEchoCancellation(LONG on)
+NTSTATUS CVoiceEngine::SetSwitch(LONG& stored, LONG on)
 {
-    m_EchoCancellation = on;
+    stored = on;
     m_Changed = TRUE;
     return STATUS_SUCCESS;
 }
 
-NTSTATUS CVoiceEngine::EnableBeamForming(LONG on)
+NTSTATUS CVoiceEngine::Forward(ULONG kinds, VOID (CVoiceStage::*setter)(LONG), LONG value)
 {
-    m_BeamForming = on;
-    m_Changed = TRUE;
+    CVoiceStage* stage = StageOf(kinds);
+    if (stage == nullptr)
+        return STATUS_UNSUCCESSFUL;
+    (stage->*setter)(value);
     return STATUS_SUCCESS;
 }
 
-NTSTATUS CVoiceEngine::EnableNoiseReduction(LONG on)
-{
-    m_NoiseReduction = on;
-    m_Changed = TRUE;
-    return STATUS_SUCCESS;
-}
-
-NTSTATUS CVoiceEngine::EnableNoiseCancellation(LONG on)
-{
-    m_NoiseCancellation = on;
-    m_Changed = TRUE;
-    return STATUS_SUCCESS;
-}
+NTSTATUS CVoiceEngine::EnableEchoCancellation(LONG on) { return SetSwitch(m_EchoCancellation, on); }
+NTSTATUS CVoiceEngine::EnableBeamForming(LONG on) { return SetSwitch(m_BeamForming, on); }
+NTSTATUS CVoiceEngine::EnableNoiseReduction(LONG on) { return SetSwitch(m_NoiseReduction, on); }
+NTSTATUS CVoiceEngine::EnableNoiseCancellation(LONG on) { return SetSwitch(m_NoiseCancellation, on); }
 
 NTSTATUS CVoiceEngine::SetFilterParameter(LONG value)
 {
-    CVoiceStage* stage = StageOf(kBeamFormerKinds);
-    if (stage == nullptr)
-        return STATUS_UNSUCCESSFUL;
-    stage->SetFilterParameter(value);
-    return STATUS_SUCCESS;
+    return Forward(kBeamFormerKinds, &CVoiceStage::SetFilterParameter, value);
 }
 
+// Stored only when a stage takes it.
 NTSTATUS CVoiceEngine::SetArrayCriteria(LONG value)
 {
-    CVoiceStage* stage = StageOf(kBeamFormerKinds);
-    if (stage == nullptr)
-        return STATUS_UNSUCCESSFUL;
-    if (m_ArrayType != 0)
-        m_BroadsideCriteria = value;
-    else
-        m_EndfireCriteria = value;
-    stage->SetArrayCriteria(value);
-    return STATUS_SUCCESS;
+    const NTSTATUS status = Forward(kBeamFormerKinds, &CVoiceStage::SetArrayCriteria, value);
+    if (NT_SUCCESS(status))
+        (m_ArrayType != 0 ? m_BroadsideCriteria : m_EndfireCriteria) = value;
+    return status;
 }
 
+// The options below are stored before the stage is asked, so that they
+// reach the next build either way.
 NTSTATUS CVoiceEngine::SetStageOption(LONG value)
 {
     m_StageOption = value;
-    CVoiceStage* stage = StageOf(kBeamFormerKinds);
-    if (stage == nullptr)
-        return STATUS_UNSUCCESSFUL;
-    stage->SetCalibration(value);
-    return STATUS_SUCCESS;
+    return Forward(kBeamFormerKinds, &CVoiceStage::SetCalibration, value);
 }
 
 NTSTATUS CVoiceEngine::SetProcessOption(LONG value)
 {
     m_ProcessOption = value;
-    CVoiceStage* stage = StageOf(kAnyKind);
-    if (stage == nullptr)
-        return STATUS_UNSUCCESSFUL;
-    stage->SetPreFilter(value);
-    return STATUS_SUCCESS;
+    return Forward(kAnyKind, &CVoiceStage::SetPreFilter, value);
 }
 
 NTSTATUS CVoiceEngine::SetGainOption(LONG value)
 {
     m_GainOption = value;
-    CVoiceStage* stage = StageOf(kPostFilterKinds);
-    if (stage == nullptr)
-        return STATUS_UNSUCCESSFUL;
-    stage->SetPostFilter(value);
-    return STATUS_SUCCESS;
+    return Forward(kPostFilterKinds, &CVoiceStage::SetPostFilter, value);
 }
 
 NTSTATUS CVoiceEngine::SetEchoOption(LONG value)
 {
-    CVoiceStage* stage = StageOf(kEchoKinds);
-    if (stage == nullptr)
-        return STATUS_UNSUCCESSFUL;
-    stage->SetEchoOption(value);
-    return STATUS_SUCCESS;
+    return Forward(kEchoKinds, &CVoiceStage::SetEchoOption, value);
 }
 
 NTSTATUS CVoiceEngine::SetEchoOption2(LONG value)
 {
-    CVoiceStage* stage = StageOf(kOneMicEchoKind);
-    if (stage == nullptr)
-        return STATUS_UNSUCCESSFUL;
-    stage->SetEchoOption2(value);
-    return STATUS_SUCCESS;
+    return Forward(kOneMicEchoKind, &CVoiceStage::SetEchoOption2, value);
 }
 
 NTSTATUS CVoiceEngine::SetAecMode(LONG value)
 {
     m_AecMode = value;
-    CVoiceStage* stage = StageOf(kEchoKinds);
-    if (stage == nullptr)
-        return STATUS_UNSUCCESSFUL;
-    stage->SetAecMode(value);
-    return STATUS_SUCCESS;
+    return Forward(kEchoKinds, &CVoiceStage::SetAecMode, value);
 }
 
 float CVoiceEngine::GetEchoMetric()

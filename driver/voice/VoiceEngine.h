@@ -16,7 +16,9 @@
 // A new mode frees the old stage and builds the new one from the creator
 // table (VoiceStageTable.h); a stage that fails to build leaves the mode
 // with the resampling only. With all four switches off ProcessInPlace is
-// the identity with no delay.
+// the identity with no delay; otherwise the first half of each output frame
+// is microphone 1 resampled, 70 samples late (the two filters' 35 each),
+// and the second the stage's output, one hop (768 samples) later still.
 //
 // Each engine owns its state: the stage, the resampler rings, the staging
 // buffers, the workspace (scratch and FFT cache) and the last level sent
@@ -101,6 +103,10 @@ private:
     // VOICE_STAGE_KIND), else null.
     CVoiceStage* StageOf(ULONG kindMask) const;
     BOOLEAN UsesReference() const;
+    NTSTATUS SetSwitch(LONG& stored, LONG on);
+    // Calls setter on the stage when it is of one of the kinds, else
+    // STATUS_UNSUCCESSFUL.
+    NTSTATUS Forward(ULONG kinds, VOID (CVoiceStage::*setter)(LONG), LONG value);
 
     // Converts and decimates one chunk of m frames; the stage writes into
     // stageOutput (a decimated buffer). Returns the 16 kHz sample count.

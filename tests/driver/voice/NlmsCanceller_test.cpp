@@ -101,8 +101,6 @@ TEST_F(NlmsTest, ConvergesOnAKnownEchoPath)
         EXPECT_LT(r.misalignmentDb[2], c.at1s) << c.tuning;
         EXPECT_LT(r.misalignmentDb[3], c.at1s) << c.tuning << ": stays converged";
         EXPECT_GT(r.erleDb, c.erle) << c.tuning;
-        printf("%s: misalignment %.1f / %.1f / %.1f / %.1f dB, ERLE %.1f dB\n", c.tuning, r.misalignmentDb[0],
-               r.misalignmentDb[1], r.misalignmentDb[2], r.misalignmentDb[3], r.erleDb);
     }
 }
 
