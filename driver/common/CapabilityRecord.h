@@ -80,11 +80,15 @@ inline constexpr CAPABILITY_WORDS kCapAllEffects = {kCapRenderEffectFeatures | k
 inline constexpr CAPABILITY_WORDS kRunningEffectModules = {
     // word 0
     kCapKaraokeVocalFade |  // vocal fading in the effect chain
+        kCapEqualizer |     // the chain's ten-band equaliser
+        kCapSmartVolume |   // the chain's smart volume
+        kCapBassManagement |  // the chain's bass manager
         0,
     // word 16
     0,
     // word 24
-    0,
+    kCap3dEngineMask |  // the 3D listener's focus zone
+        0,
 };
 
 // Model code of the attached device (the record's last word): the row of

@@ -115,11 +115,11 @@ BOOLEAN SpeakerLayoutFor(ULONG speakerConfig, SPEAKER_LAYOUT_ROW* row)
 CEffectChain::CEffectChain()
     : m_Upstream(nullptr), m_SideStream(nullptr), m_DeviceRateSideStream(nullptr), m_Consumer(nullptr),
       m_DeviceStream(nullptr), m_Ring(nullptr), m_Engine(nullptr), m_Settings(nullptr), m_Events(nullptr),
-      m_BassManager(nullptr), m_Interpolators{}, m_Decimators{}, m_Dither{}, m_ClientBit(kEffectChainBit),
+      m_BassManager(nullptr), m_Equaliser(nullptr), m_SmartVolume(nullptr), m_Interpolators{}, m_Decimators{}, m_Dither{}, m_ClientBit(kEffectChainBit),
       m_SpeakerConfig(0), m_DeviceChannels(0), m_EngineChannels(0), m_MainChannels(0), m_Lfe(FALSE),
       m_BlockFrames(kChainBlockFrames), m_MixRate(0), m_OutputRate(0), m_SampleFormat(0), m_BlockMemory(nullptr),
       m_Work{}, m_Output{}, m_DryCopy{}, m_Scratch{}, m_SideBuffers{}, m_OutputFrames(0), m_SpeakerLayout(0),
-      m_BassMode(0), m_GainsUnity(TRUE), m_ChannelMap{0, 1, 2, 3, 4, 5, 6, 7}, m_Routing{0, 1, 2, 3, 4, 5, 6, 7},
+      m_BassMode(0), m_GainsUnity(TRUE), m_GainsPending(FALSE), m_ChannelMap{0, 1, 2, 3, 4, 5, 6, 7}, m_Routing{0, 1, 2, 3, 4, 5, 6, 7},
       m_VocalFadingOn(FALSE), m_VocalFadingLevel(0), m_PitchLevel(0), m_OptionWord(1), m_RoomIndex(0),
       m_Configured(FALSE)
 {
@@ -172,6 +172,10 @@ VOID CEffectChain::FreeModules()
 {
     delete m_BassManager;
     m_BassManager = nullptr;
+    delete m_Equaliser;
+    m_Equaliser = nullptr;
+    delete m_SmartVolume;
+    m_SmartVolume = nullptr;
     for (ULONG c = 0; c < kChainChannels; ++c) {
         delete m_Interpolators[c];
         delete m_Decimators[c];
@@ -234,6 +238,8 @@ HRESULT CEffectChain::ConfigureWith(CEngineParameters* params, CEventArray* even
     m_Upstream = upstream;
     // 6. Every reader re-reads the speaker layout.
     m_Settings->m_SpeakerLayoutMask = kAllDirty;
+    // 7. Equaliser (optional).
+    CreateEqualiser();
     // 8. Karaoke block.
     const LONG* karaoke = m_Settings->m_KaraokeValues;
     m_VocalFadingLevel = karaoke[kVocalFadingLevelSlot];
@@ -243,6 +249,8 @@ HRESULT CEffectChain::ConfigureWith(CEngineParameters* params, CEventArray* even
     // 9. Option word; the trims are taken on the first block.
     m_OptionWord = m_Settings->m_OptionWord;
     m_Settings->m_VirtualizerMask |= m_ClientBit;
+    // 10. Smart volume (optional).
+    CreateSmartVolume();
     // 12. Bass manager (optional).
     m_BassManager = new CBassManager();
     if (m_BassManager) {
@@ -276,6 +284,31 @@ HRESULT CEffectChain::ConfigureWith(CEngineParameters* params, CEventArray* even
         }
     m_Configured = TRUE;
     return S_OK;
+}
+
+VOID CEffectChain::CreateEqualiser()
+{
+    m_Equaliser = new CGraphicEq();
+    if (m_Equaliser)
+        m_Equaliser->Init(m_Work, m_DeviceChannels < m_EngineChannels ? m_DeviceChannels : m_EngineChannels,
+                          m_Settings, m_MixRate);
+}
+
+VOID CEffectChain::CreateSmartVolume()
+{
+    const ULONG block = m_OutputRate == 88200 || m_OutputRate == 96000     ? 2 * kChainBlockFrames
+                        : m_OutputRate == 176400 || m_OutputRate == 192000 ? 4 * kChainBlockFrames
+                                                                           : kChainBlockFrames;
+    m_SmartVolume = new CSmartVolume(m_DeviceChannels, block, m_Settings, 1);
+    if (!m_SmartVolume)
+        return;
+    m_SmartVolume->SetChannelGains(m_ChannelGains);
+    if (!m_SmartVolume->Init(m_OutputRate)) {
+        delete m_SmartVolume;
+        m_SmartVolume = nullptr;
+        return;
+    }
+    m_SmartVolume->SetMode(m_Settings->m_SmartVolumeMode);
 }
 
 HRESULT CEffectChain::AllocateBuffers()
@@ -326,9 +359,11 @@ HRESULT CEffectChain::EnableDolbyHeadphone(BOOLEAN enable)
     return enable ? STATUS_NOT_SUPPORTED : S_OK;
 }
 
-HRESULT CEffectChain::SetSmartVolumeMode(ULONG)
+HRESULT CEffectChain::SetSmartVolumeMode(ULONG mode)
 {
-    return STATUS_NOT_SUPPORTED;
+    if (m_SmartVolume)
+        m_SmartVolume->SetMode(static_cast<LONG>(mode));
+    return S_OK;
 }
 
 STDMETHODIMP CEffectChain::EnableRoomConvolver(ULONG, BOOLEAN enable)
@@ -347,6 +382,7 @@ STDMETHODIMP CEffectChain::SetSpeakerGain(ULONG speaker, float gain)
     if (speaker >= kChainChannels || !(0.0f <= gain && gain <= 16.0f))
         return E_INVALIDARG;
     m_ChannelGains[speaker] = gain;
+    m_GainsPending = TRUE;
     m_GainsUnity = TRUE;
     for (float g : m_ChannelGains)
         if (g != 1.0f)
@@ -378,9 +414,9 @@ STDMETHODIMP CEffectChain::GetChannelValues(SHORT* values, ULONG count)
     memset(values, 0, count * sizeof(SHORT));
     if (!m_Settings)
         return S_OK;
-    // The record's per-channel meters (16.16 dB, engine order) as whole dB,
-    // in device order: front pair, centre/LFE, side pair, back pair.
-    const LONG* meters = m_Settings->m_LevelMeters;
+    // The smart volume's output peaks (16-bit, engine order), in device
+    // order: front pair, centre/LFE, side pair, back pair.
+    const SHORT* peaks = m_Settings->m_OutputPeaks;
     ULONG order[kChainChannels];
     ULONG n = 0;
     order[n++] = ChFrontLeft;
@@ -398,7 +434,7 @@ STDMETHODIMP CEffectChain::GetChannelValues(SHORT* values, ULONG count)
         order[n++] = ChBackRight;
     }
     for (ULONG k = 0; k < n && k < count; ++k)
-        values[k] = static_cast<SHORT>(meters[order[k]] >> 16);
+        values[k] = peaks[order[k]];
     return S_OK;
 }
 
@@ -628,7 +664,17 @@ VOID CEffectChain::ApplySettingChanges()
             if (m_ChannelGains[channel] != 1.0f)
                 m_GainsUnity = FALSE;
         }
+        m_GainsPending = TRUE;
     }
+    if (m_SmartVolume) {
+        if (m_GainsPending)
+            m_SmartVolume->SetChannelGains(m_ChannelGains);
+        // The engine stores the mode in the record; it takes effect here,
+        // between two blocks.
+        if (m_SmartVolume->Mode() != m_Settings->m_SmartVolumeMode)
+            m_SmartVolume->SetMode(m_Settings->m_SmartVolumeMode);
+    }
+    m_GainsPending = FALSE;
     if (m_BassManager)
         m_BassManager->Set();
 }
@@ -738,7 +784,12 @@ VOID CEffectChain::KeepHistory()
 
 VOID CEffectChain::ApplyVolume(ULONG frames)
 {
-    // Adaptive and smart volume are absent; the channel trims still apply.
+    // Adaptive volume is absent. The smart volume applies the channel
+    // gains; without one they are applied here.
+    if (m_SmartVolume) {
+        m_SmartVolume->Process(m_Output, frames);
+        return;
+    }
     if (m_GainsUnity)
         return;
     for (ULONG c = 0; c < m_DeviceChannels; ++c) {
@@ -765,7 +816,9 @@ ULONG CEffectChain::ProcessBuffer(UCHAR* ring, ULONG ringBytes, ULONG* position)
         MixSideStream();
     // 6. Layout.
     RunLayoutStage();
-    // 7. Equaliser: absent.
+    // 7. Equaliser.
+    if (m_Equaliser)
+        m_Equaliser->Process(N);
     // 8. Six engine channels on eight device channels: the back pair is the side pair at -3 dB.
     if (m_EngineChannels == 6 && m_DeviceChannels == 8)
         for (ULONG i = 0; i < N; ++i) {

@@ -14,9 +14,9 @@
 // taken at the start of a block through the chain's dirty bit.
 //
 // Modules that are not part of this library yet pass the block through:
-// the equaliser, smart volume, SFX virtualiser, virtual bass, adaptive
-// volume, karaoke pitch shifter, headphone processor, room convolver,
-// virtual surround engines and the speaker-angle panner. Their switching
+// the SFX virtualiser, virtual bass, adaptive volume, karaoke pitch
+// shifter, headphone processor, room convolver, virtual surround engines
+// and the speaker-angle panner. Their switching
 // (warm-up, cross-fade, hold-fade) is SwitchedStage.h.
 #pragma once
 
@@ -25,7 +25,9 @@
 #include "DeviceRenderRing.h"
 #include "EffectChainInterface.h"
 #include "EngineUnknown.h"
+#include "GraphicEq.h"
 #include "OutputRateConverters.h"
+#include "SmartVolume.h"
 
 class CEngineParameters;
 class CEventArray;
@@ -134,10 +136,14 @@ public:
     const ULONG* Routing() const { return m_Routing; }
     float* const* Output() const { return m_Output; }
     BOOLEAN HasBassManager() const { return m_BassManager != nullptr; }
+    const CGraphicEq* Equaliser() const { return m_Equaliser; }
+    const CSmartVolume* SmartVolume() const { return m_SmartVolume; }
     BOOLEAN HasDither() const { return m_Dither[0] != nullptr; }
 
 private:
     HRESULT AllocateBuffers();
+    VOID CreateEqualiser();
+    VOID CreateSmartVolume();
     VOID FreeModules();
     HRESULT PullBlock();
     VOID ApplySettingChanges();
@@ -163,6 +169,8 @@ private:
     CEngineParameters* m_Settings;
     CEventArray* m_Events;
     CBassManager* m_BassManager;
+    CGraphicEq* m_Equaliser;
+    CSmartVolume* m_SmartVolume;
     CInterpolator4x* m_Interpolators[kChainChannels];
     CDecimator6x* m_Decimators[kChainChannels];
     CDitherState* m_Dither[kChainChannels];
@@ -187,6 +195,7 @@ private:
     LONG m_BassMode;
     float m_ChannelGains[kChainChannels];
     BOOLEAN m_GainsUnity;
+    BOOLEAN m_GainsPending;  // channel gains not yet handed to the smart volume
     ULONG m_ChannelMap[kChainChannels];
     ULONG m_Routing[kChainChannels];
     BOOLEAN m_VocalFadingOn;

@@ -98,6 +98,20 @@ NTSTATUS CEffectProperty::StoreValue(const EFFECT_VALUE& value, const VOID* sour
                                 static_cast<LONG>(m_ValueIndex));
 }
 
+VOID CEffectProperty::KeepRecord(const EFFECT_VALUE& value, VOID* kept, const VOID* record)
+{
+    memcpy(kept, record, value.Bytes);
+    StoreValue(value, kept);
+}
+
+NTSTATUS CEffectProperty::AnswerRecord(const VOID* record, ULONG bytes, PVOID value, ULONG size)
+{
+    if (!value || size < bytes)
+        return STATUS_UNSUCCESSFUL;
+    memcpy(value, record, bytes);
+    return STATUS_SUCCESS;
+}
+
 NTSTATUS CEffectProperty::Complete(CEffectProperty* object, PDEVICE_OBJECT settings, IStreamEngine* stream,
                                    ULONG streamIndex, IStreamManager* engine, const GUID* iid,
                                    IEffectProperty** result)

@@ -55,6 +55,21 @@ private:
     ULONG m_Kept[kMaximumSelectorBytes / 4];
 };
 
+struct CapabilityRecord;
+
+// What a creation routine is given.
+struct EFFECT_PROPERTY_CONTEXT {
+    PDEVICE_OBJECT Settings;
+    IStreamEngine* Stream;
+    ULONG StreamIndex;
+    IStreamManager* Engine;
+    const CapabilityRecord* Capabilities;
+};
+
+// Pool tag of the equaliser, virtual-speaker, bass-management, smart-volume,
+// matrix-decoder, headphone-room and 3D-parameter objects.
+inline constexpr ULONG kRenderPropertyTag = KX_POOL_TAG("Livi");
+
 // A registry value of an object: base name, size in bytes and default.
 struct EFFECT_VALUE {
     PCWSTR Name;
@@ -90,12 +105,22 @@ protected:
     // bytes). Read failures are not reported.
     VOID LoadValue(const EFFECT_VALUE& value, VOID* destination);
     NTSTATUS StoreValue(const EFFECT_VALUE& value, const VOID* source);
+    // An accepted record: copied over the object's own and written.
+    VOID KeepRecord(const EFFECT_VALUE& value, VOID* kept, const VOID* record);
+    // The GET of an object that answers its whole record: STATUS_UNSUCCESSFUL
+    // for a missing or short buffer.
+    static NTSTATUS AnswerRecord(const VOID* record, ULONG bytes, PVOID value, ULONG size);
 
     // For a class's creation routine: finish the common part of creation
     // (Bind, then the class's Load), hand out the IEffectProperty reference
     // or destroy the half-built object.
     static NTSTATUS Complete(CEffectProperty* object, PDEVICE_OBJECT settings, IStreamEngine* stream,
                              ULONG streamIndex, IStreamManager* engine, const GUID* iid, IEffectProperty** result);
+    static NTSTATUS Complete(CEffectProperty* object, const EFFECT_PROPERTY_CONTEXT& context, const GUID* iid,
+                             IEffectProperty** result)
+    {
+        return Complete(object, context.Settings, context.Stream, context.StreamIndex, context.Engine, iid, result);
+    }
     // Reads the values and pushes them into the engine.
     virtual NTSTATUS Load() = 0;
 

@@ -1,6 +1,11 @@
 #include "EffectPropertyTable.h"
 
+#include "BassManagementProperty.h"
+#include "DolbyHeadphoneProperty.h"
+#include "EqProperty.h"
+#include "GxProperty.h"
 #include "SettingsInterfaces.h"
+#include "SmartVolumeProperty.h"
 
 #include <cstring>
 
@@ -84,23 +89,23 @@ const EFFECT_PROPERTY_ROW g_EffectPropertyRows[] = {
     {6, 6, 6, "CVirtualSpeakerProperty", EffectRenderSide, kWord0, kCapVirtualSpeakers, FALSE, &IID_ISpeakerPosition,
      FALSE, 20, KX_VALUES(kVirtualSpeakerValues), nullptr},
     {5, 5, 5, "CEqProperty", EffectRenderSide, kWord0, kCapEqualizer, FALSE, &IID_IGraphicEq, FALSE, 8,
-     KX_VALUES(kEqValues), nullptr},
+     KX_VALUES(kEqValues), CEqProperty::Create},
     {7, 7, 7, "CBassManagementProperty", EffectRenderSide, kWord0, kCapBassManagement, FALSE, &IID_IBassManagement,
-     FALSE, 20, KX_VALUES(kBassValues), nullptr},
+     FALSE, 20, KX_VALUES(kBassValues), CBassManagementProperty::Create},
     {8, 8, 8, "CSmartVolumeProperty", EffectRenderSide, kWord0, kCapSmartVolume, FALSE, &IID_ISmartVolume, FALSE, 4,
-     KX_VALUES(kSmartVolumeValues), nullptr},
+     KX_VALUES(kSmartVolumeValues), CSmartVolumeProperty::Create},
     {10, 10, 10, "CSfxEffectProperty", EffectRenderSide, kWord0, kCapSfxVirtualizer | kCapSfxVirtualizerAlt, FALSE,
      &IID_ISfxVirtualizer, FALSE, 16, KX_VALUES(kSfxValues), nullptr},
     {17, 17, 17, "CSfxEffectExProperty", EffectRenderSide, kWord0, kCapSfxVirtualizer | kCapSfxVirtualizerAlt, FALSE,
      &IID_ISfxVirtualizer, FALSE, 36, KX_VALUES(kSfxExValues), nullptr},
     {13, 13, 13, "CDolbyHeadphoneProperty", EffectRenderSide, kWord16, kCapHeadphoneRoom, FALSE, &IID_IHeadphoneRoom,
-     FALSE, 8, KX_VALUES(kDolbyHeadphoneValues), nullptr},
+     FALSE, 8, KX_VALUES(kDolbyHeadphoneValues), CDolbyHeadphoneProperty::Create},
     {14, 14, 14, "CPl2xProperty", EffectRenderSide, kWord16, kCapPl2xDecoder, FALSE, &IID_IPl2xDecoder, FALSE, 20,
      KX_VALUES(kPl2xValues), nullptr},
     {15, 15, 15, "CNeoProperty", EffectRenderSide, kWord16, kCapNeoDecoder, FALSE, &IID_INeoDecoder, FALSE, 16,
      KX_VALUES(kNeoValues), nullptr},
     {3000, 3000, 3000, "CGxProperty", EffectRenderSide, kWord24, kCap3dEngineMask, TRUE, &IID_IGxParams, FALSE, 24,
-     KX_VALUES(kGxValues), nullptr},
+     KX_VALUES(kGxValues), CGxProperty::Create},
     {3001, 3004, 35769, "CSfxParamProperty", EffectRenderSide, kWord0, kCapSoundEnhancementMask, FALSE,
      &IID_ISoundEnhancement, TRUE, 16, KX_VALUES(kSoundEnhancementValues), nullptr},
     {16, 16, 16, "CKaraokeProperty", EffectRenderSide, kWord0, kCapKaraokePitch | kCapKaraokeVocalFade, FALSE,
@@ -122,6 +127,11 @@ const EFFECT_PROPERTY_ROW* FindEffectPropertyRow(ULONG propertyId)
         if (g_EffectPropertyRows[r].FirstId <= propertyId && propertyId <= g_EffectPropertyRows[r].LastId)
             return &g_EffectPropertyRows[r];
     return nullptr;
+}
+
+const EFFECT_VALUE& EffectValueOf(ULONG propertyId, ULONG index)
+{
+    return FindEffectPropertyRow(propertyId)->Values[index];
 }
 
 BOOLEAN CapabilitySelects(const EFFECT_PROPERTY_ROW& row, const CapabilityRecord& record)

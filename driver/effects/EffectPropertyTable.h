@@ -7,14 +7,6 @@
 #include "AudioHalInterface.h"
 #include "EffectProperty.h"
 
-struct EFFECT_PROPERTY_CONTEXT {
-    PDEVICE_OBJECT Settings;
-    IStreamEngine* Stream;
-    ULONG StreamIndex;
-    IStreamManager* Engine;
-    const CapabilityRecord* Capabilities;
-};
-
 // Makes one object with one reference; STATUS_INSUFFICIENT_RESOURCES, or the
 // status of binding or loading it.
 typedef NTSTATUS (*PEFFECT_PROPERTY_CREATOR)(const EFFECT_PROPERTY_CONTEXT& context, IEffectProperty** object);
@@ -51,6 +43,8 @@ extern const ULONG g_EffectPropertyRowCount;
 // and 11 are the miniport's own).
 const EFFECT_PROPERTY_ROW* FindEffectPropertyRow(ULONG propertyId);
 BOOLEAN CapabilitySelects(const EFFECT_PROPERTY_ROW& row, const CapabilityRecord& record);
+// Registry value `index` of the row serving `propertyId` (the row must exist).
+const EFFECT_VALUE& EffectValueOf(ULONG propertyId, ULONG index);
 
 // The wave miniport's effect-property list.
 struct EFFECT_PROPERTY_ENTRY {

@@ -10,6 +10,8 @@ namespace {
 
 constexpr float kMinimumDistance = 1.1920929e-7f;
 constexpr float kMaximumDistanceGain = 2.37f;
+constexpr float kMinimumBassGainDb = -12.0f;
+constexpr float kMaximumBassGainDb = 12.0f;
 
 LONG ToDb1616(double linear)
 {
@@ -201,9 +203,7 @@ void NormaliseEqChannel(CEngineParameters* p, ULONG channel)
 
 STDMETHODIMP CGraphicEqInterface::Enable(BOOLEAN enable)
 {
-    if (enable)
-        return RefuseAbsentModule(&m_Context->Parameters()->m_EqEnable);
-    m_Context->Parameters()->m_EqEnable = 0;
+    m_Context->Parameters()->m_EqEnable = enable ? 1 : 0;
     return S_OK;
 }
 
@@ -368,7 +368,7 @@ STDMETHODIMP CBassManagementInterface::SetBassCornerFrequency(ULONG frequency)
 
 STDMETHODIMP CBassManagementInterface::SetBassGain(float gainDb)
 {
-    if (!std::isfinite(gainDb))
+    if (!(gainDb >= kMinimumBassGainDb && gainDb <= kMaximumBassGainDb))
         return E_INVALIDARG;
     m_Context->Parameters()->m_BassGain = gainDb;
     m_Context->Parameters()->MarkBassDirty(kBassGainBit);
@@ -384,13 +384,10 @@ STDMETHODIMP CBassManagementInterface::SetSpeakerSize(ULONG speaker, LONG size)
     return S_OK;
 }
 
-STDMETHODIMP CBassManagementInterface::SetSpeakerCompensation(const float* first8, const float* second8)
+STDMETHODIMP CBassManagementInterface::SetSpeakerCompensation(LONG enable)
 {
-    if (!first8 || !second8)
-        return E_INVALIDARG;
     CEngineParameters* p = m_Context->Parameters();
-    memcpy(p->m_SpeakerCompensation[0], first8, sizeof(p->m_SpeakerCompensation[0]));
-    memcpy(p->m_SpeakerCompensation[1], second8, sizeof(p->m_SpeakerCompensation[1]));
+    p->m_SpeakerCompensation = enable;
     p->MarkBassDirty(kSpeakerCompensationBit);
     return S_OK;
 }
@@ -412,14 +409,56 @@ STDMETHODIMP CBassManagementInterface::SetSpeakerDelays(LONG centre, LONG side, 
     return S_OK;
 }
 
+// --- IGxParams: the focus block of the record, handed to the 3D listener ---------
+
+template <class T>
+HRESULT CGxParamsInterface::Store(T* field, T value)
+{
+    const T previous = *field;
+    *field = value;
+    const HRESULT result = m_Context->ApplyFocusSettings();
+    if (FAILED(result))
+        *field = previous;
+    return result;
+}
+
+STDMETHODIMP CGxParamsInterface::SetRolloffScale(float scale)
+{
+    return Store(&m_Context->Parameters()->m_FocusRolloffScale, scale);
+}
+
+STDMETHODIMP CGxParamsInterface::EnableFocus(LONG enable)
+{
+    return Store(&m_Context->Parameters()->m_FocusSwitch, enable);
+}
+
+STDMETHODIMP CGxParamsInterface::SetFocusMirror(LONG mirror)
+{
+    return Store(&m_Context->Parameters()->m_FocusMirror, mirror);
+}
+
+STDMETHODIMP CGxParamsInterface::SetFocusWidth(LONG degrees)
+{
+    return Store(&m_Context->Parameters()->m_FocusWidth, degrees);
+}
+
+STDMETHODIMP CGxParamsInterface::SetFocusLevel(LONG millibels)
+{
+    return Store(&m_Context->Parameters()->m_FocusLevel, millibels);
+}
+
+STDMETHODIMP CGxParamsInterface::SetFocusRotation(LONG degrees)
+{
+    return Store(&m_Context->Parameters()->m_FocusRotation, degrees);
+}
+
 // --- smaller groups ------------------------------------------------------------
 
 STDMETHODIMP CSmartVolumeInterface::SetMode(LONG mode)
 {
-    // Mode 0 is off; the others need the chain's smart volume.
-    if (mode)
-        return RefuseAbsentModule(&m_Context->Parameters()->m_SmartVolumeMode);
-    m_Context->Parameters()->m_SmartVolumeMode = 0;
+    // 0 the peak limiter, any other value the leveller; the chain takes the
+    // mode from the record at its next block.
+    m_Context->Parameters()->m_SmartVolumeMode = mode;
     m_Context->Parameters()->m_EnhancementDirty = kAllDirty;
     return S_OK;
 }
@@ -440,12 +479,6 @@ STDMETHODIMP CSmartVolumeInterface::GetMode(LONG* mode)
         p->m_EnhancementDirty = kAllDirty;                   \
         return S_OK;                                         \
     }
-KX_STORE_ENHANCEMENT(CGxParamsInterface, SetLfeMute, m_LfeMute)
-KX_STORE_ENHANCEMENT(CGxParamsInterface, SetDither, m_Dither)
-KX_STORE_ENHANCEMENT(CGxParamsInterface, SetHighRateOutput, m_HighRateOutput)
-KX_STORE_ENHANCEMENT(CGxParamsInterface, SetMicEchoGain, m_MicEchoGain)
-KX_STORE_ENHANCEMENT(CGxParamsInterface, SetLayoutFlags, m_LayoutFlags)
-KX_STORE_ENHANCEMENT(CGxParamsInterface, SetMatrixDownmix, m_MatrixDownmix)
 KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, SetVoiceClarityLevel, m_VoiceClarityLevel)
 KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, SetNoiseSuppressionLevel, m_NoiseSuppressionLevel)
 KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, SetVirtualBassMode, m_VirtualBass[1])

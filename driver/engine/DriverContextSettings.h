@@ -89,7 +89,7 @@ public:
     STDMETHODIMP SetBassCornerFrequency(ULONG frequency) override;
     STDMETHODIMP SetBassGain(float gainDb) override;
     STDMETHODIMP SetSpeakerSize(ULONG speaker, LONG size) override;
-    STDMETHODIMP SetSpeakerCompensation(const float* first8, const float* second8) override;
+    STDMETHODIMP SetSpeakerCompensation(LONG enable) override;
     STDMETHODIMP SetBassOption(LONG option) override;
     STDMETHODIMP SetSpeakerDelays(LONG centre, LONG side, LONG back) override;
 };
@@ -102,12 +102,16 @@ public:
 class CGxParamsInterface : public TContextInterface<IGxParams> {
 public:
     using TContextInterface::TContextInterface;
-    STDMETHODIMP SetLfeMute(LONG value) override;
-    STDMETHODIMP SetDither(LONG value) override;
-    STDMETHODIMP SetHighRateOutput(LONG value) override;
-    STDMETHODIMP SetMicEchoGain(LONG value) override;
-    STDMETHODIMP SetLayoutFlags(LONG value) override;
-    STDMETHODIMP SetMatrixDownmix(LONG value) override;
+    STDMETHODIMP SetRolloffScale(float scale) override;
+    STDMETHODIMP EnableFocus(LONG enable) override;
+    STDMETHODIMP SetFocusMirror(LONG mirror) override;
+    STDMETHODIMP SetFocusWidth(LONG degrees) override;
+    STDMETHODIMP SetFocusLevel(LONG millibels) override;
+    STDMETHODIMP SetFocusRotation(LONG degrees) override;
+
+private:
+    template <class T>
+    HRESULT Store(T* field, T value);
 };
 class CSoundEnhancementInterface : public TContextInterface<ISoundEnhancement> {
 public:

@@ -80,6 +80,9 @@ CEngineParameters::CEngineParameters(CWdmDriverContext* context)
     m_EnhancementDirty = kAllDirty;
     m_SfxDirty = kAllDirty;
     m_OptionWord = 1;
+    m_TargetLevel = 32768;
+    for (float& gain : m_SmartVolumeGain)
+        gain = 1.0f;
 }
 
 ULONG CEngineParameters::GetDecoderSelection(CEngineParameters* record, LONG* three, ULONG bits)
@@ -144,6 +147,11 @@ VOID CEngineParameters::CopyEqGains(const LONG* ten)
     memcpy(m_EqGains[0], ten, sizeof(m_EqGains[0]));
 }
 
+VOID CEngineParameters::StoreEqBandLevels(const LONG* ten)
+{
+    memcpy(m_LevelMeters, ten, sizeof(m_LevelMeters));
+}
+
 // Bass getters clear one fixed bit each: the bass mask has one bit per group.
 VOID CEngineParameters::GetBassMode(LONG* three, ULONG)
 {
@@ -169,11 +177,10 @@ VOID CEngineParameters::GetSpeakerSizes(LONG* eight, ULONG)
     m_BassDirty &= ~kSpeakerSizesBit;
 }
 
-VOID CEngineParameters::GetSpeakerCompensation(float* first8, float* second8, ULONG)
+LONG CEngineParameters::GetSpeakerCompensation(ULONG)
 {
-    memcpy(first8, m_SpeakerCompensation[0], sizeof(m_SpeakerCompensation[0]));
-    memcpy(second8, m_SpeakerCompensation[1], sizeof(m_SpeakerCompensation[1]));
     m_BassDirty &= ~kSpeakerCompensationBit;
+    return m_SpeakerCompensation;
 }
 
 LONG CEngineParameters::GetBassOption(ULONG)

@@ -63,13 +63,16 @@ public:
     ULONG SetSpkRoom(LONG value) { return StoreIfChanged(&m_SpkRoomIndex, value); }
     // Ten 16.16 dB band gains into the first equaliser row.
     VOID CopyEqGains(const LONG* ten);
+    // The equaliser's ten band levels (16.16 dB) for the level display.
+    VOID StoreEqBandLevels(const LONG* ten);
 
     // Bass management; each getter clears its bit in `bits`' reader mask.
     VOID GetBassMode(LONG* three, ULONG bits);
     ULONG GetBassCornerFrequency(ULONG bits);
     float GetBassGain(ULONG bits);
     VOID GetSpeakerSizes(LONG* eight, ULONG bits);
-    VOID GetSpeakerCompensation(float* first8, float* second8, ULONG bits);
+    // The speaker-distance compensation switch (nonzero: the speaker delays apply).
+    LONG GetSpeakerCompensation(ULONG bits);
     LONG GetBassOption(ULONG bits);
     VOID GetSpeakerDelays(LONG* centre, LONG* side, LONG* back, ULONG bits);
     VOID MarkBassDirty(ULONG bit) { m_BassDirty |= bit; }
@@ -120,7 +123,7 @@ public:
     ULONG m_BassCornerFrequency;
     ULONG m_BassDirty;
     float m_BassGain;
-    float m_SpeakerCompensation[2][kSpeakers];
+    LONG m_SpeakerCompensation;
     LONG m_CentreDelay;
     LONG m_SideDelay;
     LONG m_BackDelay;
@@ -187,6 +190,13 @@ public:
     float m_SfxOutputGain;
     ULONG m_SfxDirty;
     ULONG m_OptionWord;
+    // Smart volume: the level it steers to (16-bit sample scale), and what
+    // it publishes per device channel: the current gain (linear, read by the
+    // equaliser's level display) and the output peak (read by the chain's
+    // GetChannelValues).
+    LONG m_TargetLevel;
+    float m_SmartVolumeGain[kEqChannels];
+    SHORT m_OutputPeaks[kEqChannels];
 
 private:
     static ULONG StoreIfChanged(LONG* field, LONG value)

@@ -103,10 +103,12 @@ struct IBassManagement : IUnknown {
     // type 0 or 1: second mode word := type != 0, third := 0; type 2: 0 and 1.
     STDMETHOD(SetBassMode)(LONG value, ULONG type) PURE;
     STDMETHOD(SetBassCornerFrequency)(ULONG frequency) PURE;
+    // -12..+12 dB, else E_INVALIDARG.
     STDMETHOD(SetBassGain)(float gainDb) PURE;
     // speaker < kSpeakers.
     STDMETHOD(SetSpeakerSize)(ULONG speaker, LONG size) PURE;
-    STDMETHOD(SetSpeakerCompensation)(const float* first8, const float* second8) PURE;
+    // The speaker-distance compensation switch: nonzero applies the delays.
+    STDMETHOD(SetSpeakerCompensation)(LONG enable) PURE;
     STDMETHOD(SetBassOption)(LONG option) PURE;
     STDMETHOD(SetSpeakerDelays)(LONG centre, LONG side, LONG back) PURE;
 };
@@ -114,13 +116,16 @@ struct ISmartVolume : IUnknown {
     STDMETHOD(SetMode)(LONG mode) PURE;
     STDMETHOD(GetMode)(LONG* mode) PURE;
 };
+// The engine-wide 3D parameters: the listener's focus zone. Each value is
+// stored and handed to the 3D listener; one it refuses (E_INVALIDARG)
+// leaves the previous value in force.
 struct IGxParams : IUnknown {
-    STDMETHOD(SetLfeMute)(LONG value) PURE;
-    STDMETHOD(SetDither)(LONG value) PURE;
-    STDMETHOD(SetHighRateOutput)(LONG value) PURE;
-    STDMETHOD(SetMicEchoGain)(LONG value) PURE;
-    STDMETHOD(SetLayoutFlags)(LONG value) PURE;
-    STDMETHOD(SetMatrixDownmix)(LONG value) PURE;
+    STDMETHOD(SetRolloffScale)(float scale) PURE;  // >= 0
+    STDMETHOD(EnableFocus)(LONG enable) PURE;
+    STDMETHOD(SetFocusMirror)(LONG mirror) PURE;
+    STDMETHOD(SetFocusWidth)(LONG degrees) PURE;   // 0..360
+    STDMETHOD(SetFocusLevel)(LONG millibels) PURE;  // -10000..10000
+    STDMETHOD(SetFocusRotation)(LONG degrees) PURE;
 };
 struct ISoundEnhancement : IUnknown {
     STDMETHOD(EnableVoiceClarity)(LONG value) PURE;

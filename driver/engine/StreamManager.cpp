@@ -179,6 +179,17 @@ VOID CStreamManager::SetRates(ULONG outputRate, ULONG maximumRate)
     m_MixRate = MixRateFor(outputRate, maximumRate);
 }
 
+HRESULT CStreamManager::ApplyFocusSettings()
+{
+    const CEngineParameters& p = *m_Params;
+    m_PropertyLock.Acquire();
+    const HRESULT result = m_Listener3D.SetFocus(FOCUS_SETTINGS{p.m_FocusRolloffScale, p.m_FocusSwitch,
+                                                                p.m_FocusMirror, p.m_FocusWidth, p.m_FocusLevel,
+                                                                p.m_FocusRotation});
+    m_PropertyLock.Release();
+    return result;
+}
+
 HRESULT CStreamManager::Open(ULONG outputRate, ULONG speakerConfig, ULONG maximumRate)
 {
     if (!IsValidSpeakerConfig(speakerConfig) || !IsValidOutputRate(outputRate) ||
@@ -200,11 +211,8 @@ HRESULT CStreamManager::Open(ULONG outputRate, ULONG speakerConfig, ULONG maximu
     m_VoiceManagerMode = 1;
     // The listener's focus follows the engine's settings (a value out of
     // range keeps the previous one).
-    const CEngineParameters& p = *m_Params;
+    ApplyFocusSettings();
     m_PropertyLock.Acquire();
-    m_Listener3D.SetFocus(
-        FOCUS_SETTINGS{p.m_FocusRolloffScale, p.m_FocusSwitch, p.m_FocusMirror, p.m_FocusWidth, p.m_FocusLevel,
-                       p.m_FocusRotation});
     m_Listener3D.Update();
     m_PropertyLock.Release();
     // Nothing renders until the graph is built.

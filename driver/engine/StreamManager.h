@@ -72,6 +72,9 @@ public:
     static ULONG MainChannelsFor(ULONG speakerConfig);
 
     HRESULT Open(ULONG outputRate, ULONG speakerConfig, ULONG maximumRate);
+    // Hands the record's focus block to the 3D listener (committed by the
+    // next frame); E_INVALIDARG for a value it refuses.
+    HRESULT ApplyFocusSettings();
     HRESULT Close();
     HRESULT SetSpeakerConfig(ULONG word);
     VOID SetRates(ULONG outputRate, ULONG maximumRate);

@@ -10,6 +10,7 @@
 //
 // play and record show their progress on stderr when it is a terminal, or
 // with --progress.
+#include "EffectValues.h"
 #include "SimulatedPc.h"
 
 #include <cstdio>
@@ -34,15 +35,13 @@ int Usage()
                  "       kelvanex-sim get --headset NAME --filter NAME PROPERTY [--state DIR]\n"
                  "       kelvanex-sim set --headset NAME --filter NAME PROPERTY VALUE [--state DIR]\n"
                  "properties: volume (dB), current-format (RATE/CHANNELS/BITS), endpoint-info (get),\n"
-                 "            global-reverb (off, N or N/small|medium|large; N 1..27)\n";
+                 "            global-reverb (off, N or N/small|medium|large; N 1..27), and on render wave\n"
+                 "            filters the effect values by name:\n";
+    for (size_t r = 0; r < kx::sim::g_EffectValueRowCount; ++r) {
+        const kx::sim::EffectValueRow& row = kx::sim::g_EffectValueRows[r];
+        std::cerr << "  " << row.name << ": " << row.meaning << "\n";
+    }
     return 2;
-}
-
-bool Number(const std::string& text, double low, double high, double* value)
-{
-    char* end = nullptr;
-    *value = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == 0 && *value >= low && *value <= high;
 }
 
 int Fail(const std::string& message)
@@ -93,10 +92,10 @@ int main(int argc, char** argv)
     kx::sim::SimulatedPc pc;
     double ppm = 0;
     const bool hasPpm = options.count("ppm") != 0;
-    if (hasPpm && !Number(options["ppm"], -100000, 100000, &ppm))
+    if (hasPpm && !kx::sim::ParseNumber(options["ppm"], -100000, 100000, &ppm))
         return Fail("--ppm '" + options["ppm"] + "' is not a number of ppm");
     double seconds = 0;
-    if (options.count("seconds") && !Number(options["seconds"], 0, 86400, &seconds))
+    if (options.count("seconds") && !kx::sim::ParseNumber(options["seconds"], 0, 86400, &seconds))
         return Fail("--seconds '" + options["seconds"] + "' is not a duration");
     if (command == "play" && !std::filesystem::exists(options["in"]))
         return Fail("no such file: " + options["in"]);

@@ -1,6 +1,8 @@
 #include "SimulatedPc.h"
 #include "GlobalReverbProperty.h"
 
+#include "EffectValues.h"
+
 #include "DeviceExtension.h"
 #include "KelvanexDriver.h"
 #include "UsbStream10Render.h"
@@ -390,8 +392,11 @@ bool GetFilterProperty(const std::string& name, const std::string& property, std
         if (!GetGlobalReverb(filter, &text, error))
             return false;
         out << text;
+    } else if (const EffectValueRow* row = FindEffectValue(property)) {
+        return GetEffectValue(filter, *row, value, error);
     } else {
-        *error = "unknown property '" + property + "' (volume, current-format, endpoint-info, global-reverb)";
+        *error = "unknown property '" + property + "' (volume, current-format, endpoint-info, global-reverb, " +
+                 EffectValueNames() + ")";
         return false;
     }
     *value = out.str();
@@ -405,9 +410,8 @@ bool SetFilterProperty(const std::string& name, const std::string& property, con
     if (!OpenFilter(name, &filter, error))
         return false;
     if (property == "volume") {
-        char* end = nullptr;
-        const double db = std::strtod(value.c_str(), &end);
-        if (value.empty() || *end != 0 || !std::isfinite(db) || db < -32768 || db > 32767) {
+        double db = 0;
+        if (!ParseNumber(value, -32768, 32767, &db)) {
             *error = "volume '" + value + "' is not a level in dB";
             return false;
         }
@@ -448,8 +452,12 @@ bool SetFilterProperty(const std::string& name, const std::string& property, con
     }
     if (property == "global-reverb")
         return SetGlobalReverb(filter, value, error);
-    *error = property == "endpoint-info" ? "endpoint-info is read only"
-                                         : "unknown property '" + property + "' (volume, current-format, global-reverb)";
+    if (const EffectValueRow* row = FindEffectValue(property))
+        return SetEffectValue(filter, *row, value, error);
+    *error = property == "endpoint-info"
+                 ? "endpoint-info is read only"
+                 : "unknown property '" + property + "' (volume, current-format, global-reverb, " + EffectValueNames() +
+                       ")";
     return false;
 }
 

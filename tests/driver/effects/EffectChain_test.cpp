@@ -277,7 +277,7 @@ TEST(EffectChain, ChannelValuesFillExactlyTheDeviceChannels)
     ChainFixture f(6, 0, 48000, 8, kDefaultMap);
     ASSERT_EQ(f.result, S_OK);
     for (ULONG k = 0; k < kChainChannels; ++k)
-        f.params->m_LevelMeters[k] = static_cast<LONG>((-10 - static_cast<LONG>(k)) * 65536);
+        f.params->m_OutputPeaks[k] = static_cast<SHORT>(-10 - static_cast<LONG>(k));
     SHORT values[9];
     for (SHORT& v : values)
         v = 0x5555;
@@ -392,7 +392,6 @@ TEST(EffectChain, AbsentModulesAnswerNotSupported)
     EXPECT_EQ(f.chain->EnableRoomConvolver(1, FALSE), S_OK);
     EXPECT_EQ(f.chain->EnablePitchShift(TRUE), STATUS_NOT_SUPPORTED);
     EXPECT_EQ(f.chain->EnableDolbyHeadphone(TRUE), STATUS_NOT_SUPPORTED);
-    EXPECT_EQ(f.chain->SetSmartVolumeMode(1), STATUS_NOT_SUPPORTED);
     EXPECT_EQ(f.chain->SetSpeakerGain(0, NAN), E_INVALIDARG);
     EXPECT_EQ(f.chain->SetSpeakerGain(0, INFINITY), E_INVALIDARG);
     EXPECT_EQ(f.chain->SetSpeakerGain(8, 1.0f), E_INVALIDARG);

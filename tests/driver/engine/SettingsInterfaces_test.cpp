@@ -51,8 +51,6 @@ PL2X_PARAMS g_Pl2x;
 NEO_PARAMS g_Neo;
 
 const AbsentModule kAbsentModules[] = {
-    {"equaliser", [](IStreamManager* m, BOOLEAN on) { return Query<IGraphicEq>(m, IID_IGraphicEq)->Enable(on); },
-     &CEngineParameters::m_EqEnable},
     {"headphone room",
      [](IStreamManager* m, BOOLEAN on) { return Query<IHeadphoneRoom>(m, IID_IHeadphoneRoom)->Enable(on); },
      &CEngineParameters::m_HpRoomSwitch},
@@ -70,9 +68,6 @@ const AbsentModule kAbsentModules[] = {
     {"SFX virtualiser",
      [](IStreamManager* m, BOOLEAN on) { return Query<ISfxVirtualizer>(m, IID_ISfxVirtualizer)->Enable(on); },
      &CEngineParameters::m_SfxSwitch},
-    {"smart volume",
-     [](IStreamManager* m, BOOLEAN on) { return Query<ISmartVolume>(m, IID_ISmartVolume)->SetMode(on ? 2 : 0); },
-     &CEngineParameters::m_SmartVolumeMode},
     {"speech clarity",
      [](IStreamManager* m, BOOLEAN on) {
          return Query<ISoundEnhancement>(m, IID_ISoundEnhancement)->EnableVoiceClarity(on);

@@ -8,7 +8,8 @@
 // (a 5.1 or quad client's rear pair plays on the engine's side pair, a 7.1
 // client's on its side and back pairs). The fold keeps the front pair and
 // the surrounds at unity and gives no headroom: a client at full scale on
-// every channel saturates the 16-bit wire at its rails, and never wraps.
+// every channel passes full scale, and the smart volume's peak limiter
+// brings it back under the rails.
 #include "support/BootedPc.h"
 #include "support/WireAnalysis.h"
 
@@ -179,9 +180,11 @@ INSTANTIATE_TEST_SUITE_P(Layouts, FoldPlay, ::testing::Values(kQuad, k51, k71),
                          });
 
 // A 5.1 client at full scale on every channel, all in phase: the fold sums
-// to 1 + 1 + 2 x 0.70795 of full scale, and the wire holds the rails where
-// the sum passes them, with the sign of the sum, and the sum elsewhere.
-TEST_F(DownmixTest, FullScaleOnEveryChannelSaturatesWithoutWrapping)
+// to 1 + 1 + 2 x 0.70795 of full scale, and the smart volume's peak limiter
+// (mode 0, the default) scales the sum back to full scale: the wire holds
+// the fold's sine at one constant gain, with the sign of the sum, never
+// wrapped.
+TEST_F(DownmixTest, FullScaleOnEveryChannelIsLimitedWithoutWrapping)
 {
     const std::vector<Tone> tones(6, Tone{250.0, 32767.0});
     Wire wire;
@@ -190,22 +193,24 @@ TEST_F(DownmixTest, FullScaleOnEveryChannelSaturatesWithoutWrapping)
     const size_t from = start + kRate / 4;
     ASSERT_LT(2 * (from + kRate), wire.size()) << "the wire ends early";
     const double sum = 2.0 + 2.0 * kFold;
-    size_t railed = 0, wrong = 0;
+    std::vector<double> folded(kRate);
+    double peak = 0;
     for (size_t i = 0; i < kRate; ++i) {
         const double x = std::lround(32767.0 * std::cos(2 * M_PI * 250.0 * static_cast<double>(from - start + i) /
                                                         kRate));
-        const double folded = x * sum;
-        const double want = folded >= 32767.0 ? 32767.0 : folded <= -32768.0 ? -32768.0 : std::round(folded);
-        for (ULONG channel = 0; channel < 2; ++channel) {
-            const SHORT got = wire[2 * (from + i) + channel];
-            if (std::fabs(got - want) > 2.0)
-                ++wrong;
-            if (got == 32767 || got == -32768)
-                ++railed;
-        }
+        folded[i] = static_cast<float>(x * sum);
+        peak = std::fmax(peak, std::fabs(folded[i]));
     }
-    EXPECT_EQ(wrong, 0u);
-    EXPECT_GT(railed, kRate) << "most of a 3.4 x full-scale sum sits on the rails";
+    const double gain = 32768.0 / peak;
+    size_t wrong = 0;
+    for (size_t i = 0; i < kRate; ++i) {
+        const double limited = folded[i] * gain;
+        const double want = limited >= 32767.0 ? 32767.0 : std::round(limited);
+        for (ULONG channel = 0; channel < 2; ++channel)
+            if (std::fabs(wire[2 * (from + i) + channel] - want) > 2.0)
+                ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u) << "gain " << gain;
 }
 
 }  // namespace

@@ -2,49 +2,21 @@
 // errors, and a progress line on stderr only when asked for (stderr is a
 // file here, not a terminal).
 #include "TempPath.h"
+#include "support/SimCli.h"
 
 #include "ksclient/audio_client.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
 
-struct SimRun {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-SimRun Sim(const std::string& arguments)
-{
-    const std::string out = kx::test::ProcessTempPath("kx-cli-stdout.txt").string();
-    const std::string err = kx::test::ProcessTempPath("kx-cli-stderr.txt").string();
-    const std::string command = std::string(KX_SIM_BINARY) + " " + arguments + " >" + out + " 2>" + err;
-    SimRun run;
-    const int status = std::system(command.c_str());
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadText(out);
-    run.err = ReadText(err);
-    std::filesystem::remove(out);
-    std::filesystem::remove(err);
-    return run;
-}
+using kx::test::Sim;
+using kx::test::SimRun;
 
 class KelvanexSimRecord : public ::testing::Test {
 protected:
