@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   libopenal-dev
   libxml2-utils  # xmllint: the document tests compare its reading of saved files
+  libxml2-dev    # the markup benchmark's reference reader
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -67,11 +67,15 @@ bool CMarkupReader::Load(const char* bytes, size_t size)
         bytes += sizeof kByteOrderMark;
         size -= sizeof kByteOrderMark;
     }
-    int units = size ? MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(size), nullptr, 0) : 0;
-    m_Text.reset(new (std::nothrow) WCHAR[static_cast<size_t>(units) + 1]);
+    // A UTF-8 sequence of n bytes never gives more than n UTF-16 units, so
+    // one conversion into a buffer of size + 1 units suffices.
+    m_Text.reset(new (std::nothrow) WCHAR[size + 1]);
     if (!m_Text)
         return Fail(u"Out of memory", nullptr);
-    if (units > 0 && MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(size), m_Text.get(), units) != units)
+    int units = size ? MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(size), m_Text.get(),
+                                           static_cast<int>(size))
+                     : 0;
+    if (size && units <= 0)
         return Fail(u"Could not read file", nullptr);
     m_Text[units] = 0;
     m_TextLength = static_cast<size_t>(units);
