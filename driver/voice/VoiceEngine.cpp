@@ -93,7 +93,8 @@ CVoiceEngine::CVoiceEngine(VOICE_ENGINE_CALLBACK callback, const VOICE_STAGE_CRE
       m_Changed(FALSE),
       m_Phase(2),
       m_LastLevel(0),
-      m_LevelSent(FALSE)
+      m_LevelSent(FALSE),
+      m_BuildStatus(STATUS_SUCCESS)
 {
     memset(m_Decimated, 0, sizeof(m_Decimated));
     memset(m_Staging, 0, sizeof(m_Staging));
@@ -152,9 +153,16 @@ VOID CVoiceEngine::DestroyStage()
     m_StageKind = VoiceStageKinds;
 }
 
+NTSTATUS CVoiceEngine::ApplyMode()
+{
+    ChooseMode();
+    return m_BuildStatus;
+}
+
 VOID CVoiceEngine::SetMode(VOICE_ENGINE_MODE mode)
 {
     m_Mode = mode;
+    m_BuildStatus = STATUS_SUCCESS;
     VOICE_STAGE_KIND kind;
     switch (mode) {
     case VoiceModeEchoCancellation2Mic: kind = VoiceStageEchoCanceller2Mic; break;
@@ -167,8 +175,10 @@ VOID CVoiceEngine::SetMode(VOICE_ENGINE_MODE mode)
     default: return;
     }
     const VOICE_STAGE_CREATOR create = m_Creators != nullptr ? m_Creators->Create[kind] : nullptr;
-    if (create == nullptr)
+    if (create == nullptr) {
+        m_BuildStatus = STATUS_NOT_SUPPORTED;
         return;
+    }
     const STAGE_ROW& row = kStageRows[kind];
     // The configured spacing stays in force across rebuilds.
     const float spacing = std::isfinite(m_Spacing) && m_Spacing > 0.0f ? m_Spacing : kDefaultMicSpacingMm;
@@ -189,8 +199,10 @@ VOID CVoiceEngine::SetMode(VOICE_ENGINE_MODE mode)
         delete stage;
         stage = nullptr;
     }
-    if (stage == nullptr)
+    if (stage == nullptr) {
+        m_BuildStatus = STATUS_INSUFFICIENT_RESOURCES;
         return;
+    }
     m_Stage = stage;
     m_StageKind = kind;
     SetAecMode(0);

@@ -85,6 +85,7 @@ public:
     NTSTATUS SetBeamOption(LONG halfRate) override;
     NTSTATUS ProcessInPlace(SHORT* pairs, const SHORT* reference, ULONG frames) override;
     NTSTATUS Release() override;
+    NTSTATUS ApplyMode() override;
 
     // For the owner's checks and tests.
     VOICE_ENGINE_MODE Mode() const { return m_Mode; }
@@ -139,6 +140,7 @@ private:
     ULONG m_Phase;          // 0..2: where the next group of three starts in staging
     LONG m_LastLevel;
     BOOLEAN m_LevelSent;
+    NTSTATUS m_BuildStatus;  // of the last SetMode
 
     float m_Decimated[3][kVoiceDecimatedLength];   // mic 1, mic 2, reference
     float m_Staging[3][kVoiceStagingLength];       // mic 1, mic 2, reference

@@ -30,4 +30,5 @@ public:
     NTSTATUS SetBeamOption(LONG) override { return STATUS_UNSUCCESSFUL; }
     NTSTATUS ProcessInPlace(SHORT*, const SHORT*, ULONG) override { return STATUS_UNSUCCESSFUL; }
     NTSTATUS Release() override { return STATUS_UNSUCCESSFUL; }
+    NTSTATUS ApplyMode() override { return STATUS_UNSUCCESSFUL; }
 };

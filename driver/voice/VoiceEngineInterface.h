@@ -12,6 +12,12 @@
 //   15..18 Set*           stored for the next build
 //   19 ProcessInPlace     48 kHz pairs in, (microphone 1, processed) pairs out
 //   20 Release
+//   21 ApplyMode          choose the mode and build its stage now (set-up time)
+//
+// A process call that finds a switch changed builds the new stage itself;
+// an owner that keeps allocation off the capture path calls ApplyMode after
+// setting the switches, where it may allocate, and learns from its status
+// whether the stage could be built.
 #pragma once
 
 #include "nt/ntddk.h"
@@ -47,6 +53,11 @@ public:
     virtual NTSTATUS SetBeamOption(LONG halfRate) = 0;
     virtual NTSTATUS ProcessInPlace(SHORT* pairs, const SHORT* reference, ULONG frames) = 0;
     virtual NTSTATUS Release() = 0;
+    // STATUS_SUCCESS when the chosen mode needs no stage or its stage runs;
+    // STATUS_NOT_SUPPORTED when this driver has no such stage,
+    // STATUS_INSUFFICIENT_RESOURCES when it could not be built (the mode
+    // then runs with the resampling only).
+    virtual NTSTATUS ApplyMode() = 0;
 };
 
 // A voice engine for 16 kHz processing; STATUS_NOT_SUPPORTED when the pool

@@ -156,7 +156,7 @@ TEST_F(VoiceEngineTest, StageAddsExactlyOneHopOfLag)
         CVoiceEngine* engine = Make();
         engine->SetBeamOption(halfRate);
         engine->EnableBeamForming(1);
-        engine->ProcessInPlace(nullptr, nullptr, 0);  // builds the stage
+        ASSERT_EQ(engine->ApplyMode(), STATUS_SUCCESS);
         ASSERT_NE(engine->Stage(), nullptr);
         EXPECT_EQ(engine->SetProcessOption(0), STATUS_SUCCESS);
         const auto speech = kx::test::VoiceLike(kRate, 3000, 30000);
@@ -448,6 +448,31 @@ TEST_F(VoiceEngineTest, InternalRateProcessCountsWhatItUsed)
     EXPECT_NEAR(kx::test::Db(kx::test::ToneAmplitude(got, 500, 16000, 2000, 8000) / 5000.0), 0.0, 0.01);
     EXPECT_GT(kx::test::SnrDb(got, kx::test::Sine(500, 16000, 5000, 10000), 256 + 11, 2000, 8000), 60.0);
     engine->Release();
+}
+
+TEST_F(VoiceEngineTest, ApplyModeBuildsAtSetUpSoProcessingNeverAllocates)
+{
+    struct Case { const VOICE_STAGE_CREATORS* creators; BOOLEAN fail; LONG nr; NTSTATUS want; };
+    const Case cases[] = {
+        {&kx::test::kRecordingStages, FALSE, 1, STATUS_SUCCESS},
+        {&kx::test::kRecordingStages, TRUE, 1, STATUS_INSUFFICIENT_RESOURCES},
+        {&kVoiceStageCreators, FALSE, 1, STATUS_NOT_SUPPORTED},  // no stage of this kind in the driver yet
+        {&kVoiceStageCreators, FALSE, 0, STATUS_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        Factory().failBuild = c.fail;
+        Factory().useFft = TRUE;
+        CVoiceEngine* engine = Make(c.creators);
+        engine->EnableNoiseReduction(c.nr);
+        EXPECT_EQ(engine->ApplyMode(), c.want);
+        EXPECT_EQ(engine->ApplyMode(), c.want) << "asked again, the same answer";
+        const auto speech = kx::test::VoiceLike(kRate, 3000, 20000);
+        auto pairs = Pairs(speech, speech);
+        const ULONG64 before = NtPoolAllocationCount();
+        ProcessInChunks(engine, pairs, {96, 1000, 7});
+        EXPECT_EQ(NtPoolAllocationCount(), before) << "no allocation while processing";
+        engine->Release();
+    }
 }
 
 TEST_F(VoiceEngineTest, CreationFailsCleanlyWhenThePoolIsExhausted)
