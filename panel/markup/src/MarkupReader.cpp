@@ -105,6 +105,14 @@ const WCHAR* CMarkupReader::Content(ULONG index) const
     return index < m_Count ? m_Text.get() + m_Records[index].content : nullptr;
 }
 
+ULONG CMarkupReader::AttributeCount(ULONG index) const
+{
+    if (index == 0 || index >= m_Count)
+        return 0;
+    size_t end = index + 1 < m_Count ? m_AttributeStart[index + 1] : m_Attributes.size();
+    return static_cast<ULONG>(end - m_AttributeStart[index]);
+}
+
 // Clears the reader and keeps the error text and up to 49 characters of the
 // input from `at` (none for a null `at`); the context is copied first, as
 // clearing frees the text it points into.
@@ -149,7 +157,7 @@ void MarkupAttributeList::Fill(const CMarkupReader& reader, ULONG element)
     if (element == 0 || element >= reader.m_Count)
         return;
     size_t first = reader.m_AttributeStart[element];
-    size_t end = element + 1 < reader.m_Count ? reader.m_AttributeStart[element + 1] : reader.m_Attributes.size();
+    size_t end = first + reader.AttributeCount(element);
     for (size_t i = first; i < end && m_Count < kMaxAttributes; ++i, ++m_Count) {
         m_Pairs[m_Count].name = reader.m_Attributes[i].name;
         m_Pairs[m_Count].value = reader.m_Attributes[i].value;

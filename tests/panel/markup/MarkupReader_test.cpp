@@ -257,6 +257,8 @@ TEST(MarkupReader, SeventyAttributesListTheFirstSixtyFour)
     }
     EXPECT_TRUE(attributes.Contains(u"n63"));
     EXPECT_FALSE(attributes.Contains(u"n64"));
+    EXPECT_EQ(reader.AttributeCount(1), 70u) << "a check of project files still sees them all";
+    EXPECT_EQ(reader.AttributeCount(2), 0u);
 }
 
 TEST(MarkupReader, TheRecordArrayGrowsByHalfPlusFiveHundred)

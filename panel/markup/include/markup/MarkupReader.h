@@ -61,6 +61,9 @@ public:
     // Name and text of a record; null for an index outside the records.
     const WCHAR* Name(ULONG index) const;
     const WCHAR* Content(ULONG index) const;
+    // How many attributes the element's start tag holds, also past the 64
+    // that MarkupAttributeList lists (for checks of project files).
+    ULONG AttributeCount(ULONG index) const;
 
     const WCHAR* ErrorText() const { return m_ErrorText; }
     const WCHAR* ErrorContext() const { return m_ErrorContext; }
