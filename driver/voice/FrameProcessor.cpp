@@ -87,8 +87,13 @@ ULONG CFrameProcessor::Run(ULONG n, float* output, const float* in0, const float
     ULONG done = 0;
     while (done < n) {
         const ULONG k = n - done < m_InputHop - m_Position ? n - done : m_InputHop - m_Position;
-        for (ULONG c = 0; c < m_Channels; ++c)
-            kx::dsp::Copy(inputs[c] + done, m_InputHopBuffer[c].Get() + m_Position, LONG(k));
+        for (ULONG c = 0; c < m_Channels; ++c) {
+            float* fill = m_InputHopBuffer[c].Get() + m_Position;
+            if (inputs[c] != nullptr)
+                kx::dsp::Copy(inputs[c] + done, fill, LONG(k));
+            else
+                kx::dsp::Zero(fill, LONG(k));  // a channel not given is silence
+        }
         kx::dsp::Copy(m_OutputHopBuffer.Get() + m_Position, output + done, LONG(k));
         m_Position += k;
         done += k;

@@ -36,8 +36,8 @@ public:
                     LONG halfRate, float scale);
     virtual ~CFrameProcessor();
 
-    // Processes n samples of each channel (in1, in2 may be null beyond the
-    // channel count); returns the number of hops completed.
+    // Processes n samples of each channel; a channel whose input is null
+    // (or beyond the channel count) is silence. Returns the hops completed.
     ULONG Run(ULONG n, float* output, const float* in0, const float* in1, const float* in2);
 
     BOOLEAN IsValid() const { return m_Valid; }

@@ -13,4 +13,3 @@ inline constexpr ULONG kPostFilterEstimatorTag = KX_POOL_TAG("BRRC");
 inline constexpr ULONG kNlmsTag = KX_POOL_TAG("TDBN");
 inline constexpr ULONG kAutoGainTag = KX_POOL_TAG("AGC ");
 inline constexpr ULONG kPeakLimiterTag = KX_POOL_TAG("HS_S");
-inline constexpr ULONG kLevelDetectorTag = KX_POOL_TAG("TD_A");

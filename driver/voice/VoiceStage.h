@@ -9,7 +9,16 @@
 //
 // Stages are created through the creator table of VoiceStageTable.h with
 // the parameters below, and report a failed construction through the frame
-// processor's validity flag.
+// processor's validity flag. Each kind is a frame processor of the channel
+// count its inputs need; ProcessFrame receives them in this order:
+//   echo canceller, two microphones   3: reference, microphone 1, microphone 2
+//   echo canceller, one microphone    2: reference, microphone 1
+//   end-fire and broadside beam formers, noise canceller
+//                                     2: microphone 1, microphone 2
+//   noise reducer                     1: microphone 1
+// A stage reserves at construction what it will use of the workspace
+// (Scratch().Reserve, Fft().Prepare for each transform size): processing
+// must not allocate, and both refuse what was not reserved.
 #pragma once
 
 #include "FrameProcessor.h"

@@ -5,6 +5,7 @@
 #include "Spectrum.h"
 #include "TapDelayLine.h"
 #include "VoicePoolTags.h"
+#include "VoiceScratch.h"
 #include "support/VoiceTestSupport.h"
 
 #include <complex>
@@ -216,6 +217,32 @@ TEST_F(TransformTest, FrontHeavyTapsAreTheLongLagHalf)
         }
         EXPECT_EQ(line.TapsFrontHeavy(), c.want) << c.front << " vs " << c.back;
     }
+}
+
+TEST_F(TransformTest, ScratchKeepsItsSizeWhenGrowingFailsAndCallersSeeNoBlock)
+{
+    CVoiceScratch scratch;
+    EXPECT_EQ(scratch.Region(0, 1), nullptr) << "nothing reserved";
+    float a[4] = {1, 2, 3, 4}, b[4] = {0.5f, 0.0f, 4.0f, -1.0f}, c[4] = {9, 9, 9, 9};
+    EXPECT_FALSE(scratch.DivideWithFloor(a, b, 0.25f, c, 4));
+    EXPECT_EQ(c[0], 9.0f) << "left as it was";
+    ASSERT_TRUE(scratch.Reserve(4));
+    float* held = scratch.Region(0, 4);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(scratch.Region(1, 4), held + 4);
+    EXPECT_EQ(scratch.Region(3, 4), nullptr);
+    NtVerifierFailNthAllocation(1);
+    EXPECT_FALSE(scratch.Reserve(1000));
+    NtVerifierClearFaultInjection();
+    EXPECT_EQ(scratch.Size(), 4u) << "the size of the block still held";
+    EXPECT_EQ(scratch.Region(0, 4), held);
+    EXPECT_EQ(scratch.Region(0, 5), nullptr);
+    ASSERT_TRUE(scratch.DivideWithFloor(a, b, 0.25f, c, 4));
+    const float want[4] = {2.0f, 8.0f, 0.75f, 16.0f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(c[i], want[i]) << i;
+    ASSERT_TRUE(scratch.DivideWithFloor(a, a, 0.25f, a, 4)) << "in place";
+    EXPECT_FLOAT_EQ(a[3], 1.0f);
 }
 
 }  // namespace
