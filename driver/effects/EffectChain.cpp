@@ -470,11 +470,10 @@ HRESULT CEffectChain::AttachTap(IAudioNodeOutput** slot, IUnknown* sideStream)
     if (FAILED(result) || !output)
         return FAILED(result) ? result : E_NOINTERFACE;
     auto* node = static_cast<IAudioNodeOutput*>(output);
+    node->Release();  // the tap's owner keeps it; its end detaches it
     result = node->SetSink(static_cast<IAudioNode*>(static_cast<IEffectChain*>(this)));
-    if (FAILED(result)) {
-        node->Release();
+    if (FAILED(result))
         return result;
-    }
     *slot = node;
     return S_OK;
 }
@@ -486,7 +485,6 @@ VOID CEffectChain::DetachTap(IAudioNodeOutput** slot)
     IAudioNodeOutput* node = *slot;
     *slot = nullptr;
     node->SetSink(nullptr);
-    node->Release();
 }
 
 STDMETHODIMP CEffectChain::AttachPreEffectTap(IUnknown* sideStream)

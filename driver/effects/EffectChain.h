@@ -85,9 +85,10 @@ public:
     STDMETHODIMP Configure(CWdmDriverContext* context, CMixerNode* mainMixer, ULONG speakerConfig, ULONG mixRate,
                            ULONG outputRate, ULONG channelCount) override;
     STDMETHODIMP SetDeviceStream(IAudioNode* stream) override;
-    // A tap holds the chain as its sink and the chain holds the tap, so the
-    // engine detaches both taps before it releases the chain. A second
-    // attach is refused (E_FAIL) and takes no reference.
+    // A tap holds the chain as its sink; the chain keeps no reference on
+    // the tap, whose owner detaches it before it goes (and the engine
+    // detaches both taps before it releases the chain). A second attach is
+    // refused (E_FAIL).
     STDMETHODIMP AttachPreEffectTap(IUnknown* sideStream) override;
     STDMETHODIMP DetachPreEffectTap() override;
     STDMETHODIMP AttachPostEffectTap(IUnknown* sideStream) override;

@@ -1,9 +1,10 @@
 #include "DriverContext.h"
 
+#include "EngineTrace.h"
+#include "StereoAdapterNode.h"
 #include "Voice.h"
 
-#include "EngineTrace.h"
-
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -11,6 +12,8 @@ namespace {
 constexpr PCSTR kFilterDataFile = "Kestflt.dll";
 // Far above the 65 the wave miniport configures; bounds the voice tables.
 constexpr ULONG kMaximumVoices = 1024;
+// The 3D gain is a 16-bit value: more than this only clips.
+constexpr float kMaximumSourceGainDb = 24.0f;
 
 BOOLEAN IsSampleWidth(WORD bits)
 {
@@ -284,7 +287,7 @@ STDMETHODIMP CWdmDriverContext::SetBassCornerFrequency(ULONG frequency)
 
 // The side-stream adapters are the voice-splitter classes'; the format
 // checks stay here.
-STDMETHODIMP CWdmDriverContext::CreateSideStream(IUnknown** stream, IUnknown*, const WAVEFORMATEX* format)
+STDMETHODIMP CWdmDriverContext::CreateSideStream(IUnknown** stream, IUnknown* dataSource, const WAVEFORMATEX* format)
 {
     if (!stream)
         return E_INVALIDARG;
@@ -292,7 +295,44 @@ STDMETHODIMP CWdmDriverContext::CreateSideStream(IUnknown** stream, IUnknown*, c
     if (!format || format->wBitsPerSample != 16 || format->nChannels != 2 ||
         (format->nSamplesPerSec != 44100 && format->nSamplesPerSec != 48000))
         return DSERR_ALLOCATED;
-    return E_NOTIMPL;
+    // The chain reads it a block at its mix rate: another rate would play
+    // at the wrong speed.
+    if (m_MixRate && format->nSamplesPerSec != m_MixRate)
+        return DSERR_ALLOCATED;
+    return CreateSideStreamNode(stream, dataSource, format, kAdapterSideStream);
+}
+
+HRESULT CWdmDriverContext::CreateSideStreamNode(IUnknown** stream, IUnknown* dataSource, const WAVEFORMATEX* format,
+                                                ULONG direction)
+{
+    IVoiceDataSource* source = nullptr;
+    if (!dataSource || FAILED(dataSource->QueryInterface(IID_IVoiceDataSource, reinterpret_cast<void**>(&source))) ||
+        !source)
+        return E_INVALIDARG;
+    auto* node = new CStereoAdapterNode();
+    if (!node) {
+        source->Release();
+        return E_OUTOFMEMORY;
+    }
+    node->AddRef();
+    HRESULT result = node->Init(source, this, direction, format);
+    source->Release();
+    // A taken place (one side stream of each kind) or a width no tap reads.
+    if (result == E_INVALIDARG)
+        result = DSERR_ALLOCATED;
+    if (SUCCEEDED(result) && m_EffectChain) {
+        CloseRenderGateAndWait();
+        IUnknown* tap = static_cast<IAudioNodeOutput*>(node);
+        result = direction == kAdapterTap ? m_EffectChain->AttachPostEffectTap(tap)
+                                          : m_EffectChain->AttachPreEffectTap(tap);
+        OpenRenderGate();
+    }
+    if (FAILED(result)) {
+        node->Release();
+        return result;
+    }
+    *stream = static_cast<IAudioNodeOutput*>(node);
+    return S_OK;
 }
 
 STDMETHODIMP CWdmDriverContext::ReadOutputTap(SHORT* values, ULONG count)
@@ -453,10 +493,18 @@ STDMETHODIMP CWdmDriverContext::SetEngineWordG(ULONG word)
     return S_OK;
 }
 
-STDMETHODIMP CWdmDriverContext::SetSourceGain(float gain)
+STDMETHODIMP CWdmDriverContext::SetSourceGain(float gainDb)
 {
-    // 3D source nodes pick it up when they exist (the 3D classes).
-    m_Params->m_SourceGain = gain;
+    // In dB (0, the record's default, is unity); every 3D voice scales its
+    // final gain by it and recomputes on its next frame.
+    if (!std::isfinite(gainDb) || gainDb > kMaximumSourceGainDb)
+        return E_INVALIDARG;
+    m_Params->m_SourceGain = gainDb;
+    const float linear = SourceGainFactor();
+    m_PropertyLock.Acquire();
+    for (CVoice* voice = m_VoiceList; voice; voice = voice->m_NextVoice)
+        voice->SetSourceGain(linear);
+    m_PropertyLock.Release();
     return S_OK;
 }
 
@@ -471,7 +519,8 @@ STDMETHODIMP CWdmDriverContext::CreateVoiceEx(IUnknown** voice, IUnknown* dataSo
     return CreateEngineVoice(this, voice, dataSource, format, FALSE, kVoiceTypeExtended);
 }
 
-STDMETHODIMP CWdmDriverContext::CreateDeviceRateSideStream(IUnknown** stream, IUnknown*, const WAVEFORMATEX* format)
+STDMETHODIMP CWdmDriverContext::CreateDeviceRateSideStream(IUnknown** stream, IUnknown* dataSource,
+                                                           const WAVEFORMATEX* format)
 {
     if (!stream)
         return E_INVALIDARG;
@@ -481,7 +530,7 @@ STDMETHODIMP CWdmDriverContext::CreateDeviceRateSideStream(IUnknown** stream, IU
     const LONG sampleFormat = m_Params->m_SampleFormat;
     if (format->wBitsPerSample == 16 ? sampleFormat != 0 : (sampleFormat != 2 && sampleFormat != 4))
         return DSERR_ALLOCATED;
-    return E_NOTIMPL;
+    return CreateSideStreamNode(stream, dataSource, format, kAdapterTap);
 }
 
 STDMETHODIMP CWdmDriverContext::CreateMicEffectNode(IUnknown** object)

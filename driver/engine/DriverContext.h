@@ -85,6 +85,13 @@ public:
     STDMETHODIMP CreateMicEffectNode(IUnknown** object) override;
     STDMETHODIMP SetMasterGain(LONG gainDb) override;
 
+    // A side-stream node (direction of CStereoAdapterNode) over a client
+    // stream, registered and bound to the effect chain when there is one;
+    // the caller's reference in *stream. DSERR_ALLOCATED while one of that
+    // direction exists.
+    HRESULT CreateSideStreamNode(IUnknown** stream, IUnknown* dataSource, const WAVEFORMATEX* format,
+                                 ULONG direction);
+
     // Context words of IEngineFlags (the first is IEngineState's).
     ULONG m_FlagWords[3];
     IUnknown* m_MicReverbParams;

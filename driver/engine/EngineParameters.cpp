@@ -75,7 +75,7 @@ CEngineParameters::CEngineParameters(CWdmDriverContext* context)
     CopyText(m_Version.Components[1], sizeof(m_Version.Components[1]), "1.1.3");
     CopyText(m_Version.Components[2], sizeof(m_Version.Components[2]), "1.1.4");
     CopyText(m_Version.Components[3], sizeof(m_Version.Components[3]), "1.0.1");
-    m_SourceGain = 1.0f;
+    m_SourceGain = 0.0f;  // dB: the 3D voices at their own gain
     m_MicEchoGain = 0x4000;
     m_EnhancementDirty = kAllDirty;
     m_SfxDirty = kAllDirty;

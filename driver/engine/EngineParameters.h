@@ -169,7 +169,7 @@ public:
     // Further settings of the stream manager and the settings interfaces.
     LONG m_LevelMeterEnable;
     LONG m_MasterGain;
-    float m_SourceGain;
+    float m_SourceGain;  // dB, scales every 3D voice (IStreamManager::SetSourceGain)
     LONG m_EngineWords[7];  // A..G of the stream manager (G: the high-rate tap enable)
     LONG m_SmartVolumeMode;
     LONG m_LfeMute;

@@ -274,6 +274,7 @@ VOID Init3DState(VOICE_3D_STATE* s)
     s->Pending = kDs3dBufferDefault;
     s->Gain16 = 0xFFFF;
     s->FinalGain = 1.0f;
+    s->SourceGain = 1.0f;
     s->DopplerRatio = 0x10000;
     s->FrontWeight = 0x10000;
 }
@@ -617,6 +618,7 @@ LONG Compute3DBuffer(VOICE_3D_STATE* v, const C3DListener* listener)
             gain = std::pow(10.0, (cone + offset) / 2000.0);
             gain = (gain < 1.0 ? gain : 1.0) * 0.1;
         }
+        gain *= v->SourceGain;
         v->FinalGain = static_cast<float>(gain);
         LONG g16 = Nearest(gain * 65535.0);
         v->Gain16 = static_cast<ULONG>(g16 < 0 ? 0 : g16 > 0xFFFF ? 0xFFFF : g16);

@@ -145,6 +145,7 @@ struct VOICE_3D_STATE {
     ULONG BackWeight;           // 16.16
     LONG Computed;              // the committed record has been computed once
     CReverbSource* Reverb;      // may be null
+    float SourceGain;           // linear, the engine's source gain; scales the final gain
 };
 
 // A fresh state: default records, everything dirty on the first compute.

@@ -23,8 +23,20 @@ CStereoAdapterNode::~CStereoAdapterNode()
 {
     if (m_Owner) {
         IUnknown*& place = m_Direction == kAdapterTap ? m_Owner->m_PostEffectStream : m_Owner->m_PreEffectStream;
-        if (place == static_cast<IAudioNodeOutput*>(this))
+        if (place == static_cast<IAudioNodeOutput*>(this)) {
+            // Out of the chain before the chain's next block: under the gate.
+            if (m_Owner->m_EffectChain) {
+                m_Owner->CloseRenderGateAndWait();
+                if (m_Direction == kAdapterTap)
+                    m_Owner->m_EffectChain->DetachPostEffectTap();
+                else
+                    m_Owner->m_EffectChain->DetachPreEffectTap();
+                m_Owner->OpenRenderGate();
+            }
             place = nullptr;
+        }
+        if (m_Owner->m_Context)
+            static_cast<IStreamManager*>(m_Owner->m_Context)->Release();
     }
     SetSink(nullptr);
     if (m_Upstream)
@@ -75,6 +87,9 @@ HRESULT CStereoAdapterNode::Init(IVoiceDataSource* upstream, CStreamManager* own
     upstream->AddRef();
     m_Upstream = upstream;
     m_Owner = owner;
+    // The node may outlive its client's reference on the engine.
+    if (owner->m_Context)
+        static_cast<IStreamManager*>(owner->m_Context)->AddRef();
     place = static_cast<IAudioNodeOutput*>(this);
     return S_OK;
 }
@@ -139,6 +154,15 @@ LONG Scaled(LONG sample, double gain, ULONG width)
 
 }  // namespace
 
+VOID CStereoAdapterNode::TapGains(double* gain) const
+{
+    for (ULONG c = 0; c < 2; ++c) {
+        gain[c] = m_TapGain[c];
+        if (m_LevelSource)
+            gain[c] *= static_cast<double>(DecibelToGain(m_LevelSource->Levels[c])) / 1024.0;
+    }
+}
+
 ULONG CStereoAdapterNode::ReadTap(PVOID left, PVOID right, ULONG frames)
 {
     if (!left || !right || !m_Buffer)
@@ -146,10 +170,8 @@ ULONG CStereoAdapterNode::ReadTap(PVOID left, PVOID right, ULONG frames)
     if (frames > m_FrameLength)
         frames = m_FrameLength;
     Pull(frames);
-    double gain[2] = {m_TapGain[0], m_TapGain[1]};
-    if (m_LevelSource)
-        for (ULONG c = 0; c < 2; ++c)
-            gain[c] *= static_cast<double>(DecibelToGain(m_LevelSource->Levels[c])) / 1024.0;
+    double gain[2];
+    TapGains(gain);
     const BOOLEAN unity = gain[0] == 1.0 && gain[1] == 1.0;
     const ULONG sampleBytes = m_Width / 8;
     PVOID out[2] = {left, right};
@@ -201,8 +223,34 @@ LONG CStereoAdapterNode::Upmix(const AUDIO_PAIR* const* pairs, const float* cons
     return static_cast<LONG>(frames);
 }
 
+LONG CStereoAdapterNode::ReadTapPair(const AUDIO_PAIR& pair, ULONG frames)
+{
+    if (!m_Buffer || !pair.Valid || !pair.Left || !pair.Right)
+        return 0;
+    if (frames == 0 || frames > m_FrameLength)
+        frames = m_FrameLength;
+    Pull(frames);
+    double gain[2];
+    TapGains(gain);
+    // 16-bit scale: a wider sample keeps its top 16 bits as the integer part.
+    const double scale = m_Width == 16 ? 1.0 : 1.0 / 65536.0;
+    const ULONG sampleBytes = m_Width / 8;
+    const BOOLEAN add = *pair.Valid ? TRUE : FALSE;
+    float* const out[2] = {pair.Left, pair.Right};
+    for (ULONG i = 0; i < frames; ++i)
+        for (ULONG c = 0; c < 2; ++c) {
+            const LONG s = Sample(m_Buffer + (static_cast<SIZE_T>(i) * 2 + c) * sampleBytes, m_Width);
+            const float v = static_cast<float>(s * scale * gain[c]);
+            out[c][i] = add ? out[c][i] + v : v;
+        }
+    *pair.Valid = 1;
+    return static_cast<LONG>(frames);
+}
+
 STDMETHODIMP_(LONG) CStereoAdapterNode::ReadPair(const AUDIO_PAIR& pair, ULONG frames, ULONG)
 {
+    if (m_Direction == kAdapterTap)
+        return ReadTapPair(pair, frames);
     const AUDIO_PAIR* pairs[1] = {&pair};
     const float* gains[1] = {nullptr};
     return Upmix(pairs, gains, 1, nullptr, frames);

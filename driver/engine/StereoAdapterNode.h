@@ -1,8 +1,13 @@
 // CStereoAdapterNode: turns a stereo integer client stream (16-, 24- or
-// 32-bit) into mixer channels. As an output tap (direction 1) it delivers
-// two integer channels in the stream's width with per-channel gains; as a
-// side stream (direction 0) its pair reads add the stereo pair into two,
-// three or four channel pairs of a mixer.
+// 32-bit) into mixer channels. As an output tap (direction 1, the
+// device-rate side stream mixed into the ring after the effects) it
+// delivers two channels in the stream's width with per-channel gains, as
+// integers (ReadTap) or as its pair read in floats of 16-bit scale; as a
+// side stream (direction 0, mixed in before the effects) its pair reads
+// add the 16-bit stereo pair into two, three or four channel pairs.
+//
+// The node is its client's: the stream manager and the effect chain keep
+// plain pointers to it, and its destruction unbinds it from both.
 #pragma once
 
 #include "AudioNode.h"
@@ -65,6 +70,9 @@ private:
     ULONG Pull(ULONG frames);
     LONG Upmix(const AUDIO_PAIR* const* pairs, const float* const* gains, ULONG count, const AUDIO_PAIR* average,
                ULONG frames);
+    LONG ReadTapPair(const AUDIO_PAIR& pair, ULONG frames);
+    // The tap's channel gains with the level source's levels applied.
+    VOID TapGains(double* gain) const;
 
     IVoiceDataSource* m_Upstream;
     CStreamManager* m_Owner;

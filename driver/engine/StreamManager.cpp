@@ -4,6 +4,7 @@
 #include "ReverbListener.h"
 #include "Voice.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -92,10 +93,6 @@ CStreamManager::CStreamManager()
 
 CStreamManager::~CStreamManager()
 {
-    if (m_PreEffectStream)
-        m_PreEffectStream->Release();
-    if (m_PostEffectStream)
-        m_PostEffectStream->Release();
     delete m_Events;
     EngineFree(m_FilterData);
     delete m_Params;
@@ -389,4 +386,9 @@ VOID CStreamManager::GetEngineInfo(ENGINE_INFO_RECORD* info) const
             ++mixers;
     info->Mixers = mixers;
     memcpy(info->Name, m_EngineName, sizeof(info->Name) - 1);
+}
+
+float CStreamManager::SourceGainFactor() const
+{
+    return m_Params ? static_cast<float>(std::pow(10.0, m_Params->m_SourceGain / 20.0)) : 1.0f;
 }

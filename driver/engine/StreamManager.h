@@ -119,6 +119,9 @@ public:
     // environment (type-4 listener) is applied to the mix. With the default
     // environment a send would add nothing but move the voice to 44.1 kHz.
     BOOLEAN GivesVoicesTheGlobalSend() const;
+    // The settings' source gain (dB) as the linear factor of a 3D voice's
+    // final gain; unity without settings.
+    float SourceGainFactor() const;
     // Voice manager (VoiceManager.cpp): reserve with reclaiming and
     // stealing, count against the limits, pick the mixer and connect.
     HRESULT AllocateVoice(CVoice* voice, BOOLEAN steal);
@@ -171,7 +174,8 @@ public:
     LONG m_ModeWords[3]; // float mixing, -, effect chain option
     LONG m_SevenWords[7];
     char m_EngineName[32];
-    // Side streams.
+    // Side streams: each node registers itself here (no reference; its
+    // client owns it) and clears its place when it goes.
     IUnknown* m_PreEffectStream;
     IUnknown* m_PostEffectStream;
     // Graph members.

@@ -287,6 +287,9 @@ VOID CStreamManager::TearDownGraph()
     ReleaseMixer(&m_EightMixerB);
     ReleaseMixer(&m_HighRateMixer);
     if (m_EffectChain) {
+        // The side streams hold the chain as their sink: unbound first.
+        m_EffectChain->DetachPreEffectTap();
+        m_EffectChain->DetachPostEffectTap();
         m_EffectChain->Release();
         m_EffectChain = nullptr;
     }

@@ -235,6 +235,7 @@ HRESULT CVoice::Init(IVoiceDataSource* source, const WAVEFORMATEX* format, BOOLE
         return result;
     m_Positional = positional;
     m_Type = type;
+    m_3D.SourceGain = m_Manager->SourceGainFactor();
     if (source)
         source->AddRef();
     m_Source = source;
@@ -834,6 +835,14 @@ VOID CVoice::RenderSend(float* const* slot, ULONG frames)
         return;
     }
     m_Send->Send(m_SendBuffer, frames);
+}
+
+VOID CVoice::SetSourceGain(float linear)
+{
+    if (!m_Positional)
+        return;
+    m_3D.SourceGain = linear;
+    m_3D.ListenerDirty |= 0x400;
 }
 
 VOID CVoice::Detach3D()

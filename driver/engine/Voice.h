@@ -139,6 +139,9 @@ public:
     // under the property lock).
     VOID Update3DFrame(const C3DListener* listener);
     VOID MarkListenerChanged(ULONG dirty) { m_3D.ListenerDirty |= dirty; }
+    // A 3D voice takes the engine's source gain and recomputes its final
+    // gain on its next frame; other voices ignore it.
+    VOID SetSourceGain(float linear);
     const VOICE_3D_STATE& State3D() const { return m_3D; }
     C3DVoiceNode* Node3D() const { return m_Node3D; }
     CReverbSource* ReverbSource() const { return m_ReverbSource; }

@@ -3,6 +3,7 @@
 // registration with their device interfaces, physical connections and the
 // adapter's power management.
 #include "pc_port.h"
+#include "portcls/pcsim.h"
 
 #include "nt/devif.h"
 #include "nt/pnp.h"
@@ -612,3 +613,22 @@ STDMETHODIMP CPortBase::UnregisterPhysicalConnection(PDEVICE_OBJECT DeviceObject
 }
 
 }  // namespace kx::pc
+
+NTSTATUS PcSimGetSubdeviceMiniport(PDEVICE_OBJECT DeviceObject, PCWSTR Name, PMINIPORT* Miniport)
+{
+    if (Miniport == nullptr)
+        return STATUS_INVALID_PARAMETER;
+    *Miniport = nullptr;
+    PcDevice* device = PcDevice::From(DeviceObject);
+    if (device == nullptr || Name == nullptr)
+        return STATUS_INVALID_PARAMETER;
+    MutexScope scope(&device->lock);
+    for (const Subdevice& s : device->subdevices) {
+        if (kx::WideCompareInsensitive(s.name.c_str(), Name) != 0 || s.port->Miniport() == nullptr)
+            continue;
+        *Miniport = s.port->Miniport();
+        (*Miniport)->AddRef();
+        return STATUS_SUCCESS;
+    }
+    return STATUS_OBJECT_NAME_NOT_FOUND;
+}

@@ -298,7 +298,7 @@ TEST(EffectChain, TapsBindOnceAndGiveBackWhatTheyRefuse)
     ASSERT_EQ(f.result, S_OK);
     CConstantSideStream first, second;
     ASSERT_EQ(f.chain->AttachPreEffectTap(&first), S_OK);
-    EXPECT_EQ(first.m_Refs, 1);
+    EXPECT_EQ(first.m_Refs, 0);  // its owner keeps it, not the chain
     EXPECT_NE(first.m_Sink, nullptr);
     EXPECT_NE(f.chain->AttachPreEffectTap(&second), S_OK);
     EXPECT_EQ(second.m_Refs, 0);

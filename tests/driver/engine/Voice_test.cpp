@@ -328,6 +328,39 @@ TEST_F(VoiceTest, AVoiceThatIsNot3DSendsItsFoldedChannelsWhileTheGlobalEnvironme
     }
 }
 
+// The engine's source gain (dB) scales every 3D voice's final gain, those
+// already playing on their next frame and those created later.
+TEST_F(VoiceTest, TheSourceGainScalesEvery3DVoice)
+{
+    Open();
+    CVoice* first = Voice(Pcm(1, 44100), TRUE);
+    ASSERT_EQ(first->Start(), S_OK);
+    std::vector<float> left;
+    Frame(&left, nullptr);
+    const double unity = first->State3D().Gain16;
+    ASSERT_GT(unity, 30000.0);
+    const struct {
+        float db;
+        HRESULT result;
+        double factor;
+    } steps[] = {{-6.0206f, S_OK, 0.5}, {-20.0f, S_OK, 0.1}, {NAN, E_INVALIDARG, 0.1}, {INFINITY, E_INVALIDARG, 0.1},
+                 {0.0f, S_OK, 1.0}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.db);
+        EXPECT_EQ(m_Manager->SetSourceGain(step.db), step.result);
+        Frame(&left, nullptr);
+        EXPECT_NEAR(first->State3D().Gain16, unity * step.factor, 1.0);
+    }
+    ASSERT_EQ(m_Manager->SetSourceGain(-6.0206f), S_OK);
+    CVoice* later = Voice(Pcm(1, 44100), TRUE);
+    ASSERT_EQ(later->Start(), S_OK);
+    Frame(&left, nullptr);
+    EXPECT_NEAR(later->State3D().Gain16, unity * 0.5, 1.0);
+    // A voice that is not 3D has no 3D gain to scale.
+    CVoice* flat = Voice(Pcm(2, 48000));
+    EXPECT_EQ(flat->State3D().Gain16, 0xFFFFu);
+}
+
 TEST_F(VoiceTest, FiveChannelVoiceMixesAsSix)
 {
     Open();

@@ -5,3 +5,7 @@
 
 // The version every IPortClsVersion reports (default kVersionWindowsVista).
 VOID PcSimSetVersion(DWORD version);
+
+// The miniport of the subdevice `Name` of a port-class device, with a
+// reference (a test reaching a driver's own objects behind its filter).
+NTSTATUS PcSimGetSubdeviceMiniport(PDEVICE_OBJECT DeviceObject, PCWSTR Name, PMINIPORT* Miniport);
