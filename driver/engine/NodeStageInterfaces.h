@@ -1,8 +1,10 @@
 // The speech-clarity and brilliance stages that the output-side mixers
-// run, as the effect-node library offers them.
+// run, and the SFX virtualiser that the driver context keeps, as the
+// effect-node library offers them.
 #pragma once
 
 #include "base/wintypes.h"
+#include "ks/ksmedia.h"
 
 struct IVoiceClarity {
     virtual LONG GetLevel() = 0;
@@ -27,4 +29,22 @@ struct IAudioBrilliant {
 
 protected:
     ~IAudioBrilliant() = default;
+};
+
+// The SFX virtualiser (the effect-node library's CSfxVirtualizer) as the
+// driver context makes and switches it; the render chain runs it.
+struct ISfxVirtualizerStage {
+    virtual VOID SetEnabled(LONG flag) = 0;
+    // 1 speaker branch (crosstalk filter), 0 headphone branch.
+    virtual VOID SetSpeakerMode(LONG mode) = 0;
+    // The engine's rate and channel counts from the format: 1, or -1
+    // without an engine.
+    virtual LONG SetFormat(const WAVEFORMATEXTENSIBLE* format) = 0;
+    virtual VOID SetSpeakerRoom(LONG room) = 0;
+    virtual VOID SetHeadphoneRoom(LONG room) = 0;
+    // Frees the virtualiser and its engine.
+    virtual VOID Destroy() = 0;
+
+protected:
+    ~ISfxVirtualizerStage() = default;
 };
