@@ -79,10 +79,12 @@ inline constexpr CAPABILITY_WORDS kCapAllEffects = {kCapRenderEffectFeatures | k
 // module run adds its bits here, one line each.
 inline constexpr CAPABILITY_WORDS kRunningEffectModules = {
     // word 0
-    kCapKaraokeVocalFade |  // vocal fading in the effect chain
-        kCapEqualizer |     // the chain's ten-band equaliser
-        kCapSmartVolume |   // the chain's smart volume
-        kCapBassManagement |  // the chain's bass manager
+    kCapKaraokeVocalFade |                         // vocal fading in the effect chain
+        kCapEqualizer |                            // the chain's ten-band equaliser
+        kCapSmartVolume |                          // the chain's smart volume
+        kCapBassManagement |                       // the chain's bass manager
+        kCapVirtualSpeakers |                      // the chain's speaker-angle panner
+        kCapSfxVirtualizer | kCapSfxVirtualizerAlt |  // the effect-node library's SFX virtualiser
         0,
     // word 16
     0,

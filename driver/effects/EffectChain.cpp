@@ -121,7 +121,7 @@ CEffectChain::CEffectChain()
       m_Work{}, m_Output{}, m_DryCopy{}, m_Scratch{}, m_SideBuffers{}, m_OutputFrames(0), m_SpeakerLayout(0),
       m_BassMode(0), m_GainsUnity(TRUE), m_GainsPending(FALSE), m_ChannelMap{0, 1, 2, 3, 4, 5, 6, 7}, m_Routing{0, 1, 2, 3, 4, 5, 6, 7},
       m_VocalFadingOn(FALSE), m_VocalFadingLevel(0), m_PitchLevel(0), m_OptionWord(1), m_RoomIndex(0),
-      m_Configured(FALSE)
+      m_Configured(FALSE), m_HasPanner(FALSE)
 {
     for (float& gain : m_ChannelGains)
         gain = 1.0f;
@@ -236,7 +236,11 @@ HRESULT CEffectChain::ConfigureWith(CEngineParameters* params, CEventArray* even
     // 5. Upstream. The engine makes the chain the mixer's sink (which holds
     // the chain); the chain does not hold the mixer back.
     m_Upstream = upstream;
-    // 6. Every reader re-reads the speaker layout.
+    // 6. The speaker-angle panner, aimed from the record; every reader
+    // re-reads the speaker layout.
+    m_Panner.Init(m_EngineChannels, m_SpeakerConfig);
+    m_HasPanner = m_Panner.AllocateBuffers() ? TRUE : FALSE;
+    AimPanner();
     m_Settings->m_SpeakerLayoutMask = kAllDirty;
     // 7. Equaliser (optional).
     CreateEqualiser();
@@ -275,6 +279,8 @@ HRESULT CEffectChain::ConfigureWith(CEngineParameters* params, CEventArray* even
                 return E_OUTOFMEMORY;
         }
     }
+    // The SFX virtualiser (the driver context's) follows the mix rate.
+    CSfxStage::MatchRate(m_Settings, m_MixRate);
     // 14. Dither states.
     if (m_Settings->m_Dither)
         for (ULONG c = 0; c < m_DeviceChannels; ++c) {
@@ -379,15 +385,22 @@ STDMETHODIMP CEffectChain::SetConvolverRoom(ULONG, ULONG room)
 
 STDMETHODIMP CEffectChain::SetSpeakerGain(ULONG speaker, float gain)
 {
+    // A speaker's distance gain weighs its input in the panner: the next
+    // block takes the record's angles and gains again (through the speaker
+    // layout bit), so the panner changes only between blocks.
     if (speaker >= kChainChannels || !(0.0f <= gain && gain <= 16.0f))
         return E_INVALIDARG;
-    m_ChannelGains[speaker] = gain;
-    m_GainsPending = TRUE;
-    m_GainsUnity = TRUE;
-    for (float g : m_ChannelGains)
-        if (g != 1.0f)
-            m_GainsUnity = FALSE;
+    if (m_Settings)
+        __atomic_or_fetch(&m_Settings->m_SpeakerLayoutMask, m_ClientBit, __ATOMIC_RELEASE);
     return S_OK;
+}
+
+VOID CEffectChain::AimPanner()
+{
+    if (!m_HasPanner)
+        return;
+    for (ULONG k = 0; k < kSpeakers; ++k)
+        m_Panner.SetSpeakerAngle(k, m_Settings->m_SpeakerAzimuth[k], m_Settings->m_SpeakerGain[k]);
 }
 
 STDMETHODIMP CEffectChain::SetUnusedOption(ULONG option)
@@ -639,8 +652,10 @@ CHAIN_LAYOUT CEffectChain::Layout() const
 
 VOID CEffectChain::ApplySettingChanges()
 {
-    if (m_Settings->m_SpeakerLayoutMask & m_ClientBit)
+    if (m_Settings->m_SpeakerLayoutMask & m_ClientBit) {
         m_SpeakerLayout = m_Settings->GetSpeakerLayout(m_ClientBit);
+        AimPanner();
+    }
     if (m_Settings->m_KaraokeMask) {
         const LONG* karaoke = m_Settings->m_KaraokeValues;
         EnablePitchShift(karaoke[kKaraokeSwitchSlot] && karaoke[kPitchShiftSwitchSlot]);
@@ -722,31 +737,43 @@ VOID CEffectChain::MixSideStream()
         m_SideStream->ReadFourPairs(front, centre, side, back, m_BlockFrames, 0);
 }
 
+VOID CEffectChain::RunFold(const CHAIN_LAYOUT& layout, BOOLEAN matrix)
+{
+    if (matrix && m_SpeakerLayout == 0)
+        AdaptLayoutMixCenter(layout, m_Work, m_BlockFrames);
+    else
+        AdaptLayout(layout, m_Work, m_BlockFrames);
+}
+
 VOID CEffectChain::RunLayoutStage()
 {
     const CHAIN_LAYOUT layout = Layout();
     const LONG flags = m_Settings->m_LayoutFlags;
     const BOOLEAN matrix = m_Settings->m_MatrixDownmix ? TRUE : FALSE;
-    // Virtualisers (room convolver, headphone processor, virtual surround,
-    // SFX) and the panner are absent: their paths pass the block on.
+    const BOOLEAN panning = m_SpeakerLayout != 0 && m_HasPanner;
+    // Of the virtualisers only the SFX virtualiser runs in this chain; the
+    // room convolver, headphone processor and virtual surround are absent.
     if (flags & 0x1) {
         if (matrix)
             MatrixDownmix(layout, m_Work, m_BlockFrames);
         else
             AdaptLayout(layout, m_Work, m_BlockFrames);
     } else if (m_MainChannels == 2) {
+        if (panning)
+            m_Panner.Process(m_Work, m_BlockFrames);
+        if (CSfxVirtualizer* sfx = CSfxStage::Running(m_Settings)) {
+            m_SfxStage.Run(m_Settings, sfx, m_Work, m_BlockFrames);
+            return;
+        }
         if ((flags & 0x8) && m_SpeakerConfig == 1)
             DownmixToStereo(layout, m_Work, m_BlockFrames);
-        else if (matrix && m_SpeakerLayout == 0)
-            AdaptLayoutMixCenter(layout, m_Work, m_BlockFrames);
         else
-            AdaptLayout(layout, m_Work, m_BlockFrames);
+            RunFold(layout, matrix);
+        m_SfxStage.FadeFromHold(m_Work, m_BlockFrames);
+    } else if (panning) {
+        m_Panner.Process(m_Work, m_BlockFrames);
     } else {
-        // The panner is absent, so a nonzero layout word folds as well.
-        if (matrix && m_SpeakerLayout == 0)
-            AdaptLayoutMixCenter(layout, m_Work, m_BlockFrames);
-        else
-            AdaptLayout(layout, m_Work, m_BlockFrames);
+        RunFold(layout, matrix);
     }
 }
 

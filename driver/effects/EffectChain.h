@@ -13,11 +13,12 @@
 // allocates. Settings arrive through the engine's settings record and are
 // taken at the start of a block through the chain's dirty bit.
 //
-// Modules that are not part of this library yet pass the block through:
-// the SFX virtualiser, virtual bass, adaptive volume, karaoke pitch
-// shifter, headphone processor, room convolver, virtual surround engines
-// and the speaker-angle panner. Their switching
-// (warm-up, cross-fade, hold-fade) is SwitchedStage.h.
+// The speaker-angle panner (3D virtual speakers) and the SFX virtualiser
+// (SfxStage.h) run in the layout step. Modules that are not part of this
+// library yet pass the block through: virtual bass, adaptive volume,
+// karaoke pitch shifter, headphone processor, room convolver and virtual
+// surround engines. Their switching (warm-up, cross-fade, hold-fade) is
+// SwitchedStage.h.
 #pragma once
 
 #include "BassManager.h"
@@ -27,7 +28,9 @@
 #include "EngineUnknown.h"
 #include "GraphicEq.h"
 #include "OutputRateConverters.h"
+#include "SfxStage.h"
 #include "SmartVolume.h"
+#include "SpeakerPanner.h"
 
 class CEngineParameters;
 class CEventArray;
@@ -151,6 +154,9 @@ private:
     VOID ApplyVocalFading();
     VOID MixSideStream();
     VOID RunLayoutStage();
+    VOID RunFold(const CHAIN_LAYOUT& layout, BOOLEAN matrix);
+    // The panner's angle and distance gain of every input, from the record.
+    VOID AimPanner();
     ULONG ConvertRate();
     VOID ApplyVolume(ULONG frames);
     ULONG WriteRing(UCHAR* ring, ULONG ringBytes, ULONG* position, ULONG frames);
@@ -205,4 +211,8 @@ private:
     ULONG m_OptionWord;
     ULONG m_RoomIndex;
     BOOLEAN m_Configured;
+    CSpeakerPanner m_Panner;
+    BOOLEAN m_HasPanner;
+    CSfxStage m_SfxStage;
 };
+static_assert(kChainBlockFrames <= kSfxStageMaxFrames);

@@ -102,6 +102,10 @@ CWdmDriverContext::~CWdmDriverContext()
         services->FreeFilterData(m_FilterData);
     if (m_MicReverbParams)
         m_MicReverbParams->Release();
+    if (m_Params && m_Params->m_SfxObject) {
+        m_Params->m_SfxObject->Destroy();
+        m_Params->m_SfxObject = nullptr;
+    }
     EmptyClientList();
 }
 

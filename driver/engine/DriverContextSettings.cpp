@@ -116,15 +116,8 @@ STDMETHODIMP CGlobalReverbInterface::SetReverbLevel(LONG front, LONG rear)
 
 STDMETHODIMP CSpeakerPositionInterface::SetSpeakerLayout(ULONG layout)
 {
-    // 3D virtual speakers need the effect chain's speaker-angle panner.
-    CEngineParameters* p = m_Context->Parameters();
-    if (layout) {
-        LONG off = 0;
-        RefuseAbsentModule(&off);
-        p->SetSpeakerLayout(off);
-        return E_NOTIMPL;
-    }
-    p->SetSpeakerLayout(0);
+    // Nonzero: the effect chain's speaker-angle panner re-pans the mix.
+    m_Context->Parameters()->SetSpeakerLayout(static_cast<LONG>(layout));
     return S_OK;
 }
 
@@ -141,15 +134,25 @@ VOID CSpeakerPositionInterface::UpdateGain(ULONG slot)
         m_Context->m_EffectChain->SetSpeakerGain(slot, static_cast<float>(gain));
 }
 
+namespace {
+
+// The panner slot of a speaker: callers count front L/R, centre/LFE, then
+// the back and side pairs.
+ULONG SpeakerSlot(ULONG speaker)
+{
+    static const ULONG kSlot[kSpeakers] = {0, 1, 4, 7, 2, 3, 5, 6};
+    return kSlot[speaker];
+}
+
+}  // namespace
+
 STDMETHODIMP CSpeakerPositionInterface::SetSpeakerPosition(ULONG speaker, float x, float y, float z)
 {
-    // Caller order front L/R, centre/LFE, then back and side pairs.
-    static const ULONG kSlot[kSpeakers] = {0, 1, 4, 7, 2, 3, 5, 6};
     if (speaker >= kSpeakers)
         return E_INVALIDARG;
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
         return E_INVALIDARG;
-    const ULONG slot = kSlot[speaker];
+    const ULONG slot = SpeakerSlot(speaker);
     CEngineParameters* p = m_Context->Parameters();
     double azimuth = std::atan2(static_cast<double>(x), static_cast<double>(z)) * 180.0 / M_PI;
     const double horizontal = std::sqrt(static_cast<double>(x) * x + static_cast<double>(z) * z);
@@ -180,7 +183,8 @@ STDMETHODIMP CSpeakerPositionInterface::GetSpeakerPosition(ULONG speaker, LONG* 
 {
     if (speaker >= kSpeakers || !levelDb)
         return E_INVALIDARG;
-    *levelDb = m_Context->Parameters()->m_SpeakerLevel[speaker];
+    // The level of the speaker the caller placed (kept at its panner slot).
+    *levelDb = m_Context->Parameters()->m_SpeakerLevel[SpeakerSlot(speaker)];
     return S_OK;
 }
 
@@ -602,6 +606,28 @@ STDMETHODIMP CEngineOptionInterface::GetOptionWord(ULONG* option)
     return S_OK;
 }
 
+namespace {
+
+// What the virtualiser is set up for: eight 16-bit channels (FL, FR, C, LFE,
+// BL, BR, SL, SR) at the effect processing rate.
+WAVEFORMATEXTENSIBLE SfxProcessingFormat(ULONG rate)
+{
+    WAVEFORMATEXTENSIBLE format = {};
+    format.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
+    format.Format.nChannels = 8;
+    format.Format.nSamplesPerSec = rate;
+    format.Format.wBitsPerSample = 16;
+    format.Format.nBlockAlign = 16;
+    format.Format.nAvgBytesPerSec = 16 * rate;
+    format.Format.cbSize = sizeof(WAVEFORMATEXTENSIBLE) - sizeof(WAVEFORMATEX);
+    format.Samples.wValidBitsPerSample = 16;
+    format.dwChannelMask = 0x63F;
+    format.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
+    return format;
+}
+
+}  // namespace
+
 HRESULT CSfxVirtualizerInterface::StoreLimited(ULONG slot, ULONG value, ULONG maximum)
 {
     if (value > maximum)
@@ -614,19 +640,50 @@ HRESULT CSfxVirtualizerInterface::StoreLimited(ULONG slot, ULONG value, ULONG ma
 
 STDMETHODIMP CSfxVirtualizerInterface::Enable(BOOLEAN enable)
 {
-    // The SFX virtualiser.
     CEngineParameters* p = m_Context->Parameters();
     p->m_SfxDirty = kAllDirty;
-    if (enable)
-        return RefuseAbsentModule(&p->m_SfxSwitch);
-    p->m_SfxSwitch = 0;
+    if (!enable) {
+        p->m_SfxSwitch = 0;
+        return S_OK;
+    }
+    // The virtualiser is made and set up for the effect processing rate with
+    // the render gate closed, so no period runs it half configured; the
+    // chain pushes the other settings at the start of its blocks.
+    CWdmDriverContext* context = m_Context;
+    context->CloseRenderGateAndWait();
+    if (!p->m_SfxObject) {
+        const ENGINE_NEIGHBOUR_SERVICES* services = EngineNeighbourServices();
+        if (!services || !services->CreateSfxVirtualizer) {
+            context->OpenRenderGate();
+            return RefuseAbsentModule(&p->m_SfxSwitch);
+        }
+        services->CreateSfxVirtualizer(&p->m_SfxObject);
+    }
+    ISfxVirtualizerStage* stage = p->m_SfxObject;
+    if (!stage) {
+        p->m_SfxSwitch = 0;
+        context->OpenRenderGate();
+        return E_OUTOFMEMORY;
+    }
+    const LONG speakerBranch = p->m_Sfx[kSfxModeSlot] == 0 ? 1 : 0;
+    stage->SetEnabled(1);
+    stage->SetSpeakerMode(speakerBranch);
+    const WAVEFORMATEXTENSIBLE format = SfxProcessingFormat(context->m_MixRate ? context->m_MixRate : 48000);
+    stage->SetFormat(&format);
+    if (speakerBranch)
+        stage->SetSpeakerRoom(p->m_Sfx[kSfxSpeakerRoomSlot]);
+    else
+        stage->SetHeadphoneRoom(p->m_Sfx[kSfxHeadphoneRoomSlot]);
+    p->m_SfxSwitch = 1;
+    p->m_Sfx[kSfxWarmUpSlot] = 0;
+    context->OpenRenderGate();
     return S_OK;
 }
 
 STDMETHODIMP CSfxVirtualizerInterface::SetSFXMode(ULONG mode)
 {
     ENGINE_TRACE("CWdmDriverContext::SetSFXMode(%d)\n", static_cast<int>(mode));
-    return StoreLimited(0, mode, 1);
+    return StoreLimited(kSfxModeSlot, mode, 1);
 }
 
 STDMETHODIMP CSfxVirtualizerInterface::SetSFXSpkRoom(ULONG room)
@@ -634,33 +691,33 @@ STDMETHODIMP CSfxVirtualizerInterface::SetSFXSpkRoom(ULONG room)
     ENGINE_TRACE("CWdmDriverContext::SetSFXSpkRoom(%d)\n", static_cast<int>(room));
     if (room > 3)
         return E_INVALIDARG;
-    return StoreLimited(1, room == 3 ? 2 : room, 2);
+    return StoreLimited(kSfxSpeakerRoomSlot, room == 3 ? 2 : room, 2);
 }
 
 STDMETHODIMP CSfxVirtualizerInterface::SetSFXHpRoom(ULONG room)
 {
     ENGINE_TRACE("CWdmDriverContext::SetSFXHpRoom(%d)\n", static_cast<int>(room));
-    return StoreLimited(2, room, 2);
+    return StoreLimited(kSfxHeadphoneRoomSlot, room, 2);
 }
 
 STDMETHODIMP CSfxVirtualizerInterface::SetSpanIndex(ULONG index)
 {
-    return StoreLimited(3, index, 4);
+    return StoreLimited(kSfxSpanSlot, index, 4);
 }
 
 STDMETHODIMP CSfxVirtualizerInterface::SetSpeakerAngle(ULONG index)
 {
-    return StoreLimited(4, index, 3);
+    return StoreLimited(kSfxAngleSlot, index, 3);
 }
 
 STDMETHODIMP CSfxVirtualizerInterface::SetSpeakerVariant(ULONG variant)
 {
-    return StoreLimited(5, variant, 1);
+    return StoreLimited(kSfxSpeakerVariantSlot, variant, 1);
 }
 
 STDMETHODIMP CSfxVirtualizerInterface::SetHeadphoneVariant(ULONG variant)
 {
-    return StoreLimited(6, variant, 1);
+    return StoreLimited(kSfxHeadphoneVariantSlot, variant, 1);
 }
 
 STDMETHODIMP CSfxVirtualizerInterface::SetOutputGain(float gainDb)

@@ -49,6 +49,9 @@ struct ENGINE_NEIGHBOUR_SERVICES {
     // Voice changer and microphone effect objects bound to the context (one reference).
     HRESULT (*CreateMagicSound)(CWdmDriverContext* context, IUnknown** object);
     HRESULT (*CreateMicEffectNode)(CWdmDriverContext* context, IUnknown** object);
+    // The SFX virtualiser, kept by the context from its first enable: stores
+    // it or null; the result is ignored (always 1).
+    ULONG (*CreateSfxVirtualizer)(ISfxVirtualizerStage** stage);
 };
 
 inline constexpr ULONG kFilterDataTableBytes = 104;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "EngineAlloc.h"
+#include "NodeStageInterfaces.h"
 #include "SettingsInterfaces.h"
 
 class CWdmDriverContext;
@@ -22,6 +23,16 @@ inline constexpr ULONG kSpeakerSizesBit = 0x8;
 inline constexpr ULONG kSpeakerCompensationBit = 0x10;
 inline constexpr ULONG kBassOptionBit = 0x20;
 inline constexpr ULONG kSpeakerDelaysBit = 0x40;
+
+// Slots of the SFX virtualiser's settings (m_Sfx).
+inline constexpr ULONG kSfxModeSlot = 0;  // 0 speaker branch, 1 headphone branch
+inline constexpr ULONG kSfxSpeakerRoomSlot = 1;
+inline constexpr ULONG kSfxHeadphoneRoomSlot = 2;
+inline constexpr ULONG kSfxSpanSlot = 3;
+inline constexpr ULONG kSfxAngleSlot = 4;
+inline constexpr ULONG kSfxSpeakerVariantSlot = 5;
+inline constexpr ULONG kSfxHeadphoneVariantSlot = 6;
+inline constexpr ULONG kSfxWarmUpSlot = 7;  // counted by the effect chain
 
 // Output types (low byte of the active speaker configuration).
 inline constexpr LONG kOutputHeadphones = 1;
@@ -108,7 +119,7 @@ public:
     LONG m_HpSurroundWord;
     LONG m_SfxSwitch;
     LONG m_SfxParams[5];
-    PVOID m_SfxObject;
+    ISfxVirtualizerStage* m_SfxObject;  // made by the first enable, freed with the context
     LONG m_VoiceClarityEnable;
     LONG m_VoiceClarityLevel;
     LONG m_NoiseSuppressionLevel;

@@ -5,6 +5,7 @@
 #include "EffectChainInterface.h"
 #include "KernelLibTopology.h"
 #include "KernelLibWaveCyclic.h"
+#include "SfxVirtualizer.h"
 #include "StreamingFunction.h"
 #include "StreamingFunction20.h"
 
@@ -14,10 +15,11 @@ constexpr UCHAR kClass20Protocol = 0x20;
 
 const DriverComponents kComponents = {CreateKelvanexAudioFunction, CreateTopologyMiniport, CreateWaveCyclicMiniport};
 
-// The engine's neighbours: the post-mix effect chain; the stages of the
-// effect-node library are not part of this driver yet.
-const ENGINE_NEIGHBOUR_SERVICES kEngineServices = {CEffectChain::Create, nullptr, nullptr, nullptr,
-                                                   nullptr,              nullptr, nullptr};
+// The engine's neighbours: the post-mix effect chain and the SFX
+// virtualiser of the effect-node library (its other stages are not part of
+// this driver yet).
+const ENGINE_NEIGHBOUR_SERVICES kEngineServices = {
+    CEffectChain::Create, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, CreateSfxVirtualizer};
 
 PDRIVER_UNLOAD g_AdapterUnload = nullptr;
 

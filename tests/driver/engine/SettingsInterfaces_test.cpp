@@ -1,13 +1,17 @@
 // The settings interfaces of the driver context: the enable of a module
 // that does not run answers E_NOTIMPL and leaves its switch off, so no
 // stage takes a branch for it (the virtualiser test stays false for
-// headphones and speakers alike).
+// headphones and speakers alike); the SFX virtualiser and the 3D speaker
+// layout, which run, switch on.
 #include "DriverContext.h"
 #include "support/EngineTestDoubles.h"
 
 #include "nt/sim.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -65,9 +69,6 @@ const AbsentModule kAbsentModules[] = {
     {"speaker surround",
      [](IStreamManager* m, BOOLEAN on) { return Query<ISpeakerSurround>(m, IID_ISpeakerSurround)->Enable(on); },
      &CEngineParameters::m_SpkSurroundSwitch},
-    {"SFX virtualiser",
-     [](IStreamManager* m, BOOLEAN on) { return Query<ISfxVirtualizer>(m, IID_ISfxVirtualizer)->Enable(on); },
-     &CEngineParameters::m_SfxSwitch},
     {"speech clarity",
      [](IStreamManager* m, BOOLEAN on) {
          return Query<ISoundEnhancement>(m, IID_ISoundEnhancement)->EnableVoiceClarity(on);
@@ -78,11 +79,6 @@ const AbsentModule kAbsentModules[] = {
          return Query<ISoundEnhancement>(m, IID_ISoundEnhancement)->EnableBrilliance(on);
      },
      &CEngineParameters::m_BrillianceEnable},
-    {"3D virtual speakers",
-     [](IStreamManager* m, BOOLEAN on) {
-         return Query<ISpeakerPosition>(m, IID_ISpeakerPosition)->SetSpeakerLayout(on);
-     },
-     &CEngineParameters::m_SpeakerLayout},
     {"matrix decoder",
      [](IStreamManager* m, BOOLEAN on) {
          g_Pl2x = {{on, 2, 7, 3, 0}};
@@ -122,6 +118,117 @@ TEST_F(SettingsInterfacesTest, EveryEnableOfAnAbsentModuleIsRefusedAndLeavesItOf
     EXPECT_EQ(p->m_AdaptiveVolume[0], 0);
     EXPECT_EQ(Query<IKaraoke>(m_Manager, IID_IKaraoke)->EnablePitchShift(1), E_NOTIMPL);
     EXPECT_EQ(p->m_KaraokeValues[1], 0);
+}
+
+// The SFX virtualiser runs once the effect-node library gives it: its first
+// enable makes it (through the services) and sets it up with the render gate
+// closed: enabled, the branch of the stored mode, eight 16-bit channels at
+// the effect processing rate, the branch's room; the switch goes on and the
+// warm-up restarts. Without the library's routine the module is absent.
+class CRecordingSfxStage : public ISfxVirtualizerStage {
+public:
+    VOID SetEnabled(LONG flag) override { Log("enabled", flag); }
+    VOID SetSpeakerMode(LONG mode) override { Log("speaker mode", mode); }
+    LONG SetFormat(const WAVEFORMATEXTENSIBLE* format) override
+    {
+        m_Format = *format;
+        m_GateOpenAtFormat = s_Context->IsRenderGateOpen();
+        Log("format", static_cast<LONG>(format->Format.nSamplesPerSec));
+        return 1;
+    }
+    VOID SetSpeakerRoom(LONG room) override { Log("speaker room", room); }
+    VOID SetHeadphoneRoom(LONG room) override { Log("headphone room", room); }
+    VOID Destroy() override { ++s_Destroyed; }
+
+    VOID Log(const char* what, LONG value) { m_Calls.push_back(std::string(what) + " " + std::to_string(value)); }
+    std::vector<std::string> m_Calls;
+    WAVEFORMATEXTENSIBLE m_Format = {};
+    BOOLEAN m_GateOpenAtFormat = TRUE;
+    static CWdmDriverContext* s_Context;
+    static int s_Destroyed;
+};
+CWdmDriverContext* CRecordingSfxStage::s_Context = nullptr;
+int CRecordingSfxStage::s_Destroyed = 0;
+
+TEST_F(SettingsInterfacesTest, SfxEnableMakesTheVirtualizerOnceAndSetsItUpBehindTheGate)
+{
+    static CRecordingSfxStage stage;
+    stage = CRecordingSfxStage();
+    CRecordingSfxStage::s_Context = m_Context;
+    CRecordingSfxStage::s_Destroyed = 0;
+    static int made = 0;
+    made = 0;
+    static ENGINE_NEIGHBOUR_SERVICES services = *TestNeighbourServices();
+    services.CreateSfxVirtualizer = [](ISfxVirtualizerStage** out) -> ULONG {
+        ++made;
+        *out = &stage;
+        return 1;
+    };
+    EngineSetNeighbourServices(&services);
+    ASSERT_EQ(m_Manager->OpenStreamManager(44100, 1, 0), S_OK);
+    ISfxVirtualizer* sfx = Query<ISfxVirtualizer>(m_Manager, IID_ISfxVirtualizer);
+    CEngineParameters* p = m_Context->Parameters();
+    ASSERT_EQ(sfx->SetSFXMode(1), S_OK);  // headphone branch
+    ASSERT_EQ(sfx->SetSFXHpRoom(2), S_OK);
+    p->m_Sfx[kSfxWarmUpSlot] = 9;
+    EXPECT_EQ(sfx->Enable(TRUE), S_OK);
+    EXPECT_EQ(stage.m_Calls, (std::vector<std::string>{"enabled 1", "speaker mode 0", "format 44100",
+                                                       "headphone room 2"}));
+    EXPECT_FALSE(stage.m_GateOpenAtFormat);
+    EXPECT_TRUE(m_Context->IsRenderGateOpen());
+    EXPECT_EQ(stage.m_Format.Format.nChannels, 8);
+    EXPECT_EQ(stage.m_Format.Format.nBlockAlign, 16);
+    EXPECT_EQ(stage.m_Format.dwChannelMask, 0x63Fu);
+    EXPECT_EQ(p->m_SfxSwitch, 1);
+    EXPECT_EQ(p->m_Sfx[kSfxWarmUpSlot], 0);
+    EXPECT_EQ(p->m_SfxObject, &stage);
+    // Off only clears the switch; on again reuses the object, now the
+    // speaker branch with its room.
+    EXPECT_EQ(sfx->Enable(FALSE), S_OK);
+    EXPECT_EQ(p->m_SfxSwitch, 0);
+    stage.m_Calls.clear();
+    ASSERT_EQ(sfx->SetSFXMode(0), S_OK);
+    ASSERT_EQ(sfx->SetSFXSpkRoom(3), S_OK);  // stored as 2
+    EXPECT_EQ(sfx->Enable(TRUE), S_OK);
+    EXPECT_EQ(stage.m_Calls,
+              (std::vector<std::string>{"enabled 1", "speaker mode 1", "format 44100", "speaker room 2"}));
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(m_Manager->CloseStreamManager(), S_OK);
+    EXPECT_EQ(m_Manager->Release(), 0u);  // the context frees the virtualiser
+    m_Manager = nullptr;
+    EXPECT_EQ(CRecordingSfxStage::s_Destroyed, 1);
+    ASSERT_EQ(CreateDriverContext(&m_Manager, &m_Host, nullptr), S_OK);
+    m_Context = static_cast<CWdmDriverContext*>(m_Manager);
+}
+
+TEST_F(SettingsInterfacesTest, SfxEnableWithoutTheVirtualizerIsRefusedAndLeavesItOff)
+{
+    ISfxVirtualizer* sfx = Query<ISfxVirtualizer>(m_Manager, IID_ISfxVirtualizer);
+    CEngineParameters* p = m_Context->Parameters();
+    EXPECT_EQ(sfx->Enable(TRUE), E_NOTIMPL);  // the test services have no effect-node library
+    EXPECT_EQ(p->m_SfxSwitch, 0);
+    static ENGINE_NEIGHBOUR_SERVICES services = *TestNeighbourServices();
+    services.CreateSfxVirtualizer = [](ISfxVirtualizerStage** out) -> ULONG {
+        *out = nullptr;  // no memory
+        return 1;
+    };
+    EngineSetNeighbourServices(&services);
+    EXPECT_EQ(sfx->Enable(TRUE), E_OUTOFMEMORY);
+    EXPECT_EQ(p->m_SfxSwitch, 0);
+    EXPECT_TRUE(m_Context->IsRenderGateOpen());
+    EXPECT_FALSE(p->IsVirtualizerActive());
+}
+
+TEST_F(SettingsInterfacesTest, ThreeDimensionalSpeakersSwitchTheSpeakerLayout)
+{
+    ISpeakerPosition* position = Query<ISpeakerPosition>(m_Manager, IID_ISpeakerPosition);
+    CEngineParameters* p = m_Context->Parameters();
+    p->GetSpeakerLayout(kEffectChainBit);
+    EXPECT_EQ(position->SetSpeakerLayout(1), S_OK);
+    EXPECT_EQ(p->m_SpeakerLayout, 1);
+    EXPECT_TRUE(p->m_SpeakerLayoutMask & kEffectChainBit);
+    EXPECT_EQ(position->SetSpeakerLayout(0), S_OK);
+    EXPECT_EQ(p->m_SpeakerLayout, 0);
 }
 
 }  // namespace

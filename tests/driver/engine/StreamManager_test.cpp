@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 class EngineTest : public ::testing::Test {
@@ -325,6 +327,14 @@ TEST_F(EngineTest, SpeakerAtTheReferenceDistanceHasUnityGainAndCloseOnesAreCappe
     EXPECT_EQ(m_Context->Parameters()->m_SpeakerLevel[0], 0);
     ASSERT_EQ(position->SetSpeakerPosition(1, 0.0f, 0.0f, 0.5f), S_OK);
     EXPECT_FLOAT_EQ(m_Context->Parameters()->m_SpeakerGain[1], 2.37f);
+    // A speaker's level is read back for that speaker, whatever slot keeps it.
+    ASSERT_EQ(position->SetSpeakerPosition(3, 0.0f, 0.0f, 1.0f), S_OK);
+    ASSERT_EQ(position->SetSpeakerPosition(5, 0.0f, 0.0f, 2.0f), S_OK);
+    LONG three = -1, five = -1;
+    ASSERT_EQ(position->GetSpeakerPosition(3, &three), S_OK);
+    ASSERT_EQ(position->GetSpeakerPosition(5, &five), S_OK);
+    EXPECT_EQ(three, 0);
+    EXPECT_NEAR(five / 65536.0, 20 * std::log10(0.25), 1e-3);
     EXPECT_EQ(position->SetReferenceDistance(0.0f), E_INVALIDARG);
     position->Release();
 }
