@@ -56,6 +56,7 @@ private:
 };
 
 struct CapabilityRecord;
+class IEffectPropertyList;
 
 // What a creation routine is given.
 struct EFFECT_PROPERTY_CONTEXT {
@@ -64,6 +65,9 @@ struct EFFECT_PROPERTY_CONTEXT {
     ULONG StreamIndex;
     IStreamManager* Engine;
     const CapabilityRecord* Capabilities;
+    // The list the objects made so far are in (an object may share state
+    // with one made before it); may be null.
+    IEffectPropertyList* List;
 };
 
 // Pool tag of the equaliser, virtual-speaker, bass-management, smart-volume,

@@ -5,7 +5,10 @@
 #include "EqProperty.h"
 #include "GxProperty.h"
 #include "SettingsInterfaces.h"
+#include "SfxEffectProperty.h"
+#include "SfxParamProperty.h"
 #include "SmartVolumeProperty.h"
+#include "VirtualSpeakerProperty.h"
 
 #include <cstring>
 
@@ -19,7 +22,6 @@ constexpr ULONG kHundred = 100;
 constexpr ULONG kFive = 5;
 constexpr ULONG kFifteen = 15;
 constexpr ULONG kFifty = 50;
-constexpr ULONG kSfxDefault[4] = {0, 0, 1, 1};
 struct SfxExDefault {
     ULONG Words[8];
     float Gain;
@@ -55,7 +57,8 @@ constexpr EFFECT_VALUE kSmartVolumeValues[] = {{u"SmartVolumeParams", 4, &kZero}
 constexpr EFFECT_VALUE kMicEffectValues[] = {
     {u"MicEffectMode", 4, nullptr},  {u"MagicVoiceMode", 4, &kOne},   {u"MicEchoGain", 4, &kZero},
     {u"EnableMagicVoice", 1, &kZeroByte}, {u"EnableMicEcho", 1, &kZeroByte}, {u"EnableMicEffect", 1, &kZeroByte}};
-constexpr EFFECT_VALUE kSfxValues[] = {{u"SfxEffect", 16, kSfxDefault}};
+// Both SFX objects keep one record, written whole (36 bytes).
+constexpr EFFECT_VALUE kSfxValues[] = {{u"SfxEffect", 36, &kSfxExDefault}};
 constexpr EFFECT_VALUE kMicArrayValues[] = {
     {u"ENCPROP", 4, &kZero}, {u"BEAMFORMINGPROP", 4, &kZero}, {u"NOISEREDUCTIONPROP", 4, &kZero}};
 constexpr EFFECT_VALUE kDolbyHeadphoneValues[] = {
@@ -65,7 +68,6 @@ constexpr EFFECT_VALUE kNeoValues[] = {{u"NeoParam", 16, &kNeoDefault}};
 constexpr EFFECT_VALUE kKaraokeValues[] = {
     {u"EnableKaraoke", 4, &kZero}, {u"PithcShifitLevel", 4, &kZero}, {u"EnablePithcShifit", 4, &kZero},
     {u"VocalFadingLevel", 4, &kFifty}, {u"EnableVocalFading", 4, &kZero}};
-constexpr EFFECT_VALUE kSfxExValues[] = {{u"SfxEffect", 36, &kSfxExDefault}};
 constexpr EFFECT_VALUE kGxValues[] = {{u"GXParam", 24, &kGxDefault}};
 constexpr EFFECT_VALUE kSoundEnhancementValues[] = {
     {u"VoiceClarityParam", 12, kVoiceClarityDefault}, {u"VirtualBassParam", 16, kVirtualBassDefault},
@@ -87,7 +89,7 @@ constexpr ULONG kWord0 = 0, kWord16 = 16, kWord24 = 24;
 
 const EFFECT_PROPERTY_ROW g_EffectPropertyRows[] = {
     {6, 6, 6, "CVirtualSpeakerProperty", EffectRenderSide, kWord0, kCapVirtualSpeakers, FALSE, &IID_ISpeakerPosition,
-     FALSE, 20, KX_VALUES(kVirtualSpeakerValues), nullptr},
+     FALSE, 20, KX_VALUES(kVirtualSpeakerValues), CVirtualSpeakerProperty::Create},
     {5, 5, 5, "CEqProperty", EffectRenderSide, kWord0, kCapEqualizer, FALSE, &IID_IGraphicEq, FALSE, 8,
      KX_VALUES(kEqValues), CEqProperty::Create},
     {7, 7, 7, "CBassManagementProperty", EffectRenderSide, kWord0, kCapBassManagement, FALSE, &IID_IBassManagement,
@@ -95,9 +97,9 @@ const EFFECT_PROPERTY_ROW g_EffectPropertyRows[] = {
     {8, 8, 8, "CSmartVolumeProperty", EffectRenderSide, kWord0, kCapSmartVolume, FALSE, &IID_ISmartVolume, FALSE, 4,
      KX_VALUES(kSmartVolumeValues), CSmartVolumeProperty::Create},
     {10, 10, 10, "CSfxEffectProperty", EffectRenderSide, kWord0, kCapSfxVirtualizer | kCapSfxVirtualizerAlt, FALSE,
-     &IID_ISfxVirtualizer, FALSE, 16, KX_VALUES(kSfxValues), nullptr},
+     &IID_ISfxVirtualizer, FALSE, 16, KX_VALUES(kSfxValues), CSfxEffectProperty::Create},
     {17, 17, 17, "CSfxEffectExProperty", EffectRenderSide, kWord0, kCapSfxVirtualizer | kCapSfxVirtualizerAlt, FALSE,
-     &IID_ISfxVirtualizer, FALSE, 36, KX_VALUES(kSfxExValues), nullptr},
+     &IID_ISfxVirtualizer, FALSE, 36, KX_VALUES(kSfxValues), CSfxEffectExProperty::Create},
     {13, 13, 13, "CDolbyHeadphoneProperty", EffectRenderSide, kWord16, kCapHeadphoneRoom, FALSE, &IID_IHeadphoneRoom,
      FALSE, 8, KX_VALUES(kDolbyHeadphoneValues), CDolbyHeadphoneProperty::Create},
     {14, 14, 14, "CPl2xProperty", EffectRenderSide, kWord16, kCapPl2xDecoder, FALSE, &IID_IPl2xDecoder, FALSE, 20,
@@ -107,7 +109,7 @@ const EFFECT_PROPERTY_ROW g_EffectPropertyRows[] = {
     {3000, 3000, 3000, "CGxProperty", EffectRenderSide, kWord24, kCap3dEngineMask, TRUE, &IID_IGxParams, FALSE, 24,
      KX_VALUES(kGxValues), CGxProperty::Create},
     {3001, 3004, 35769, "CSfxParamProperty", EffectRenderSide, kWord0, kCapSoundEnhancementMask, FALSE,
-     &IID_ISoundEnhancement, TRUE, 16, KX_VALUES(kSoundEnhancementValues), nullptr},
+     &IID_ISoundEnhancement, TRUE, 16, KX_VALUES(kSoundEnhancementValues), CSfxParamProperty::Create},
     {16, 16, 16, "CKaraokeProperty", EffectRenderSide, kWord0, kCapKaraokePitch | kCapKaraokeVocalFade, FALSE,
      &IID_IKaraoke, FALSE, 8, KX_VALUES(kKaraokeValues), nullptr},
     {9, 9, 9, "CMicEffectProperty", EffectCaptureSide, kWord0, kCapMicEcho | kCapMagicVoice, FALSE, nullptr, FALSE, 8,
@@ -172,7 +174,7 @@ NTSTATUS CreateEffectProperties(IEffectPropertyList* list, IAudioHal* hal, IStre
         *globalReverb = static_cast<IUnknown*>(reverb);
     else
         static_cast<IUnknown*>(reverb)->Release();
-    const EFFECT_PROPERTY_CONTEXT context = {settings, stream, streamIndex, engine, &record};
+    const EFFECT_PROPERTY_CONTEXT context = {settings, stream, streamIndex, engine, &record, list};
     for (ULONG r = 0; r < g_EffectPropertyRowCount; ++r) {
         const EFFECT_PROPERTY_ROW& row = g_EffectPropertyRows[r];
         if (row.Side != EffectRenderSide || !row.Create || !CapabilitySelects(row, record))

@@ -59,6 +59,8 @@ public:
     virtual NTSTATUS AddEffectProperty(const EFFECT_PROPERTY_ENTRY* entry) = 0;
     // Releases every listed object and empties the list.
     virtual VOID FreeEffectProperties() = 0;
+    // The object of the last entry with that list id (no reference), or null.
+    virtual IEffectProperty* FindEffectProperty(ULONG listId) = 0;
 
 protected:
     ~IEffectPropertyList() = default;

@@ -128,7 +128,7 @@ public:
     // without a reference.
     NTSTATUS AddEffectProperty(const EFFECT_PROPERTY_ENTRY* entry) override;
     VOID FreeEffectProperties() override;
-    IEffectProperty* FindEffectProperty(ULONG id);
+    IEffectProperty* FindEffectProperty(ULONG id) override;
     ULONG EffectPropertyCount() const { return static_cast<ULONG>(m_EffectProperties.GetCount()); }
 
     // Properties 2 and 11 of the effect-control set: "CurrentFormat" and
