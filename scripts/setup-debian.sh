@@ -10,6 +10,7 @@ packages=(
   libglm-dev
   clang libclang-rt-14-dev
   libopenal-dev
+  libebur128-dev
   libxml2-utils  # xmllint: the document tests compare its reading of saved files
   libxml2-dev    # the markup benchmark's reference reader
 )

@@ -224,24 +224,28 @@ VOID CSmartVolume::Ramp(ULONG channel, ULONG frames)
     }
     const BOOLEAN fast = m_Fast[channel] ? TRUE : FALSE;
     const BOOLEAN rising = t > g;
+    // Within the block: fast, and every fall of the limiter.
+    const BOOLEAN withinBlock = fast || (!rising && m_Mode == 0);
     float step;
-    if (rising)
-        step = fast ? (t - g) / static_cast<float>(frames) : (t - g) / (m_Mode != 0 ? kLevellerRise : kLimiterRise);
+    if (withinBlock)
+        step = (rising ? t - g : g - t) / static_cast<float>(frames);
+    else if (rising)
+        step = (t - g) / (m_Mode != 0 ? kLevellerRise : kLimiterRise);
     else
-        step = m_Mode != 0 && !fast ? (g - t) / kLevellerFall : (g - t) / static_cast<float>(frames);
+        step = (g - t) / kLevellerFall;
     const float floor = g * kMinimumStepFraction;
     step = step > floor ? step : floor;
+    // Sample i takes g0 +- i steps: the same walk as adding one step per
+    // sample, without the rounding a float sum of tiny steps piles up.
+    const float start = g;
+    const float signedStep = rising ? step : -step;
     for (ULONG i = 0; i < frames; ++i) {
         x[i] *= g;
-        if (rising) {
-            g += step;
-            g = g > t ? t : g;
-        } else {
-            g -= step;
-            g = g < t ? t : g;
-        }
+        g = start + static_cast<float>(i + 1) * signedStep;
+        if (rising ? g > t : g < t)
+            g = t;
     }
-    m_CurrentGain[channel] = g;
+    m_CurrentGain[channel] = withinBlock ? t : g;
 }
 
 VOID CSmartVolume::Publish(ULONG channel)
