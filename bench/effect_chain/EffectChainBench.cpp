@@ -1,4 +1,5 @@
-// The effect chain's cost per render period.
+// The effect chain's cost per render period, and of its equaliser and
+// smart volume alone.
 //
 // A 2 ms period at a 48 kHz mix rate is 96 mix frames, three quarters of the
 // chain's 128-frame block; the chain's share of the period is
@@ -7,6 +8,8 @@
 // prints an inverted rate with a unit "s"; the number is a plain fraction.
 #include "EffectChain.h"
 #include "EngineParameters.h"
+#include "GraphicEq.h"
+#include "SmartVolume.h"
 
 #include <benchmark/benchmark.h>
 
@@ -153,9 +156,108 @@ void BM_Chain8ch192kPcm32BassManaged(benchmark::State& state)
     ChainPeriod(state, SampleFormatPcm24In32High, FALSE, TRUE);
 }
 
+// The equaliser alone over one 128-frame block of work channels: at a
+// 48 kHz processing rate a 2 ms period is 96 frames (0.75 block), at
+// 192 kHz 384 frames (3 blocks).
+void EqualiserPeriod(benchmark::State& state, ULONG rate, ULONG channels)
+{
+    auto* params = new CEngineParameters(nullptr);
+    params->m_EqEnable = 1;
+    std::vector<float> data[kChainChannels];
+    float* work[kChainChannels];
+    for (ULONG c = 0; c < kChainChannels; ++c) {
+        data[c].resize(kChainBlockFrames);
+        for (ULONG i = 0; i < kChainBlockFrames; ++i)
+            data[c][i] = static_cast<float>(3000.0 * std::sin(0.01 * (c + 1) * i));
+        work[c] = data[c].data();
+        for (ULONG b = 0; b < 10; ++b)
+            params->m_EqNormalised[c][b] = static_cast<LONG>((b % 5) * 65536) - 2 * 65536;
+    }
+    auto* eq = new CGraphicEq();
+    eq->Init(work, channels, params, rate);
+    for (auto _ : state) {
+        eq->Process(kChainBlockFrames);
+        benchmark::DoNotOptimize(data[0][0]);
+    }
+    const double blocksPerPeriod = kPeriodSeconds * rate / kChainBlockFrames;
+    state.counters["period_fraction"] = benchmark::Counter(
+        kPeriodSeconds / blocksPerPeriod, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    delete eq;
+    delete params;
+}
+
+// The smart volume over one chain block of output: 128 frames at 48 kHz,
+// 512 at 192 kHz (the 4x interpolated block); a period is 0.75 block.
+void SmartVolumePeriod(benchmark::State& state, ULONG rate, ULONG channels, LONG mode)
+{
+    auto* params = new CEngineParameters(nullptr);
+    const ULONG block = rate == 192000 ? 4 * kChainBlockFrames : kChainBlockFrames;
+    // Each block is a fresh copy of one of 64 blocks of tones (the copy,
+    // a few hundred bytes a channel, is timed with it).
+    constexpr ULONG kSourceBlocks = 64;
+    std::vector<float> source[kChainChannels], data[kChainChannels];
+    float* output[kChainChannels];
+    for (ULONG c = 0; c < kChainChannels; ++c) {
+        source[c].resize(block * kSourceBlocks);
+        for (size_t i = 0; i < source[c].size(); ++i)
+            source[c][i] = static_cast<float>(8000.0 * std::sin(0.002 * (c + 1) * static_cast<double>(i)));
+        data[c].resize(block);
+        output[c] = data[c].data();
+    }
+    auto* volume = new CSmartVolume(channels, block, params, 1);
+    if (!volume->Init(rate)) {
+        state.SkipWithError("init failed");
+        return;
+    }
+    volume->SetMode(mode);
+    ULONG next = 0;
+    for (auto _ : state) {
+        for (ULONG c = 0; c < channels; ++c)
+            std::copy_n(&source[c][next * block], block, data[c].data());
+        next = (next + 1) % kSourceBlocks;
+        volume->Process(output, block);
+        benchmark::DoNotOptimize(data[0][0]);
+    }
+    state.counters["period_fraction"] = benchmark::Counter(
+        kPeriodSeconds / kBlocksPerPeriod, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    delete volume;
+    delete params;
+}
+
+void BM_Equaliser48kStereo(benchmark::State& state)
+{
+    EqualiserPeriod(state, 48000, 2);
+}
+void BM_Equaliser192k8ch(benchmark::State& state)
+{
+    EqualiserPeriod(state, 192000, 8);
+}
+void BM_SmartVolumeLimiter48kStereo(benchmark::State& state)
+{
+    SmartVolumePeriod(state, 48000, 2, 0);
+}
+void BM_SmartVolumeLeveller48kStereo(benchmark::State& state)
+{
+    SmartVolumePeriod(state, 48000, 2, 1);
+}
+void BM_SmartVolumeLimiter192k8ch(benchmark::State& state)
+{
+    SmartVolumePeriod(state, 192000, 8, 0);
+}
+void BM_SmartVolumeLeveller192k8ch(benchmark::State& state)
+{
+    SmartVolumePeriod(state, 192000, 8, 1);
+}
+
 BENCHMARK(BM_Chain8ch192kPcm32);
 BENCHMARK(BM_Chain8ch192kPcm16Dither);
 BENCHMARK(BM_Chain8ch192kPcm32BassManaged);
+BENCHMARK(BM_Equaliser48kStereo);
+BENCHMARK(BM_Equaliser192k8ch);
+BENCHMARK(BM_SmartVolumeLimiter48kStereo);
+BENCHMARK(BM_SmartVolumeLeveller48kStereo);
+BENCHMARK(BM_SmartVolumeLimiter192k8ch);
+BENCHMARK(BM_SmartVolumeLeveller192k8ch);
 
 }  // namespace
 

@@ -517,3 +517,40 @@ TEST(EffectChain, DitheredSixteenBitOutputKeepsItsSignalToNoise)
     chain->Release();
     delete params;
 }
+
+// The equaliser runs after the layout stage on the engine's normalised
+// gains, and the smart volume after rate conversion takes its mode from
+// the record between two blocks and publishes the output peaks that
+// GetChannelValues reports.
+TEST(EffectChain, TheEqualiserAndTheSmartVolumeRunOnTheBlock)
+{
+    ChainFixture f(1, 0, 48000, 8, kDefaultMap);
+    ASSERT_EQ(f.result, S_OK);
+    ASSERT_NE(f.chain->Equaliser(), nullptr);
+    ASSERT_NE(f.chain->SmartVolume(), nullptr);
+    f.mixer.m_Amplitude[ChFrontLeft] = 4000;
+    f.mixer.m_Frequency[ChFrontLeft] = 1045.7;
+    f.params->m_EqEnable = 1;
+    f.params->m_EqNormalised[0][5] = 6 * 65536;
+    f.params->m_EqChangedMask = 1;
+    CRingStream ring(1 << 16);
+    f.chain->SetDeviceStream(&ring);
+    double in = 0, out = 0;
+    for (ULONG b = 0; b < 100; ++b) {
+        ASSERT_EQ(f.chain->Process(), S_OK);
+        for (ULONG i = 0; i < 128 && b >= 50; ++i) {
+            const double x = f.mixer.Sample(ChFrontLeft, static_cast<ULONG64>(b) * 128 + i);
+            in += x * x;
+            out += f.chain->Output()[0][i] * f.chain->Output()[0][i];
+        }
+    }
+    EXPECT_NEAR(10 * std::log10(out / in), 20 * std::log10(1 + (std::pow(10.0, 0.3) - 1) * 0.56233), 0.02);
+    SHORT values[2] = {};
+    ASSERT_EQ(f.chain->GetChannelValues(values, 2), S_OK);
+    EXPECT_NEAR(values[0], 4000 * (1 + (std::pow(10.0, 0.3) - 1) * 0.56233), 60) << "the output peak";
+    EXPECT_EQ(values[1], 0);
+    EXPECT_EQ(f.chain->SmartVolume()->Mode(), 0);
+    f.params->m_SmartVolumeMode = 1;
+    ASSERT_EQ(f.chain->Process(), S_OK);
+    EXPECT_EQ(f.chain->SmartVolume()->Mode(), 1);
+}
