@@ -9,8 +9,8 @@
 //     -> post-effect tap mix into the ring
 //
 // Configure does every allocation (one block for all buffers, the rate
-// converters, dither states and the bass manager); a block never
-// allocates. Settings arrive through the engine's settings record and are
+// converters, dither states, equaliser, smart volume and bass manager); a
+// block never allocates. Settings arrive through the engine's settings record and are
 // taken at the start of a block through the chain's dirty bit.
 //
 // The speaker-angle panner (3D virtual speakers) and the SFX virtualiser
