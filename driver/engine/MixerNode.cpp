@@ -1,5 +1,7 @@
 #include "MixerNode.h"
 
+#include "VoiceNode3D.h"
+
 #include "EffectChainInterface.h"
 #include "EngineParameters.h"
 #include "EngineResults.h"
@@ -201,8 +203,8 @@ HRESULT CMixerNode::ConnectInput(IAudioNodeOutput* source, ULONG rate, LONG late
     return CNodeConnection::Create(m_Bus[row][0], source, late, wide);
 }
 
-HRESULT CMixerNode::ConnectVoice(IAudioNode** node, IUnknown* voice, const WAVEFORMATEX* format, LONG positional,
-                                 ULONG speakerConfig)
+HRESULT CMixerNode::ConnectVoice(C3DVoiceNode** node, IAudioNodeOutput* voice, const WAVEFORMATEX* format,
+                                 LONG positional, ULONG speakerConfig, ULONG graphChannels)
 {
     if (!node || !voice || !format)
         return E_INVALIDARG;
@@ -210,11 +212,26 @@ HRESULT CMixerNode::ConnectVoice(IAudioNode** node, IUnknown* voice, const WAVEF
     if (format->wBitsPerSample != 16 && format->wBitsPerSample != 32)
         return DSERR_ALLOCATED;
     const LONG row = RowOfRate(format->nSamplesPerSec);
-    if (row < 0 || static_cast<ULONG>(row) >= m_RowCount)
+    if (row < 0 || static_cast<ULONG>(row) >= m_RowCount || !m_Bus[row][0])
         return DSERR_ALLOCATED;
-    // The voice's 3D node is the voice subsystem's; until it exists no voice
-    // joins a mixer.
-    return E_NOTIMPL;
+    auto* made = new C3DVoiceNode();
+    if (!made)
+        return E_OUTOFMEMORY;
+    made->AddRef();
+    // The node's speaker layout (2, 6 or 8); a four-channel output is the
+    // two-speaker layout with its rear pair (the four-output word).
+    const ULONG outputs = VoiceOutputChannels(m_Role, format->nChannels, speakerConfig, graphChannels);
+    const ULONG layout = outputs >= 8 ? 8 : outputs >= 6 ? 6 : 2;
+    const CMixerBus* bus = m_Bus[row][0];
+    const HRESULT result = made->Init(this, voice, format->nSamplesPerSec, format->nChannels, positional,
+                                      m_Params->m_FourOutputWord, bus->UpRamp(), bus->DownRamp(), layout, 0);
+    if (FAILED(result)) {
+        made->SetSink(nullptr);
+        made->Release();
+        return result;
+    }
+    *node = made;
+    return S_OK;
 }
 
 ULONG CMixerNode::VoiceOutputChannels(ULONG role, ULONG formatChannels, ULONG speakerConfig, ULONG graphChannels)

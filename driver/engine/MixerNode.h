@@ -38,6 +38,8 @@ enum MIXER_ROLE : ULONG {
 // Render-frame mode bits (kPass* of MixerBus.h, plus the sink's commit).
 inline constexpr ULONG kFrameCommit = 0x8;
 
+class C3DVoiceNode;
+
 class CMixerNode : public IAudioNodeOutput, public CEngineUnknown {
 public:
     DECLARE_STD_UNKNOWN();
@@ -58,9 +60,13 @@ public:
     HRESULT Stop();
     // A connection from `source` into the row of `rate`.
     HRESULT ConnectInput(IAudioNodeOutput* source, ULONG rate, LONG late, LONG wide);
-    // Checks a voice's format for this mixer (16 or 32 bits, a row rate).
-    HRESULT ConnectVoice(IAudioNode** node, IUnknown* voice, const WAVEFORMATEX* format, LONG positional,
-                         ULONG speakerConfig);
+    // A new 3D voice node over `voice` (16 or 32 bits at a row rate, else
+    // DSERR_ALLOCATED), joined to this mixer at the format's rate with the
+    // ramps of that row, its outputs by this mixer's role; the caller's
+    // reference in *node. The voice is not referenced (it owns the node).
+    // graphChannels: the stream manager's channel count.
+    HRESULT ConnectVoice(C3DVoiceNode** node, IAudioNodeOutput* voice, const WAVEFORMATEX* format, LONG positional,
+                         ULONG speakerConfig, ULONG graphChannels);
     // Output channels of a voice's node on this mixer (by role, the voice's
     // channels, the speaker configuration and the graph's channel count).
     static ULONG VoiceOutputChannels(ULONG role, ULONG formatChannels, ULONG speakerConfig, ULONG graphChannels);

@@ -41,20 +41,6 @@ constexpr LONG kPlainOrder[kMaxVoiceChannels + 1][kMaxVoiceChannels] = {
     {0, 1, 4, 5, 2, 3, 6},
     {0, 1, 4, 5, 6, 7, 2, 3},  // FL FR C LFE BL BR SL SR
 };
-// Cross-fade ramps of the 3D nodes: up i / 128, down (128 - i) / 128.
-struct RAMP_TABLES {
-    float Up[kRampLength];
-    float Down[kRampLength];
-    constexpr RAMP_TABLES() : Up(), Down()
-    {
-        for (ULONG i = 0; i < kRampLength; ++i) {
-            Up[i] = static_cast<float>(i) / kRampLength;
-            Down[i] = static_cast<float>(kRampLength - i) / kRampLength;
-        }
-    }
-};
-constexpr RAMP_TABLES kRamps;
-
 // Doppler ratios are held inside 1/16 .. 10 of the pitch.
 constexpr ULONG kMinimumDoppler = 0x1000;
 
@@ -742,20 +728,18 @@ HRESULT CVoice::Attach3D(CMixerNode* submix)
 {
     if (!submix)
         return E_INVALIDARG;
-    auto* node = new C3DVoiceNode();
-    if (!node)
-        return E_OUTOFMEMORY;
-    node->AddRef();
-    // Node layouts are 2, 6 or 8 speakers; four outputs from quad up.
-    const ULONG speakers = CStreamManager::MainChannelsFor(m_Manager->m_ActiveConfig);
-    const ULONG layout = speakers >= 8 ? 8 : speakers >= 6 ? 6 : 2;
-    HRESULT result = node->Init(submix, static_cast<IAudioNodeOutput*>(this), m_InternalRate, m_MixChannels, 1,
-                                speakers >= 4, kRamps.Up, kRamps.Down, layout, 0);
-    if (FAILED(result)) {
-        node->SetSink(nullptr);
-        node->Release();
+    // The submix makes the node for the voice's mix format.
+    WAVEFORMATEX mix = m_Format.Format;
+    mix.wFormatTag = WAVE_FORMAT_PCM;
+    mix.nChannels = static_cast<WORD>(m_MixChannels);
+    mix.nSamplesPerSec = m_InternalRate;
+    mix.wBitsPerSample = 32;  // a voice delivers float samples
+    mix.cbSize = 0;
+    C3DVoiceNode* node = nullptr;
+    const HRESULT result = submix->ConnectVoice(&node, static_cast<IAudioNodeOutput*>(this), &mix, 1,
+                                                m_Manager->m_ActiveConfig, m_Manager->m_ChannelCount);
+    if (FAILED(result))
         return result;
-    }
     m_Node3D = node;
     // A new node has no position yet: everything is computed again.
     m_3D.Computed = 0;

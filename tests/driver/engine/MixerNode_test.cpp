@@ -2,6 +2,7 @@
 
 #include "EngineParameters.h"
 #include "NodeConnection.h"
+#include "VoiceNode3D.h"
 #include "support/EngineTestDoubles.h"
 
 #include "nt/sim.h"
@@ -217,16 +218,54 @@ TEST_F(MixerTest, FocusScalesTheMainCentreByTheFocusLevel)
     EXPECT_NEAR(centre[10] / front[10], 0.501, 0.001);
 }
 
-TEST_F(MixerTest, VoicesOfUnsupportedWidthOrRateAreRefused)
+// A voice joins a mixer through a 3D node made for it: refused for a width
+// or rate the mixer has no row for; otherwise the node is an input of the
+// format's row, with its outputs by the mixer's role, and leaves the row
+// when it goes.
+TEST_F(MixerTest, AVoiceJoinsThroughANodeOfItsRowOrIsRefused)
 {
-    CMixerNode* mixer = Mixer(48000, 2, MixerRoleMain);
-    CTestToneSource voice(0, 1, 0);
-    IAudioNode* node = nullptr;
-    WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 48000, 192000, 4, 24, 0};
-    EXPECT_EQ(mixer->ConnectVoice(&node, &voice, &format, 0, 4), DSERR_ALLOCATED);
-    format.wBitsPerSample = 16;
-    format.nSamplesPerSec = 32000;
-    EXPECT_EQ(mixer->ConnectVoice(&node, &voice, &format, 0, 4), DSERR_ALLOCATED);
+    const struct {
+        const char* name;
+        ULONG mixerRate, role, speakerConfig, graphChannels;
+        WAVEFORMATEX format;
+        LONG positional;
+        HRESULT result;
+        ULONG outputs;
+    } cases[] = {
+        {"24 bits", 48000, MixerRoleMain, 4, 8, {WAVE_FORMAT_PCM, 2, 48000, 288000, 6, 24, 0}, 0, DSERR_ALLOCATED, 0},
+        {"32 kHz", 48000, MixerRoleMain, 4, 8, {WAVE_FORMAT_PCM, 2, 32000, 128000, 4, 16, 0}, 0, DSERR_ALLOCATED, 0},
+        {"96 kHz on a 48 kHz row set", 48000, MixerRoleMain, 4, 8, {WAVE_FORMAT_PCM, 2, 96000, 384000, 4, 16, 0}, 0,
+         S_OK, 2},
+        {"submix rows end at 44.1 kHz", 44100, MixerRoleSubmix44, 4, 8, {WAVE_FORMAT_PCM, 1, 48000, 96000, 2, 16, 0},
+         1, DSERR_ALLOCATED, 0},
+        {"main: the voice's channels", 48000, MixerRoleMain, 4, 8, {WAVE_FORMAT_PCM, 6, 48000, 576000, 12, 16, 0}, 0,
+         S_OK, 6},
+        {"output rate: two", 48000, MixerRoleOutputRate, 4, 8, {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 32, 0}, 0,
+         S_OK, 2},
+        {"submix, 3D, 7.1: front and rear pairs", 44100, MixerRoleSubmix44, 7, 8,
+         {WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0}, 1, S_OK, 4},
+        {"submix, 3D, stereo: the rear pair too", 44100, MixerRoleSubmix44, 4, 8,
+         {WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0}, 1, S_OK, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMixerNode* mixer = Mixer(c.mixerRate, 8, c.role);
+        CTestToneSource voice(1000, c.format.nSamplesPerSec, 0.5f);
+        C3DVoiceNode* node = nullptr;
+        EXPECT_EQ(mixer->ConnectVoice(&node, &voice, &c.format, c.positional, c.speakerConfig, c.graphChannels),
+                  c.result);
+        if (FAILED(c.result)) {
+            EXPECT_EQ(node, nullptr);
+            continue;
+        }
+        ASSERT_NE(node, nullptr);
+        const ULONG row = c.format.nSamplesPerSec == 44100 ? 2 : c.format.nSamplesPerSec == 48000 ? 3 : 4;
+        EXPECT_EQ(mixer->Bus(row, 0)->InputCount(), 1u);
+        EXPECT_EQ(node->Outputs(), c.outputs);
+        node->SetSink(nullptr);  // the voice's release of its node
+        EXPECT_EQ(node->Release(), 0u);
+        EXPECT_EQ(mixer->Bus(row, 0)->InputCount(), 0u);
+    }
 }
 
 TEST_F(MixerTest, CrossfeedFeedsTheOtherChannelDelayedAndFiltered)
