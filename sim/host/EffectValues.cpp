@@ -4,7 +4,10 @@
 #include "DolbyHeadphoneProperty.h"
 #include "EqProperty.h"
 #include "GxProperty.h"
+#include "SfxEffectProperty.h"
+#include "SfxParamProperty.h"
 #include "SmartVolumeProperty.h"
+#include "VirtualSpeakerProperty.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,10 +23,23 @@ constexpr ULONG kBassBlock = 8;  // the bass-management record's channel of the 
 constexpr ULONG kEq = kEqPropertyId, kSmart = kSmartVolumePropertyId, kBass = kBassManagementPropertyId,
                 kRoom = kHeadphoneRoomPropertyId, kGx = kGxPropertyId;
 constexpr ULONG kEqWords = 2, kBassWords = 5, kRoomWords = 2, kGxWords = 6;
+// The full SFX object carries the whole SfxEffect record.
+constexpr ULONG kSfx = 17, kSfxWords = kSfxFullBytes / sizeof(ULONG);
+constexpr ULONG kClarity = kSfxParamFirstId, kBass3d = kSfxParamFirstId + 1, kAdaptive = kSfxParamFirstId + 2,
+                kBrilliant = kSfxParamFirstId + 3;
+// The virtual-speaker object: {speaker, item} selects, the value starts at word 2.
+constexpr ULONG kSpeakers3d = 6, kSpeakerWords = kVirtualSpeakerValueBytes / sizeof(ULONG);
 
 #define KX_EQ_BAND(b, hz)                                                                                    \
     {"EqGain." #b, kEq, kEqWords, 1, {b, 0}, 1, ValueKind::Decibel1616, -kEqLimitDb, kEqLimitDb,             \
      "equaliser band " #b " (" hz "), dB, every channel"}
+// Elements x, y, z and flag of speaker s of VSpeakerPos (4s to 4s + 3).
+#define KX_VSPEAKER(s, x, y, z, flag, name)                                                                  \
+    {"VSpeakerPos." #x, kSpeakers3d, kSpeakerWords, 2, {s, 0}, 2, ValueKind::Float, -100, 100, name " x (right)"}, \
+        {"VSpeakerPos." #y, kSpeakers3d, kSpeakerWords, 2, {s, 0}, 3, ValueKind::Float, -100, 100, name " y (up)"},  \
+        {"VSpeakerPos." #z, kSpeakers3d, kSpeakerWords, 2, {s, 0}, 4, ValueKind::Float, -100, 100,                 \
+         name " z (front)"},                                                                                     \
+        {"VSpeakerPos." #flag, kSpeakers3d, kSpeakerWords, 2, {s, 1}, 2, ValueKind::Switch, 0, 1, name " flag"}
 #define KX_SPEAKER_SIZE(c, speaker)                                                                          \
     {"SpeakerSize." #c, kBass, kBassWords, 2, {c, 0}, 2, ValueKind::Switch, 0, 1,                             \
      speaker " large (1) or small (0)"}
@@ -69,11 +85,52 @@ const EffectValueRow g_EffectValueRows[] = {
     {"GXParam.3", kGx, kGxWords, 0, {0, 0}, 3, ValueKind::Integer, -10000, 10000, "3D focus level, mB"},
     {"GXParam.4", kGx, kGxWords, 0, {0, 0}, 4, ValueKind::Integer, 0, 360, "3D focus width, degrees"},
     {"GXParam.5", kGx, kGxWords, 0, {0, 0}, 5, ValueKind::Integer, -360, 360, "3D focus rotation, degrees"},
+    {"SfxEffect.0", kSfx, kSfxWords, 0, {0, 0}, 0, ValueKind::Switch, 0, 1, "SFX virtualiser on"},
+    {"SfxEffect.1", kSfx, kSfxWords, 0, {0, 0}, 1, ValueKind::Integer, 0, 1, "SFX branch: 0 speakers, 1 headphones"},
+    {"SfxEffect.2", kSfx, kSfxWords, 0, {0, 0}, 2, ValueKind::Integer, 0, 3, "SFX speaker room: 0 large .. 2 small"},
+    {"SfxEffect.3", kSfx, kSfxWords, 0, {0, 0}, 3, ValueKind::Integer, 0, 2,
+     "SFX headphone room: 0 large .. 2 small"},
+    {"SfxEffect.4", kSfx, kSfxWords, 0, {0, 0}, 4, ValueKind::Integer, 0, 4,
+     "SFX speaker span: 5, 10, 15, 20, 30 degrees"},
+    {"SfxEffect.5", kSfx, kSfxWords, 0, {0, 0}, 5, ValueKind::Integer, 0, 3,
+     "SFX speaker angle: 25, 30, 35, 40 degrees"},
+    {"SfxEffect.6", kSfx, kSfxWords, 0, {0, 0}, 6, ValueKind::Integer, 0, 1, "SFX speaker room variant"},
+    {"SfxEffect.7", kSfx, kSfxWords, 0, {0, 0}, 7, ValueKind::Integer, 0, 1, "SFX headphone room variant"},
+    {"SfxEffect.8", kSfx, kSfxWords, 0, {0, 0}, 8, ValueKind::Float, 0, 6.02, "SFX output gain, dB"},
+    {"VoiceClarityParam.0", kClarity, 3, 0, {0, 0}, 0, ValueKind::Switch, 0, 1, "voice clarity on"},
+    {"VoiceClarityParam.1", kClarity, 3, 0, {0, 0}, 1, ValueKind::Integer, 0, 10, "voice clarity level"},
+    {"VoiceClarityParam.2", kClarity, 3, 0, {0, 0}, 2, ValueKind::Integer, 0, 20, "noise suppression, dB"},
+    {"VirtualBassParam.0", kBass3d, 4, 0, {0, 0}, 0, ValueKind::Switch, 0, 1, "virtual bass on"},
+    {"VirtualBassParam.1", kBass3d, 4, 0, {0, 0}, 1, ValueKind::Integer, 0, 1,
+     "virtual bass: 0 filter bank, 1 spectral"},
+    {"VirtualBassParam.2", kBass3d, 4, 0, {0, 0}, 2, ValueKind::Integer, 0, 10, "virtual bass level"},
+    {"VirtualBassParam.3", kBass3d, 4, 0, {0, 0}, 3, ValueKind::Integer, 100, 400, "virtual bass cut-off, Hz"},
+    {"AdaptiveVolumeParam.0", kAdaptive, 3, 0, {0, 0}, 0, ValueKind::Switch, 0, 1, "adaptive volume on"},
+    {"AdaptiveVolumeParam.1", kAdaptive, 3, 0, {0, 0}, 1, ValueKind::Integer, 0, 1,
+     "adaptive volume: 0 gentle, 1 strong"},
+    {"AdaptiveVolumeParam.2", kAdaptive, 3, 0, {0, 0}, 2, ValueKind::Integer, 0, 100, "adaptive volume level"},
+    {"AudioBrilliantParam.0", kBrilliant, 2, 0, {0, 0}, 0, ValueKind::Switch, 0, 1, "audio brilliance on"},
+    {"AudioBrilliantParam.1", kBrilliant, 2, 0, {0, 0}, 1, ValueKind::Integer, 0, 10, "audio brilliance level"},
+    {"EnableZorvel3D", kSpeakers3d, kSpeakerWords, 2, {8, 3}, 2, ValueKind::Switch, 0, 1, "3D virtual speakers on"},
+    {"ZorvelDist0dB", kSpeakers3d, kSpeakerWords, 2, {8, 4}, 2, ValueKind::Float, 0.001, 100,
+     "distance of a speaker at 0 dB"},
+    {"HeadPos.0", kSpeakers3d, kSpeakerWords, 2, {9, 0}, 2, ValueKind::Float, -100, 100, "head x (right)"},
+    {"HeadPos.1", kSpeakers3d, kSpeakerWords, 2, {9, 0}, 3, ValueKind::Float, -100, 100, "head y (up)"},
+    {"HeadPos.2", kSpeakers3d, kSpeakerWords, 2, {9, 0}, 4, ValueKind::Float, -100, 100, "head z (front)"},
+    KX_VSPEAKER(0, 0, 1, 2, 3, "speaker 0 (front left)"),
+    KX_VSPEAKER(1, 4, 5, 6, 7, "speaker 1 (front right)"),
+    KX_VSPEAKER(2, 8, 9, 10, 11, "speaker 2 (centre)"),
+    KX_VSPEAKER(3, 12, 13, 14, 15, "speaker 3 (low frequency)"),
+    KX_VSPEAKER(4, 16, 17, 18, 19, "speaker 4 (side left)"),
+    KX_VSPEAKER(5, 20, 21, 22, 23, "speaker 5 (side right)"),
+    KX_VSPEAKER(6, 24, 25, 26, 27, "speaker 6 (back left)"),
+    KX_VSPEAKER(7, 28, 29, 30, 31, "speaker 7 (back right)"),
 };
 const size_t g_EffectValueRowCount = sizeof(g_EffectValueRows) / sizeof(g_EffectValueRows[0]);
 
 #undef KX_EQ_BAND
 #undef KX_SPEAKER_SIZE
+#undef KX_VSPEAKER
 
 const EffectValueRow* FindEffectValue(const std::string& name)
 {
@@ -116,7 +173,7 @@ std::string EffectValueNames()
 
 namespace {
 
-constexpr ULONG kMaximumRecordWords = 8;
+constexpr ULONG kMaximumRecordWords = 9;  // the SfxEffect record
 
 std::string StatusText(NTSTATUS status)
 {
