@@ -7,6 +7,8 @@
 // driver's entry point (the driver library) passes the real ones.
 #pragma once
 
+#include "ks/private_sets.h"
+
 #include "StreamEngineInterface.h"
 #include "UsbAudioAdapter.h"
 
@@ -19,8 +21,7 @@ struct DriverComponents {
     PSTREAM_MINIPORT_CREATOR createWaveMiniport;
 };
 
-// {2ED7E5AC-9763-455D-9595-D8B56F0AE44D}
-KX_DEFINE_GUID(GUID_TDEnumPrivateInterface, 0x2ED7E5AC, 0x9763, 0x455D, 0x95, 0x95, 0xD8, 0xB5, 0x6F, 0x0A, 0xE4, 0x4D);
+// GUID_TDEnumPrivateInterface: ks/private_sets.h.
 // {D9AEEA0C-83D1-43D2-AD42-B524916C37A9}
 KX_DEFINE_GUID(GUID_TDASIOPrivateInterface, 0xD9AEEA0C, 0x83D1, 0x43D2, 0xAD, 0x42, 0xB5, 0x24, 0x91, 0x6C, 0x37, 0xA9);
 

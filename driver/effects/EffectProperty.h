@@ -10,12 +10,11 @@
 
 #include "StreamEngineInterface.h"
 #include "StreamManagerInterface.h"
+#include "ks/private_sets.h"
 #include "stdunk.h"
 
 // {9471D35C-5CAE-4F67-BC3A-D3333809E0F2}
 KX_DEFINE_GUID(IID_IEffectProperty, 0x9471D35C, 0x5CAE, 0x4F67, 0xBC, 0x3A, 0xD3, 0x33, 0x38, 0x09, 0xE0, 0xF2);
-// KSPROPSETID_EffectControl {54E1B8FD-AEC0-49AB-8923-816C2E7478C5}
-KX_DEFINE_GUID(KSPROPSETID_EffectControl, 0x54E1B8FD, 0xAEC0, 0x49AB, 0x89, 0x23, 0x81, 0x6C, 0x2E, 0x74, 0x78, 0xC5);
 
 struct IEffectProperty : IUnknown {
     STDMETHOD(SetValue)(PVOID value, ULONG size) PURE;

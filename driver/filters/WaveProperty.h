@@ -11,14 +11,6 @@
 // {45FFAAA1-6E1B-11D0-BCF2-444553540000}
 KX_DEFINE_GUID(KSPROPSETID_3DNodeAccepted, 0x45FFAAA1, 0x6E1B, 0x11D0, 0xBC, 0xF2, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00);
 
-enum : ULONG {
-    KSPROPERTY_EFFECT_ENDPOINT_INFO = 1,
-    KSPROPERTY_EFFECT_CURRENT_FORMAT = 2,
-    KSPROPERTY_EFFECT_APPLY_FORMAT = 3,
-    KSPROPERTY_EFFECT_GLOBAL_REVERB = 4,
-    KSPROPERTY_EFFECT_ENVIRONMENT = 11,
-};
-
 // The effect objects that serve several ids, by list id.
 inline constexpr ULONG kMicArrayPropertyId = 32780;
 inline constexpr ULONG kSfxParamPropertyId = 35769;

@@ -7,10 +7,13 @@
 //                       [--progress]
 //   kelvanex-sim get --headset NAME --filter NAME PROPERTY [--state DIR]
 //   kelvanex-sim set --headset NAME --filter NAME PROPERTY VALUE [--state DIR]
+//   kelvanex-sim serve ... and the commands against a running service:
+//                     ServerCommands.h
 //
 // play and record show their progress on stderr when it is a terminal, or
 // with --progress.
 #include "EffectValues.h"
+#include "ServerCommands.h"
 #include "SimulatedPc.h"
 
 #include <cstdio>
@@ -34,6 +37,11 @@ int Usage()
                  "                           [--state DIR] [--progress]\n"
                  "       kelvanex-sim get --headset NAME --filter NAME PROPERTY [--state DIR]\n"
                  "       kelvanex-sim set --headset NAME --filter NAME PROPERTY VALUE [--state DIR]\n"
+                 "       kelvanex-sim serve --state DIR --headset NAME [NAME...]\n"
+                 "       kelvanex-sim endpoints | plug PORT | unplug PORT | jack PORT N on|off\n"
+                 "       kelvanex-sim button PORT vendor1|vendor2\n"
+                 "       kelvanex-sim get|set --server --endpoint ID NAME [VALUE] [--extra N[,N...]]\n"
+                 "       kelvanex-sim play --server --endpoint ID --in IN.wav --wire OUT.wav [--seconds S]\n"
                  "properties: volume (dB), current-format (RATE/CHANNELS/BITS), endpoint-info (get),\n"
                  "            global-reverb (off, N or N/small|medium|large; N 1..27), and on render wave\n"
                  "            filters the effect values by name:\n";
@@ -57,6 +65,11 @@ int main(int argc, char** argv)
     if (argc < 2)
         return Usage();
     const std::string command = argv[1];
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (command == "serve")
+        return kx::sim::RunServe(arguments);
+    if (kx::sim::IsServerCommand(arguments))
+        return kx::sim::RunServerCommand(arguments);
     std::map<std::string, std::string> options;
     std::vector<std::string> words;
     bool progress = isatty(STDERR_FILENO) != 0;

@@ -16,6 +16,7 @@
 #include "nt/zw.h"
 
 #include <cstdio>
+#include <functional>
 #include <cstring>
 #include <filesystem>
 #include <cmath>
@@ -78,7 +79,7 @@ SimulatedPc::~SimulatedPc()
     Shutdown(&ignored);
 }
 
-bool SimulatedPc::Boot(const std::string& stateFolder, std::string* error)
+bool BootSimulatedState(const std::string& stateFolder, std::string* error)
 {
     NtSimReset();
     kx::nt::PnpReset();
@@ -101,28 +102,35 @@ bool SimulatedPc::Boot(const std::string& stateFolder, std::string* error)
     return true;
 }
 
-bool SimulatedPc::Attach(const std::string& name, std::string* error, const double* ppm)
+std::unique_ptr<headset::Headset> MakeHeadset(const std::string& name, std::string* error, const double* ppm)
 {
     for (headset::Fixture& fixture : headset::AllFixtures()) {
         if (fixture.name == name) {
             if (ppm)
                 fixture.settings.ppm = *ppm;
-            m_headset = std::make_unique<headset::Headset>(fixture.descriptors, fixture.settings);
-            break;
+            return std::make_unique<headset::Headset>(fixture.descriptors, fixture.settings);
         }
     }
-    if (!m_headset) {
-        if (!std::filesystem::exists(name)) {
-            std::string known;
-            for (const headset::Fixture& fixture : headset::AllFixtures())
-                known += (known.empty() ? "" : ", ") + fixture.name;
-            *error = "unknown headset '" + name + "' (known: " + known + ", or a descriptor file)";
-            return false;
-        }
-        m_headset = headset::Headset::FromFiles(name, "", error);
-        if (!m_headset)
-            return false;
+    if (!std::filesystem::exists(name)) {
+        std::string known;
+        for (const headset::Fixture& fixture : headset::AllFixtures())
+            known += (known.empty() ? "" : ", ") + fixture.name;
+        *error = "unknown headset '" + name + "' (known: " + known + ", or a descriptor file)";
+        return nullptr;
     }
+    return headset::Headset::FromFiles(name, "", error);
+}
+
+bool SimulatedPc::Boot(const std::string& stateFolder, std::string* error)
+{
+    return BootSimulatedState(stateFolder, error);
+}
+
+bool SimulatedPc::Attach(const std::string& name, std::string* error, const double* ppm)
+{
+    m_headset = MakeHeadset(name, error, ppm);
+    if (!m_headset)
+        return false;
     m_bus = std::make_unique<kxusb::VirtualUsbBus>();
     NTSTATUS status = m_bus->Initialize();
     if (NT_SUCCESS(status))
@@ -169,13 +177,9 @@ UsbStreamCounters SimulatedPc::CaptureStreamCounters() const
     return counters;
 }
 
-// The first AudioStreaming interface with an isochronous data endpoint
-// (not a feedback one) of the given direction.
-UCHAR SimulatedPc::StreamingInterface(bool capture) const
+UCHAR StreamingInterfaceOf(const headset::Headset& headset, bool capture)
 {
-    if (!m_headset)
-        return 0xFF;
-    const std::vector<UCHAR>& c = m_headset->Descriptors().configuration;
+    const std::vector<UCHAR>& c = headset.Descriptors().configuration;
     UCHAR interfaceNumber = 0xFF;
     bool streaming = false;
     for (size_t o = 0; o + 2 <= c.size() && c[o] >= 2 && o + c[o] <= c.size(); o += c[o]) {
@@ -190,9 +194,9 @@ UCHAR SimulatedPc::StreamingInterface(bool capture) const
     return 0xFF;
 }
 
-UCHAR SimulatedPc::PlaybackInterface() const { return StreamingInterface(false); }
+UCHAR SimulatedPc::PlaybackInterface() const { return m_headset ? StreamingInterfaceOf(*m_headset, false) : 0xFF; }
 
-UCHAR SimulatedPc::CaptureInterface() const { return StreamingInterface(true); }
+UCHAR SimulatedPc::CaptureInterface() const { return m_headset ? StreamingInterfaceOf(*m_headset, true) : 0xFF; }
 
 bool SimulatedPc::SetMicrophone(const std::string& wavPath, std::string* error)
 {
@@ -315,7 +319,9 @@ std::u16string Wide(const std::string& text) { return std::u16string(text.begin(
 bool OpenFilter(const std::string& name, kx::ksclient::KsFilter* filter, std::string* error)
 {
     kx::ksclient::FilterEntry entry;
-    if (!kx::ksclient::FindFilter(Wide(name), &entry)) {
+    if (!name.empty() && name[0] == '\\')
+        entry.name = Wide(name);  // a symbolic link
+    else if (!kx::ksclient::FindFilter(Wide(name), &entry)) {
         std::string known;
         for (const auto& f : kx::ksclient::ListFilters())
             known += (known.empty() ? "" : ", ") + Narrow(f.name);
@@ -529,8 +535,8 @@ private:
 
 }  // namespace
 
-bool PlayWav(SimulatedPc& pc, const std::string& filterName, const std::string& wavPath, double seconds,
-             PlayResult* result, std::string* error, bool progress)
+bool RenderWavFile(const std::string& filterName, const std::string& wavPath, double seconds, ULONGLONG* frames,
+                   std::string* error, bool progress, const std::function<void()>& beforeClose)
 {
     kx::ksclient::WavData wav;
     if (!std::filesystem::exists(wavPath)) {
@@ -582,8 +588,20 @@ bool PlayWav(SimulatedPc& pc, const std::string& filterName, const std::string& 
         return false;
     }
     SleepMs(200);  // the engine's latency reaches the wire
-    result->feedbackRateHz = pc.RenderRateHz();
+    if (beforeClose)
+        beforeClose();
     pin.Close();
+    *frames = bytes / w.nBlockAlign;
+    return true;
+}
+
+bool PlayWav(SimulatedPc& pc, const std::string& filterName, const std::string& wavPath, double seconds,
+             PlayResult* result, std::string* error, bool progress)
+{
+    ULONGLONG frames = 0;
+    if (!RenderWavFile(filterName, wavPath, seconds, &frames, error, progress,
+                       [&] { result->feedbackRateHz = pc.RenderRateHz(); }))
+        return false;
     pc.Headset()->FlushRecordings();
     const headset::SinkCounters sink = pc.Headset()->Sink(pc.PlaybackInterface());
     result->packets = sink.packets;
@@ -591,7 +609,7 @@ bool PlayWav(SimulatedPc& pc, const std::string& filterName, const std::string& 
     result->overruns = sink.overruns;
     result->discontinuities = sink.discontinuities;
     result->malformed = sink.malformedPackets;
-    result->framesSent = bytes / w.nBlockAlign;
+    result->framesSent = frames;
     return true;
 }
 

@@ -8,11 +8,22 @@
 #include "nt/pnp.h"
 #include "usb/UsbBus.h"
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 
 namespace kx::sim {
+
+// Resets the stand-ins and attaches the state folder (created when
+// missing): "hive" holds the registry, "root" is \SystemRoot\. Empty: no state.
+bool BootSimulatedState(const std::string& stateFolder, std::string* error);
+// A shipped headset by name, or a descriptor blob file; ppm overrides the
+// clock offset of its settings when given.
+std::unique_ptr<headset::Headset> MakeHeadset(const std::string& name, std::string* error, const double* ppm = nullptr);
+// The first AudioStreaming interface with an isochronous data endpoint
+// (not a feedback one) of the direction; 0xFF when none.
+UCHAR StreamingInterfaceOf(const headset::Headset& headset, bool capture);
 
 class SimulatedPc {
 public:
@@ -51,7 +62,6 @@ public:
 private:
     std::unique_ptr<kxusb::VirtualUsbBus> m_bus;
     std::unique_ptr<headset::Headset> m_headset;
-    UCHAR StreamingInterface(bool capture) const;
 
     kxusb::UsbPort* m_port = nullptr;
     PDRIVER_OBJECT m_driver = nullptr;
@@ -72,6 +82,14 @@ bool GetFilterProperty(const std::string& filter, const std::string& property, s
 bool SetFilterProperty(const std::string& filter, const std::string& property, const std::string& value,
                        std::string* error);
 
+// Streams a WAV file into a render pin of `filter` (a subdevice name or a
+// symbolic link) as the audio stack does (intersection, pin in the file's
+// format, RUN, paced writes), lets the engine's latency reach the wire,
+// calls beforeClose (when given) and closes the pin. seconds > 0 plays at
+// most that much of the file. *frames: the frames streamed.
+bool RenderWavFile(const std::string& filter, const std::string& wavPath, double seconds, ULONGLONG* frames,
+                   std::string* error, bool progress = false, const std::function<void()>& beforeClose = nullptr);
+
 struct PlayResult {
     ULONGLONG packets = 0;
     ULONG underruns = 0;
@@ -82,11 +100,8 @@ struct PlayResult {
     ULONGLONG framesSent = 0;
 };
 
-// Streams a WAV file into a render pin of `filter` as the audio stack does
-// (intersection, pin in the file's format, RUN, paced writes), lets the
-// engine's latency reach the wire, and closes the pin. seconds > 0 plays
-// at most that much of the file. progress: a line on stderr, updated in
-// place, with the played time.
+// RenderWavFile, then the wire's counters. progress: a line on stderr,
+// updated in place, with the played time.
 bool PlayWav(SimulatedPc& pc, const std::string& filter, const std::string& wavPath, double seconds,
              PlayResult* result, std::string* error, bool progress = false);
 

@@ -72,6 +72,23 @@ bool ParseValueWord(const std::string& text, ValueKind kind, double low, double 
     return false;
 }
 
+bool ParseValueWords(const std::string& text, ValueKind kind, double low, double high, std::vector<ULONG>* words,
+                     std::string* why)
+{
+    words->clear();
+    for (size_t start = 0;;) {
+        const size_t comma = text.find(',', start);
+        ULONG word = 0;
+        if (!ParseValueWord(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), kind,
+                            low, high, &word, why))
+            return false;
+        words->push_back(word);
+        if (comma == std::string::npos)
+            return true;
+        start = comma + 1;
+    }
+}
+
 std::string FormatValueWord(ULONG word, ValueKind kind)
 {
     switch (kind) {

@@ -5,6 +5,7 @@
 #include "base/wintypes.h"
 
 #include <string>
+#include <vector>
 
 namespace kx::sim {
 
@@ -22,6 +23,10 @@ enum class ValueKind {
 // not a value of that kind within [low, high].
 bool ParseValueWord(const std::string& text, ValueKind kind, double low, double high, ULONG* word,
                     std::string* why);
+// A comma-separated list of values of one kind ("48000,16,2"), each as
+// ParseValueWord reads it.
+bool ParseValueWords(const std::string& text, ValueKind kind, double low, double high, std::vector<ULONG>* words,
+                     std::string* why);
 // The word as the command line shows it (dB and floats with up to four decimals).
 std::string FormatValueWord(ULONG word, ValueKind kind);
 

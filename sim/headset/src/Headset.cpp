@@ -577,11 +577,24 @@ void Headset::PressButton(HidButton button)
     RingHost();
 }
 
+bool Headset::TakeButtonReport(UCHAR* report)
+{
+    ULONG length = 0;
+    return m_model.hidEndpoint != 0 && InterruptIn(m_model.hidEndpoint, report, 1, &length) && length == 1;
+}
+
 void Headset::SetRecordPath(UCHAR interfaceNumber, const std::string& wavPath)
 {
     std::lock_guard guard(m_lock);
     if (Stream* s = StreamOfInterface(interfaceNumber))
         s->sink.SetRecordPath(wavPath);
+}
+
+void Headset::RecordFromNow(UCHAR interfaceNumber, const std::string& wavPath)
+{
+    std::lock_guard guard(m_lock);
+    if (Stream* s = StreamOfInterface(interfaceNumber))
+        s->sink.RecordFromNow(wavPath);
 }
 
 void Headset::SetCaptureTone(UCHAR interfaceNumber, double frequency)

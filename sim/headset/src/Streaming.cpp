@@ -59,6 +59,14 @@ void IsochronousSink::Stop()
 
 void IsochronousSink::FlushRecording() { m_wav.Flush(); }
 
+void IsochronousSink::RecordFromNow(const std::string& path)
+{
+    m_wav.Close();
+    m_recordPath = path;
+    if (m_running && !path.empty())
+        m_wav.Open(path, m_format);
+}
+
 void IsochronousSink::Packet(const UCHAR* data, ULONG length, ULONGLONG tick)
 {
     if (!m_running)

@@ -445,7 +445,7 @@ NTSTATUS KsPin::Stream(bool capture, BYTE* data, SIZE_T bytes, const StreamOptio
     for (;;) {
         // Keep every free packet queued while data is left.
         for (Packet& p : packets) {
-            if (p.busy || submitted >= bytes || !NT_SUCCESS(result))
+            if (p.busy || submitted >= bytes || !NT_SUCCESS(result) || (options.cancel && options.cancel->load()))
                 continue;
             ULONG chunk = bytes - submitted < packetBytes ? static_cast<ULONG>(bytes - submitted) : packetBytes;
             p.header = {};

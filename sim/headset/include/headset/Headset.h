@@ -44,6 +44,8 @@ public:
 
     // Streaming (interface numbers of AudioStreaming interfaces).
     void SetRecordPath(UCHAR interfaceNumber, const std::string& wavPath);
+    // Records what arrives from now on (IsochronousSink::RecordFromNow).
+    void RecordFromNow(UCHAR interfaceNumber, const std::string& wavPath);
     void SetCaptureTone(UCHAR interfaceNumber, double frequency);
     bool SetCaptureWav(UCHAR interfaceNumber, const std::string& wavPath, std::string* error);
     SinkCounters Sink(UCHAR interfaceNumber) const;
@@ -68,6 +70,9 @@ public:
     ULONG StatusMessagesSent() const;
 
     void PressButton(HidButton button);
+    // The next queued report of the HID interface, as the host's HID stack
+    // reads it; false when none is queued.
+    bool TakeButtonReport(UCHAR* report);
     bool Suspended() const;
 
     // IVirtualDevice

@@ -48,6 +48,10 @@ public:
     void Stop();
     bool Running() const { return m_running; }
     void SetRecordPath(const std::string& path) { m_recordPath = path; }
+    // Records from now on into `path` (a running session opens the file at
+    // once in its format; otherwise the next session does); an empty path
+    // ends the recording and closes its file.
+    void RecordFromNow(const std::string& path);
     const std::string& RecordPath() const { return m_recordPath; }
 
     void Packet(const UCHAR* data, ULONG length, ULONGLONG tick);

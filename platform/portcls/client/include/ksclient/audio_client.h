@@ -17,6 +17,7 @@
 #include "nt/devif.h"
 #include "nt/io.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,9 @@ struct StreamOptions {
     ULONG outstanding = 4;  // packets queued at once
     bool run = true;        // PAUSE first, RUN once the first packets are queued; else the pin's state stays
     bool drain = true;      // render: wait until the device has played everything
+    // Read before each packet is queued: once true, nothing more is queued
+    // and the stream ends (with success) when the queued packets are back.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 class KsPin : public KsObject {
