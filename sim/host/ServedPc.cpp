@@ -135,13 +135,20 @@ bool ServedPc::PlugSlot(ServedHeadset& slot, std::string* error)
     return true;
 }
 
+ServedHeadset* ServedPc::Slot(size_t port, std::string* error)
+{
+    if (port < m_headsets.size())
+        return m_headsets[port].get();
+    *error = "no headset at port " + std::to_string(port);
+    return nullptr;
+}
+
 bool ServedPc::Unplug(size_t port, std::string* error)
 {
-    if (port >= m_headsets.size()) {
-        *error = "no headset at port " + std::to_string(port);
+    ServedHeadset* found = Slot(port, error);
+    if (!found)
         return false;
-    }
-    ServedHeadset& slot = *m_headsets[port];
+    ServedHeadset& slot = *found;
     if (!slot.plugged) {
         *error = "port " + std::to_string(port) + " is already unplugged";
         return false;
@@ -158,11 +165,10 @@ bool ServedPc::Unplug(size_t port, std::string* error)
 
 bool ServedPc::Plug(size_t port, std::string* error)
 {
-    if (port >= m_headsets.size()) {
-        *error = "no headset at port " + std::to_string(port);
+    ServedHeadset* found = Slot(port, error);
+    if (!found)
         return false;
-    }
-    ServedHeadset& slot = *m_headsets[port];
+    ServedHeadset& slot = *found;
     if (slot.plugged) {
         *error = "port " + std::to_string(port) + " is already plugged";
         return false;
@@ -172,26 +178,24 @@ bool ServedPc::Plug(size_t port, std::string* error)
 
 bool ServedPc::SetJack(size_t port, size_t jack, bool plugged, std::string* error)
 {
-    if (port >= m_headsets.size()) {
-        *error = "no headset at port " + std::to_string(port);
+    ServedHeadset* slot = Slot(port, error);
+    if (!slot)
+        return false;
+    const size_t jacks = slot->headset->Settings().jacks.size();
+    if (jack >= jacks) {
+        *error = slot->name + " has " + std::to_string(jacks) + " jacks";
         return false;
     }
-    const headset::Headset& h = *m_headsets[port]->headset;
-    if (jack >= h.Settings().jacks.size()) {
-        *error = m_headsets[port]->name + " has " + std::to_string(h.Settings().jacks.size()) + " jacks";
-        return false;
-    }
-    m_headsets[port]->headset->SetJackPlugged(jack, plugged);
+    slot->headset->SetJackPlugged(jack, plugged);
     return true;
 }
 
 bool ServedPc::PressButton(size_t port, headset::HidButton button, UCHAR* report, std::string* error)
 {
-    if (port >= m_headsets.size()) {
-        *error = "no headset at port " + std::to_string(port);
+    ServedHeadset* found = Slot(port, error);
+    if (!found)
         return false;
-    }
-    ServedHeadset& slot = *m_headsets[port];
+    ServedHeadset& slot = *found;
     if (slot.headset->Model().hidEndpoint == 0) {
         *error = slot.name + " has no buttons";
         return false;
@@ -216,14 +220,13 @@ bool ServedPc::PressButton(size_t port, headset::HidButton button, UCHAR* report
 
 bool ServedPc::RecordWire(size_t port, const std::string& path, std::string* error)
 {
-    if (port >= m_headsets.size()) {
-        *error = "no headset at port " + std::to_string(port);
+    ServedHeadset* slot = Slot(port, error);
+    if (!slot)
         return false;
-    }
-    headset::Headset& h = *m_headsets[port]->headset;
+    headset::Headset& h = *slot->headset;
     const UCHAR playback = StreamingInterfaceOf(h, false);
     if (playback == 0xFF) {
-        *error = m_headsets[port]->name + " has no playback interface";
+        *error = slot->name + " has no playback interface";
         return false;
     }
     h.RecordFromNow(playback, path);
@@ -234,24 +237,13 @@ bool ServedPc::Shutdown(std::string* error)
 {
     bool clean = true;
     for (auto& slot : m_headsets) {
-        if (slot->plugged && slot->device && kx::nt::PnpGetState(slot->device) == kx::nt::PnpState::Started) {
-            NTSTATUS status = kx::nt::PnpQueryRemove(slot->device, false);
-            if (!NT_SUCCESS(status)) {
-                *error = "device removal failed (" + Status(status) + ")";
-                clean = false;
-            }
-        }
+        if (slot->plugged)
+            clean = RemoveStartedDevice(slot->device, error) && clean;
         slot->plugged = false;
         slot->device = nullptr;
     }
-    if (m_driver) {
-        NTSTATUS status = kx::nt::PnpUnloadDriver(m_driver);
-        if (!NT_SUCCESS(status)) {
-            *error = "driver unload reported leaks (" + Status(status) + ")";
-            clean = false;
-        }
-        m_driver = nullptr;
-    }
+    clean = UnloadDriver(m_driver, error) && clean;
+    m_driver = nullptr;
     m_bus.reset();
     m_headsets.clear();
     return clean;

@@ -57,6 +57,7 @@ public:
 
 private:
     bool PlugSlot(ServedHeadset& slot, std::string* error);
+    ServedHeadset* Slot(size_t port, std::string* error);
 
     std::unique_ptr<kxusb::VirtualUsbBus> m_bus;
     std::vector<std::unique_ptr<ServedHeadset>> m_headsets;

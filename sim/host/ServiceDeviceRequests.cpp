@@ -116,22 +116,35 @@ bool SimService::OnHidState(ServiceSession&, PayloadReader& in, uint32_t* result
     return true;
 }
 
-bool SimService::OnPlug(ServiceSession&, PayloadReader& in, uint32_t* result, PayloadWriter& out)
+uint32_t SimService::ChangePlug(uint32_t port, bool plug)
 {
-    uint32_t port = 0;
-    if (!in.U32(&port))
-        return false;
+    if (port >= m_pc.Count())
+        return simlink::kResultInvalidArgument;
     std::string error;
     bool done;
     {
         std::lock_guard guard(m_deviceLock);
-        done = m_pc.Plug(port, &error);
+        done = plug ? m_pc.Plug(port, &error) : m_pc.Unplug(port, &error);
     }
-    if (!done) {
-        *result = simlink::kResultFailed;
-        return true;
+    if (!done)
+        return simlink::kResultFailed;
+    if (!plug) {
+        // The headset's streams have failed; their routes end here.
+        std::vector<ServedEndpoint> endpoints;
+        m_directory.FindByPort(port, &endpoints);
+        for (const ServedEndpoint& e : endpoints)
+            m_listen.Stop(static_cast<uint32_t>(e.record.key.id));
     }
     RefreshPort(port);
+    return simlink::kResultOk;
+}
+
+bool SimService::OnPlug(ServiceSession&, PayloadReader& in, uint32_t* result, PayloadWriter&)
+{
+    uint32_t port = 0;
+    if (!in.U32(&port))
+        return false;
+    *result = ChangePlug(port, true);
     return true;
 }
 
@@ -140,22 +153,7 @@ bool SimService::OnUnplug(ServiceSession&, PayloadReader& in, uint32_t* result, 
     uint32_t port = 0;
     if (!in.U32(&port))
         return false;
-    std::string error;
-    bool done;
-    {
-        std::lock_guard guard(m_deviceLock);
-        done = m_pc.Unplug(port, &error);
-    }
-    if (!done) {
-        *result = simlink::kResultFailed;
-        return true;
-    }
-    // The headset's streams have failed; their routes end here.
-    std::vector<ServedEndpoint> endpoints;
-    m_directory.FindByPort(port, &endpoints);
-    for (const ServedEndpoint& e : endpoints)
-        m_listen.Stop(static_cast<uint32_t>(e.record.key.id));
-    RefreshPort(port);
+    *result = ChangePlug(port, false);
     return true;
 }
 

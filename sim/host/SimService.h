@@ -72,6 +72,7 @@ private:
     // The active endpoint of a request; false with the result to answer.
     bool ActiveEndpoint(uint32_t id, ServedEndpoint* endpoint, uint32_t* result);
     uint32_t DefaultOf(uint32_t flow, uint32_t role);
+    uint32_t ChangePlug(uint32_t port, bool plug);
     void EventsAfterSet(ServiceSession& session, const ServedEndpoint& endpoint,
                         const simlink::KsPropertyRequest& request);
 

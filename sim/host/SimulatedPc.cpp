@@ -248,25 +248,36 @@ bool SimulatedPc::Start(std::string* error)
     return true;
 }
 
+bool RemoveStartedDevice(kx::nt::PnpDevice* device, std::string* error)
+{
+    if (!device || kx::nt::PnpGetState(device) != kx::nt::PnpState::Started)
+        return true;
+    NTSTATUS status = kx::nt::PnpQueryRemove(device, false);
+    if (!NT_SUCCESS(status)) {
+        *error = "device removal failed (" + Status(status) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool UnloadDriver(PDRIVER_OBJECT driver, std::string* error)
+{
+    if (!driver)
+        return true;
+    NTSTATUS status = kx::nt::PnpUnloadDriver(driver);
+    if (!NT_SUCCESS(status)) {
+        *error = "driver unload reported leaks (" + Status(status) + ")";
+        return false;
+    }
+    return true;
+}
+
 bool SimulatedPc::Shutdown(std::string* error)
 {
-    bool clean = true;
-    if (m_device && kx::nt::PnpGetState(m_device) == kx::nt::PnpState::Started) {
-        NTSTATUS status = kx::nt::PnpQueryRemove(m_device, false);
-        if (!NT_SUCCESS(status)) {
-            *error = "device removal failed (" + Status(status) + ")";
-            clean = false;
-        }
-    }
+    bool clean = RemoveStartedDevice(m_device, error);
     m_device = nullptr;
-    if (m_driver) {
-        NTSTATUS status = kx::nt::PnpUnloadDriver(m_driver);
-        if (!NT_SUCCESS(status)) {
-            *error = "driver unload reported leaks (" + Status(status) + ")";
-            clean = false;
-        }
-        m_driver = nullptr;
-    }
+    clean = UnloadDriver(m_driver, error) && clean;
+    m_driver = nullptr;
     m_bus.reset();
     m_headset.reset();
     return clean;

@@ -25,6 +25,11 @@ std::unique_ptr<headset::Headset> MakeHeadset(const std::string& name, std::stri
 // (not a feedback one) of the direction; 0xFF when none.
 UCHAR StreamingInterfaceOf(const headset::Headset& headset, bool capture);
 
+// Orderly removal of a started device (nothing for another state), and the
+// driver's unload; false with a reason (a failed removal, a leak).
+bool RemoveStartedDevice(kx::nt::PnpDevice* device, std::string* error);
+bool UnloadDriver(PDRIVER_OBJECT driver, std::string* error);
+
 class SimulatedPc {
 public:
     SimulatedPc() = default;

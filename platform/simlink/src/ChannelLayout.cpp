@@ -1,23 +1,16 @@
 #include "simlink/ChannelLayout.h"
 
+#include "ks/wave_format.h"
+
 namespace kx::simlink {
 
 uint32_t ChannelLayoutMask(uint32_t channels)
 {
-    switch (channels) {
-    case 1:
+    // Mono counts as front left here, where a stream's mask says centre.
+    if (channels == 1)
         return 0x1;
-    case 2:
-        return 0x3;
-    case 4:
-        return 0x33;
-    case 6:
-        return 0x3F;
-    case 8:
-        return 0x63F;
-    default:
-        break;
-    }
+    if (channels <= 8 && ks::DefaultChannelMask(static_cast<WORD>(channels)))
+        return ks::DefaultChannelMask(static_cast<WORD>(channels));
     uint32_t mask = 0;
     uint32_t left = channels;
     for (uint32_t bit = 1; bit && left; bit <<= 1)
