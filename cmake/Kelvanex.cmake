@@ -25,6 +25,16 @@ if(KX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# ThreadSanitizer instead (scripts/test.sh --tsan runs the panel's tests
+# with it: the panel is where timer, worker and user-interface threads meet).
+option(KX_TSAN "Build with ThreadSanitizer" OFF)
+if(KX_TSAN)
+  if(KX_SANITIZE)
+    message(FATAL_ERROR "KX_TSAN and KX_SANITIZE cannot be combined")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 
 # Adds, in a fixed order, each child of DIR that has its own CMakeLists.txt.
 # A child may name the siblings it needs first in a file DEPENDS (one per line).
@@ -93,15 +103,20 @@ function(kx_library name)
   endif()
 endfunction()
 
-# kx_test(NAME SOURCES ... [DEPS ...])
-# A GoogleTest executable registered with CTest.
+# kx_test(NAME SOURCES ... [DEPS ...] [LABEL label])
+# A GoogleTest executable registered with CTest; its tests carry the label
+# (ctest -L) when one is given.
 function(kx_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${KX_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(ARG_LABEL)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${ARG_LABEL})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
 endfunction()
 
 # kx_bench(NAME SOURCES ... [DEPS ...])
@@ -115,16 +130,19 @@ endfunction()
 
 # kx_test_folder(DEPS ...)
 # Each *_test.cpp of the calling folder becomes one test executable named
-# after its folder and file; every sub-folder with a CMakeLists.txt joins.
+# after its folder and file, its tests labelled with the top folder under
+# tests/ (driver, panel, platform, sim); every sub-folder with a
+# CMakeLists.txt joins.
 function(kx_test_folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix "${rel}")
+  string(REGEX MATCH "^[^/]+" area "${rel}")
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
   foreach(t IN LISTS tests)
     get_filename_component(stem ${t} NAME_WE)
-    kx_test(${prefix}_${stem} SOURCES ${t} ${support} DEPS ${ARG_DEPS})
+    kx_test(${prefix}_${stem} SOURCES ${t} ${support} DEPS ${ARG_DEPS} LABEL ${area})
     target_include_directories(${prefix}_${stem} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_definitions(${prefix}_${stem} PRIVATE KX_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   endforeach()

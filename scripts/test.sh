@@ -2,14 +2,31 @@
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and
 # runs every test. Extra arguments go to ctest (for instance -R Eq);
 # KX_JOBS sets the parallelism, ccache is used when installed.
+#
+# --tsan (first argument): builds with ThreadSanitizer instead, in
+# build-tsan, and runs the panel's tests (ctest -L panel) with it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${KX_TEST_BUILD:-build-test}
+tsan=0
+if [ "${1:-}" = "--tsan" ]; then
+  tsan=1
+  shift
+fi
 jobs=${KX_JOBS:-$(nproc)}
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_BENCH=OFF "${launcher[@]}" >/dev/null
+if [ "$tsan" = 1 ]; then
+  build=${KX_TEST_BUILD:-build-tsan}
+  sanitizers=(-DKX_SANITIZE=OFF -DKX_TSAN=ON)
+  selection=(-L panel)
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+else
+  build=${KX_TEST_BUILD:-build-test}
+  sanitizers=(-DKX_SANITIZE=ON -DKX_TSAN=OFF)
+  selection=()
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${sanitizers[@]}" -DKX_BENCH=OFF "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"$jobs"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@"
+ctest --test-dir "$build" --output-on-failure -j"$jobs" "${selection[@]}" "$@"

@@ -169,11 +169,11 @@ BOOL CDialog::PreTranslateMessage(MSG* pMsg)
         return FALSE;
     if (pMsg->hwnd != m_hWnd && !::IsChild(m_hWnd, pMsg->hwnd))
         return FALSE;
-    if (pMsg->hwnd != m_hWnd) {
-        LRESULT code = ::SendMessageW(pMsg->hwnd, WM_GETDLGCODE, pMsg->wParam, reinterpret_cast<LPARAM>(pMsg));
-        if ((code & DLGC_WANTALLKEYS) != 0)
-            return FALSE;
-    }
+    // The window the key is for decides, the dialog itself included: a
+    // dialog that wants every key keeps Escape and Enter for itself.
+    const LRESULT code = ::SendMessageW(pMsg->hwnd, WM_GETDLGCODE, pMsg->wParam, reinterpret_cast<LPARAM>(pMsg));
+    if ((code & DLGC_WANTALLKEYS) != 0)
+        return FALSE;
     SendMessage(WM_COMMAND, pMsg->wParam == VK_ESCAPE ? IDCANCEL : IDOK, 0);
     return TRUE;
 }

@@ -133,6 +133,15 @@ HMONITOR MonitorFromRectLocked(const RECT& r, DWORD flags)
     return MonitorHandle(bestIndex);
 }
 
+// WM_SETTINGCHANGE (wParam the action) to every top-level window: at once
+// for the caller's own windows, queued for other threads', so a change made
+// while another thread does not pump never blocks.
+void BroadcastSettingChange(UINT action)
+{
+    for (HWND h : kx::win32::TopLevelWindows())
+        SendNotifyMessageW(h, WM_SETTINGCHANGE, action, 0);
+}
+
 }  // namespace
 
 // ---- Simulation controls --------------------------------------------------------------
@@ -197,8 +206,11 @@ void SetDoubleClickTime(UINT ms)
 
 void SetStatusFont(const LOGFONTW& font)
 {
-    Guard g(DesktopLock());
-    F().statusFont = font;
+    {
+        Guard g(DesktopLock());
+        F().statusFont = font;
+    }
+    BroadcastSettingChange(SPI_SETNONCLIENTMETRICS);
 }
 
 void SetSystemDpi(int dpi)
@@ -378,7 +390,9 @@ int GetSystemMetrics(int index)
     }
 }
 
-BOOL SystemParametersInfoW(UINT action, UINT param, PVOID data, UINT)
+namespace {
+
+BOOL ApplySystemParameter(UINT action, UINT param, PVOID data)
 {
     Guard g(DesktopLock());
     Facts& f = F();
@@ -460,9 +474,29 @@ BOOL SystemParametersInfoW(UINT action, UINT param, PVOID data, UINT)
         std::memcpy(m, &full, size);
         return TRUE;
     }
+    case SPI_SETNONCLIENTMETRICS: {
+        // Of the whole record only the status font is kept.
+        const auto* m = static_cast<const NONCLIENTMETRICSW*>(data);
+        if (!m || (m->cbSize != sizeof(NONCLIENTMETRICSW) && m->cbSize != sizeof(NONCLIENTMETRICSW) - sizeof(int)))
+            return fail();
+        f.statusFont = m->lfStatusFont;
+        return TRUE;
+    }
     default:
         return fail();
     }
+}
+
+}  // namespace
+
+BOOL SystemParametersInfoW(UINT action, UINT param, PVOID data, UINT winIni)
+{
+    const BOOL done = ApplySystemParameter(action, param, data);
+    const bool setter = action == SPI_SETWORKAREA || action == SPI_SETKEYBOARDDELAY || action == SPI_SETKEYBOARDSPEED ||
+                        action == SPI_SETNONCLIENTMETRICS;
+    if (done && setter && (winIni & SPIF_SENDCHANGE))
+        BroadcastSettingChange(action);
+    return done;
 }
 
 UINT GetCaretBlinkTime()

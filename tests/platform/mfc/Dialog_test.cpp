@@ -193,6 +193,42 @@ TEST_F(DialogTest, ChildThatWantsAllKeysGetsEscapeInsteadOfTheDialog)
     EXPECT_EQ(dlg.log, (std::vector<std::string>{"init", "posted 3", "gone"})) << "no OnCancel";
 }
 
+// A dialog that keeps every key for itself (a skinned dialog routes keys to
+// its own elements).
+class CAllKeysDialog : public CScriptedDialog {
+public:
+    std::vector<UINT> keys;
+    UINT OnGetDlgCode() { return DLGC_WANTALLKEYS; }
+    void OnKeyDown(UINT key, UINT, UINT) { keys.push_back(key); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CAllKeysDialog, CScriptedDialog)
+    ON_WM_GETDLGCODE()
+    ON_WM_KEYDOWN()
+END_MESSAGE_MAP()
+
+TEST_F(DialogTest, DialogThatWantsAllKeysStaysOpenOnEscapeAndEnter)
+{
+    for (UINT key : {UINT(VK_ESCAPE), UINT(VK_RETURN)}) {
+        CAllKeysDialog dlg;
+        dlg.onInit = [](CScriptedDialog& d) { d.SetTimer(1, 10); };
+        dlg.onTimer = [key](CScriptedDialog& d, UINT_PTR id) {
+            d.KillTimer(id);
+            if (id == 1) {
+                d.SetFocus();
+                kx::win32::InputKeyPress(key);
+                d.SetTimer(2, 10);
+            } else {
+                d.PostMessage(kMsgEndWith, 4);
+            }
+        };
+        EXPECT_EQ(dlg.DoModal(), 4) << key;
+        EXPECT_EQ(dlg.keys, (std::vector<UINT>{key}));
+        EXPECT_EQ(dlg.log, (std::vector<std::string>{"init", "posted 4", "gone"})) << "neither OnOK nor OnCancel";
+    }
+}
+
 TEST_F(DialogTest, MissingTemplateFailsWithoutAWindow)
 {
     CScriptedDialog dlg;

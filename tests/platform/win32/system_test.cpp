@@ -3,6 +3,8 @@
 
 #include "win32/imm.h"
 
+#include <thread>
+
 using namespace kx::win32;
 using namespace kx::win32::test;
 
@@ -136,6 +138,56 @@ TEST_F(System, ImeResultReachesTheFocusWindowAndItsContext)
     for (auto& r : Messages(WM_CHAR, WM_CHAR))
         chars += static_cast<WCHAR>(r.wParam);
     EXPECT_EQ(chars, u"\u65e5\u672c");
+    DestroyWindow(w);
+}
+
+TEST_F(System, SettingChangesReachTopLevelWindowsOnlyWhenAnnounced)
+{
+    HWND w = CreateRecorder();
+    LOGFONTW font{};
+    font.lfHeight = -20;
+    kx::WideCopy(font.lfFaceName, LF_FACESIZE, u"DejaVu Sans");
+    ClearLog();
+    SetStatusFont(font);  // the user changed the setting
+    NONCLIENTMETRICSW m{};
+    m.cbSize = sizeof m;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0));
+    EXPECT_EQ(std::u16string(m.lfStatusFont.lfFaceName), u"DejaVu Sans");
+    m.lfStatusFont.lfHeight = -11;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof m, &m, 0));  // silent
+    ASSERT_TRUE(SystemParametersInfoW(SPI_SETKEYBOARDDELAY, 1, nullptr, SPIF_SENDCHANGE));
+    auto changes = Messages(WM_SETTINGCHANGE, WM_SETTINGCHANGE);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].wParam, WPARAM(SPI_SETNONCLIENTMETRICS));
+    EXPECT_EQ(changes[1].wParam, WPARAM(SPI_SETKEYBOARDDELAY));
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0));
+    EXPECT_EQ(m.lfStatusFont.lfHeight, -11);
+    DestroyWindow(w);
+}
+
+TEST_F(System, LanguageChangeRequestReachesTheFocusWindowAndLayoutsArePerThread)
+{
+    HWND w = CreateRecorder();
+    SetFocus(w);
+    const HKL german = reinterpret_cast<HKL>(static_cast<ULONG_PTR>(0x04070407));
+    const HKL initial = GetKeyboardLayout(0);
+    EXPECT_EQ(reinterpret_cast<ULONG_PTR>(initial), 0x04090409u);
+    ClearLog();
+    InputLanguageChangeRequest(german, 1);
+    Pump();
+    auto requests = Messages(WM_INPUTLANGCHANGEREQUEST, WM_INPUTLANGCHANGEREQUEST);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].hwnd, w);
+    EXPECT_EQ(requests[0].lParam, reinterpret_cast<LPARAM>(german));
+    EXPECT_EQ(GetKeyboardLayout(0), initial) << "a request changes nothing by itself";
+    EXPECT_EQ(ActivateKeyboardLayout(german, 0), initial);
+    EXPECT_EQ(GetKeyboardLayout(0), german);
+    EXPECT_EQ(GetKeyboardLayout(GetCurrentThreadId()), german);
+    HKL other = nullptr;
+    std::thread([&] { other = GetKeyboardLayout(0); }).join();
+    EXPECT_EQ(other, initial) << "another thread keeps its own layout";
+    EXPECT_EQ(ActivateKeyboardLayout(reinterpret_cast<HKL>(HKL_NEXT), 0), nullptr);
+    EXPECT_EQ(ActivateKeyboardLayout(initial, 0), german);
     DestroyWindow(w);
 }
 

@@ -11,8 +11,8 @@
 // window was destroyed without EndDialog.
 //
 // Dialog keys: Escape sends WM_COMMAND IDCANCEL and Enter IDOK to the
-// dialog, unless the key is for a child window that answers
-// WM_GETDLGCODE with DLGC_WANTALLKEYS. WM_CLOSE sends IDCANCEL. IDOK and
+// dialog, unless the window the key is for (a child, or the dialog itself)
+// answers WM_GETDLGCODE with DLGC_WANTALLKEYS. WM_CLOSE sends IDCANCEL. IDOK and
 // IDCANCEL run the virtual OnOK and OnCancel, which end the dialog.
 #pragma once
 

@@ -31,6 +31,12 @@ void InputText(const WCHAR* text);
 // focus window; ImmGetCompositionStringW then answers the text.
 void InputImeResult(const WCHAR* text);
 
+// The user asks for another keyboard layout (the language bar, a hot key):
+// WM_INPUTLANGCHANGEREQUEST (wParam flags, lParam the layout) is posted to
+// the focus window, else the active window. The layout becomes current only
+// when that window's thread activates it.
+void InputLanguageChangeRequest(HKL layout, WPARAM flags);
+
 // Runs a script, one command per line ('#' starts a comment):
 //   move X Y | down left|right|middle | up BUTTON | click BUTTON |
 //   wheel DELTA | keydown VK | keyup VK | key VK | text UTF-8... |

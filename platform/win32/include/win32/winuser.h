@@ -316,6 +316,19 @@ BOOL SetCursorPos(int x, int y);
 UINT GetCaretBlinkTime();
 UINT GetDoubleClickTime();
 
+// Keyboard layouts, one current layout per thread (US English, 0x04090409,
+// until a thread activates another). Any non-null handle is a layout;
+// HKL_NEXT and HKL_PREV are not supported (null, ERROR_INVALID_PARAMETER).
+#define HKL_PREV 0
+#define HKL_NEXT 1
+#define KLF_ACTIVATE 0x00000001
+#define KLF_REORDER 0x00000008
+#define KLF_SETFORPROCESS 0x00000100
+// Makes layout the calling thread's current one; answers the previous one.
+HKL ActivateKeyboardLayout(HKL layout, UINT flags);
+// The current layout of thread threadId (0: the calling thread).
+HKL GetKeyboardLayout(DWORD threadId);
+
 #define TME_HOVER 0x00000001
 #define TME_LEAVE 0x00000002
 #define TME_NONCLIENT 0x00000010
@@ -407,6 +420,7 @@ int GetSystemMetrics(int index);
 #define SPI_SETWORKAREA 0x002F
 #define SPI_GETWORKAREA 0x0030
 #define SPI_GETNONCLIENTMETRICS 0x0029
+#define SPI_SETNONCLIENTMETRICS 0x002A
 #define SPI_GETFONTSMOOTHING 0x004A
 #define SPI_GETMOUSEHOVERTIME 0x0066
 #define SPI_GETWHEELSCROLLLINES 0x0068

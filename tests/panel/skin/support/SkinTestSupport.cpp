@@ -1,0 +1,283 @@
+#include "support/SkinTestSupport.h"
+
+#include "base/wstring.h"
+#include "mfc/WinApp.h"
+#include "win32/screen.h"
+
+#include <cairo.h>
+
+#include <filesystem>
+
+using namespace Gdiplus;
+
+namespace kx::skintest {
+
+void PumpUi()
+{
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (AfxPreTranslateMessage(&msg))
+            continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+void AdvanceAndPump(unsigned ms, unsigned step)
+{
+    for (unsigned done = 0; done < ms; done += step) {
+        kx::win32::AdvanceClock(std::min(step, ms - done));
+        PumpUi();
+    }
+}
+
+void SkinDesktop::SetUp()
+{
+    kx::win32::SetClockMode(kx::win32::ClockMode::Simulated);
+    kx::win32::SetRegistryFile("");
+    DialogTemplate popup;
+    popup.style = WS_POPUP | WS_VISIBLE;
+    ASSERT_TRUE(AfxRegisterDialogTemplate(kTestTemplate, popup));
+}
+
+void SkinDesktop::TearDown()
+{
+    PumpUi();
+    kx::win32::InputMouseMove(0, 0);
+    PumpUi();
+    kx::win32::ResetSystemFacts();
+    kx::win32::SetClockMode(kx::win32::ClockMode::Real);
+}
+
+std::unique_ptr<CxSkinDialog> SkinDesktop::MakeDialog(int width, int height, int cornerRadius,
+                                                      const std::u16string& background)
+{
+    auto dialog = std::make_unique<CxSkinDialog>(kTestTemplate);
+    dialog->SetBackgroundImage(background);
+    dialog->SetSurfaceWidth(width);
+    dialog->SetSurfaceHeight(height);
+    dialog->SetCornerRadius(cornerRadius);
+    EXPECT_TRUE(dialog->Create(kTestTemplate));
+    EXPECT_TRUE(dialog->Create());
+    dialog->Redraw(TRUE);
+    PumpUi();
+    return dialog;
+}
+
+namespace {
+
+POINT ToScreen(CxSkinDialog& dialog, int x, int y)
+{
+    POINT pt{x, y};
+    dialog.ClientToScreen(&pt);
+    return pt;
+}
+
+}  // namespace
+
+void SkinDesktop::MoveTo(CxSkinDialog& dialog, int x, int y)
+{
+    const POINT pt = ToScreen(dialog, x, y);
+    kx::win32::InputMouseMove(pt.x, pt.y);
+    PumpUi();
+}
+
+void SkinDesktop::Press(CxSkinDialog& dialog, int x, int y, kx::win32::MouseButton button)
+{
+    MoveTo(dialog, x, y);
+    kx::win32::InputMouseButton(button, true);
+    PumpUi();
+}
+
+void SkinDesktop::Release(CxSkinDialog& dialog, int x, int y, kx::win32::MouseButton button)
+{
+    MoveTo(dialog, x, y);
+    kx::win32::InputMouseButton(button, false);
+    PumpUi();
+}
+
+void SkinDesktop::Click(CxSkinDialog& dialog, int x, int y)
+{
+    Press(dialog, x, y);
+    Release(dialog, x, y);
+}
+
+void SkinDesktop::Key(UINT vk)
+{
+    kx::win32::InputKeyPress(vk);
+    PumpUi();
+}
+
+void SkinDesktop::Wheel(CxSkinDialog& dialog, int x, int y, int delta)
+{
+    MoveTo(dialog, x, y);
+    kx::win32::InputMouseWheel(delta);
+    PumpUi();
+}
+
+std::u16string WritePicture(const char* name, int width, int height, uint32_t (*colour)(int x, int y))
+{
+    const std::u16string path = u"C:\\skin\\" + kx::Utf8ToWide(name) + u".png";
+    std::string host;
+    EXPECT_TRUE(kx::win32::HostPathFor(path.c_str(), &host));
+    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    auto* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = colour(x, y), a = p >> 24;
+            auto premultiply = [a](uint32_t c) { return (c * a + 127) / 255; };
+            reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride)[x] =
+                (a << 24) | (premultiply((p >> 16) & 0xff) << 16) | (premultiply((p >> 8) & 0xff) << 8) |
+                premultiply(p & 0xff);
+        }
+    cairo_surface_mark_dirty(surface);
+    EXPECT_EQ(cairo_surface_write_to_png(surface, host.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+    return path;
+}
+
+uint32_t Bands(int x, int)
+{
+    static const uint32_t kBands[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    return kBands[std::min(3, x * 4 / 100)];
+}
+
+kx::drawtest::Picture PresentedPicture(HWND hwnd)
+{
+    kx::drawtest::Picture picture;
+    RECT window{};
+    ::GetWindowRect(hwnd, &window);
+    picture.width = window.right - window.left;
+    picture.height = window.bottom - window.top;
+    picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const uint32_t p = kx::screen::GetPresentedPixel(hwnd, x, y);
+            const uint32_t a = p >> 24;
+            auto premultiply = [a](uint32_t c) { return (c * a + 127) / 255; };
+            picture.pixels[static_cast<size_t>(y) * picture.width + x] =
+                (a << 24) | (premultiply((p >> 16) & 0xff) << 16) | (premultiply((p >> 8) & 0xff) << 8) |
+                premultiply(p & 0xff);
+        }
+    return picture;
+}
+
+DWORD PresentedPixel(HWND hwnd, int x, int y) { return kx::screen::GetPresentedPixel(hwnd, x, y); }
+
+// ---- Probe control ----------------------------------------------------------------------
+
+CProbeCtrl::CProbeCtrl(std::vector<std::string>* log, const char* name, RECT rect, ARGB fill)
+    : colour(fill), m_pLog(log), m_name(name)
+{
+    SetLeft(rect.left);
+    SetTop(rect.top);
+    SetWidth(rect.right - rect.left);
+    SetHeight(rect.bottom - rect.top);
+    std::u16string wide;
+    for (const char* p = name; *p; ++p)
+        wide += static_cast<WCHAR>(*p);
+    SetName(wide);
+}
+
+CProbeCtrl::~CProbeCtrl()
+{
+    LeaveTree();
+    Note("destroyed");
+}
+
+void CProbeCtrl::Note(const std::string& event)
+{
+    if (m_pLog != nullptr)
+        m_pLog->push_back(m_name + ":" + event);
+}
+
+void CProbeCtrl::Draw(CDC* dc, const RECT*)
+{
+    ++draws;
+    Graphics g(dc->GetSafeHdc());
+    ApplyTransform(&g);
+    SolidBrush brush{Color(colour)};
+    RECT client;
+    GetClientRect(&client);
+    const int w = IsTransformed() ? GetWidth() : client.right, h = IsTransformed() ? GetHeight() : client.bottom;
+    g.FillRectangle(&brush, 0, 0, w, h);
+}
+
+void CProbeCtrl::OnLButtonDown(UINT flags, POINT pt)
+{
+    lastPoint = pt;
+    Note("down");
+    CxSkinCtrl::OnLButtonDown(flags, pt);
+}
+
+void CProbeCtrl::OnLButtonUp(UINT flags, POINT pt)
+{
+    lastPoint = pt;
+    Note("up");
+    CxSkinCtrl::OnLButtonUp(flags, pt);
+}
+
+void CProbeCtrl::OnRButtonDown(UINT flags, POINT pt)
+{
+    Note("rdown");
+    CxSkinCtrl::OnRButtonDown(flags, pt);
+}
+
+void CProbeCtrl::OnMouseMove(UINT flags, POINT pt)
+{
+    lastPoint = pt;
+    Note("move");
+    CxSkinCtrl::OnMouseMove(flags, pt);
+}
+
+LRESULT CProbeCtrl::OnMouseLeave(WPARAM wParam, LPARAM lParam)
+{
+    Note("leave");
+    return CxSkinCtrl::OnMouseLeave(wParam, lParam);
+}
+
+BOOL CProbeCtrl::OnMouseWheel(UINT flags, short delta, POINT pt)
+{
+    Note("wheel");
+    return handlesWheel ? TRUE : CxSkinCtrl::OnMouseWheel(flags, delta, pt);
+}
+
+void CProbeCtrl::OnKeyDown(UINT key, UINT, UINT)
+{
+    Note("key " + std::to_string(key));
+}
+
+void CProbeCtrl::OnKillFocus(CLayerWnd*) { Note("killfocus"); }
+
+LRESULT CProbeCtrl::OnPrivateMessage(UINT msg, LPARAM lParam, int)
+{
+    Note("private " + std::to_string(msg) + " " + std::to_string(lParam));
+    return 0;
+}
+
+CProbeCtrl* AddProbe(IxSkinObject* parent, std::vector<std::string>* log, const char* name, RECT rect, ARGB colour)
+{
+    auto* probe = new CProbeCtrl(log, name, rect, colour);
+    probe->SetParent(parent);
+    EXPECT_TRUE(probe->Create());
+    return probe;
+}
+
+// ---- Recording handler ----------------------------------------------------------------------
+
+void CRecordingHandler::OnScroll(BOOL vertical, int position)
+{
+    if (m_pLog != nullptr)
+        m_pLog->push_back(std::string("scroll ") + (vertical ? "v " : "h ") + std::to_string(position));
+}
+
+void CRecordingHandler::Release()
+{
+    if (m_pLog != nullptr)
+        m_pLog->push_back("handler released");
+    delete this;
+}
+
+}  // namespace kx::skintest
