@@ -25,4 +25,4 @@ double ParseDouble(const std::u16string& text)
 
 BOOL ColorEquals(Gdiplus::ARGB a, Gdiplus::ARGB b) { return a == b ? TRUE : FALSE; }
 
-BOOL IsNearlyEqual(float a, float b, float tolerance) { return std::fabs(a - b) < tolerance ? TRUE : FALSE; }
+BOOL IsNearlyEqual(double a, double b, double tolerance) { return std::fabs(a - b) < tolerance ? TRUE : FALSE; }

@@ -10,11 +10,6 @@ namespace {
 
 class LayerSurface : public SkinDesktop {};
 
-uint32_t Gradient(int x, int y)
-{
-    return 0xFF000000u | (static_cast<uint32_t>(40 + x) << 16) | (static_cast<uint32_t>(60 + y) << 8) | 0xB0u;
-}
-
 TEST_F(LayerSurface, TransparencySetsTheConstantAlphaOfThePresent)
 {
     const struct {

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 using namespace Gdiplus;
 
 namespace kx::skintest {
@@ -144,23 +146,34 @@ uint32_t Bands(int x, int)
     return kBands[std::min(3, x * 4 / 100)];
 }
 
+uint32_t Gradient(int x, int y)
+{
+    return 0xFF000000u | (static_cast<uint32_t>(40 + x / 2) << 16) | (static_cast<uint32_t>(60 + y / 2) << 8) | 0xB0u;
+}
+
 kx::drawtest::Picture PresentedPicture(HWND hwnd)
 {
+    // Through the screen's own PNG of the window, read back premultiplied.
     kx::drawtest::Picture picture;
-    RECT window{};
-    ::GetWindowRect(hwnd, &window);
-    picture.width = window.right - window.left;
-    picture.height = window.bottom - window.top;
-    picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            const uint32_t p = kx::screen::GetPresentedPixel(hwnd, x, y);
-            const uint32_t a = p >> 24;
-            auto premultiply = [a](uint32_t c) { return (c * a + 127) / 255; };
-            picture.pixels[static_cast<size_t>(y) * picture.width + x] =
-                (a << 24) | (premultiply((p >> 16) & 0xff) << 16) | (premultiply((p >> 8) & 0xff) << 8) |
-                premultiply(p & 0xff);
-        }
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("kx-skin-window-" + std::to_string(::getpid()) + ".png")).string();
+    if (!kx::screen::WriteWindowPng(hwnd, file.c_str()))
+        return picture;
+    cairo_surface_t* png = cairo_image_surface_create_from_png(file.c_str());
+    std::filesystem::remove(file);
+    if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS) {
+        picture.width = cairo_image_surface_get_width(png);
+        picture.height = cairo_image_surface_get_height(png);
+        const bool opaque = cairo_image_surface_get_format(png) == CAIRO_FORMAT_RGB24;
+        const auto* data = cairo_image_surface_get_data(png);
+        const int stride = cairo_image_surface_get_stride(png);
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                const uint32_t p = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride)[x];
+                picture.pixels.push_back(opaque ? (p | 0xFF000000u) : p);
+            }
+    }
+    cairo_surface_destroy(png);
     return picture;
 }
 

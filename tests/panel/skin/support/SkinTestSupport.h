@@ -55,9 +55,11 @@ protected:
 std::u16string WritePicture(const char* name, int width, int height, uint32_t (*colour)(int x, int y));
 // For a 100-pixel-wide picture: four vertical bands, red, green, blue, white.
 uint32_t Bands(int x, int y);
+// An opaque gradient (red with x, green with y) for pictures up to 400 wide.
+uint32_t Gradient(int x, int y);
 
-// The window as presented (constant alpha applied), premultiplied, for
-// golden comparisons and pixel checks.
+// The window as presented (constant alpha applied; any window, layered or
+// painted), premultiplied, for golden comparisons.
 kx::drawtest::Picture PresentedPicture(HWND hwnd);
 // Straight ARGB of a presented pixel at window coordinates.
 DWORD PresentedPixel(HWND hwnd, int x, int y);
