@@ -282,6 +282,21 @@ BOOL AfxPumpMessage()
     return TRUE;
 }
 
+int AfxPumpPendingMessages()
+{
+    int dispatched = 0;
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) && msg.message != WM_QUIT) {
+        ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+        if (AfxPreTranslateMessage(&msg))
+            continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+        ++dispatched;
+    }
+    return dispatched;
+}
+
 void AfxEnableControlContainer() {}
 
 int AfxMessageBox(LPCWSTR lpszText, UINT nType, UINT)

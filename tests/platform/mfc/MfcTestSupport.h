@@ -12,19 +12,7 @@ namespace kx::mfc::test {
 
 // Dispatches every message queued for the calling thread, as the library's
 // loops do; answers how many were dispatched (consumed ones not counted).
-inline int PumpPending()
-{
-    int dispatched = 0;
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (AfxPreTranslateMessage(&msg))
-            continue;
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-        ++dispatched;
-    }
-    return dispatched;
-}
+inline int PumpPending() { return AfxPumpPendingMessages(); }
 
 class SimulatedDesktop : public ::testing::Test {
 protected:

@@ -106,6 +106,10 @@ BOOL AfxPreTranslateMessage(MSG* pMsg);
 // One round of the current thread's loop (CWinThread::PumpMessage, or the
 // same without a thread object); FALSE on WM_QUIT.
 BOOL AfxPumpMessage();
+// Dispatches every message already queued for the calling thread, each
+// offered to AfxPreTranslateMessage first, without waiting for more (a
+// WM_QUIT is left in the queue); answers how many were dispatched.
+int AfxPumpPendingMessages();
 // The class library's container support for embedded controls; there are
 // no embedded controls here, so enabling it has no effect.
 void AfxEnableControlContainer();

@@ -409,7 +409,9 @@ Status AddStringPath(GraphicsPath& path, const WCHAR* string, INT length, const 
     Font font(family, emSize, style, UnitPixel);
     const kx::draw::FontFace face = kx::draw::FaceOf(font);
     const kx::draw::TextBox box = kx::draw::BoxOf(layout, format, face);
-    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    // An unbounded surface: the text renderer leaves out glyphs that lie
+    // outside the surface it draws on, so a tiny one would cut the path.
+    cairo_surface_t* scratch = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
     cairo_t* cr = cairo_create(scratch);
     kx::draw::AppendTextPath(cr, text, face, box);
     cairo_path_t* cp = cairo_copy_path_flat(cr);
@@ -513,7 +515,9 @@ Status GraphicsPath::GetPathTypes(BYTE* types, INT count) const
 
 BOOL GraphicsPath::IsVisible(REAL x, REAL y) const
 {
-    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    // An unbounded surface: the text renderer leaves out glyphs that lie
+    // outside the surface it draws on, so a tiny one would cut the path.
+    cairo_surface_t* scratch = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
     cairo_t* cr = cairo_create(scratch);
     kx::draw::AppendPath(cr, *this);
     cairo_set_fill_rule(cr, m_fillMode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);

@@ -14,16 +14,7 @@ using namespace Gdiplus;
 
 namespace kx::skintest {
 
-void PumpUi()
-{
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (AfxPreTranslateMessage(&msg))
-            continue;
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-}
+void PumpUi() { AfxPumpPendingMessages(); }
 
 void AdvanceAndPump(unsigned ms, unsigned step)
 {

@@ -169,6 +169,29 @@ TEST(GdiPlus, PathClipKeepsDrawingInside)
     EXPECT_FALSE(clip.IsVisible(1.0f, 2.0f));
 }
 
+TEST(GdiPlus, TextPathsCoverTheWholeText)
+{
+    // A text path as long as its measure, glyph for glyph: none is left out
+    // however far it lies from the origin, and bold is wider than regular.
+    const WCHAR* text = u"Mornvale skin gallery, a longer line of text";
+    Bitmap scratch(10, 10, PixelFormat32bppARGB);
+    Graphics g(&scratch);
+    RectF widths[2];
+    for (int bold = 0; bold < 2; ++bold) {
+        const INT style = bold ? FontStyleBold : FontStyleRegular;
+        GraphicsPath path;
+        ASSERT_EQ(path.AddString(text, -1, FontFamily::GenericSansSerif(), style, 21, PointF(0, 10), nullptr), Ok);
+        RectF bounds, measured;
+        path.GetBounds(&bounds);
+        Font font(FontFamily::GenericSansSerif(), 21, style, UnitPixel);
+        g.MeasureString(text, -1, &font, RectF(0, 0, 0, 0), nullptr, &measured);
+        // The measure adds a sixth of an em either side.
+        EXPECT_NEAR(bounds.Width, measured.Width - 2 * 21.0 / 6, 6.0) << style;
+        widths[bold] = bounds;
+    }
+    EXPECT_GT(widths[1].Width, widths[0].Width * 1.05);
+}
+
 TEST(GdiPlus, RegionCombinationsAsMasks)
 {
     Bitmap target(30, 10, PixelFormat32bppARGB);

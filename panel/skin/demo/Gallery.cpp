@@ -1,0 +1,329 @@
+// The skin toolkit's gallery. A skinned dialog is built in code the way the
+// markup layer builds one (setters, SetParent, then Create): a rounded
+// window with a picture, a glowing title, a scrolling list of tiles with
+// tooltips (one of two parts), a disabled tile, and a turned, half
+// transparent panel.
+//
+//   mornvale-skin-gallery [--out FOLDER] [--script FILE] [--display]
+//
+// Headless (the default) it runs on the desktop's simulated clock and
+// writes gallery.png; with --script each line of FILE is one step and a
+// PNG per step is written (step-01.png ...). Script lines are those of the
+// desktop's input scripts (move X Y, click left, wheel -120, key ESCAPE,
+// ...) plus "cmove X Y" (a move to the dialog's client point) and
+// "sleep MS" (the clock moves on, timers run). With --display the desktop
+// opens in an X window and the gallery runs until its "Close" tile is
+// clicked.
+#include "GalleryControls.h"
+
+#include "base/wstring.h"
+#include "mfc/Afx.h"
+#include "skin/SkinDialog.h"
+#include "skin/SkinPanel.h"
+#include "skin/SkinToolTip.h"
+#include "win32/input.h"
+#include "win32/screen.h"
+#include "win32/sim.h"
+
+#include <cairo.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+using namespace Gdiplus;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr UINT kGalleryTemplate = 7001;
+constexpr int kWidth = 420, kHeight = 300;
+constexpr int kTileHeight = 40, kTileGap = 8;
+
+struct TileSpec {
+    const char16_t* name;
+    const char16_t* tip;
+    ARGB fill;
+};
+const TileSpec kTiles[] = {
+    {u"Volume", u"Volume\rDrag the slider to change the level", 0xFF2E6DB4},
+    {u"Balance", u"Left and right", 0xFF2E8FB4},
+    {u"Equaliser", u"Ten bands", 0xFF2EB48A},
+    {u"Surround", u"Virtual speakers", 0xFF6BB42E},
+    {u"Room", u"Room size and environment", 0xFFB4A42E},
+    {u"Voice", u"Microphone effects", 0xFFB46B2E},
+    {u"Disabled", u"Not available", 0xFFB42E4E},
+    {u"Close", u"Ends the gallery", 0xFF8A2EB4},
+};
+
+// A picture of four bands, made in code.
+Bitmap* BandsPicture(int width, int height)
+{
+    auto* picture = new Bitmap(width, height, PixelFormat32bppARGB);
+    Graphics g(picture);
+    const ARGB bands[4] = {0xFFE04040, 0xFF40C060, 0xFF4060E0, 0xFFF0F0F0};
+    for (int i = 0; i < 4; ++i) {
+        SolidBrush brush{Color(bands[i])};
+        g.FillRectangle(&brush, i * width / 4, 0, width / 4 + 1, height);
+    }
+    return picture;
+}
+
+class CGalleryDialog : public CxSkinDialog {
+public:
+    explicit CGalleryDialog(std::u16string backdrop) : CxSkinDialog(kGalleryTemplate), m_backdrop(std::move(backdrop)) {}
+
+    CxSkinPanel* list = nullptr;
+    CxSkinPanel* turned = nullptr;
+
+    BOOL OnInitDialog() override
+    {
+        CxSkinDialog::OnInitDialog();
+        SetName(u"Gallery");
+        SetTitle(u"Mornvale skin gallery");
+        SetSurfaceWidth(kWidth);
+        SetSurfaceHeight(kHeight);
+        SetCornerRadius(12);
+        SetStretchMode(kStretchUniformToFill);
+        SetBackgroundImage(m_backdrop);
+        Create();
+
+        auto* title = new CGalleryLabel;
+        Place(title, 24, 8, kWidth - 40, 50);
+        title->SetText(u"Mornvale skin gallery");
+        title->SetFontSize(16);
+        title->SetForeground(0xFFFFFFFF);
+        title->SetParent(this);
+        title->Create();
+
+        list = new CxSkinPanel;
+        Place(list, 20, 64, 180, 216);
+        list->SetParent(this);
+        list->Create();
+        const int content = static_cast<int>(std::size(kTiles)) * (kTileHeight + kTileGap) + kTileGap;
+        list->SetScrollRange(content - 216, TRUE);
+        list->SetPageSize(kTileHeight + kTileGap, TRUE);
+        int top = kTileGap;
+        for (const TileSpec& spec : kTiles) {
+            auto* tile = new CGalleryTile(spec.fill);
+            Place(tile, 10, top, 160, kTileHeight);
+            tile->SetName(spec.name);
+            tile->SetText(spec.name);
+            tile->SetToolTip(spec.tip);
+            tile->SetForeground(0xFFFFFFFF);
+            tile->SetFontSize(11);
+            tile->SetParent(list);
+            tile->Create();
+            if (std::u16string(spec.name) == u"Disabled")
+                tile->SetEnabled(FALSE, FALSE);
+            top += kTileHeight + kTileGap;
+        }
+
+        turned = new CxSkinPanel;
+        Place(turned, 236, 110, 150, 90);
+        turned->SetBackgroundImage(BandsPicture(150, 90));
+        turned->SetTransparency(50);
+        turned->SetParent(this);
+        turned->Create();
+        turned->SetRotateAngle(20, FALSE);
+        auto* caption = new CGalleryLabel;
+        Place(caption, 10, 26, 140, 40);
+        caption->SetText(u"Turned, 50 %");
+        caption->SetFontSize(10);
+        caption->SetForeground(0xFF101010);
+        caption->glow = 0xFFFFFFFF;
+        caption->SetParent(turned);
+        caption->Create();
+
+        Redraw(TRUE);
+        return TRUE;
+    }
+
+    // What a step left behind, for the step's line.
+    std::string State()
+    {
+        std::string s;
+        auto name = [](CLayerWnd* e) -> std::string {
+            auto* ctrl = e != nullptr && e->IsKindOf(RUNTIME_CLASS(CxSkinCtrl)) ? static_cast<CxSkinCtrl*>(e) : nullptr;
+            return ctrl != nullptr ? kx::WideToUtf8(ctrl->GetName()) : std::string("-");
+        };
+        s += "hovered " + name(GetHoveredElement()) + ", focus " + name(GetFocusElement());
+        s += ", list at " + std::to_string(list->GetScrollPos(TRUE));
+        CxSkinToolTip* tip = GetToolTip();
+        if (tip != nullptr && tip->IsWindowVisible() && tip->GetCurrentTool() != nullptr)
+        {
+            std::string text = kx::WideToUtf8(tip->GetCurrentTool()->text);
+            for (size_t at = text.find('\r'); at != std::string::npos; at = text.find('\r'))
+                text.replace(at, 1, " | ");
+            s += ", tip \"" + text + "\"" + (tip->IsExpanded() ? " (second part)" : "");
+        }
+        return s;
+    }
+
+private:
+    static void Place(CxSkinCtrl* ctrl, int left, int top, int width, int height)
+    {
+        ctrl->SetLeft(left);
+        ctrl->SetTop(top);
+        ctrl->SetWidth(width);
+        ctrl->SetHeight(height);
+    }
+
+    std::u16string m_backdrop;
+};
+
+void Pump() { AfxPumpPendingMessages(); }
+
+// The dialog (and a tip beside it) cut out of the desktop into a PNG.
+bool WriteShot(CGalleryDialog& dialog, const std::string& path)
+{
+    RECT area;
+    dialog.GetWindowRect(&area);
+    if (CxSkinToolTip* tip = dialog.GetToolTip(); tip != nullptr && tip->IsWindowVisible()) {
+        RECT r;
+        tip->GetWindowRect(&r);
+        ::UnionRect(&area, &area, &r);
+    }
+    ::InflateRect(&area, 12, 12);
+    const std::string whole = path + ".desktop.png";
+    if (!kx::screen::WriteDesktopPng(whole.c_str()))
+        return false;
+    cairo_surface_t* desktop = cairo_image_surface_create_from_png(whole.c_str());
+    fs::remove(whole);
+    cairo_surface_t* shot = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.right - area.left, area.bottom - area.top);
+    cairo_t* cr = cairo_create(shot);
+    cairo_set_source_surface(cr, desktop, -area.left, -area.top);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    const bool ok = cairo_surface_write_to_png(shot, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(shot);
+    cairo_surface_destroy(desktop);
+    return ok;
+}
+
+// One script line; false with a message when it is not one.
+bool RunStep(CGalleryDialog& dialog, const std::string& line, std::string* error)
+{
+    std::istringstream words(line);
+    std::string command;
+    words >> command;
+    if (command == "cmove") {
+        POINT pt{};
+        if (!(words >> pt.x >> pt.y)) {
+            *error = "cmove wants X Y";
+            return false;
+        }
+        dialog.ClientToScreen(&pt);
+        kx::win32::InputMouseMove(pt.x, pt.y);
+    } else if (command == "sleep") {
+        long ms = -1;
+        if (!(words >> ms) || ms < 0) {
+            *error = "sleep wants MS";
+            return false;
+        }
+        // In small steps, so every timer fires in its turn.
+        for (long done = 0; done < ms; done += 10) {
+            kx::win32::AdvanceClock(static_cast<uint64_t>(std::min(10L, ms - done)));
+            Pump();
+        }
+    } else if (command != "pump" && !kx::win32::RunInputScript(line, error)) {
+        return false;
+    }
+    Pump();
+    return true;
+}
+
+int RunScript(CGalleryDialog& dialog, const std::string& scriptPath, const std::string& out)
+{
+    std::ifstream script(scriptPath);
+    if (!script) {
+        std::fprintf(stderr, "gallery: cannot read %s\n", scriptPath.c_str());
+        return 2;
+    }
+    std::string line;
+    int step = 0, number = 0;
+    while (std::getline(script, line)) {
+        ++number;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.erase(hash);
+        line.erase(line.find_last_not_of(" \t\r") + 1);
+        if (line.empty())
+            continue;
+        std::string error;
+        if (!RunStep(dialog, line, &error)) {
+            std::fprintf(stderr, "gallery: %s line %d: %s\n", scriptPath.c_str(), number, error.c_str());
+            return 1;
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "step-%02d.png", ++step);
+        const std::string shot = out + "/" + name;
+        if (!WriteShot(dialog, shot))
+            return 1;
+        std::printf("gallery: step %d (%s): %s -> %s\n", step, line.c_str(), dialog.State().c_str(), shot.c_str());
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string out = ".", script;
+    bool display = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
+            out = argv[++i];
+        else if (std::strcmp(argv[i], "--script") == 0 && i + 1 < argc)
+            script = argv[++i];
+        else if (std::strcmp(argv[i], "--display") == 0)
+            display = true;
+        else {
+            std::fprintf(stderr, "usage: %s [--out FOLDER] [--script FILE] [--display]\n", argv[0]);
+            return 2;
+        }
+    }
+    std::error_code ec;
+    fs::create_directories(out, ec);
+
+    // The simulated PC's drive C: holds the gallery's picture.
+    const fs::path root = fs::temp_directory_path() / ("kx-skin-gallery-" + std::to_string(::getpid()));
+    fs::create_directories(root / "C" / "Gallery", ec);
+    fs::copy_file(KX_GALLERY_BACKDROP, root / "C" / "Gallery" / "backdrop.png", fs::copy_options::overwrite_existing, ec);
+    kx::win32::SetFileSystemRoot(root.string());
+    DialogTemplate popup;
+    popup.style = WS_POPUP | WS_VISIBLE;
+    AfxRegisterDialogTemplate(kGalleryTemplate, popup);
+
+    int result = 0;
+    CGalleryDialog dialog(u"C:\\Gallery\\backdrop.png");
+    if (display && kx::screen::OpenDisplay()) {
+        std::printf("gallery: click the Close tile to quit\n");
+        std::fflush(stdout);
+        dialog.DoModal();
+        kx::screen::CloseDisplay();
+    } else {
+        if (display)
+            std::fprintf(stderr, "gallery: no X display; running headless\n");
+        kx::win32::SetClockMode(kx::win32::ClockMode::Simulated);
+        if (!dialog.Create(kGalleryTemplate)) {
+            std::fprintf(stderr, "gallery: the dialog was not created\n");
+            return 1;
+        }
+        Pump();
+        const std::string first = out + "/gallery.png";
+        if (!WriteShot(dialog, first))
+            result = 1;
+        std::printf("gallery: %s -> %s\n", dialog.State().c_str(), first.c_str());
+        if (result == 0 && !script.empty())
+            result = RunScript(dialog, script, out);
+        dialog.DestroyWindow();
+        kx::win32::SetClockMode(kx::win32::ClockMode::Real);
+    }
+    fs::remove_all(root, ec);
+    return result;
+}
