@@ -128,11 +128,21 @@ function(kx_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
 endfunction()
 
+# kx_test_group(AREA TARGET)
+# Makes TARGET part of the aggregate target kx_tests_AREA (made on first
+# use), which builds everything the tests labelled AREA run.
+function(kx_test_group area target)
+  if(NOT TARGET kx_tests_${area})
+    add_custom_target(kx_tests_${area})
+  endif()
+  add_dependencies(kx_tests_${area} ${target})
+endfunction()
+
 # kx_test_folder(DEPS ...)
 # Each *_test.cpp of the calling folder becomes one test executable named
 # after its folder and file, its tests labelled with the top folder under
-# tests/ (driver, panel, platform, sim); every sub-folder with a
-# CMakeLists.txt joins.
+# tests/ (driver, panel, platform, sim) and built by kx_tests_<that folder>;
+# every sub-folder with a CMakeLists.txt joins.
 function(kx_test_folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
@@ -143,6 +153,7 @@ function(kx_test_folder)
   foreach(t IN LISTS tests)
     get_filename_component(stem ${t} NAME_WE)
     kx_test(${prefix}_${stem} SOURCES ${t} ${support} DEPS ${ARG_DEPS} LABEL ${area})
+    kx_test_group(${area} ${prefix}_${stem})
     target_include_directories(${prefix}_${stem} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_definitions(${prefix}_${stem} PRIVATE KX_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   endforeach()

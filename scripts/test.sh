@@ -3,8 +3,10 @@
 # runs every test. Extra arguments go to ctest (for instance -R Eq);
 # KX_JOBS sets the parallelism, ccache is used when installed.
 #
-# --tsan (first argument): builds with ThreadSanitizer instead, in
-# build-tsan, and runs the panel's tests (ctest -L panel) with it.
+# --tsan (first argument): builds the panel's tests with ThreadSanitizer
+# instead, in build-tsan, and runs them (ctest -L panel). Only they are
+# built: the signal-processing library's per-CPU resolvers run before
+# ThreadSanitizer is up and cannot be instrumented.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tsan=0
@@ -19,14 +21,16 @@ if [ "$tsan" = 1 ]; then
   build=${KX_TEST_BUILD:-build-tsan}
   sanitizers=(-DKX_SANITIZE=OFF -DKX_TSAN=ON)
   selection=(-L panel)
-  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+  targets=(--target kx_tests_panel)
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp}
 else
   build=${KX_TEST_BUILD:-build-test}
   sanitizers=(-DKX_SANITIZE=ON -DKX_TSAN=OFF)
   selection=()
+  targets=()
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${sanitizers[@]}" -DKX_BENCH=OFF "${launcher[@]}" >/dev/null
-cmake --build "$build" -j"$jobs"
+cmake --build "$build" -j"$jobs" "${targets[@]}"
 ctest --test-dir "$build" --output-on-failure -j"$jobs" "${selection[@]}" "$@"

@@ -2,6 +2,8 @@
 // plain surface, partial redraws, and the rounded, bordered background.
 #include "support/SkinTestSupport.h"
 
+#include "skin/LayerBuffer.h"
+#include "skin/MemDC.h"
 #include "win32/screen.h"
 
 using namespace kx::skintest;
@@ -91,6 +93,39 @@ TEST_F(LayerSurface, AWindowWithAParentIsCentredOnIt)
     child.GetWindowRect(&window);
     EXPECT_EQ(window.left, 100 + 200 - 50);
     EXPECT_EQ(window.top, 50 + 150 - 30);
+}
+
+TEST_F(LayerSurface, OffscreenBuffersCopyWhereTheyShould)
+{
+    // A 40 x 30 target: a double buffer over (10, 5)-(30, 25) lands there
+    // when it goes; a layer buffer keeps its own pixels.
+    CDC target;
+    target.CreateCompatibleDC(nullptr);
+    CBitmap pixels;
+    pixels.CreateCompatibleBitmap(&target, 40, 30);
+    HGDIOBJ old = target.SelectObject(pixels.GetSafeHandle());
+    target.FillSolidRect(0, 0, 40, 30, RGB(0, 0, 255));
+    {
+        const RECT area{10, 5, 30, 25};
+        CMemDC buffer(&target, &area);
+        buffer.FillSolidRect(0, 0, 20, 20, RGB(255, 0, 0));  // relative to the area
+        EXPECT_EQ(target.GetPixel(15, 10), RGB(0, 0, 255)) << "nothing before the buffer goes";
+    }
+    EXPECT_EQ(target.GetPixel(15, 10), RGB(255, 0, 0));
+    EXPECT_EQ(target.GetPixel(29, 24), RGB(255, 0, 0));
+    EXPECT_EQ(target.GetPixel(30, 24), RGB(0, 0, 255));
+    EXPECT_EQ(target.GetPixel(5, 5), RGB(0, 0, 255));
+
+    CLayerBuffer layer;
+    EXPECT_EQ(layer.GetDC(), nullptr);
+    EXPECT_FALSE(layer.Create(nullptr, 10, 10));
+    ASSERT_TRUE(layer.Create(&target, 8, 8));
+    layer.GetDC()->BitBlt(0, 0, 8, 8, &target, 12, 8, SRCCOPY);
+    EXPECT_EQ(layer.GetDC()->GetPixel(4, 4), RGB(255, 0, 0));
+    ASSERT_TRUE(layer.Create(&target, 4, 4)) << "made again, the old one released";
+    EXPECT_TRUE(layer.Release());
+    EXPECT_EQ(layer.GetDC(), nullptr);
+    target.SelectObject(old);
 }
 
 TEST_F(LayerSurface, RoundedDialogWithBorderMatchesItsGolden)

@@ -295,6 +295,25 @@ TEST_F(SkinDialogTest, AnElementLeavingTheTreeTakesEveryReferenceWithIt)
     }
 }
 
+TEST_F(SkinDialogTest, ADestroyedControlTakesOnlyItsOwnReferences)
+{
+    std::vector<std::string> log;
+    auto dialog = MakeDialog(200, 120);
+    CProbeCtrl* held = AddProbe(dialog.get(), &log, "held", RECT{10, 10, 60, 60});
+    CProbeCtrl* other = AddProbe(dialog.get(), &log, "other", RECT{100, 10, 150, 60});
+    other->SetCursor(IDC_ARROW, TRUE);
+    Press(*dialog, 20, 20);
+    delete other;
+    EXPECT_EQ(dialog->GetFocusElement(), held);
+    EXPECT_EQ(dialog->GetCaptureElement(), held);
+    EXPECT_EQ(dialog->GetHoveredElement(), held);
+    Release(*dialog, 20, 20);
+    EXPECT_EQ(log.back(), "held:up");
+    // The shared arrow outlives every control.
+    EXPECT_NE(::SetCursor(CxSkinCtrl::StandardArrow()), nullptr);
+    EXPECT_EQ(kx::win32::CurrentCursorId(), 32512u);
+}
+
 TEST_F(SkinDialogTest, DestructionTearsTheTreeDownBeforeTheHandlerGoes)
 {
     std::vector<std::string> log;

@@ -190,4 +190,30 @@ TEST_F(SkinPanelTest, APanelPaintsItsPictureAndChildrenPlainOrTurnedAndTranspare
     EXPECT_TRUE(kx::drawtest::MatchesGolden(shown, "skin_panel_turned_transparent", 8, 40));
 }
 
+TEST_F(SkinPanelTest, ACapturedBackdropStandsInForWhatLiesUnderThePanel)
+{
+    std::vector<std::string> log;
+    auto dialog = MakeDialog(200, 100);
+    CxSkinPanel* panel = AddPanel(dialog.get(), RECT{20, 20, 120, 70});
+    EXPECT_TRUE(panel->CaptureBackdrop(dialog->GetMemDC())) << "without a picture: nothing to capture";
+    EXPECT_EQ(panel->GetBackdrop().GetDC(), nullptr);
+    panel->SetBackgroundImage(LoadBitmapFromFile(WritePicture("bands", 100, 50, Bands)));
+    // Captured from a surface of another colour, with the picture over it.
+    CDC other;
+    other.CreateCompatibleDC(dialog->GetMemDC());
+    CBitmap pixels;
+    pixels.CreateCompatibleBitmap(dialog->GetMemDC(), 200, 100);
+    HGDIOBJ old = other.SelectObject(pixels.GetSafeHandle());
+    other.FillSolidRect(0, 0, 200, 100, RGB(0, 0, 0));
+    EXPECT_TRUE(panel->CaptureBackdrop(&other));
+    other.SelectObject(old);
+    ASSERT_NE(panel->GetBackdrop().GetDC(), nullptr);
+    panel->SetBackgroundImage(nullptr);
+    dialog->Redraw(TRUE);
+    HWND hwnd = dialog->GetSafeHwnd();
+    EXPECT_EQ(PresentedPixel(hwnd, 25, 30), 0xFFFF0000u) << "the cached picture, not a fresh paint";
+    EXPECT_EQ(PresentedPixel(hwnd, 110, 30), 0xFFFFFFFFu);
+    EXPECT_EQ(PresentedPixel(hwnd, 10, 10), 0xFF808080u);
+}
+
 }  // namespace

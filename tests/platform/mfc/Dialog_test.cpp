@@ -169,6 +169,23 @@ BEGIN_MESSAGE_MAP(CAllKeysChild, CWnd)
     ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
+// Once the dialog is up (its first timer), focus() picks the window for the
+// key, the key is pressed, and a later timer (timers come after input)
+// ends the dialog with endCode.
+void PressKeyOnceShown(CScriptedDialog& dlg, std::function<void()> focus, UINT key, int endCode)
+{
+    dlg.onTimer = [=](CScriptedDialog& d, UINT_PTR id) {
+        d.KillTimer(id);
+        if (id == 1) {
+            focus();
+            kx::win32::InputKeyPress(key);
+            d.SetTimer(2, 10);
+        } else {
+            d.PostMessage(kMsgEndWith, endCode);
+        }
+    };
+}
+
 TEST_F(DialogTest, ChildThatWantsAllKeysGetsEscapeInsteadOfTheDialog)
 {
     CScriptedDialog dlg;
@@ -177,17 +194,7 @@ TEST_F(DialogTest, ChildThatWantsAllKeysGetsEscapeInsteadOfTheDialog)
         ASSERT_TRUE(child.Create(nullptr, u"", WS_VISIBLE, CRect(0, 0, 50, 20), &d, 100));
         d.SetTimer(1, 10);
     };
-    dlg.onTimer = [&](CScriptedDialog& d, UINT_PTR id) {
-        d.KillTimer(id);
-        if (id == 1) {
-            // Shown by now, so the child can take the focus.
-            child.SetFocus();
-            kx::win32::InputKeyPress(VK_ESCAPE);
-            d.SetTimer(2, 10);  // timers come after input
-        } else {
-            d.PostMessage(kMsgEndWith, 3);
-        }
-    };
+    PressKeyOnceShown(dlg, [&] { child.SetFocus(); }, VK_ESCAPE, 3);
     EXPECT_EQ(dlg.DoModal(), 3);
     EXPECT_EQ(child.keys, (std::vector<UINT>{VK_ESCAPE}));
     EXPECT_EQ(dlg.log, (std::vector<std::string>{"init", "posted 3", "gone"})) << "no OnCancel";
@@ -213,16 +220,7 @@ TEST_F(DialogTest, DialogThatWantsAllKeysStaysOpenOnEscapeAndEnter)
     for (UINT key : {UINT(VK_ESCAPE), UINT(VK_RETURN)}) {
         CAllKeysDialog dlg;
         dlg.onInit = [](CScriptedDialog& d) { d.SetTimer(1, 10); };
-        dlg.onTimer = [key](CScriptedDialog& d, UINT_PTR id) {
-            d.KillTimer(id);
-            if (id == 1) {
-                d.SetFocus();
-                kx::win32::InputKeyPress(key);
-                d.SetTimer(2, 10);
-            } else {
-                d.PostMessage(kMsgEndWith, 4);
-            }
-        };
+        PressKeyOnceShown(dlg, [&] { dlg.SetFocus(); }, key, 4);
         EXPECT_EQ(dlg.DoModal(), 4) << key;
         EXPECT_EQ(dlg.keys, (std::vector<UINT>{key}));
         EXPECT_EQ(dlg.log, (std::vector<std::string>{"init", "posted 4", "gone"})) << "neither OnOK nor OnCancel";
