@@ -330,6 +330,36 @@ TEST_F(ServedDevices, ListeningPlaysTheMicrophoneOnTheDefaultRenderEndpoint)
     EXPECT_EQ(OrvancfgLibrary().StopListen2Device(mic), kOk) << "stopping twice is no error";
 }
 
+TEST_F(ServedDevices, PlayOnTheServerWritesThatSpansWire)
+{
+    const OrvancfgDeviceKey headphones = m_keys.render[0];
+    const std::string wire = s_serve->Folder() + "/play-wire.wav";
+    const kx::test::CommandRun play = s_serve->Command("play --server --endpoint " + std::to_string(headphones.id) +
+                                                      " --in " + ToneFile(0.5) + " --wire " + wire);
+    ASSERT_EQ(play.exitCode, 0) << play.err;
+    EXPECT_NE(play.out.find("frames played 24000"), std::string::npos) << play.out;
+    kx::ksclient::WavData wav;
+    ASSERT_EQ(kx::ksclient::ReadWavFile(wire, &wav), STATUS_SUCCESS);
+    const std::vector<double> levels = ChannelToneLevels(wav, kToneHz);
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_GT(levels[0], 1e-3);  // the mono tone on both channels
+    EXPECT_GT(levels[1], 1e-3);
+}
+
+TEST_F(ServedDevices, NoCallbackRunsAfterUnInit)
+{
+    const OrvancfgDeviceKey headphones = m_keys.render[0];
+    ASSERT_EQ(OrvancfgLibrary().ConfLibUnInit(), kOk);
+    const std::string set = "set --server --endpoint " + std::to_string(headphones.id) + " VolumeControl -3";
+    ASSERT_EQ(s_serve->Command(set).exitCode, 0);
+    // An event of a client that still listens marks when the service sent it.
+    ASSERT_EQ(OrvancfgLibrary().ConfLibInitWithGUID(&GUID_TDEnumPrivateInterface), kOk);
+    ASSERT_EQ(OrvancfgLibrary().RegisterCallbackFunction(kx::test::EventLog::Callback, &s_events), kOk);
+    ASSERT_EQ(s_serve->Command(set).exitCode, 0);
+    EXPECT_TRUE(s_events.WaitFor([&](const Event& e) { return IsEvent(e, headphones.id, 0, 0); }));
+    EXPECT_EQ(s_events.All().size(), 1u) << "an event of the first set came through after ConfLibUnInit";
+}
+
 TEST_F(ServedDevices, AnAsioPanelRequestIsRecorded)
 {
     const GUID driver = {0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}};

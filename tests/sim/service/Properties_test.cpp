@@ -397,6 +397,22 @@ TEST_F(ServedProperties, TheLoudestChannelMovesEveryChannelByOneStep)
     EXPECT_EQ(right, "-6");
 }
 
+// The hive file is replaced after every change: a service killed without
+// a chance to save still comes back with what was written.
+TEST_F(ServedProperties, WhatIsWrittenIsOnDiskAtOnce)
+{
+    ASSERT_EQ(kx::test::SetInteger(m_keys[kSurroundSpeaker], u"GFSControl", 1), kOk);
+    ASSERT_EQ(kx::test::SetFloat(m_keys[kToneSpeaker], u"VolumeControl", -21, {0}), kOk);
+    ASSERT_EQ(kx::test::SetInteger(m_keys[kStereoMic], u"DefaultDeviceControl", 1, {1}), kOk);
+    ASSERT_TRUE(s_serve->KillAndRestart());
+    ReadKeys();
+    std::string gfs, volume, chosen;
+    EXPECT_EQ(GetText(m_keys[kSurroundSpeaker], u"GFSControl", &gfs), kOk);
+    EXPECT_EQ(GetText(m_keys[kToneSpeaker], u"VolumeControl", &volume, {0}), kOk);
+    EXPECT_EQ(GetText(m_keys[kStereoMic], u"DefaultDeviceControl", &chosen, {1}), kOk);
+    EXPECT_EQ(gfs + " " + volume + " " + chosen, "1 -21 1");
+}
+
 TEST_F(ServedProperties, AnUnpluggedEndpointAnswersOnlyItsIdentity)
 {
     const OrvancfgDeviceKey mic = m_keys[kStereoMic];

@@ -233,6 +233,17 @@ bool ServeHarness::Restart()
     return Start(m_headsets);
 }
 
+bool ServeHarness::KillAndRestart()
+{
+    if (m_pid > 0) {
+        kill(m_pid, SIGKILL);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
+    return Start(m_headsets);
+}
+
 CommandRun ServeHarness::Command(const std::string& arguments) const
 {
     const std::string out = m_folder + "/cmd-out.txt";

@@ -82,6 +82,8 @@ public:
     int Stop();
     // Stops and starts again on the same state folder.
     bool Restart();
+    // Kills serve (SIGKILL: nothing is saved on the way out) and starts it again.
+    bool KillAndRestart();
     // kelvanex-sim with these arguments, against this serve.
     CommandRun Command(const std::string& arguments) const;
 
