@@ -24,12 +24,14 @@ room (image-source method, J. B. Allen and D. A. Berkley, JASA 65(4),
 reflection factor of 0.7 with a one-pole high-frequency loss. Sources: 0
 front left at -angle, 1 front right at +angle, 2 centre at 0, 3 back left
 at -110, 4 back right at +110 degrees, all 2 m from the listener; the
-front angle is the set's speaker angle (25, 30, 35, 40 degrees). Family 0
-(sets 24, 29, 34, 39) puts the listener on the room's centre line of a
-5 x 4 x 2.6 m room, so its filters are exact left-right mirror images
-(written once and mirrored), with a 8-tap lead so the direct sound peaks
-near tap 8; family 1 (sets 25, 30, 35, 40) moves the listener 0.6 m off the
-centre line (the reflections differ between the sides) and uses no lead.
+front angle is the set's speaker angle (25, 30, 35, 40 degrees). Each
+source's direct sound reaches its nearer ear at tap 8 (family 0) or tap 0
+(family 1); the far ear hears it the head model's interaural delay later.
+Family 0 (sets 24, 29, 34, 39) puts the listener on the room's centre line
+of a 5 x 4 x 2.6 m room, so its filters are exact left-right mirror images
+(written once and mirrored); family 1 (sets 25, 30, 35, 40) moves the
+listener 0.6 m off the centre line, so the reflections differ between the
+sides.
 Set 31 is family 0 at 30 degrees in a larger room (8 x 6 x 3 m). The last
 64 taps fade out (half Hann); the tail carries on from there.
 
