@@ -10,12 +10,6 @@ namespace {
 constexpr float kDryCentreWeight = 0.70795f;
 constexpr float kToUnitScale = 1.0f / 32768.0f;
 constexpr float kFromUnitScale = 32768.0f;
-constexpr LONG kSpans[] = {5, 10, 15, 20, 30};
-
-LONG SpanOfIndex(LONG index)
-{
-    return index >= 0 && index < 5 ? kSpans[index] : index;
-}
 
 }  // namespace
 
@@ -52,7 +46,7 @@ VOID CSfxStage::PushSettings(CEngineParameters* p, CSfxVirtualizer* sfx)
             sfx->SetSpeakerRoom(v[kSfxSpeakerRoomSlot]);
         if (sfx->GetSpeakerVariant() != v[kSfxSpeakerVariantSlot])
             sfx->SetSpeakerVariant(v[kSfxSpeakerVariantSlot]);
-        if (sfx->GetSpeakerSpan() != SpanOfIndex(v[kSfxSpanSlot]))
+        if (sfx->GetSpeakerSpan() != CSfxVirtualizer::SpanOfIndex(v[kSfxSpanSlot]))
             sfx->SetSpeakerSpan(v[kSfxSpanSlot]);
         if (sfx->GetSpeakerAngle() != v[kSfxAngleSlot])
             sfx->SetSpeakerAngle(v[kSfxAngleSlot]);

@@ -107,9 +107,14 @@ VOID CSfxVirtualizer::SetHeadphoneVariant(LONG flag)
     LoadHeadphoneSet();
 }
 
+LONG CSfxVirtualizer::SpanOfIndex(LONG index)
+{
+    return index >= 0 && index < static_cast<LONG>(sizeof(kSpans) / sizeof(kSpans[0])) ? kSpans[index] : index;
+}
+
 VOID CSfxVirtualizer::SetSpeakerSpan(LONG index)
 {
-    m_SpeakerSpan = index >= 0 && index < 5 ? kSpans[index] : index;
+    m_SpeakerSpan = SpanOfIndex(index);
     if (m_Engine)
         m_Engine->SetCrosstalkFilter(m_SpeakerMode ? m_SpeakerSpan : 0);
 }

@@ -56,6 +56,8 @@ public:
     // Angle index 0..3 or value 25, 30, 35, 40 (31: the separate set) to a
     // filter set id of the variant's family; -1 for anything else.
     static LONG FilterSetId(LONG variant, LONG angle);
+    // Span index 0..4 to 5, 10, 15, 20, 30 degrees; another value as it is.
+    static LONG SpanOfIndex(LONG index);
 
 private:
     VOID LoadSpeakerSet();
