@@ -130,6 +130,11 @@ TEST_F(SkinCtrlTest, DisablingRedrawsTheSurfaceAndRestoresTheArrow)
     EXPECT_EQ(kx::screen::GetPresentCount(dialog->GetSafeHwnd()), presents + 1);
     probe->SetEnabled(FALSE, TRUE);  // unchanged: nothing
     EXPECT_EQ(kx::screen::GetPresentCount(dialog->GetSafeHwnd()), presents + 1);
+    probe->SetVisible(TRUE, TRUE);  // unchanged: nothing
+    EXPECT_EQ(kx::screen::GetPresentCount(dialog->GetSafeHwnd()), presents + 1);
+    probe->SetVisible(FALSE, TRUE);
+    EXPECT_EQ(kx::screen::GetPresentCount(dialog->GetSafeHwnd()), presents + 2);
+    EXPECT_EQ(PresentedPixel(dialog->GetSafeHwnd(), 30, 30), 0xFF808080u) << "hidden";
     // A control with the standard arrow leaves the cursor alone.
     CxSkinCtrl plain;
     ::SetCursor(::LoadCursorW(nullptr, IDC_CROSS));
