@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 build=${KX_FUZZ_BUILD:-build-fuzz}
 seconds=${KX_FUZZ_SECONDS:-30}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_BENCH=OFF >/dev/null
-targets=(${KX_FUZZ_TARGETS:-kx_fuzz_descriptor topology_property_fuzz wave_property_fuzz kx_fuzz_markup service_frames_fuzz})
+targets=(${KX_FUZZ_TARGETS:-kx_fuzz_descriptor topology_property_fuzz wave_property_fuzz kx_fuzz_markup service_frames_fuzz kx_fuzz_filter_data})
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -24,11 +24,11 @@
 #include "dsp/Fir.h"
 #include "dsp/Memory.h"
 #include "dsp/Vector.h"
+#include "PairedTiming.h"
 
 namespace {
 
 using namespace kx::dsp;
-using Clock = std::chrono::steady_clock;
 
 std::vector<float> Noise(size_t n, uint32_t seed) {
     std::mt19937 gen(seed);
@@ -50,30 +50,8 @@ struct Buffer {
     Buffer& operator=(const Buffer&) = delete;
 };
 
-template <typename F>
-double NanosPerCall(F& f, int calls) {
-    auto t0 = Clock::now();
-    for (int i = 0; i < calls; ++i) f();
-    benchmark::ClobberMemory();
-    return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / calls;
-}
-
-template <typename Ours, typename Ref>
-void RunPair(benchmark::State& state, Ours ours, Ref ref) {
-    ours();
-    ref();
-    // About 20 microseconds per batch.
-    const double probe = std::max(1.0, NanosPerCall(ours, 8));
-    const int batch = std::max(1, int(20000.0 / probe));
-    double bestOurs = 1e300, bestRef = 1e300;
-    for (auto _ : state) {
-        bestOurs = std::min(bestOurs, NanosPerCall(ours, batch));
-        bestRef = std::min(bestRef, NanosPerCall(ref, batch));
-    }
-    state.counters["ours_ns"] = bestOurs;
-    state.counters["ref_ns"] = bestRef;
-    state.counters["ratio"] = bestOurs / bestRef;
-}
+using kx::bench::NanosPerCall;
+using kx::bench::RunPair;
 
 // ---- FFT ------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "MixerNode.h"
 #include "NodeConnection.h"
 #include "RateConverter.h"
+#include "RoomConvolver.h"
 
 #include <cmath>
 #include <cstring>
@@ -115,7 +116,7 @@ BOOLEAN SpeakerLayoutFor(ULONG speakerConfig, SPEAKER_LAYOUT_ROW* row)
 CEffectChain::CEffectChain()
     : m_Upstream(nullptr), m_SideStream(nullptr), m_DeviceRateSideStream(nullptr), m_Consumer(nullptr),
       m_DeviceStream(nullptr), m_Ring(nullptr), m_Engine(nullptr), m_Settings(nullptr), m_Events(nullptr),
-      m_BassManager(nullptr), m_Equaliser(nullptr), m_SmartVolume(nullptr), m_Interpolators{}, m_Decimators{}, m_Dither{}, m_ClientBit(kEffectChainBit),
+      m_BassManager(nullptr), m_Equaliser(nullptr), m_SmartVolume(nullptr), m_FilterData(nullptr), m_RoomConvolver(nullptr), m_Interpolators{}, m_Decimators{}, m_Dither{}, m_ClientBit(kEffectChainBit),
       m_SpeakerConfig(0), m_DeviceChannels(0), m_EngineChannels(0), m_MainChannels(0), m_Lfe(FALSE),
       m_BlockFrames(kChainBlockFrames), m_MixRate(0), m_OutputRate(0), m_SampleFormat(0), m_BlockMemory(nullptr),
       m_Work{}, m_Output{}, m_DryCopy{}, m_Scratch{}, m_SideBuffers{}, m_OutputFrames(0), m_SpeakerLayout(0),
@@ -176,6 +177,8 @@ VOID CEffectChain::FreeModules()
     m_Equaliser = nullptr;
     delete m_SmartVolume;
     m_SmartVolume = nullptr;
+    delete m_RoomConvolver;
+    m_RoomConvolver = nullptr;
     for (ULONG c = 0; c < kChainChannels; ++c) {
         delete m_Interpolators[c];
         delete m_Decimators[c];
@@ -196,6 +199,7 @@ STDMETHODIMP CEffectChain::Configure(CWdmDriverContext* context, CMixerNode* mai
     if (!context || !mainMixer)
         return E_INVALIDARG;
     m_Engine = context;
+    SetFilterData(static_cast<const FILTER_DATA_TABLE*>(context->m_FilterData));
     return ConfigureWith(context->Parameters(), context->Events(), context->m_ChannelMap, mainMixer,
                          speakerConfig & 0xFF, mixRate, outputRate, channelCount);
 }
@@ -255,6 +259,11 @@ HRESULT CEffectChain::ConfigureWith(CEngineParameters* params, CEventArray* even
     m_Settings->m_VirtualizerMask |= m_ClientBit;
     // 10. Smart volume (optional).
     CreateSmartVolume();
+    // 11. The room convolver when the output's room is on (optional; the
+    // headphone processor is not part of this library).
+    if ((m_SpeakerConfig == 1 && m_Settings->m_HpRoomSwitch) ||
+        ((m_SpeakerConfig == 4 || m_SpeakerConfig == 20) && m_Settings->m_SpkRoomSwitch))
+        EnableRoomConvolver(m_SpeakerConfig == 1 ? kOutputHeadphones : kOutputSpeakers, TRUE);
     // 12. Bass manager (optional).
     m_BassManager = new CBassManager();
     if (m_BassManager) {
@@ -372,14 +381,57 @@ HRESULT CEffectChain::SetSmartVolumeMode(ULONG mode)
     return S_OK;
 }
 
-STDMETHODIMP CEffectChain::EnableRoomConvolver(ULONG, BOOLEAN enable)
+ULONG CEffectChain::CurrentRoom() const
 {
-    return enable ? STATUS_NOT_SUPPORTED : S_OK;
+    return static_cast<ULONG>(m_SpeakerConfig == 1 ? m_Settings->m_HpRoomIndex : m_Settings->m_SpkRoomIndex);
 }
 
-STDMETHODIMP CEffectChain::SetConvolverRoom(ULONG, ULONG room)
+// Made on the first switch-on from the context's filter data, given the
+// room of the output at the mix rate (the rate the chain runs at). A
+// convolver that exists already is only given the room again when it
+// differs: one that was switched off starts its next block with silent
+// histories by itself (Suspend). Called on a settings thread while blocks
+// run: the convolver is published whole, and a room reaches it through
+// SetRoom, which it takes up at the start of a block.
+STDMETHODIMP CEffectChain::EnableRoomConvolver(ULONG, BOOLEAN enable)
 {
+    if (!enable)
+        return S_OK;
+    if (!m_Settings)
+        return E_FAIL;
+    const ULONG room = CurrentRoom();
+    CRoomConvolver* convolver = m_RoomConvolver;
+    if (convolver) {
+        if (convolver->Room() != room || convolver->Rate() != m_MixRate)
+            convolver->SetRoom(room, m_MixRate);
+        return S_OK;
+    }
+    if (!FilterDataPresent(m_FilterData))
+        return E_FAIL;
+    convolver = new CRoomConvolver(m_FilterData, m_Settings);
+    if (!convolver)
+        return E_OUTOFMEMORY;
+    if (!convolver->InitFft() || !convolver->Reload()) {
+        delete convolver;
+        return E_FAIL;
+    }
+    convolver->SetRoom(room, m_MixRate);
+    if (InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&m_RoomConvolver), convolver,
+                                          nullptr) != nullptr)
+        delete convolver;  // another switch-on made one first
+    return S_OK;
+}
+
+// The room of the chain's own output only: the headphone room on a
+// headphone chain, the speaker room on a speaker chain.
+STDMETHODIMP CEffectChain::SetConvolverRoom(ULONG outputType, ULONG room)
+{
+    const bool forHeadphones = outputType == static_cast<ULONG>(kOutputHeadphones);
+    if (forHeadphones != (m_SpeakerConfig == 1))
+        return S_OK;
     m_RoomIndex = room;
+    if (CRoomConvolver* convolver = m_RoomConvolver)
+        convolver->SetRoom(room, m_MixRate);
     return S_OK;
 }
 
@@ -644,10 +696,28 @@ HRESULT CEffectChain::PullBlock()
 
 CHAIN_LAYOUT CEffectChain::Layout() const
 {
-    // A virtualiser counts as active only when one can run: none of the
-    // virtualiser modules is built into the chain yet, so the folds always
-    // take the no-virtualiser form and no channel is lost on a switch.
-    return CHAIN_LAYOUT{m_SpeakerConfig, m_EngineChannels, FALSE};
+    // The folds take their virtualiser form only for the room convolver,
+    // which takes the five inputs; the SFX stage takes the block unfolded,
+    // and otherwise no channel is lost on a switch.
+    return CHAIN_LAYOUT{m_SpeakerConfig, m_EngineChannels, RoomConvolverRuns()};
+}
+
+BOOLEAN CEffectChain::RoomConvolverRuns() const
+{
+    return m_RoomConvolver && m_MainChannels == 2 &&
+                   ((m_SpeakerConfig == 1 && m_Settings->m_HpRoomSwitch) ||
+                    (m_SpeakerConfig == 4 && m_Settings->m_SpkRoomSwitch))
+               ? TRUE
+               : FALSE;
+}
+
+// The five inputs to the ears in place; with eight engine channels the
+// back pair joins the side pair first.
+VOID CEffectChain::RunRoomConvolver()
+{
+    if (m_EngineChannels == 8)
+        DownmixToStereo(Layout(), m_Work, m_BlockFrames);
+    m_RoomConvolver->Process(m_Work, m_Work, m_BlockFrames);
 }
 
 VOID CEffectChain::ApplySettingChanges()
@@ -751,30 +821,44 @@ VOID CEffectChain::RunLayoutStage()
     const LONG flags = m_Settings->m_LayoutFlags;
     const BOOLEAN matrix = m_Settings->m_MatrixDownmix ? TRUE : FALSE;
     const BOOLEAN panning = m_SpeakerLayout != 0 && m_HasPanner;
-    // Of the virtualisers only the SFX virtualiser runs in this chain; the
-    // room convolver, headphone processor and virtual surround are absent.
+    CRoomConvolver* convolver = m_RoomConvolver;
+    BOOLEAN convolved = FALSE;
+    // Of the virtualisers the room convolver (first) and the SFX
+    // virtualiser run in this chain; the headphone processor and virtual
+    // surround are absent.
     if (flags & 0x1) {
         if (matrix)
             MatrixDownmix(layout, m_Work, m_BlockFrames);
         else
             AdaptLayout(layout, m_Work, m_BlockFrames);
+        if (m_MainChannels == 2 && convolver) {
+            // It passes the block on while its switch is off.
+            convolver->Process(m_Work, m_Work, m_BlockFrames);
+            convolved = TRUE;
+        }
     } else if (m_MainChannels == 2) {
         if (panning)
             m_Panner.Process(m_Work, m_BlockFrames);
-        if (CSfxVirtualizer* sfx = CSfxStage::Running(m_Settings)) {
+        CSfxVirtualizer* sfx = nullptr;
+        if (layout.VirtualizerActive) {
+            RunRoomConvolver();
+            convolved = TRUE;
+        } else if ((sfx = CSfxStage::Running(m_Settings)) != nullptr) {
             m_SfxStage.Run(m_Settings, sfx, m_Work, m_BlockFrames);
-            return;
+        } else {
+            if ((flags & 0x8) && m_SpeakerConfig == 1)
+                DownmixToStereo(layout, m_Work, m_BlockFrames);
+            else
+                RunFold(layout, matrix);
+            m_SfxStage.FadeFromHold(m_Work, m_BlockFrames);
         }
-        if ((flags & 0x8) && m_SpeakerConfig == 1)
-            DownmixToStereo(layout, m_Work, m_BlockFrames);
-        else
-            RunFold(layout, matrix);
-        m_SfxStage.FadeFromHold(m_Work, m_BlockFrames);
     } else if (panning) {
         m_Panner.Process(m_Work, m_BlockFrames);
     } else {
         RunFold(layout, matrix);
     }
+    if (convolver && !convolved)
+        convolver->Suspend();
 }
 
 ULONG CEffectChain::ConvertRate()

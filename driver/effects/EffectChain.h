@@ -13,10 +13,11 @@
 // block never allocates. Settings arrive through the engine's settings record and are
 // taken at the start of a block through the chain's dirty bit.
 //
-// The speaker-angle panner (3D virtual speakers) and the SFX virtualiser
-// (SfxStage.h) run in the layout step. Modules that are not part of this
-// library yet pass the block through: virtual bass, adaptive volume,
-// karaoke pitch shifter, headphone processor, room convolver and virtual
+// The speaker-angle panner (3D virtual speakers), the room convolver
+// (RoomConvolver.h, made on demand from the driver context's filter data)
+// and the SFX virtualiser (SfxStage.h) run in the layout step. Modules that
+// are not part of this library yet pass the block through: virtual bass,
+// adaptive volume, karaoke pitch shifter, headphone processor and virtual
 // surround engines. Their switching (warm-up, cross-fade, hold-fade) is
 // SwitchedStage.h.
 #pragma once
@@ -34,6 +35,8 @@
 
 class CEngineParameters;
 class CEventArray;
+class CRoomConvolver;
+struct FILTER_DATA_TABLE;
 
 inline constexpr ULONG kChainBlockFrames = 128;
 inline constexpr ULONG kChainHistory = 36;
@@ -73,6 +76,11 @@ public:
     HRESULT ConfigureWith(CEngineParameters* params, CEventArray* events, const ULONG* channelMap,
                           IAudioNodeOutput* upstream, ULONG speakerConfig, ULONG mixRate, ULONG outputRate,
                           ULONG engineChannels);
+
+    // The filter data table the room convolver is made from (the driver
+    // context's; Configure takes it from the context). Set before
+    // configuring; null: no room convolver.
+    VOID SetFilterData(const FILTER_DATA_TABLE* table) { m_FilterData = table; }
 
     // Runs one pulled block through the chain and writes it at *position
     // of the ring; returns the number of wraps of the write.
@@ -143,6 +151,7 @@ public:
     const CGraphicEq* Equaliser() const { return m_Equaliser; }
     const CSmartVolume* SmartVolume() const { return m_SmartVolume; }
     BOOLEAN HasDither() const { return m_Dither[0] != nullptr; }
+    CRoomConvolver* RoomConvolver() const { return m_RoomConvolver; }
 
 private:
     HRESULT AllocateBuffers();
@@ -163,6 +172,9 @@ private:
     VOID MixDeviceRateSideStream(UCHAR* frame, ULONG index);
     VOID KeepHistory();
     CHAIN_LAYOUT Layout() const;
+    BOOLEAN RoomConvolverRuns() const;
+    VOID RunRoomConvolver();
+    ULONG CurrentRoom() const;
     HRESULT AttachTap(IAudioNodeOutput** slot, IUnknown* sideStream);
     VOID DetachTap(IAudioNodeOutput** slot);
 
@@ -178,6 +190,8 @@ private:
     CBassManager* m_BassManager;
     CGraphicEq* m_Equaliser;
     CSmartVolume* m_SmartVolume;
+    const FILTER_DATA_TABLE* m_FilterData;
+    CRoomConvolver* volatile m_RoomConvolver;
     CInterpolator4x* m_Interpolators[kChainChannels];
     CDecimator6x* m_Decimators[kChainChannels];
     CDitherState* m_Dither[kChainChannels];

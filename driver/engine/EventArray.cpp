@@ -19,10 +19,11 @@ BOOLEAN CEventArray::Init()
     return TRUE;
 }
 
-VOID CEventArray::Set(ULONG index)
+LONG CEventArray::Set(ULONG index)
 {
     if (index < kEngineEvents && m_Events[index])
-        KeSetEvent(m_Events[index], 0, FALSE);
+        return KeSetEvent(m_Events[index], 0, FALSE);
+    return 0;
 }
 
 VOID CEventArray::Clear(ULONG index)
@@ -38,10 +39,9 @@ NTSTATUS CEventArray::Wait(ULONG index)
     return KeWaitForSingleObject(m_Events[index], Executive, KernelMode, TRUE, nullptr);
 }
 
-VOID SetEventInArray(CEventArray* events, ULONG index)
+LONG SetEventInArray(CEventArray* events, ULONG index)
 {
-    if (events)
-        events->Set(index);
+    return events ? events->Set(index) : 0;
 }
 
 VOID ClearEventInArray(CEventArray* events, ULONG index)

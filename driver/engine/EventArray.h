@@ -24,8 +24,9 @@ public:
     // Three signalled notification events; FALSE when one cannot be made
     // (those made so far go with the destructor).
     BOOLEAN Init();
-    // Render-time operations: no wait.
-    VOID Set(ULONG index);
+    // Render-time operations: no wait. Set returns the event's previous
+    // state (0 for an index outside the array).
+    LONG Set(ULONG index);
     VOID Clear(ULONG index);
     // PASSIVE_LEVEL: waits without a time-out.
     NTSTATUS Wait(ULONG index);
@@ -34,6 +35,7 @@ private:
     PKEVENT m_Events[kEngineEvents];
 };
 
-// The operations on event i as the effect chain and the microphone objects call them.
-VOID SetEventInArray(CEventArray* events, ULONG index);
+// The operations on event i as the effect chain and the microphone objects
+// call them; SetEventInArray returns the previous state (0 without an array).
+LONG SetEventInArray(CEventArray* events, ULONG index);
 VOID ClearEventInArray(CEventArray* events, ULONG index);

@@ -3,6 +3,7 @@
 #include "DspMemory.h"
 #include "EffectChain.h"
 #include "EffectChainInterface.h"
+#include "FilterData.h"
 #include "KernelLibTopology.h"
 #include "KernelLibWaveCyclic.h"
 #include "SfxVirtualizer.h"
@@ -15,11 +16,21 @@ constexpr UCHAR kClass20Protocol = 0x20;
 
 const DriverComponents kComponents = {CreateKelvanexAudioFunction, CreateTopologyMiniport, CreateWaveCyclicMiniport};
 
-// The engine's neighbours: the post-mix effect chain and the SFX
-// virtualiser of the effect-node library (its other stages are not part of
-// this driver yet).
-const ENGINE_NEIGHBOUR_SERVICES kEngineServices = {
-    CEffectChain::Create, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, CreateSfxVirtualizer};
+ULONG LoadFilterDataTable(PVOID table, PCSTR fileName)
+{
+    return LoadFilterData(static_cast<FILTER_DATA_TABLE*>(table), fileName);
+}
+
+VOID FreeFilterDataTable(PVOID table)
+{
+    FreeFilterData(static_cast<FILTER_DATA_TABLE*>(table));
+}
+
+// The engine's neighbours: the post-mix effect chain, the room filter data
+// and the SFX virtualiser of the effect-node library (its other stages are
+// not part of this driver yet).
+const ENGINE_NEIGHBOUR_SERVICES kEngineServices = {CEffectChain::Create, nullptr, nullptr, LoadFilterDataTable,
+                                                   FreeFilterDataTable,  nullptr, nullptr, CreateSfxVirtualizer};
 
 PDRIVER_UNLOAD g_AdapterUnload = nullptr;
 

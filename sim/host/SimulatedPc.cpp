@@ -71,6 +71,28 @@ void PrintRange(std::ostream& out, const std::vector<BYTE>& range)
         << audio->MaximumSampleFrequency << " Hz\n";
 }
 
+// What the PC's installer put into the system folder: the driver's room
+// filter data (sim/filterdata), from the tree's resources.
+constexpr char kFilterDataFile[] = "Kestflt.dll";
+
+bool InstallSystemFiles(const std::filesystem::path& root, std::string* error)
+{
+    const std::filesystem::path source = std::filesystem::path(KX_RESOURCES_DIR) / kFilterDataFile;
+    if (!std::filesystem::exists(source))
+        return true;  // the driver runs without its rooms
+    std::error_code code;
+    std::filesystem::create_directories(root / "System32", code);
+    if (!code)
+        std::filesystem::copy_file(source, root / "System32" / kFilterDataFile,
+                                   std::filesystem::copy_options::overwrite_existing, code);
+    if (code) {
+        *error = "cannot install " + source.string() + " into " + (root / "System32").string() + ": " +
+                 code.message();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 SimulatedPc::~SimulatedPc()
@@ -94,6 +116,8 @@ bool BootSimulatedState(const std::string& stateFolder, std::string* error)
         return false;
     }
     kx::nt::SetSystemRoot((std::filesystem::path(stateFolder) / "root").string());
+    if (!InstallSystemFiles(std::filesystem::path(stateFolder) / "root", error))
+        return false;
     NTSTATUS status = kx::nt::RegistryAttachFile((std::filesystem::path(stateFolder) / "hive").string());
     if (!NT_SUCCESS(status)) {
         *error = "registry hive in " + stateFolder + " is unreadable (" + Status(status) + ")";

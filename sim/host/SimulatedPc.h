@@ -38,7 +38,8 @@ public:
     SimulatedPc& operator=(const SimulatedPc&) = delete;
 
     // Attaches the state folder (created when missing): "hive" holds the
-    // registry, "root" is \SystemRoot\ (KELVANEX.INI). Empty: no state.
+    // registry, "root" is \SystemRoot\ (KELVANEX.INI), with the room
+    // filter data installed into System32. Empty: no state.
     bool Boot(const std::string& stateFolder, std::string* error);
     // A shipped headset by name, or a descriptor blob file; ppm overrides
     // the clock offset of its settings when given.

@@ -171,4 +171,19 @@ KX_VECTOR_CLONES Status PackedMultiplyAccumulate(const float* a, const float* b,
     return Status::Ok;
 }
 
+KX_VECTOR_CLONES Status ComplexMultiplyAccumulate(const Complex* a, const Complex* b, Complex* acc, int n) {
+    if (n < 0) {
+        return Status::BadLength;
+    }
+    if (n > 0 && (a == nullptr || b == nullptr || acc == nullptr)) {
+        return Status::NullPointer;
+    }
+    for (int k = 0; k < n; ++k) {
+        const float ar = a[k].re, ai = a[k].im, br = b[k].re, bi = b[k].im;
+        acc[k].re += ar * br - ai * bi;
+        acc[k].im += ar * bi + ai * br;
+    }
+    return Status::Ok;
+}
+
 }  // namespace kx::dsp

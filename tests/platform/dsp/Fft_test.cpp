@@ -188,6 +188,39 @@ TEST(ComplexFftAlignment, MisalignedBuffersGiveTheSameResult) {
     }
 }
 
+// A product of two spectra accumulated twice is twice the circular
+// convolution of the signals.
+TEST(ComplexFftLayout, ComplexMultiplyAccumulateIsCircularConvolution) {
+    const int n = 64;
+    FftHolder fft(6, FftScale::InverseByN);
+    std::vector<Complex> a(n), b(n), fa(n), fb(n), acc(n), y(n);
+    for (int i = 0; i < n; ++i) {
+        a[i] = {std::sin(0.3f * i), std::cos(0.7f * i)};
+        b[i] = {i < 9 ? 1.0f / (1 + i) : 0.0f, i < 5 ? -0.25f * i : 0.0f};
+    }
+    ASSERT_EQ(FftForward(fft.setup, a.data(), fa.data(), fft.work), Status::Ok);
+    ASSERT_EQ(FftForward(fft.setup, b.data(), fb.data(), fft.work), Status::Ok);
+    ASSERT_EQ(ComplexMultiplyAccumulate(fa.data(), fb.data(), acc.data(), n), Status::Ok);
+    ASSERT_EQ(ComplexMultiplyAccumulate(fa.data(), fb.data(), acc.data(), n), Status::Ok);
+    ASSERT_EQ(FftInverse(fft.setup, acc.data(), y.data(), fft.work), Status::Ok);
+    ErrorNorm e;
+    for (int i = 0; i < n; ++i) {
+        double re = 0, im = 0;
+        for (int j = 0; j < n; ++j) {
+            const Complex& p = a[j];
+            const Complex& q = b[(i - j + n) % n];
+            re += double(p.re) * q.re - double(p.im) * q.im;
+            im += double(p.re) * q.im + double(p.im) * q.re;
+        }
+        e.Add(y[i].re, 2 * re);
+        e.Add(y[i].im, 2 * im);
+    }
+    EXPECT_LT(e.Relative(), kTolerance);
+    EXPECT_EQ(ComplexMultiplyAccumulate(fa.data(), fb.data(), acc.data(), 0), Status::Ok);
+    EXPECT_EQ(ComplexMultiplyAccumulate(fa.data(), nullptr, acc.data(), 1), Status::NullPointer);
+    EXPECT_EQ(ComplexMultiplyAccumulate(fa.data(), fb.data(), acc.data(), -1), Status::BadLength);
+}
+
 TEST(ComplexFftArguments, RefusedWithStatus) {
     FftSetup* setup = reinterpret_cast<FftSetup*>(1);
     EXPECT_EQ(CreateFft(2, FftScale::None, &setup), Status::BadOrder);

@@ -81,4 +81,7 @@ Status PackedMultiply(const float* a, const float* b, float* dst, int length);
 // acc += a x b in the same layout.
 Status PackedMultiplyAccumulate(const float* a, const float* b, float* acc, int length);
 
+// acc[k] += a[k] x b[k] over n interleaved complex values (n >= 0).
+Status ComplexMultiplyAccumulate(const Complex* a, const Complex* b, Complex* acc, int n);
+
 }  // namespace kx::dsp
