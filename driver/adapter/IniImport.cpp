@@ -1,6 +1,7 @@
 #include "IniImport.h"
 
 #include "IniReader.h"
+#include "KernelFile.h"
 #include "Settings.h"
 #include "nt/zw.h"
 
@@ -14,15 +15,8 @@ const WCHAR kIniVersionValue[] = u"IniVersion";
 // large, or (*status set) when memory ran out.
 CHAR* ReadIniFile(SIZE_T* length, NTSTATUS* result)
 {
-    UNICODE_STRING path;
-    RtlInitUnicodeString(&path, kIniPath);
-    OBJECT_ATTRIBUTES attributes;
-    InitializeObjectAttributes(&attributes, &path, OBJ_CASE_INSENSITIVE | OBJ_KERNEL_HANDLE, nullptr, nullptr);
-    IO_STATUS_BLOCK io = {};
     HANDLE file = nullptr;
-    NTSTATUS status = ZwCreateFile(&file, GENERIC_READ, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
-                                   FILE_SHARE_READ, FILE_OPEN, FILE_SYNCHRONOUS_IO_NONALERT | FILE_NON_DIRECTORY_FILE,
-                                   nullptr, 0);
+    NTSTATUS status = OpenFileForReading(kIniPath, &file);
     if (!NT_SUCCESS(status)) {
         DbgPrint("ImportIniSettings: no KELVANEX.INI (ntStatus = %x)\n", status);
         if (status == STATUS_INSUFFICIENT_RESOURCES)
@@ -30,6 +24,7 @@ CHAR* ReadIniFile(SIZE_T* length, NTSTATUS* result)
         return nullptr;
     }
     CHAR* text = nullptr;
+    IO_STATUS_BLOCK io = {};
     FILE_STANDARD_INFORMATION info = {};
     status = ZwQueryInformationFile(file, &io, &info, sizeof(info), FileStandardInformation);
     LONGLONG size = NT_SUCCESS(status) ? info.EndOfFile.QuadPart : -1;

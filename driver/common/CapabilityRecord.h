@@ -87,7 +87,8 @@ inline constexpr CAPABILITY_WORDS kRunningEffectModules = {
         kCapSfxVirtualizer | kCapSfxVirtualizerAlt |  // the effect-node library's SFX virtualiser
         0,
     // word 16
-    0,
+    kCapHeadphoneRoom |  // the chain's room convolver
+        0,
     // word 24
     kCap3dEngineMask |  // the 3D listener's focus zone
         0,

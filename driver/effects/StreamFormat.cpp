@@ -1,5 +1,7 @@
 #include "StreamFormat.h"
 
+#include "EndpointType.h"
+
 #include <cstring>
 
 namespace {
@@ -100,6 +102,16 @@ NTSTATUS SpeakerConfigFromChannels(const WAVEFORMATEX* format, ULONG* config)
 {
     const ULONG channels = format ? format->nChannels : 2;
     *config = channels == 4 ? 3 : channels == 6 ? 6 : channels == 8 ? 7 : 4;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS SpeakerConfigForEndpoint(const WAVEFORMATEX* format, ULONG endpointType, ULONG* config)
+{
+    SpeakerConfigFromChannels(format, config);
+    const BOOLEAN headphones = endpointType == EndpointHeadphones || endpointType == EndpointFrontHeadphones ||
+                               endpointType == EndpointHeadset;
+    if (*config == 4 && headphones)
+        *config = 1;
     return STATUS_SUCCESS;
 }
 

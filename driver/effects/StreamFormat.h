@@ -35,6 +35,11 @@ NTSTATUS ValidateAudioDataFormat(IStreamEngine* stream, const KSDATAFORMAT* form
 
 // Channels 4 -> 3, 6 -> 6, 8 -> 7, anything else 4.
 NTSTATUS SpeakerConfigFromChannels(const WAVEFORMATEX* format, ULONG* config);
+// The engine's configuration for a stream of endpoint type `endpointType`:
+// SpeakerConfigFromChannels, except that stereo on a headphone endpoint
+// (headphones, front headphones, headset) renders as headphones (1), so
+// the headphone virtualisers can run there.
+NTSTATUS SpeakerConfigForEndpoint(const WAVEFORMATEX* format, ULONG endpointType, ULONG* config);
 
 // 0 for PCM below 24 bits, 1 for 24 to 31, 2 for 32 bits and for every
 // other tag (extensible formats need their 40 bytes).

@@ -1,5 +1,6 @@
 #include "StreamFormatState.h"
 
+#include "EndpointType.h"
 #include "Settings.h"
 #include "StreamFormat.h"
 
@@ -95,7 +96,7 @@ NTSTATUS CStreamFormatState::ApplyStreamFormat()
         return STATUS_SUCCESS;
     const WAVEFORMATEXTENSIBLE format = m_CurrentFormat;
     ULONG config = 4;
-    SpeakerConfigFromChannels(&format.Format, &config);
+    SpeakerConfigForEndpoint(&format.Format, m_Stream ? m_Stream->GetEndpointType() : EndpointSpeaker, &config);
     m_Engine->SetSampleFormat(SampleClassOf(&format));
     ULONG map[kChannelMapEntries];
     BuildChannelMap(map);

@@ -298,25 +298,31 @@ STDMETHODIMP CNeoDecoderInterface::SetExtraWord(LONG word)
 
 // --- rooms -------------------------------------------------------------------
 
+// The effect chain's room convolver, made from the context's filter data
+// when the output is this room's. Without filter data the room cannot run:
+// refused with E_OUTOFMEMORY (the convolver cannot be made), switch off.
 template <class I, LONG OutputType>
 STDMETHODIMP TRoomInterface<I, OutputType>::Enable(BOOLEAN enable)
 {
     CWdmDriverContext* c = this->m_Context;
     CEngineParameters* p = c->Parameters();
     LONG* roomSwitch = OutputType == kOutputHeadphones ? &p->m_HpRoomSwitch : &p->m_SpkRoomSwitch;
-    // The effect chain's room convolver.
-    if (enable)
-        return RefuseAbsentModule(roomSwitch);
+    if (enable && !c->m_FilterData) {
+        *roomSwitch = 0;
+        return E_OUTOFMEMORY;
+    }
     if (OutputType == kOutputHeadphones)
-        p->SetHpRoomEnable(0);
+        p->SetHpRoomEnable(enable ? 1 : 0);
     else
-        p->SetSpkRoomEnable(0);
+        p->SetSpkRoomEnable(enable ? 1 : 0);
     const BOOLEAN matches = (p->m_OutputType == OutputType ||
                              (OutputType == kOutputSpeakers && p->m_OutputType == kOutputSpeakersWide))
                                 ? TRUE
                                 : FALSE;
-    if (matches && c->m_EffectChain)
-        c->m_EffectChain->EnableRoomConvolver(OutputType, FALSE);
+    if (matches && c->m_EffectChain && FAILED(c->m_EffectChain->EnableRoomConvolver(OutputType, enable))) {
+        *roomSwitch = 0;
+        return E_OUTOFMEMORY;
+    }
     return S_OK;
 }
 

@@ -586,7 +586,7 @@ NTSTATUS CKernelLibWaveCyclic::OpenRenderStream()
     if (!m_StreamManagerOpen) {
         const WAVEFORMATEXTENSIBLE current = CurrentFormat();
         ULONG speakers = 4;
-        SpeakerConfigFromChannels(&current.Format, &speakers);
+        SpeakerConfigForEndpoint(&current.Format, m_EndpointType, &speakers);
         m_StreamManager->SetSampleFormat(SampleClassOf(&current));
         HRESULT result = m_StreamManager->OpenStreamManager(current.Format.nSamplesPerSec, speakers, 0);
         if (FAILED(result))

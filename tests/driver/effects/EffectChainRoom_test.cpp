@@ -52,6 +52,16 @@ struct RoomChain {
             x[t] = mixer.Sample(channel, from + t);
         return x;
     }
+    // The convolver's inputs over those frames: the engine channel of each
+    // input (kSilent for none).
+    Inputs DeliveredInputs(ULONG64 from, size_t n, const std::array<ULONG, kRoomInputs>& channels) const
+    {
+        Inputs x;
+        for (size_t i = 0; i < kRoomInputs; ++i)
+            x[i] = channels[i] == kSilent ? std::vector<double>(n, 0.0) : Delivered(channels[i], from, n);
+        return x;
+    }
+    static constexpr ULONG kSilent = kChainChannels;
 
     CSineMixer mixer;
     std::unique_ptr<CEngineParameters> params;
@@ -98,14 +108,13 @@ TEST(EffectChainRoom, HeadphonesConvolveTheFiveInputsOfRoom1)
     ASSERT_NE(f.chain->RoomConvolver(), nullptr);
     const ULONG channels[] = {ChFrontLeft, ChFrontRight, ChCentre, ChSideLeft, ChSideRight};
     for (ULONG k = 0; k < 5; ++k) {
-        f.mixer.m_Amplitude[channels[k]] = 3000 + 500 * k;
+        f.mixer.m_Amplitude[channels[k]] = 300 + 50 * k;  // well below the limiter
         f.mixer.m_Frequency[channels[k]] = 200 + 730 * k;
     }
     const ULONG blocks = 40;
     const Ears y = f.Run(blocks);
-    const size_t n = blocks * kChainBlockFrames;
-    const Inputs x = {f.Delivered(ChFrontLeft, 0, n), f.Delivered(ChCentre, 0, n), f.Delivered(ChFrontRight, 0, n),
-                      f.Delivered(ChSideLeft, 0, n), f.Delivered(ChSideRight, 0, n)};
+    const Inputs x = f.DeliveredInputs(0, blocks * kChainBlockFrames,
+                                       {ChFrontLeft, ChCentre, ChFrontRight, ChSideLeft, ChSideRight});
     EXPECT_LT(RelativeError(y, DirectConvolution(Decode(rooms.room1), x), kLatency), 1e-4);
 }
 
@@ -140,10 +149,8 @@ TEST(EffectChainRoom, SpeakersTakeTheMatrixOfRoom4)
     f.mixer.m_Frequency[ChFrontRight] = 1100;
     const ULONG blocks = 12;
     const Ears y = f.Run(blocks);
-    const size_t n = blocks * kChainBlockFrames;
-    Inputs x = Silent(n);
-    x[2] = f.Delivered(ChFrontRight, 0, n);
-    x[3] = f.Delivered(ChSideLeft, 0, n);
+    const ULONG none = RoomChain::kSilent;
+    const Inputs x = f.DeliveredInputs(0, blocks * kChainBlockFrames, {none, none, ChFrontRight, ChSideLeft, none});
     EXPECT_TRUE(f.chain->RoomConvolver()->IsMatrix());
     EXPECT_LT(RelativeError(y, MatrixMix(Decode(rooms.matrix), x), kLatency), 1e-6);
 }
@@ -165,9 +172,9 @@ TEST(EffectChainRoom, OnlyTheRoomOfTheChainsOutputReachesTheConvolver)
     const ULONG blocks = 24;
     const Ears y = f.Run(blocks);
     EXPECT_EQ(f.chain->RoomConvolver()->Room(), 2u);
-    const size_t n = blocks * kChainBlockFrames;
-    Inputs x = Silent(n);
-    x[0] = f.Delivered(ChFrontLeft, 6 * kChainBlockFrames, n);
+    const ULONG none = RoomChain::kSilent;
+    const Inputs x =
+        f.DeliveredInputs(6 * kChainBlockFrames, blocks * kChainBlockFrames, {ChFrontLeft, none, none, none, none});
     EXPECT_LT(RelativeError(y, DirectConvolution(Decode(rooms.room2), x), kLatency), 1e-4);
 }
 
@@ -195,10 +202,9 @@ TEST(EffectChainRoom, SwitchingOffFoldsDryAndSwitchingOnStartsAfresh)
     EXPECT_EQ(f.chain->EnableRoomConvolver(kOutputHeadphones, TRUE), S_OK);
     const ULONG blocks = 24;
     const Ears y = f.Run(blocks);
-    const size_t n = blocks * kChainBlockFrames;
-    Inputs x = Silent(n);
-    x[0] = f.Delivered(ChFrontLeft, 14 * kChainBlockFrames, n);
-    x[1] = f.Delivered(ChCentre, 14 * kChainBlockFrames, n);
+    const ULONG none = RoomChain::kSilent;
+    const Inputs x = f.DeliveredInputs(14 * kChainBlockFrames, blocks * kChainBlockFrames,
+                                       {ChFrontLeft, ChCentre, none, none, none});
     EXPECT_LT(RelativeError(y, DirectConvolution(Decode(rooms.room1), x), kLatency), 1e-4);
 }
 

@@ -1,6 +1,7 @@
 // Audio data format checks and the data ranges of a stream's format list.
 #include "DataRanges.h"
 #include "StreamFormat.h"
+#include "EndpointType.h"
 #include "support/StreamDoubles.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,22 @@ TEST(StreamFormat, SpeakerConfigurationAndSampleClass)
         ULONG config = 0;
         EXPECT_EQ(SpeakerConfigFromChannels(&f, &config), STATUS_SUCCESS);
         EXPECT_EQ(config, c.config) << c.channels;
+    }
+    // Stereo on a headphone endpoint renders as headphones; other layouts
+    // and other endpoints as above.
+    const struct {
+        ULONG endpoint;
+        WORD channels;
+        ULONG config;
+    } endpoints[] = {{EndpointHeadphones, 2, 1},      {EndpointFrontHeadphones, 2, 1}, {EndpointHeadset, 1, 1},
+                     {EndpointHeadphones, 6, 6},      {EndpointSpeaker, 2, 4},         {EndpointSpdif, 2, 4},
+                     {EndpointStream, 2, 4}};
+    for (const auto& c : endpoints) {
+        WAVEFORMATEX f = {};
+        f.nChannels = c.channels;
+        ULONG config = 0;
+        EXPECT_EQ(SpeakerConfigForEndpoint(&f, c.endpoint, &config), STATUS_SUCCESS);
+        EXPECT_EQ(config, c.config) << "endpoint " << c.endpoint << ", " << c.channels << " channels";
     }
     const struct {
         WAVEFORMATEXTENSIBLE format;

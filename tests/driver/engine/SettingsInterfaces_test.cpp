@@ -2,7 +2,7 @@
 // that does not run answers E_NOTIMPL and leaves its switch off, so no
 // stage takes a branch for it (the virtualiser test stays false for
 // headphones and speakers alike); the SFX virtualiser and the 3D speaker
-// layout, which run, switch on.
+// layout, which run, switch on; the rooms switch only with filter data.
 #include "DriverContext.h"
 #include "support/EngineTestDoubles.h"
 
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -55,11 +56,6 @@ PL2X_PARAMS g_Pl2x;
 NEO_PARAMS g_Neo;
 
 const AbsentModule kAbsentModules[] = {
-    {"headphone room",
-     [](IStreamManager* m, BOOLEAN on) { return Query<IHeadphoneRoom>(m, IID_IHeadphoneRoom)->Enable(on); },
-     &CEngineParameters::m_HpRoomSwitch},
-    {"speaker room", [](IStreamManager* m, BOOLEAN on) { return Query<ISpeakerRoom>(m, IID_ISpeakerRoom)->Enable(on); },
-     &CEngineParameters::m_SpkRoomSwitch},
     {"headphone processor",
      [](IStreamManager* m, BOOLEAN on) { return Query<IDolbyHeadphone>(m, IID_IDolbyHeadphone)->Enable(on); },
      &CEngineParameters::m_DolbyHeadphoneSwitch},
@@ -229,6 +225,54 @@ TEST_F(SettingsInterfacesTest, ThreeDimensionalSpeakersSwitchTheSpeakerLayout)
     EXPECT_TRUE(p->m_SpeakerLayoutMask & kEffectChainBit);
     EXPECT_EQ(position->SetSpeakerLayout(0), S_OK);
     EXPECT_EQ(p->m_SpeakerLayout, 0);
+}
+
+// The rooms run on the context's filter data: without it an enable is
+// refused as the convolver cannot be made, and the switch stays off; with
+// it the switch follows.
+ULONG LoadOneRecord(PVOID table, PCSTR)
+{
+    auto* record = static_cast<UCHAR*>(EngineAlloc(11));
+    if (!record)
+        return 0;
+    memset(record, 0, 11);
+    static_cast<UCHAR**>(table)[0] = record;
+    return 1;
+}
+
+VOID FreeRecords(PVOID table)
+{
+    for (ULONG r = 0; r < kFilterDataTableBytes / sizeof(UCHAR*); ++r) {
+        EngineFree(static_cast<UCHAR**>(table)[r]);
+        static_cast<UCHAR**>(table)[r] = nullptr;
+    }
+}
+
+TEST_F(SettingsInterfacesTest, TheRoomsSwitchOnlyWithFilterData)
+{
+    ENGINE_NEIGHBOUR_SERVICES withData = *TestNeighbourServices();
+    withData.LoadFilterData = LoadOneRecord;
+    withData.FreeFilterData = FreeRecords;
+    IStreamManager* loaded = nullptr;
+    EngineSetNeighbourServices(&withData);
+    ASSERT_EQ(CreateDriverContext(&loaded, &m_Host, nullptr), S_OK);
+    struct Case {
+        IStreamManager* manager;
+        HRESULT result;
+        LONG on;
+    } cases[] = {{m_Manager, E_OUTOFMEMORY, 0}, {loaded, S_OK, 1}};
+    for (const Case& c : cases) {
+        CEngineParameters* p = static_cast<CWdmDriverContext*>(c.manager)->Parameters();
+        p->m_OutputType = kOutputHeadphones;
+        EXPECT_EQ(Query<IHeadphoneRoom>(c.manager, IID_IHeadphoneRoom)->Enable(TRUE), c.result);
+        EXPECT_EQ(Query<ISpeakerRoom>(c.manager, IID_ISpeakerRoom)->Enable(TRUE), c.result);
+        EXPECT_EQ(p->m_HpRoomSwitch, c.on);
+        EXPECT_EQ(p->m_SpkRoomSwitch, c.on);
+        EXPECT_EQ(p->IsVirtualizerActive(), c.on ? TRUE : FALSE);
+        EXPECT_EQ(Query<IHeadphoneRoom>(c.manager, IID_IHeadphoneRoom)->Enable(FALSE), S_OK);
+        EXPECT_EQ(p->m_HpRoomSwitch, 0);
+    }
+    EXPECT_EQ(loaded->Release(), 0u);
 }
 
 }  // namespace

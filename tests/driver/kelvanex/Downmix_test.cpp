@@ -116,17 +116,8 @@ protected:
                     static_cast<SHORT>(std::lround(x > 32767.0 ? 32767.0 : x));
             }
         const KSDATAFORMAT_WAVEFORMATEX format = ks::MakeWaveFormat(kRate, layout.channels, 16, 16);
-        {
-            kx::ksclient::KsFilter filter;
-            ASSERT_EQ(filter.Open(u"HPOut00Wave"), STATUS_SUCCESS);
-            kx::ksclient::KsPin pin;
-            ASSERT_EQ(filter.CreatePin(0, &format.DataFormat, &pin), STATUS_SUCCESS);
-            ASSERT_EQ(pin.Render(reinterpret_cast<const BYTE*>(pcm.data()), pcm.size() * sizeof(SHORT)),
-                      STATUS_SUCCESS);
-            Sleep(200);  // the engine's latency reaches the wire
-        }
         kx::ksclient::WavData wav;
-        ASSERT_NO_FATAL_FAILURE(ReadWire(&wav));
+        ASSERT_NO_FATAL_FAILURE(PlayAndReadWire(u"HPOut00Wave", format, pcm, &wav));
         const headset::SinkCounters sink = m_headset->Sink(kPlaybackInterface);
         EXPECT_EQ(sink.underruns + sink.overruns + sink.discontinuities + sink.malformedPackets, 0u);
         ASSERT_EQ(wav.format.Format.nChannels, 2);

@@ -37,10 +37,7 @@ using Wire = std::vector<SHORT>;  // interleaved stereo
 // RMS of the left channel over [from, from + frames).
 double Rms(const Wire& wire, size_t from, size_t frames)
 {
-    double e = 0;
-    for (size_t i = from; i < from + frames && 2 * i < wire.size(); ++i)
-        e += double(wire[2 * i]) * wire[2 * i];
-    return std::sqrt(e / frames);
+    return kx::test::ChannelRms(wire, 0, from, frames);
 }
 
 class GlobalReverbPlayTest : public ::testing::Test, protected kx::test::BootedPc {
@@ -81,17 +78,8 @@ protected:
                         static_cast<SHORT>(std::lround(8000 * std::sin(2 * M_PI * kToneHz * i / kRate)));
         const KSDATAFORMAT_WAVEFORMATEX format =
             channels == 2 ? kx::test::PlainStereoFormat(kRate) : ks::MakeWaveFormat(kRate, channels, 16, 16);
-        {
-            kx::ksclient::KsFilter filter;
-            ASSERT_EQ(filter.Open(u"HPOut00Wave"), STATUS_SUCCESS);
-            kx::ksclient::KsPin pin;
-            ASSERT_EQ(filter.CreatePin(0, &format.DataFormat, &pin), STATUS_SUCCESS);
-            ASSERT_EQ(pin.Render(reinterpret_cast<const BYTE*>(pcm.data()), pcm.size() * sizeof(SHORT)),
-                      STATUS_SUCCESS);
-            Sleep(200);
-        }
         kx::ksclient::WavData wav;
-        ASSERT_NO_FATAL_FAILURE(ReadWire(&wav));
+        ASSERT_NO_FATAL_FAILURE(PlayAndReadWire(u"HPOut00Wave", format, pcm, &wav));
         ASSERT_EQ(wav.format.Format.nSamplesPerSec, kRate);
         *wire = kx::test::SamplesOf(wav);
         // The recording holds every play so far: this one starts after the last.

@@ -186,6 +186,21 @@ void BootedPc::ReadWire(kx::ksclient::WavData* wav)
     ASSERT_EQ(kx::ksclient::ReadWavFile(m_wire, wav), STATUS_SUCCESS);
 }
 
+void BootedPc::PlayAndReadWire(const char16_t* filterName, const KSDATAFORMAT_WAVEFORMATEX& format,
+                               const std::vector<SHORT>& pcm, kx::ksclient::WavData* wav)
+{
+    {
+        kx::ksclient::KsFilter filter;
+        ASSERT_EQ(filter.Open(filterName), STATUS_SUCCESS);
+        kx::ksclient::KsPin pin;
+        KSDATAFORMAT_WAVEFORMATEX copy = format;
+        ASSERT_EQ(filter.CreatePin(0, &copy.DataFormat, &pin), STATUS_SUCCESS);
+        ASSERT_EQ(pin.Render(reinterpret_cast<const BYTE*>(pcm.data()), pcm.size() * sizeof(SHORT)), STATUS_SUCCESS);
+        Sleep(200);  // the engine's latency reaches the wire
+    }
+    ASSERT_NO_FATAL_FAILURE(ReadWire(wav));
+}
+
 void ClientThread::Start()
 {
     KeInitializeEvent(&opened, NotificationEvent, FALSE);

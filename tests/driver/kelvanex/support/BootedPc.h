@@ -81,6 +81,11 @@ protected:
 
     // The wire recording once the headset has written all it holds.
     void ReadWire(kx::ksclient::WavData* wav);
+    // Plays 16-bit `pcm` in `format` through a new pin of wave filter
+    // `filterName` (closed once rendered and the engine's latency has
+    // reached the wire), then reads the wire recording.
+    void PlayAndReadWire(const char16_t* filterName, const KSDATAFORMAT_WAVEFORMATEX& format,
+                         const std::vector<SHORT>& pcm, kx::ksclient::WavData* wav);
 
     std::unique_ptr<headset::Headset> m_headset;
     std::unique_ptr<kxusb::VirtualUsbBus> m_bus;

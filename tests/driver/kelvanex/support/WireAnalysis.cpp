@@ -39,4 +39,12 @@ ULONG ToneMs(const kx::ksclient::WavData& wav, double frequency, double level)
     return blocks * 20;
 }
 
+double ChannelRms(const std::vector<SHORT>& stereo, size_t channel, size_t from, size_t frames)
+{
+    double e = 0;
+    for (size_t i = from; i < from + frames && 2 * i + channel < stereo.size(); ++i)
+        e += double(stereo[2 * i + channel]) * stereo[2 * i + channel];
+    return std::sqrt(e / frames);
+}
+
 }  // namespace kx::test

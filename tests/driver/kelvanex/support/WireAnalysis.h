@@ -17,6 +17,10 @@ std::vector<SHORT> SamplesOf(const kx::ksclient::WavData& wav);
 // sample; the frame count when there is none.
 size_t FirstSound(const std::vector<SHORT>& stereo, size_t from = 0);
 
+// RMS of `channel` of interleaved stereo over frames [from, from + frames)
+// (frames past the end count as silence).
+double ChannelRms(const std::vector<SHORT>& stereo, size_t channel, size_t from, size_t frames);
+
 // The amplitude of a tone of `frequency` in `count` samples taken `stride`
 // apart from `samples` (one channel of interleaved frames), at `rate`.
 template <class Sample>

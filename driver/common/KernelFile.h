@@ -5,6 +5,10 @@
 
 #include "nt/ntddk.h"
 
+// Opens an existing file (full kernel path) for synchronous reading,
+// shared for reading: the status of the open.
+NTSTATUS OpenFileForReading(PCWSTR path, HANDLE* file);
+
 inline constexpr ULONG kKernelFileMaxPathChars = 260;
 
 enum KERNEL_FILE_ORIGIN : ULONG {

@@ -3,6 +3,17 @@
 #include "base/wstring.h"
 #include "nt/zw.h"
 
+NTSTATUS OpenFileForReading(PCWSTR path, HANDLE* file)
+{
+    UNICODE_STRING name;
+    RtlInitUnicodeString(&name, path);
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE | OBJ_KERNEL_HANDLE, nullptr, nullptr);
+    IO_STATUS_BLOCK io = {};
+    return ZwCreateFile(file, GENERIC_READ, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ,
+                        FILE_OPEN, FILE_SYNCHRONOUS_IO_NONALERT | FILE_NON_DIRECTORY_FILE, nullptr, 0);
+}
+
 ULONG CKernelFile::Open(PCWSTR path, BOOLEAN fromSystemRoot)
 {
     Close();
@@ -12,16 +23,8 @@ ULONG CKernelFile::Open(PCWSTR path, BOOLEAN fromSystemRoot)
     if ((fromSystemRoot && !kx::WideCopy(full, sizeof(full) / sizeof(full[0]), u"\\SystemRoot\\")) ||
         !kx::WideAppend(full, sizeof(full) / sizeof(full[0]), path))
         return 0;
-    UNICODE_STRING name;
-    RtlInitUnicodeString(&name, full);
-    OBJECT_ATTRIBUTES attributes;
-    InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE | OBJ_KERNEL_HANDLE, nullptr, nullptr);
-    IO_STATUS_BLOCK io = {};
     HANDLE handle = nullptr;
-    const NTSTATUS status =
-        ZwCreateFile(&handle, GENERIC_READ, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ,
-                     FILE_OPEN, FILE_SYNCHRONOUS_IO_NONALERT | FILE_NON_DIRECTORY_FILE, nullptr, 0);
-    if (!NT_SUCCESS(status))
+    if (!NT_SUCCESS(OpenFileForReading(full, &handle)))
         return 0;
     m_Handle = handle;
     m_Position = 0;
