@@ -21,7 +21,7 @@ constexpr ULONG kLatency = kRoomBlockFrames - kChainBlockFrames;
 
 struct RoomChain {
     RoomChain(ULONG config, ULONG engineChannels, LONG hpSwitch, LONG spkSwitch,
-              const FILTER_DATA_TABLE* table)
+              const FILTER_DATA_TABLE* table, ULONG outputRate = 48000)
         : params(QuietParameters(0)), chain(new CEffectChain())
     {
         chain->AddRef();
@@ -29,7 +29,8 @@ struct RoomChain {
         params->m_HpRoomSwitch = hpSwitch;
         params->m_SpkRoomSwitch = spkSwitch;
         chain->SetFilterData(table);
-        result = chain->ConfigureWith(params.get(), nullptr, kMap, &mixer, config, 48000, 48000, engineChannels);
+        result =
+            chain->ConfigureWith(params.get(), nullptr, kMap, &mixer, config, 48000, outputRate, engineChannels);
     }
     ~RoomChain() { chain->Release(); }
 
@@ -206,6 +207,22 @@ TEST(EffectChainRoom, SwitchingOffFoldsDryAndSwitchingOnStartsAfresh)
     const Inputs x = f.DeliveredInputs(14 * kChainBlockFrames, blocks * kChainBlockFrames,
                                        {ChFrontLeft, ChCentre, none, none, none});
     EXPECT_LT(RelativeError(y, DirectConvolution(Decode(rooms.room1), x), kLatency), 1e-4);
+}
+
+// The convolver runs on the chain's block at the mix rate, so it takes the
+// room at that rate, whatever the device's.
+TEST(EffectChainRoom, TheRoomIsTakenAtTheMixRate)
+{
+    const kx::filterdata::Record at48 = BuildRoomRecord(NoiseRoom(2, 0, 81)),
+                                 at96 = BuildRoomRecord(NoiseRoom(2, 17, 82));
+    RecordTable table({BuildRoomRecord(NoiseRoom(1, 0, 83)), at96, at48});
+    RoomChain f(1, 6, 1, 0, &table.table, 96000);
+    ASSERT_EQ(f.result, S_OK);
+    f.params->m_HpRoomIndex = 2;
+    ASSERT_EQ(f.chain->SetConvolverRoom(kOutputHeadphones, 2), S_OK);
+    f.Run(1);
+    EXPECT_EQ(f.chain->RoomConvolver()->Room(), 2u);
+    EXPECT_EQ(f.chain->RoomConvolver()->Rate(), 48000u);
 }
 
 TEST(EffectChainRoom, WithoutFilterDataTheRoomCannotBeSwitchedOn)
