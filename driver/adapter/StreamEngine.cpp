@@ -656,10 +656,19 @@ VOID CStreamEngine::ProcessChunk(const WAVEFORMATEXTENSIBLE* format, PUCHAR data
     }
 }
 
+BOOLEAN CStreamEngine::AnyProcessingNodeActive() const
+{
+    PVOID entry = nullptr;
+    for (ObjectListNode* pos = m_ProcessingNodes->GetHeadPosition(); m_ProcessingNodes->GetNext(&pos, &entry);)
+        if (static_cast<IStreamProcessingNode*>(entry)->IsActive())
+            return TRUE;
+    return FALSE;
+}
+
 VOID CStreamEngine::ProcessBuffer(const WAVEFORMATEXTENSIBLE* format, PUCHAR data, ULONG bytes)
 {
     if (!HasProcessingNodes() || !m_ChannelBlocks || !m_ChannelBlocks[kStreamProcessingMaxChannels - 1] || !format ||
-        !data)
+        !data || !AnyProcessingNodeActive())
         return;
     ULONG channels = format->Format.nChannels;
     ULONG blockAlign = format->Format.nBlockAlign;

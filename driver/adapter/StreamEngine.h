@@ -71,6 +71,9 @@ public:
     VOID ProcessBuffer(const WAVEFORMATEXTENSIBLE* format, PUCHAR data, ULONG bytes);
     VOID ResetProcessingNodes();
     BOOLEAN HasProcessingNodes() const { return m_ProcessingNodes && !m_ProcessingNodes->IsEmpty(); }
+    // One of the nodes changes the blocks now (the per-packet pass skips
+    // the conversion while none does).
+    BOOLEAN AnyProcessingNodeActive() const;
     PCALLBACK_OBJECT GetCallbackObject() const { return m_CallbackObject; }
 
 protected:

@@ -3,7 +3,8 @@
 // planar float (16-bit scale, one block per channel, at most
 // kStreamProcessingMaxChannels channels of at most kStreamProcessingBlockFrames
 // frames per call), runs every registered node over the blocks in
-// registration order, and converts back.
+// registration order, and converts back. The nodes of this driver are the
+// stream controls of the unit graph (StreamControlNode.h).
 //
 // Process runs on the per-packet path at DISPATCH_LEVEL: it must not
 // allocate, wait or log. A mute zeroes its channels, a level control
@@ -28,5 +29,9 @@ struct IStreamProcessingNode : IUnknown {
     STDMETHOD(Process)(const WAVEFORMATEXTENSIBLE* format, FLOAT* const* channels, ULONG channelCount,
                        ULONG frames) PURE;
     STDMETHOD(Reset)() PURE;
+    // TRUE while the node changes the blocks (a channel muted, a gain off
+    // unity, a swap on). The stream converts and runs its nodes only while
+    // one is active, so idle nodes leave the device's samples untouched.
+    STDMETHOD_(BOOLEAN, IsActive)() PURE;
 };
 typedef IStreamProcessingNode* PSTREAMPROCESSINGNODE;

@@ -1,10 +1,7 @@
 #include "MuteControlStream.h"
 
-#include "Settings.h"
-#include "SwitchControl.h"
-
 CUACMuteControlStream::CUACMuteControlStream(PUNKNOWN outerUnknown, ULONG id)
-    : CUACNode(outerUnknown, id, UacNodeMute)
+    : CUACStreamControlNode(outerUnknown, id, UacNodeMute)
 {
 }
 
@@ -12,19 +9,12 @@ CUACMuteControlStream::~CUACMuteControlStream() = default;
 
 NTSTATUS CUACMuteControlStream::NonDelegatingQueryInterface(REFIID iid, PVOID* object)
 {
-    if (!object)
-        return STATUS_INVALID_PARAMETER;
-    if (IsEqualGUID(iid, IID_IUACSwitchControl)) {
+    if (object && IsEqualGUID(iid, IID_IUACSwitchControl)) {
         *object = static_cast<IUACSwitchControl*>(this);
-    } else if (IsEqualGUID(iid, IID_IUACStreamBinding)) {
-        *object = static_cast<IUACStreamBinding*>(this);
-    } else if (IsEqualGUID(iid, IID_IStreamProcessingNode)) {
-        *object = static_cast<IStreamProcessingNode*>(this);
-    } else {
-        return CUACNode::NonDelegatingQueryInterface(iid, object);
+        AddRef();
+        return STATUS_SUCCESS;
     }
-    AddRef();
-    return STATUS_SUCCESS;
+    return CUACStreamControlNode::NonDelegatingQueryInterface(iid, object);
 }
 
 NTSTATUS CUACMuteControlStream::InitChannels(ULONG sourceId, ULONG channels)
@@ -35,31 +25,13 @@ NTSTATUS CUACMuteControlStream::InitChannels(ULONG sourceId, ULONG channels)
     return SetSources(1, &sourceId);
 }
 
-NTSTATUS CUACMuteControlStream::Init(ULONG sourceId, ULONG channels, PDEVICE_OBJECT settingsDevice)
+VOID CUACMuteControlStream::LoadValues()
 {
-    NTSTATUS status = InitChannels(sourceId, channels);
-    if (!NT_SUCCESS(status)) {
-        DbgPrint("CUACMuteControlStream::Init: node %u with %u channels, ntStatus = %x\n", m_Id, channels, status);
-        return status;
+    for (ULONG channel = 0; channel < m_ChannelCount; ++channel) {
+        UCHAR value = m_Muted[channel];
+        if (NT_SUCCESS(Persist(channel, &value, 1, TRUE)))
+            m_Muted[channel] = value ? 1 : 0;
     }
-    m_SettingsDevice = settingsDevice;
-    for (ULONG channel = 0; channel < m_ChannelCount; ++channel)
-        Persist(channel, TRUE);
-    return STATUS_SUCCESS;
-}
-
-NTSTATUS CUACMuteControlStream::Persist(ULONG channel, BOOLEAN read)
-{
-    if (!m_SettingsDevice)
-        return STATUS_UNSUCCESSFUL;
-    WCHAR prefix[kControlPrefixChars];
-    FormatControlPrefix(prefix, kControlPrefixChars, m_Id, m_StreamId);
-    UCHAR value = m_Muted[channel];
-    NTSTATUS status = AccessIndexedSetting(m_SettingsDevice, read ? SettingRead : SettingWrite, &value, 1, prefix,
-                                           static_cast<LONG>(channel));
-    if (read && NT_SUCCESS(status))
-        m_Muted[channel] = value ? 1 : 0;
-    return status;
 }
 
 NTSTATUS CUACMuteControlStream::GetValue(ULONG channel, BOOLEAN* value)
@@ -75,7 +47,8 @@ NTSTATUS CUACMuteControlStream::SetValue(ULONG channel, BOOLEAN value)
     if (channel >= m_ChannelCount)
         return STATUS_INVALID_PARAMETER;
     m_Muted[channel] = value ? 1 : 0;
-    Persist(channel, FALSE);
+    UCHAR stored = m_Muted[channel];
+    Persist(channel, &stored, 1, FALSE);
     return STATUS_SUCCESS;
 }
 
@@ -87,16 +60,16 @@ NTSTATUS CUACMuteControlStream::GetChannelCount(ULONG* count)
     return STATUS_SUCCESS;
 }
 
-NTSTATUS CUACMuteControlStream::BindStream(ULONG streamId)
+BOOLEAN CUACMuteControlStream::IsActive()
 {
-    m_StreamId = streamId;
-    for (ULONG channel = 0; channel < m_ChannelCount; ++channel)
-        Persist(channel, TRUE);
-    return STATUS_SUCCESS;
+    for (ULONG c = 0; c < m_ChannelCount; ++c)
+        if (m_Muted[c])
+            return TRUE;
+    return FALSE;
 }
 
-NTSTATUS CUACMuteControlStream::Process(const WAVEFORMATEXTENSIBLE* format, FLOAT* const* channels,
-                                        ULONG channelCount, ULONG frames)
+NTSTATUS CUACMuteControlStream::Process(const WAVEFORMATEXTENSIBLE*, FLOAT* const* channels, ULONG channelCount,
+                                        ULONG frames)
 {
     if (!channels)
         return STATUS_INVALID_PARAMETER;

@@ -1,16 +1,10 @@
-// CUACMuteControlStream: a software mute on a USB stream (kind 2). It
-// answers the topology as a switch control, persists its channels as the
-// feature-unit switches do ("Unit<node>_<stream>_<channel>"), and runs on
-// the stream as a processing node that zeroes the muted channels.
+// CUACMuteControlStream: a software mute on a USB stream (node kind 2). It
+// answers the topology as a switch control and zeroes the muted channels.
 #pragma once
 
-#include "StreamProcessingNode.h"
-#include "UacNode.h"
+#include "StreamControlNode.h"
 
-class CUACMuteControlStream : public CUACNode,
-                              public IUACSwitchControl,
-                              public IUACStreamBinding,
-                              public IStreamProcessingNode {
+class CUACMuteControlStream : public CUACStreamControlNode, public IUACSwitchControl {
 public:
     DECLARE_STD_UNKNOWN();
     CUACMuteControlStream(PUNKNOWN outerUnknown, ULONG id);
@@ -18,25 +12,23 @@ public:
 
     // Up to kStreamProcessingMaxChannels channels fed by `sourceId`; the
     // persisted values are read over the unmuted start.
-    NTSTATUS Init(ULONG sourceId, ULONG channels, PDEVICE_OBJECT settingsDevice);
+    NTSTATUS Init(ULONG sourceId, ULONG channels, PDEVICE_OBJECT settingsDevice)
+    {
+        return InitStreamNode(sourceId, channels, settingsDevice);
+    }
 
     STDMETHODIMP GetValue(ULONG channel, BOOLEAN* value) override;
     STDMETHODIMP SetValue(ULONG channel, BOOLEAN value) override;
     STDMETHODIMP GetChannelCount(ULONG* count) override;
     STDMETHODIMP InitChannels(ULONG sourceId, ULONG channels) override;
-    STDMETHODIMP BindStream(ULONG streamId) override;
 
-    // Per-packet path: no allocation, wait or log.
     STDMETHODIMP Process(const WAVEFORMATEXTENSIBLE* format, FLOAT* const* channels, ULONG channelCount,
                          ULONG frames) override;
-    STDMETHODIMP Reset() override { return STATUS_SUCCESS; }
+    STDMETHODIMP_(BOOLEAN) IsActive() override;
 
 private:
-    NTSTATUS Persist(ULONG channel, BOOLEAN read);
+    VOID LoadValues() override;
 
-    ULONG m_ChannelCount = 0;
     // Read by Process at DISPATCH_LEVEL; one byte per channel.
     volatile UCHAR m_Muted[kStreamProcessingMaxChannels] = {};
-    ULONG m_StreamId = 0;
-    PDEVICE_OBJECT m_SettingsDevice = nullptr;
 };

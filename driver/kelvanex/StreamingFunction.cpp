@@ -1,5 +1,6 @@
 #include "StreamingFunction.h"
 
+#include "StreamControlNodes.h"
 #include "StreamEngine.h"
 #include "UsbStream10Capture.h"
 #include "UsbStream10Render.h"
@@ -112,8 +113,15 @@ NTSTATUS AddStreamFor(CUSBAudioFunction* function, CStreamingClass* streamingCla
             status = stream->AddAltFormat(alt.alternate, &format, alt.subslotBytes);
         }
     }
+    const ULONG terminal = TerminalNode(function, first.terminalLink);
     if (NT_SUCCESS(status))
-        status = AttachUnits(function, stream, TerminalNode(function, first.terminalLink), first.capture);
+        status = AttachUnits(function, stream, terminal, first.capture);
+    if (NT_SUCCESS(status) && !first.capture) {
+        ULONG channels = 0;
+        for (ULONG a = 0; a < altCount; ++a)
+            channels = alts[a].channels > channels ? alts[a].channels : channels;
+        status = AddRenderStreamControls(function, stream, terminal, channels, function->GetStreamCount());
+    }
     if (NT_SUCCESS(status))
         status = function->AddStream(engine);
     engine->Release();

@@ -63,9 +63,11 @@ public:
         return STATUS_SUCCESS;
     }
     STDMETHODIMP Reset() override { return ++m_resets, STATUS_SUCCESS; }
+    STDMETHODIMP_(BOOLEAN) IsActive() override { return m_active; }
 
     ULONG RefCount() const { return ULONG(m_lRefCount); }
     ULONG m_resets = 0;
+    BOOLEAN m_active = TRUE;
 
 private:
     ULONG m_id, m_kind, m_type;
@@ -301,6 +303,15 @@ TEST_F(StreamEngineTest, ProcessingPassRunsTheUnitsNodesOnEveryWidth)
     }
     m_engine->ResetProcessingNodes();
     EXPECT_EQ(unit->m_resets, 1u);
+
+    // An idle node leaves every bit of a 32-bit stream as it came (the pass
+    // converts nothing; a float round trip would cut the low bits).
+    unit->m_active = FALSE;
+    const WAVEFORMATEXTENSIBLE wide = PcmFormat(48000, 2, 32);
+    std::vector<LONG> samples = {0x7FFFFFFF, -0x7FFFFFFF, 0x12345671, -0x0ABCDEF3};
+    const std::vector<LONG> before32 = samples;
+    m_engine->ProcessBuffer(&wide, reinterpret_cast<PUCHAR>(samples.data()), ULONG(samples.size() * 4));
+    EXPECT_EQ(samples, before32);
 }
 
 TEST_F(StreamEngineTest, JacksGateTheSubdevice)

@@ -410,6 +410,7 @@ public:
         return STATUS_SUCCESS;
     }
     STDMETHODIMP Reset() override { return ++m_resets, STATUS_SUCCESS; }
+    STDMETHODIMP_(BOOLEAN) IsActive() override { return TRUE; }
     ULONG m_resets = 0;
 };
 

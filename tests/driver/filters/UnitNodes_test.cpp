@@ -13,18 +13,6 @@
 namespace kx::test {
 namespace {
 
-template <typename T>
-struct Released {
-    void operator()(T* p) const { p->NonDelegatingRelease(); }
-};
-template <typename T, typename... Args>
-std::unique_ptr<T, Released<T>> Make(Args... args)
-{
-    T* p = new (NonPagedPool, KX_POOL_TAG("Test")) T(nullptr, args...);
-    p->NonDelegatingAddRef();
-    return std::unique_ptr<T, Released<T>>(p);
-}
-
 TEST(UacNode, SourcesAreCopiedBoundedAndCleared)
 {
     auto node = Make<CUACNode>(7u, ULONG(UacNodeMixer));

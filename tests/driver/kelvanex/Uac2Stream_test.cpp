@@ -7,6 +7,7 @@
 #include "ks/wave_format.h"
 #include "ksclient/audio_client.h"
 #include "support/BootedPc.h"
+#include "support/ChannelTones.h"
 #include "support/WireAnalysis.h"
 #include "DeviceExtension.h"
 
@@ -56,48 +57,18 @@ protected:
     }
 };
 
-// Interleaved 16-bit frames: channel c carries a sine of kTones[c].
-constexpr double kTones[8] = {300, 500, 700, 900, 1100, 1300, 1500, 1700};
+using kx::test::ChannelTones;
+using kx::test::PlayOutcome;
+using kx::test::ToneMatrix;
 
-std::vector<SHORT> ChannelTones(ULONG rate, WORD channels, ULONG frames, double amplitude)
+double Level(const std::vector<double>& s, double rate, double frequency)
 {
-    std::vector<SHORT> samples(size_t(frames) * channels);
-    for (ULONG i = 0; i < frames; ++i)
-        for (WORD c = 0; c < channels; ++c)
-            samples[size_t(i) * channels + c] =
-                static_cast<SHORT>(std::lround(amplitude * std::sin(2 * M_PI * kTones[c] * i / rate)));
-    return samples;
+    return kx::test::ToneLevel(s.data(), 1, s.size(), rate, frequency);
 }
 
-struct PlayOutcome {
-    NTSTATUS open = STATUS_UNSUCCESSFUL;
-    NTSTATUS rendered = STATUS_UNSUCCESSFUL;
-};
-
-// Opens a pin of `filter` in PCM `rate`/`channels`/16-bit and renders
-// `samples`, as the audio stack does.
 PlayOutcome Play(const char16_t* filterName, ULONG rate, WORD channels, const std::vector<SHORT>& samples)
 {
-    PlayOutcome outcome;
-    kx::ksclient::KsFilter filter;
-    outcome.open = filter.Open(filterName);
-    if (!NT_SUCCESS(outcome.open))
-        return outcome;
-    KSDATAFORMAT_WAVEFORMATEX format = {};
-    format.DataFormat.FormatSize = sizeof(format);
-    format.DataFormat.MajorFormat = KSDATAFORMAT_TYPE_AUDIO;
-    format.DataFormat.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
-    format.DataFormat.Specifier = KSDATAFORMAT_SPECIFIER_WAVEFORMATEX;
-    format.DataFormat.SampleSize = channels * 2;
-    format.WaveFormatExt = ks::MakeWaveFormat(rate, channels, 16, 16).WaveFormatExt;
-    kx::ksclient::KsPin pin;
-    outcome.open = filter.CreatePin(0, &format.DataFormat, &pin);
-    if (!NT_SUCCESS(outcome.open))
-        return outcome;
-    outcome.rendered = pin.Render(reinterpret_cast<const BYTE*>(samples.data()), samples.size() * 2);
-    Sleep(200);  // the engine's latency reaches the wire
-    pin.Close();
-    return outcome;
+    return kx::test::PlayPcm(filterName, rate, channels, samples);
 }
 
 }  // namespace
@@ -188,40 +159,6 @@ struct SurroundCase {
 class Uac2PlayTest : public Uac2StreamTest, public ::testing::WithParamInterface<SurroundCase> {};
 
 std::string CaseName(const ::testing::TestParamInfo<SurroundCase>& info) { return info.param.name; }
-
-// The wire's samples of channel c as doubles in 16-bit scale.
-std::vector<double> WireChannel(const kx::ksclient::WavData& wav, WORD channel)
-{
-    const WORD channels = wav.format.Format.nChannels;
-    const ULONG bytes = wav.format.Format.wBitsPerSample / 8;
-    const size_t frames = wav.samples.size() / (size_t(channels) * bytes);
-    std::vector<double> out(frames);
-    for (size_t f = 0; f < frames; ++f) {
-        const BYTE* p = wav.samples.data() + (f * channels + channel) * bytes;
-        LONG v = 0;
-        for (ULONG b = 0; b < bytes; ++b)
-            v |= LONG(p[b]) << (8 * (4 - bytes + b));
-        out[f] = double(v) / 65536.0;
-    }
-    return out;
-}
-
-double Level(const std::vector<double>& s, double rate, double frequency)
-{
-    return kx::test::ToneLevel(s.data(), 1, s.size(), rate, frequency);
-}
-
-// tones[w][k]: the level of client channel k's tone on wire channel w.
-std::vector<std::vector<double>> ToneMatrix(const kx::ksclient::WavData& wav, WORD clientChannels)
-{
-    std::vector<std::vector<double>> tones(wav.format.Format.nChannels);
-    for (WORD w = 0; w < wav.format.Format.nChannels; ++w) {
-        const std::vector<double> s = WireChannel(wav, w);
-        for (WORD k = 0; k < clientChannels; ++k)
-            tones[w].push_back(Level(s, wav.format.Format.nSamplesPerSec, kTones[k]));
-    }
-    return tones;
-}
 
 constexpr double kAmplitude = 6000;
 

@@ -69,6 +69,19 @@ private:
     IUSBDeviceIo* m_Foreign = nullptr;
 };
 
+// A node or unit of its own (outer unknown null), released at scope end.
+template <typename T>
+struct Released {
+    void operator()(T* p) const { p->NonDelegatingRelease(); }
+};
+template <typename T, typename... Args>
+std::unique_ptr<T, Released<T>> Make(Args... args)
+{
+    T* p = new (NonPagedPool, KX_POOL_TAG("Test")) T(nullptr, args...);
+    p->NonDelegatingAddRef();
+    return std::unique_ptr<T, Released<T>>(p);
+}
+
 class UnitGraphTest : public PortClassDeviceTest {
 protected:
     void SetUp() override;
