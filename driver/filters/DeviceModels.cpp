@@ -13,6 +13,11 @@ constexpr ULONG kStereoRender =
 constexpr ULONG kMultichannelRender = kStereoRender | kCapVirtualSpeakers | kCapBassManagement;
 constexpr ULONG kAllDecoders = kCapHeadphoneRoom | kCapPl2xDecoder | kCapNeoDecoder;
 constexpr ULONG kVoiceCapture = kCapMicEcho | kCapMagicVoice;
+// A digital output has no level of its own; a multichannel device's
+// wiring may want its pairs exchanged.
+constexpr ULONG kLevelOnly = StreamControlOutputLevel;
+constexpr ULONG kDigitalOut = StreamControlOutputLevel | StreamControlGain;
+constexpr ULONG kMultichannelOut = StreamControlOutputLevel | StreamControlGain | StreamControlSwaps;
 
 }  // namespace
 
@@ -22,24 +27,26 @@ constexpr ULONG kVoiceCapture = kCapMicEcho | kCapMagicVoice;
 const DEVICE_MODEL_ROW g_DeviceModels[] = {
     // class 1.0
     {DeviceModelGeneric10, kAudioClass10, 0, 0, UsbAudioModelGeneric,
-     {kStereoRender, kCapHeadphoneRoom, kCap3dEngineMask}, kVoiceCapture},
+     {kStereoRender, kCapHeadphoneRoom, kCap3dEngineMask}, kVoiceCapture, kLevelOnly},
     {DeviceModelStereoHeadset, kAudioClass10, kKelvanexVendor, 0x1001, UsbAudioModelGeneric,
-     {kStereoRender, kCapHeadphoneRoom | kCapPl2xDecoder, kCap3dEngineMask}, kVoiceCapture},
+     {kStereoRender, kCapHeadphoneRoom | kCapPl2xDecoder, kCap3dEngineMask}, kVoiceCapture, kLevelOnly},
     {DeviceModelToneControl, kAudioClass10, kKelvanexVendor, 0x3001, UsbAudioModelGeneric,
-     {kCapSmartVolume | kCapSoundEnhancementMask | kKaraoke, 0, kCap3dEngineMask}, kCapMagicVoice},
+     {kCapSmartVolume | kCapSoundEnhancementMask | kKaraoke, 0, kCap3dEngineMask}, kCapMagicVoice,
+     kLevelOnly},
     {DeviceModelSpdifOutput, kAudioClass10, kKelvanexVendor, 0x4001, UsbAudioModelGeneric,
-     {kCapEqualizer | kCapSmartVolume, 0, 0}, 0},
+     {kCapEqualizer | kCapSmartVolume, 0, 0}, 0, kDigitalOut},
     {DeviceModelA, kAudioClass10, kKelvanexVendor, 0x1A01, UsbAudioModelA,
-     {kStereoRender | kCapSfxVirtualizerAlt, kCapHeadphoneRoom, kCap3dEngineMask}, kVoiceCapture | kCapMicArrayAlt},
+     {kStereoRender | kCapSfxVirtualizerAlt, kCapHeadphoneRoom, kCap3dEngineMask}, kVoiceCapture | kCapMicArrayAlt,
+     kLevelOnly},
     {DeviceModelB, kAudioClass10, kKelvanexVendor, 0x1B01, UsbAudioModelB,
-     {kStereoRender | kCapBassManagement, kCapHeadphoneRoom, 0}, kVoiceCapture | kCapMicArrayAlt2},
+     {kStereoRender | kCapBassManagement, kCapHeadphoneRoom, 0}, kVoiceCapture | kCapMicArrayAlt2, kLevelOnly},
     {DeviceModelC, kAudioClass10, kKelvanexVendor, 0x1C01, UsbAudioModelC,
-     {kCapEqualizer | kCapSmartVolume | kKaraoke, 0, 0}, kVoiceCapture},
+     {kCapEqualizer | kCapSmartVolume | kKaraoke, 0, 0}, kVoiceCapture, kLevelOnly},
     // class 2.0
     {DeviceModelGeneric20, kAudioClass20, 0, 0, UsbAudioModelGeneric,
-     {kMultichannelRender, kAllDecoders, kCap3dEngineMask}, kVoiceCapture},
+     {kMultichannelRender, kAllDecoders, kCap3dEngineMask}, kVoiceCapture, kMultichannelOut},
     {DeviceModelSurroundHeadset, kAudioClass20, kKelvanexVendor, 0x2001, UsbAudioModelGeneric,
-     {kMultichannelRender, kAllDecoders, kCap3dEngineMask}, kVoiceCapture | kCapMicArray},
+     {kMultichannelRender, kAllDecoders, kCap3dEngineMask}, kVoiceCapture | kCapMicArray, kMultichannelOut},
 };
 const ULONG g_DeviceModelCount = sizeof(g_DeviceModels) / sizeof(g_DeviceModels[0]);
 

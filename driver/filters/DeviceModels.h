@@ -19,6 +19,13 @@ enum UsbAudioModel : ULONG {
     UsbAudioModelC = 3,
 };
 
+// Software controls the model's render streams carry (StreamControlNodes.h).
+enum StreamControlSet : ULONG {
+    StreamControlOutputLevel = 0x1,  // the output level (every render stream)
+    StreamControlGain = 0x2,         // a per-channel gain
+    StreamControlSwaps = 0x4,        // the centre/LFE and side/back swaps, where the layout has them
+};
+
 struct DEVICE_MODEL_ROW {
     DeviceModelCode Code;
     USHORT ClassVersion;  // kAudioClass10 or kAudioClass20
@@ -27,6 +34,7 @@ struct DEVICE_MODEL_ROW {
     UsbAudioModel UnitModel;
     CAPABILITY_WORDS Render;  // offered on render streams
     ULONG CaptureFeatures;    // word 0 offered on capture streams
+    ULONG StreamControls;     // StreamControlSet
 };
 
 extern const DEVICE_MODEL_ROW g_DeviceModels[];

@@ -2,8 +2,8 @@
 // client reaches them: KSPROPERTY_AUDIO_DEV_SPECIFIC on the topology node
 // whose KSPROPSETID_NodeKind names it. On the 7.1 headset the two device
 // switches exchange centre with LFE and the back pair with the side pair;
-// the output level quarters or silences the stream; on the stereo headset
-// the device level scales its channel.
+// the output level quarters or silences the stream; on the digital output
+// (which has no level of its own) the device level scales its channel.
 #include "TopologyTables.h"
 
 #include "ksclient/audio_client.h"
@@ -43,12 +43,13 @@ protected:
         m_filterName = u"SPKOut00Wave";
         m_channels = 8;
     }
-    void BootStereo()
+    void BootDigitalOutput()
     {
-        Boot(headset::StereoHeadset(), "kx-stream-controls-wire.wav");
-        if (!HasFatalFailure())
-            kx::test::SetHeadphoneRate(kRate);
-        m_filterName = u"HPOut00Wave";
+        Boot(headset::SpdifOutputDevice(), "kx-stream-controls-wire.wav", kx::test::DigitalOutputIdentity());
+        if (!HasFatalFailure()) {
+            ASSERT_EQ(SetDeviceFormat(u"SPDIFOut00Wave", kRate, 2, 16), STATUS_SUCCESS);
+        }
+        m_filterName = u"SPDIFOut00Wave";
         m_channels = 2;
     }
     // The topology nodes of a device-specific kind, in node order.
@@ -173,7 +174,7 @@ TEST_F(StreamControlsPlayTest, TheOutputLevelQuartersOrSilencesTheStream)
 
 TEST_F(StreamControlsPlayTest, TheDeviceLevelScalesItsChannel)
 {
-    ASSERT_NO_FATAL_FAILURE(BootStereo());
+    ASSERT_NO_FATAL_FAILURE(BootDigitalOutput());
     const std::vector<ULONG> gain = NodesOfKind(NODEKIND_DeviceLevel);
     ASSERT_EQ(gain.size(), 1u);
     const auto unity = Play();
