@@ -87,7 +87,9 @@ inline constexpr CAPABILITY_WORDS kRunningEffectModules = {
         kCapSfxVirtualizer | kCapSfxVirtualizerAlt |  // the effect-node library's SFX virtualiser
         0,
     // word 16
-    kCapHeadphoneRoom |  // the chain's room convolver
+    kCapHeadphoneRoom |    // the chain's room convolver
+        kCapPl2xDecoder |  // the output stage's steered matrix decoder
+        kCapNeoDecoder |   // the output stage's frequency-steered decoder
         0,
     // word 24
     kCap3dEngineMask |  // the 3D listener's focus zone

@@ -4,6 +4,7 @@
 #include "DolbyHeadphoneProperty.h"
 #include "EqProperty.h"
 #include "GxProperty.h"
+#include "MatrixDecoderProperty.h"
 #include "SettingsInterfaces.h"
 #include "SfxEffectProperty.h"
 #include "SfxParamProperty.h"
@@ -103,9 +104,9 @@ const EFFECT_PROPERTY_ROW g_EffectPropertyRows[] = {
     {13, 13, 13, "CDolbyHeadphoneProperty", EffectRenderSide, kWord16, kCapHeadphoneRoom, FALSE, &IID_IHeadphoneRoom,
      FALSE, 8, KX_VALUES(kDolbyHeadphoneValues), CDolbyHeadphoneProperty::Create},
     {14, 14, 14, "CPl2xProperty", EffectRenderSide, kWord16, kCapPl2xDecoder, FALSE, &IID_IPl2xDecoder, FALSE, 20,
-     KX_VALUES(kPl2xValues), nullptr},
+     KX_VALUES(kPl2xValues), CPl2xProperty::Create},
     {15, 15, 15, "CNeoProperty", EffectRenderSide, kWord16, kCapNeoDecoder, FALSE, &IID_INeoDecoder, FALSE, 16,
-     KX_VALUES(kNeoValues), nullptr},
+     KX_VALUES(kNeoValues), CNeoProperty::Create},
     {3000, 3000, 3000, "CGxProperty", EffectRenderSide, kWord24, kCap3dEngineMask, TRUE, &IID_IGxParams, FALSE, 24,
      KX_VALUES(kGxValues), CGxProperty::Create},
     {3001, 3004, 35769, "CSfxParamProperty", EffectRenderSide, kWord0, kCapSoundEnhancementMask, FALSE,

@@ -262,9 +262,7 @@ STDMETHODIMP CPl2xDecoderInterface::SetParams(PL2X_PARAMS* params)
 {
     if (!params)
         return E_INVALIDARG;
-    // The matrix decoder of the output stage.
-    if (params->Words[0] & 0x7FFFFFFF)
-        return RefuseAbsentModule(&m_Context->Parameters()->m_Pl2x[0]);
+    // The output stage's matrix decoder follows the record.
     m_Context->Parameters()->SetPl2xParams(params);
     return S_OK;
 }
@@ -281,9 +279,7 @@ STDMETHODIMP CNeoDecoderInterface::SetParams(const NEO_PARAMS* params)
 {
     if (!params)
         return E_INVALIDARG;
-    // The second matrix decoder of the output stage.
-    if (params->Enable)
-        return RefuseAbsentModule(&m_Context->Parameters()->m_Neo.Enable);
+    // The output stage's second matrix decoder follows the record.
     m_Context->Parameters()->SetNeoParams(params);
     return S_OK;
 }

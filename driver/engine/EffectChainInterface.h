@@ -8,10 +8,12 @@
 #pragma once
 
 #include "AudioNode.h"
+#include "DecoderStageInterfaces.h"
 #include "NodeStageInterfaces.h"
 
 class CWdmDriverContext;
 class CMixerNode;
+class CEngineParameters;
 
 // The effect chain: a graph node below the main mixer that turns the
 // mixed float channels into the device's format and writes them to the
@@ -52,6 +54,10 @@ struct ENGINE_NEIGHBOUR_SERVICES {
     // The SFX virtualiser, kept by the context from its first enable: stores
     // it or null; the result is ignored (always 1).
     ULONG (*CreateSfxVirtualizer)(ISfxVirtualizerStage** stage);
+    // The output stage's matrix decoders: store the decoder or null; the
+    // result is ignored (always 1).
+    ULONG (*CreatePl2xDecoder)(CEngineParameters* params, IPl2xDecoderStage** decoder);
+    ULONG (*CreateNeoDecoder)(ULONG outputs, ULONG rate, INeoDecoderStage** decoder);
 };
 
 inline constexpr ULONG kFilterDataTableBytes = 104;

@@ -298,3 +298,8 @@ BOOLEAN CEngineParameters::IsMatrixSelected() const
 {
     return (m_Pl2x[0] != 0 && VirtualPathOn(*this)) ? TRUE : FALSE;
 }
+
+BOOLEAN CEngineParameters::IsNeoSelected() const
+{
+    return (m_Neo.Enable != 0 && VirtualPathOn(*this)) ? TRUE : FALSE;
+}

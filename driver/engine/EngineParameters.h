@@ -104,6 +104,8 @@ public:
     BOOLEAN IsDecoderDirect() const;
     BOOLEAN IsVirtualizerSelected() const;
     BOOLEAN IsMatrixSelected() const;
+    // The second matrix decoder's own enable under the same virtual-path test.
+    BOOLEAN IsNeoSelected() const;
 
     // --- fields, in record order -------------------------------------------
     LONG m_ReverbFrontLevel;
@@ -201,6 +203,7 @@ public:
     float m_SfxOutputGain;
     ULONG m_SfxDirty;
     ULONG m_OptionWord;
+    LONG m_DecoderBoost;  // nonzero: the matrix decoder's output 3 dB louder
     // Smart volume: the level it steers to (16-bit sample scale), and what
     // it publishes per device channel: the current gain (linear, read by the
     // equaliser's level display) and the output peak (read by the chain's

@@ -1,5 +1,6 @@
 #include "OutputStageNode.h"
 
+#include "EffectChainInterface.h"
 #include "EngineParameters.h"
 #include "MixerNode.h"
 
@@ -11,11 +12,30 @@ namespace {
 constexpr float kDenormalGuard = 1e-12f;
 constexpr float kVirtualPairGain = 0.70794576f;
 
+// Output codes of the steered decoder: the second node's, a six-channel
+// context's, every other context's.
+constexpr ULONG kPl2xCodeSecondNode = 6;
+constexpr ULONG kPl2xCodeSixChannels = 7;
+constexpr ULONG kPl2xCodeSevenChannels = 9;
+constexpr ULONG kPl2xModeNarrow = 2;  // the modes with their own layout records
+constexpr ULONG kPl2xModeWide = 3;
+
+// Layout records (inverted matrix, shelf filter, invert right surround, autobalance).
+constexpr PL2X_LAYOUT kLayoutMainNarrow = {0, 1, 1, 0};
+constexpr PL2X_LAYOUT kLayoutMainWide = {0, 0, 0, 1};
+constexpr PL2X_LAYOUT kLayoutSecondNode = {1, 0, 0, 0};
+constexpr PL2X_LAYOUT kLayoutStereoSpeakers = {1, 0, 1, 0};
+constexpr PL2X_LAYOUT kLayoutHeadphones = {1, 0, 0, 0};
+
 }  // namespace
 
 COutputStageNode::COutputStageNode()
     : CEngineUnknown(nullptr),
       m_Params(nullptr),
+      m_Pl2x(nullptr),
+      m_Neo(nullptr),
+      m_DirtyBit(kOutputStageBit),
+      m_Rate(0),
       m_Source(nullptr),
       m_Sink(nullptr),
       m_UpmixEnable(FALSE),
@@ -43,6 +63,10 @@ COutputStageNode::COutputStageNode()
 COutputStageNode::~COutputStageNode()
 {
     SetSink(nullptr);
+    if (m_Pl2x)
+        m_Pl2x->Destroy();
+    if (m_Neo)
+        m_Neo->Destroy();
     EngineFree(m_Buffer);
 }
 
@@ -108,6 +132,11 @@ HRESULT COutputStageNode::Init(CEngineParameters* params, IAudioNodeOutput* sour
     if (!params || !source || rate == 0 || rate > 768000 || channels == 0 || channels > 8 || m_Buffer)
         return E_INVALIDARG;
     m_Params = params;
+    m_Rate = rate;
+    m_DirtyBit = eightChannel ? kEightChannelStageBit : kOutputStageBit;
+    // The first buffer loads every decoder setting.
+    params->m_Pl2xDirty |= m_DirtyBit;
+    params->m_NeoDirty |= m_DirtyBit;
     m_Layout = layout & 0xFF;
     m_OutputChannels = OutputChannelsFor(layout);
     m_Channels = channels;
@@ -147,10 +176,110 @@ VOID COutputStageNode::Scale(ULONG channel, float gain)
         x[i] *= gain;
 }
 
+VOID COutputStageNode::ConfigurePl2x()
+{
+    PL2X_PARAMS setting;
+    CEngineParameters::GetPl2xParams(m_Params, &setting, m_DirtyBit);
+    const LONG enable = setting.Words[0];
+    const ULONG mode = static_cast<ULONG>(setting.Words[1]);
+    if (!enable) {
+        if (m_Pl2x)
+            m_Pl2x->Destroy();
+        m_Pl2x = nullptr;
+        return;
+    }
+    if (!m_Pl2x) {
+        // The second node decodes only for the 7.1 layout.
+        if (m_EightChannel && m_Layout != 7)
+            return;
+        const ENGINE_NEIGHBOUR_SERVICES* services = EngineNeighbourServices();
+        if (!services || !services->CreatePl2xDecoder)
+            return;
+        services->CreatePl2xDecoder(m_Params, &m_Pl2x);
+        if (!m_Pl2x)
+            return;
+        const ULONG code = m_EightChannel ? kPl2xCodeSecondNode
+                                          : (m_Channels == 6 ? kPl2xCodeSixChannels : kPl2xCodeSevenChannels);
+        if (!m_Pl2x->Init(code, m_EightChannel, m_Rate, m_Channels)) {
+            m_Pl2x->Destroy();
+            m_Pl2x = nullptr;
+            return;
+        }
+    }
+    m_Pl2x->SetEnable(enable);
+    m_Pl2x->SetMode(mode);
+    const PL2X_LAYOUT* record = nullptr;
+    if (mode == kPl2xModeNarrow) {
+        if (m_EightChannel) {
+            m_Pl2x->SetCenterWidth(3);
+            m_Pl2x->SetDimension(3);
+            m_Pl2x->SetPanorama(0);
+        } else {
+            m_Pl2x->SetCenterWidth(static_cast<ULONG>(setting.Words[3]));
+            m_Pl2x->SetDimension(static_cast<ULONG>(setting.Words[2]));
+            m_Pl2x->SetPanorama(static_cast<ULONG>(setting.Words[4]));
+        }
+        record = m_EightChannel ? &kLayoutSecondNode : &kLayoutMainNarrow;
+    } else {
+        m_Pl2x->SetCenterWidth(0);
+        m_Pl2x->SetDimension(3);
+        m_Pl2x->SetPanorama(0);
+        if (mode == kPl2xModeWide)
+            record = m_EightChannel ? &kLayoutSecondNode : &kLayoutMainWide;
+        else if (m_Layout == 4)
+            record = &kLayoutStereoSpeakers;
+        else if (m_Layout == 1)
+            record = &kLayoutHeadphones;
+    }
+    if (record)
+        m_Pl2x->SetOutputLayout(record);
+}
+
+VOID COutputStageNode::ConfigureNeo()
+{
+    NEO_PARAMS setting;
+    CEngineParameters::GetNeoParams(m_Params, &setting, m_DirtyBit);
+    if (!setting.Enable) {
+        if (m_Neo)
+            m_Neo->Destroy();
+        m_Neo = nullptr;
+        return;
+    }
+    if (!m_Neo) {
+        const ULONG outputs = m_Channels == 8 ? 7 : (m_Channels == 6 ? 5 : 0);
+        const ENGINE_NEIGHBOUR_SERVICES* services = EngineNeighbourServices();
+        if (m_EightChannel || !outputs || !services || !services->CreateNeoDecoder)
+            return;
+        services->CreateNeoDecoder(outputs, m_Rate, &m_Neo);
+        if (!m_Neo)
+            return;
+    }
+    m_Neo->SetCenterGain(setting.CenterGain);
+    m_Neo->SetMode(static_cast<ULONG>(setting.Mode));
+    m_Neo->SetLevel(static_cast<ULONG>(setting.Level));
+}
+
+VOID COutputStageNode::ConfigureDecoders()
+{
+    if (m_Params->IsPl2xDirty(m_DirtyBit))
+        ConfigurePl2x();
+    if (m_Params->IsNeoDirty(m_DirtyBit))
+        ConfigureNeo();
+}
+
+VOID COutputStageNode::ZeroSurround()
+{
+    for (ULONG c = 2; c < 8; ++c) {
+        memset(m_Frame[c], 0, m_Frames * sizeof(float));
+        m_Frame[c][0] = kDenormalGuard;
+    }
+}
+
 STDMETHODIMP COutputStageNode::Process()
 {
     if (!m_Source || !m_Buffer)
         return S_OK;
+    ConfigureDecoders();
     if (m_EightChannel)
         ProcessEightChannel();
     else
@@ -174,14 +303,32 @@ VOID COutputStageNode::ProcessTwoChannel()
     if (!m_DataValid)
         return;
     const CEngineParameters& p = *m_Params;
-    // The matrix decoders join here once they exist; without them the
-    // stage upmixes or passes the stereo pair.
+    if (m_Pl2x && p.IsVirtualizerSelected()) {
+        // Modes that write no surround leave it silent, never last frame's.
+        ZeroSurround();
+        float* const input[2] = {m_Frame[0], m_Frame[1]};
+        m_Pl2x->Process(input, m_Frame, m_Frames, FALSE);
+        if (m_Layout != 7) {
+            memset(m_Frame[6], 0, m_Frames * sizeof(float));
+            memset(m_Frame[7], 0, m_Frames * sizeof(float));
+        }
+        if (p.IsDecoderNeeded() && p.m_LevelCompensation) {
+            Scale(2, kRearRestore);
+            Scale(3, kRearRestore);
+        }
+        m_SurroundValid = TRUE;
+        return;
+    }
+    if (m_Neo && p.IsNeoSelected()) {
+        ZeroSurround();
+        float* const input[2] = {m_Frame[0], m_Frame[1]};
+        m_Neo->Process(input, m_Frame, m_Frames);
+        m_SurroundValid = TRUE;
+        return;
+    }
     m_SurroundValid = m_UpmixEnable;
     if (!m_UpmixEnable) {
-        for (ULONG c = 2; c < 8; ++c) {
-            memset(m_Frame[c], 0, m_Frames * sizeof(float));
-            m_Frame[c][0] = kDenormalGuard;
-        }
+        ZeroSurround();
         if ((p.m_ModeWord & 1) && (m_Layout == 4 || m_Layout == 1) && !p.IsVirtualizerActive() &&
             p.m_LevelCompensation) {
             Scale(0, kFrontRestore);
@@ -235,7 +382,11 @@ VOID COutputStageNode::ProcessEightChannel()
     if (!m_DataValid)
         return;
     const BOOLEAN compensate = p.IsDecoderNeeded() && p.m_LevelCompensation;
-    if (!virtualiser && m_UpmixEnable) {
+    if (virtualiser && m_Pl2x && m_Layout == 7) {
+        // The side pair decoded into the sides and added into the backs.
+        float* const input[2] = {m_Frame[2], m_Frame[3]};
+        m_Pl2x->Process(input, m_Frame, m_Frames, TRUE);
+    } else if (!virtualiser && m_UpmixEnable) {
         for (ULONG i = 0; i < m_Frames; ++i) {
             m_Frame[2][i] *= kRearUpmixGain;
             m_Frame[3][i] *= kRearUpmixGain;

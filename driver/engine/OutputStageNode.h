@@ -1,17 +1,24 @@
 // COutputStageNode: sits behind the two-channel output-rate mixer (and,
 // with more than six channels, behind the eight-channel mixer). Each frame
-// it pulls the mixer, runs its stereo-to-multichannel upmix (or, once they
-// exist, the matrix decoders), restores the levels the channel splitter
-// attenuated before the effects, and offers eight channels to the main
-// mixer on its output side.
+// it pulls the mixer, runs one of the matrix decoders it hosts (the steered
+// Lt/Rt decoder, or on the two-channel node the frequency-steered one) or
+// its own stereo-to-multichannel upmix, restores the levels the channel
+// splitter attenuated before the effects, and offers eight channels to the
+// main mixer on its output side.
 //
-//   mixer --ReadPair/ReadFourPairs--> [stage: upmix | decoders, compensation]
+//   mixer --ReadPair/ReadFourPairs--> [stage: Pl2x | Neo | upmix, compensation]
 //         --ReadThreePairs/ReadFourPairs--> main mixer (late pass)
+//
+// The decoders come from the effect library (ENGINE_NEIGHBOUR_SERVICES)
+// and follow the settings record: created on the first enabled setting,
+// reconfigured when its dirty bit for this node is set, destroyed when it
+// is disabled or the node goes. They run at the node's rate.
 //
 // Engine channel order: 0 FL, 1 FR, 2 BL, 3 BR, 4 C, 5 LFE, 6 SL, 7 SR.
 #pragma once
 
 #include "AudioNode.h"
+#include "DecoderStageInterfaces.h"
 #include "EngineUnknown.h"
 
 class CEngineParameters;
@@ -20,6 +27,9 @@ class CMixerNode;
 inline constexpr float kFrontRestore = 2.6595745f;  // 1 / 0.376
 inline constexpr float kRearRestore = 2.3584907f;   // 1 / 0.424
 inline constexpr float kRearUpmixGain = 0.7079f;
+// Dirty bits of the decoder settings read by the two nodes.
+inline constexpr ULONG kOutputStageBit = 0x10;
+inline constexpr ULONG kEightChannelStageBit = 0x20;
 
 class COutputStageNode : public IAudioNode, public IAudioNodeOutput, public CEngineUnknown {
 public:
@@ -70,8 +80,14 @@ public:
     ULONG Frames() const { return m_Frames; }
     BOOLEAN DataValid() const { return m_DataValid; }
     ULONG FrameLength() const { return m_FrameLength; }
+    IPl2xDecoderStage* Pl2xDecoder() const { return m_Pl2x; }
+    INeoDecoderStage* NeoDecoder() const { return m_Neo; }
 
 private:
+    VOID ConfigureDecoders();
+    VOID ConfigurePl2x();
+    VOID ConfigureNeo();
+    VOID ZeroSurround();
     VOID ProcessTwoChannel();
     VOID ProcessEightChannel();
     VOID Scale(ULONG channel, float gain);
@@ -80,6 +96,10 @@ private:
                  BOOLEAN centreCopyQuirk);
 
     CEngineParameters* m_Params;
+    IPl2xDecoderStage* m_Pl2x;
+    INeoDecoderStage* m_Neo;
+    ULONG m_DirtyBit;
+    ULONG m_Rate;
     IAudioNodeOutput* m_Source;
     IAudioNode* m_Sink;
     BOOLEAN m_UpmixEnable;

@@ -6,6 +6,8 @@
 #include "FilterData.h"
 #include "KernelLibTopology.h"
 #include "KernelLibWaveCyclic.h"
+#include "NeoDecoder.h"
+#include "Pl2xDecoder.h"
 #include "SfxVirtualizer.h"
 #include "StreamingFunction.h"
 #include "StreamingFunction20.h"
@@ -26,11 +28,18 @@ VOID FreeFilterDataTable(PVOID table)
     FreeFilterData(static_cast<FILTER_DATA_TABLE*>(table));
 }
 
-// The engine's neighbours: the post-mix effect chain, the room filter data
-// and the SFX virtualiser of the effect-node library (its other stages are
-// not part of this driver yet).
-const ENGINE_NEIGHBOUR_SERVICES kEngineServices = {CEffectChain::Create, nullptr, nullptr, LoadFilterDataTable,
-                                                   FreeFilterDataTable,  nullptr, nullptr, CreateSfxVirtualizer};
+// The engine's neighbours: the post-mix effect chain, the room filter data,
+// the SFX virtualiser of the effect-node library and the output stage's
+// matrix decoders (the library's other stages are not part of this driver
+// yet).
+const ENGINE_NEIGHBOUR_SERVICES kEngineServices = {
+    .CreateEffectChain = CEffectChain::Create,
+    .LoadFilterData = LoadFilterDataTable,
+    .FreeFilterData = FreeFilterDataTable,
+    .CreateSfxVirtualizer = CreateSfxVirtualizer,
+    .CreatePl2xDecoder = CreatePl2xDecoder,
+    .CreateNeoDecoder = CreateNeoDecoder,
+};
 
 PDRIVER_UNLOAD g_AdapterUnload = nullptr;
 

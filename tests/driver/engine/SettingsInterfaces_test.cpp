@@ -75,18 +75,6 @@ const AbsentModule kAbsentModules[] = {
          return Query<ISoundEnhancement>(m, IID_ISoundEnhancement)->EnableBrilliance(on);
      },
      &CEngineParameters::m_BrillianceEnable},
-    {"matrix decoder",
-     [](IStreamManager* m, BOOLEAN on) {
-         g_Pl2x = {{on, 2, 7, 3, 0}};
-         return Query<IPl2xDecoder>(m, IID_IPl2xDecoder)->SetParams(&g_Pl2x);
-     },
-     nullptr},
-    {"second matrix decoder",
-     [](IStreamManager* m, BOOLEAN on) {
-         g_Neo = {on, 1, 0.5f, 7};
-         return Query<INeoDecoder>(m, IID_INeoDecoder)->SetParams(&g_Neo);
-     },
-     nullptr},
 };
 
 TEST_F(SettingsInterfacesTest, EveryEnableOfAnAbsentModuleIsRefusedAndLeavesItOff)
@@ -104,8 +92,13 @@ TEST_F(SettingsInterfacesTest, EveryEnableOfAnAbsentModuleIsRefusedAndLeavesItOf
             EXPECT_EQ(m.enable(m_Manager, FALSE), S_OK);  // switching off is always accepted
         }
     }
-    EXPECT_EQ(p->m_Pl2x[0], 0);
-    EXPECT_EQ(p->m_Neo.Enable, 0);
+    // The matrix decoders run: their records are taken as they are.
+    g_Pl2x = {{1, 2, 7, 3, 0}};
+    EXPECT_EQ(Query<IPl2xDecoder>(m_Manager, IID_IPl2xDecoder)->SetParams(&g_Pl2x), S_OK);
+    EXPECT_EQ(p->m_Pl2x[0], 1);
+    g_Neo = {1, 1, 0.5f, 7};
+    EXPECT_EQ(Query<INeoDecoder>(m_Manager, IID_INeoDecoder)->SetParams(&g_Neo), S_OK);
+    EXPECT_EQ(p->m_Neo.Enable, 1);
     // The nodes of the chain: virtual bass and adaptive volume, and the karaoke pitch shifter.
     ISoundEnhancement* enhancement = Query<ISoundEnhancement>(m_Manager, IID_ISoundEnhancement);
     EXPECT_EQ(enhancement->EnableVirtualBass(1), E_NOTIMPL);
