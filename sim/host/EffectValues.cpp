@@ -4,6 +4,7 @@
 #include "DolbyHeadphoneProperty.h"
 #include "EqProperty.h"
 #include "GxProperty.h"
+#include "MatrixDecoderProperty.h"
 #include "SfxEffectProperty.h"
 #include "SfxParamProperty.h"
 #include "SmartVolumeProperty.h"
@@ -22,6 +23,7 @@ constexpr double kEqLimitDb = kEqGainLimit / 65536.0;
 constexpr ULONG kBassBlock = 8;  // the bass-management record's channel of the bass block
 constexpr ULONG kEq = kEqPropertyId, kSmart = kSmartVolumePropertyId, kBass = kBassManagementPropertyId,
                 kRoom = kHeadphoneRoomPropertyId, kGx = kGxPropertyId;
+constexpr ULONG kPl2x = kPl2xPropertyId, kNeo = kNeoPropertyId, kPl2xWords = 5, kNeoWords = 4;
 constexpr ULONG kEqWords = 2, kBassWords = 5, kRoomWords = 2, kGxWords = 6;
 // The full SFX object carries the whole SfxEffect record.
 constexpr ULONG kSfx = 17, kSfxWords = kSfxFullBytes / sizeof(ULONG);
@@ -79,6 +81,20 @@ const EffectValueRow g_EffectValueRows[] = {
     {"LbRbDelay", kBass, kBassWords, 2, {6, 1}, 2, ValueKind::Integer, 0, kBassMaximumDelayMs, "back delay, ms"},
     {"DHEnable", kRoom, kRoomWords, 0, {0, 0}, 0, ValueKind::Switch, 0, 1, "headphone room on"},
     {"DHRoom", kRoom, kRoomWords, 0, {0, 0}, 1, ValueKind::Integer, 0, 255, "headphone room"},
+    {"Pl2xParam.0", kPl2x, kPl2xWords, 0, {0, 0}, 0, ValueKind::Switch, 0, 1, "matrix decoder on"},
+    {"Pl2xParam.1", kPl2x, kPl2xWords, 0, {0, 0}, 1, ValueKind::Integer, 0, 10,
+     "matrix decoder mode, 0..10 (the panel sets 2 or 3)"},
+    {"Pl2xParam.2", kPl2x, kPl2xWords, 0, {0, 0}, 2, ValueKind::Integer, 0, 14, "matrix decoder dimension (mode 2)"},
+    {"Pl2xParam.3", kPl2x, kPl2xWords, 0, {0, 0}, 3, ValueKind::MarkedInteger, 0, 7,
+     "matrix decoder centre width (mode 2)"},
+    {"Pl2xParam.4", kPl2x, kPl2xWords, 0, {0, 0}, 4, ValueKind::MarkedInteger, 0, 1,
+     "matrix decoder panorama (mode 2)"},
+    {"NeoParam.0", kNeo, kNeoWords, 0, {0, 0}, 0, ValueKind::Switch, 0, 1, "frequency-steered decoder on"},
+    {"NeoParam.1", kNeo, kNeoWords, 0, {0, 0}, 1, ValueKind::Integer, 0, 3,
+     "frequency-steered decoder mode, 0..3 (the panel sets 1 or 2)"},
+    {"NeoParam.2", kNeo, kNeoWords, 0, {0, 0}, 2, ValueKind::Float, 0, 1, "frequency-steered decoder centre gain"},
+    {"NeoParam.3", kNeo, kNeoWords, 0, {0, 0}, 3, ValueKind::Integer, 0, 14,
+     "frequency-steered decoder level: 0 surround .. 7 neutral .. 14 front"},
     {"GXParam.0", kGx, kGxWords, 0, {0, 0}, 0, ValueKind::Float, 0, 100, "3D rolloff scale"},
     {"GXParam.1", kGx, kGxWords, 0, {0, 0}, 1, ValueKind::Switch, 0, 1, "3D focus zone on"},
     {"GXParam.2", kGx, kGxWords, 0, {0, 0}, 2, ValueKind::Switch, 0, 1, "3D focus zone mirrored"},

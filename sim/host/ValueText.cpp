@@ -61,6 +61,7 @@ bool ParseValueWord(const std::string& text, ValueKind kind, double low, double 
         return true;
     }
     case ValueKind::Integer:
+    case ValueKind::MarkedInteger:
     case ValueKind::Switch:
         if (v != std::floor(v)) {
             *why = "'" + text + "' is not a whole number";
@@ -101,6 +102,8 @@ std::string FormatValueWord(ULONG word, ValueKind kind)
     }
     case ValueKind::Switch:
         return (word & 0xFF) ? "1" : "0";
+    case ValueKind::MarkedInteger:
+        return std::to_string(static_cast<LONG>(word & 0x7FFFFFFFu));
     case ValueKind::Integer:
         break;
     }

@@ -17,6 +17,7 @@ enum class ValueKind {
     Integer,      // a signed whole number
     Float,        // a 32-bit float
     Switch,       // 0 or 1
+    MarkedInteger,  // a whole number whose bit 31 the engine may set as a mark (shown without it)
 };
 
 // The record word for `text`; false with a one-line reason when the text is
