@@ -29,7 +29,7 @@ VOID Dct2(const NEO_TRANSFORM_TABLES& t, const double* x, double* y, ULONG n)
     }
     const double* factor = n == 32 ? t.Butterfly32 : (n == 16 ? t.Butterfly16 : t.Butterfly8);
     const ULONG h = n / 2;
-    double g[16], d[16], G[16], H[17];
+    double g[16] = {}, d[16] = {}, G[16] = {}, H[17] = {};
     for (ULONG i = 0; i < h; ++i) {
         g[i] = x[i] + x[n - 1 - i];
         d[i] = (x[i] - x[n - 1 - i]) * factor[i];
