@@ -6,7 +6,10 @@
 // CreateIirFilterOfKind builds the fixed filters of the frame processor:
 // kind 0, the third-order high-pass pre-filter (its coefficients for
 // 16 kHz, another set for any other rate); kind 1, the ninth-order low-pass
-// of the half-rate path (cut-off near a quarter of the rate).
+// of the half-rate path (cut-off near a quarter of the rate); kind 2, the
+// fifth-order 800 Hz low-pass of the beam formers' calibration and the
+// echo delay estimator's decimators (a set for 8 kHz, another for 16 kHz
+// and any other rate).
 #pragma once
 
 #include "FloatBlock.h"
@@ -35,6 +38,7 @@ private:
 enum IIR_FILTER_KIND : ULONG {
     IirPreFilter = 0,
     IirHalfRateLowPass = 1,
+    IirVoiceBandLowPass = 2,
 };
 
 // Null when the pool is exhausted or the kind is unknown.

@@ -72,6 +72,12 @@ VOID CNlmsCanceller::SetAdaptation(float step, float errorWeight, ULONG interval
     SetSmoothing();
 }
 
+VOID CNlmsCanceller::SetAbsoluteAdaptation(float step, float errorWeight, ULONG interval)
+{
+    SetAdaptation(step * float(m_TapCount), errorWeight, interval);
+    m_Mu = step < kMaxMu ? step : kMaxMu;
+}
+
 VOID CNlmsCanceller::SetControl(const float* values, ULONG n)
 {
     if (m_Control == nullptr)

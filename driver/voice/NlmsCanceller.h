@@ -29,6 +29,8 @@ public:
     VOID Process(const float* x, const float* d, float* e, float* y, ULONG n);
     // mu = min(step / N, 0.01).
     VOID SetAdaptation(float step, float errorWeight, ULONG interval);
+    // mu = min(step, 0.01), the step not divided by the tap count.
+    VOID SetAbsoluteAdaptation(float step, float errorWeight, ULONG interval);
     // Control values for the next Process (n at most the frame length).
     VOID SetControl(const float* values, ULONG n);
     // Once the step count reaches limit: reset the line and the count when

@@ -73,6 +73,11 @@ VOID CTwoChannelPostFilter::SetDetection(float lowRatio, float highRatio, float 
     m_FrameThreshold = frameThreshold;
 }
 
+VOID CTwoChannelPostFilter::SetAlternativeRule(BOOLEAN on)
+{
+    m_AlternativeRule = on;
+}
+
 VOID CTwoChannelPostFilter::SetSmoothing(ULONG halfWidth, float timeMs, float presenceSmoothing)
 {
     if (!IsValid())
@@ -125,7 +130,7 @@ VOID CTwoChannelPostFilter::UpdateNoise(const float* power, const float* extra)
             if (gs <= 1.0f)
                 q = 1.0f;
             else if (gs > kMaxPosteriori)
-                q = 0.0f;
+                q = m_AlternativeRule ? 1.0f - m_Transient[k] : 0.0f;
             else {
                 const float byLevel = (kMaxPosteriori - gs) / (kMaxPosteriori - 1.0f);
                 const float byTransient = 1.0f - m_Transient[k];

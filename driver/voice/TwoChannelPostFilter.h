@@ -14,6 +14,9 @@
 //   p  = (1 - q) / max((1 + xi) q exp(-xi g / (1 + xi)) + (1 - q), 1e-5);
 //   l  = a l + (1 - a) 1.47 P_Y with a = 0.85 + 0.15 p.
 // Gain: Gmin (G / Gmin)^p averaged with the previous frame's gain.
+// The alternative rule (the broadside beam former's strictest criteria)
+// no longer takes a beam bin above g_0 for speech by its level alone:
+// there q = 1 - O', so a transient the reference shares stays noise.
 // The first frame initialises both estimators and the noise (l = P_Y).
 #pragma once
 
@@ -34,6 +37,7 @@ public:
 
     VOID SetDetection(float lowRatio, float highRatio, float frameThreshold);
     VOID SetSmoothing(ULONG halfWidth, float timeMs, float presenceSmoothing);
+    VOID SetAlternativeRule(BOOLEAN on);
 
     const float* Presence() const { return m_Presence; }
     const CMcraNoiseEstimator* BeamEstimator() const { return m_Beam; }
@@ -45,6 +49,7 @@ private:
     float m_LowRatio;
     float m_HighRatio;
     float m_FrameThreshold;
+    BOOLEAN m_AlternativeRule = FALSE;
     ULONG m_FirstTestBin;
     ULONG m_EndTestBin;
     float* m_Presence = nullptr;

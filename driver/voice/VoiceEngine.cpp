@@ -90,6 +90,7 @@ CVoiceEngine::CVoiceEngine(VOICE_ENGINE_CALLBACK callback, const VOICE_STAGE_CRE
       m_BeamForming(0),
       m_NoiseReduction(0),
       m_NoiseCancellation(0),
+      m_ReferenceSource(0),
       m_Changed(FALSE),
       m_Phase(2),
       m_LastLevel(0),
@@ -128,7 +129,7 @@ VOID CVoiceEngine::ChooseMode()
     VOICE_ENGINE_MODE mode;
     if (m_NoiseCancellation)
         mode = VoiceModeNoiseCancellation;
-    else if (m_EchoCancellation)
+    else if (m_EchoCancellation && m_ReferenceSource)
         mode = m_BeamForming ? VoiceModeEchoCancellation2Mic : VoiceModeEchoCancellation;
     else if (m_BeamForming)
         mode = VoiceModeBeamForming;
@@ -250,6 +251,7 @@ NTSTATUS CVoiceEngine::EnableEchoCancellation(LONG on) { return SetSwitch(m_Echo
 NTSTATUS CVoiceEngine::EnableBeamForming(LONG on) { return SetSwitch(m_BeamForming, on); }
 NTSTATUS CVoiceEngine::EnableNoiseReduction(LONG on) { return SetSwitch(m_NoiseReduction, on); }
 NTSTATUS CVoiceEngine::EnableNoiseCancellation(LONG on) { return SetSwitch(m_NoiseCancellation, on); }
+NTSTATUS CVoiceEngine::SetReferenceSource(LONG present) { return SetSwitch(m_ReferenceSource, present); }
 
 NTSTATUS CVoiceEngine::SetFilterParameter(LONG value)
 {

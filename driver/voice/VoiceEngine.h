@@ -10,7 +10,8 @@
 //    for echo cancellers)        no stage: mic 2 passes unchanged
 //
 // Mode choice (at the start of a process call after a switch changed):
-//   echo cancellation on:  noise cancellation -> 5, else beam forming -> 0, else 1
+//   echo cancellation on (and a reference source declared):
+//                          noise cancellation -> 5, else beam forming -> 0, else 1
 //   echo cancellation off: noise cancellation -> 5, beam forming -> 2,
 //                          noise reduction -> 3, else 4 (no stage)
 // A new mode frees the old stage and builds the new one from the creator
@@ -86,6 +87,7 @@ public:
     NTSTATUS ProcessInPlace(SHORT* pairs, const SHORT* reference, ULONG frames) override;
     NTSTATUS Release() override;
     NTSTATUS ApplyMode() override;
+    NTSTATUS SetReferenceSource(LONG present) override;
 
     // For the owner's checks and tests.
     VOICE_ENGINE_MODE Mode() const { return m_Mode; }
@@ -136,6 +138,7 @@ private:
     LONG m_BeamForming;
     LONG m_NoiseReduction;
     LONG m_NoiseCancellation;
+    LONG m_ReferenceSource;  // the owner passes a reference
     BOOLEAN m_Changed;
     ULONG m_Phase;          // 0..2: where the next group of three starts in staging
     LONG m_LastLevel;

@@ -31,4 +31,5 @@ public:
     NTSTATUS ProcessInPlace(SHORT*, const SHORT*, ULONG) override { return STATUS_UNSUCCESSFUL; }
     NTSTATUS Release() override { return STATUS_UNSUCCESSFUL; }
     NTSTATUS ApplyMode() override { return STATUS_UNSUCCESSFUL; }
+    NTSTATUS SetReferenceSource(LONG) override { return STATUS_UNSUCCESSFUL; }
 };

@@ -13,7 +13,11 @@
 //   19 ProcessInPlace     48 kHz pairs in, (microphone 1, processed) pairs out
 //   20 Release
 //   21 ApplyMode          choose the mode and build its stage now (set-up time)
+//   22 SetReferenceSource whether the owner passes a far-end reference
 //
+// Echo cancellation needs a reference: its switch chooses the echo modes
+// only once the owner said it passes one (slot 22); without, the engine
+// chooses as if the switch were off.
 // A process call that finds a switch changed builds the new stage itself;
 // an owner that keeps allocation off the capture path calls ApplyMode after
 // setting the switches, where it may allocate, and learns from its status
@@ -58,6 +62,9 @@ public:
     // STATUS_INSUFFICIENT_RESOURCES when it could not be built (the mode
     // then runs with the resampling only).
     virtual NTSTATUS ApplyMode() = 0;
+    // present: the process calls get the far end's reference from now on.
+    // Marks the mode for a new choice like the enable switches.
+    virtual NTSTATUS SetReferenceSource(LONG present) = 0;
 };
 
 // A voice engine for 16 kHz processing; STATUS_NOT_SUPPORTED when the pool

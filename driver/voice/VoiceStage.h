@@ -50,7 +50,14 @@ struct VOICE_STAGE_PARAMETERS {
 
 class CVoiceStage : public CFrameProcessor {
 public:
-    using CFrameProcessor::CFrameProcessor;
+    // A stage without a workspace (where its transforms live) is invalid.
+    CVoiceStage(CVoiceWorkspace* workspace, ULONG rate, ULONG channels, float windowMs, float hopMs, LONG halfRate,
+                float scale)
+        : CFrameProcessor(workspace, rate, channels, windowMs, hopMs, halfRate, scale)
+    {
+        if (workspace == nullptr)
+            Invalidate();
+    }
 
     // Beam formers (also the one inside the two-microphone echo canceller).
     virtual VOID SetFilterParameter(LONG value) {}

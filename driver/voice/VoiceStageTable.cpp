@@ -1,11 +1,18 @@
 #include "VoiceStageTable.h"
 
-// Rows in VOICE_STAGE_KIND order; each stage fills its row when it joins.
+#include "BroadsideBeamFormer.h"
+#include "EchoCanceller.h"
+#include "EchoCanceller2Mic.h"
+#include "EndfireBeamFormer.h"
+#include "NoiseCanceller.h"
+#include "NoiseReducer.h"
+
+// Rows in VOICE_STAGE_KIND order.
 const VOICE_STAGE_CREATORS kVoiceStageCreators = {{
-    nullptr,  // VoiceStageEchoCanceller2Mic
-    nullptr,  // VoiceStageEchoCanceller
-    nullptr,  // VoiceStageEndfireBeamFormer
-    nullptr,  // VoiceStageBroadsideBeamFormer
-    nullptr,  // VoiceStageNoiseReducer
-    nullptr,  // VoiceStageNoiseCanceller
+    CEchoCanceller2Mic::Create,     // VoiceStageEchoCanceller2Mic
+    CEchoCanceller::Create,         // VoiceStageEchoCanceller
+    CEndfireBeamFormer::Create,     // VoiceStageEndfireBeamFormer
+    CBroadsideBeamFormer::Create,   // VoiceStageBroadsideBeamFormer
+    CNoiseReducer::Create,          // VoiceStageNoiseReducer
+    CNoiseCanceller::Create,        // VoiceStageNoiseCanceller
 }};

@@ -36,24 +36,8 @@ protected:
     }
 };
 
-// Interleaved pairs: microphone 1 from a, microphone 2 from b.
-std::vector<SHORT> Pairs(const std::vector<double>& a, const std::vector<double>& b)
-{
-    std::vector<SHORT> pairs(2 * a.size());
-    for (size_t i = 0; i < a.size(); ++i) {
-        pairs[2 * i] = SHORT(std::lround(a[i]));
-        pairs[2 * i + 1] = SHORT(std::lround(b[i]));
-    }
-    return pairs;
-}
-
-std::vector<double> Channel(const std::vector<SHORT>& pairs, size_t c)
-{
-    std::vector<double> x(pairs.size() / 2);
-    for (size_t i = 0; i < x.size(); ++i)
-        x[i] = pairs[2 * i + c];
-    return x;
-}
+using kx::test::Channel;
+using kx::test::Pairs;
 
 std::vector<double> NoiseSignal(uint32_t seed, double amplitude, size_t n)
 {
@@ -97,7 +81,7 @@ TEST_F(VoiceEngineTest, AllSwitchesOffIsTheIdentityWithNoDelay)
     EXPECT_EQ(engine->Release(), STATUS_SUCCESS);
 }
 
-// With a switch on but no stage in the driver's table, only the /3 and x3
+// With a switch on but no stage in the creator table, only the /3 and x3
 // resamplers remain: a tone comes back at unity gain, 70 samples late (the
 // two filters' 35 each; the two carried samples are taken up by the
 // decimator's groups of three), with its images at 16 kHz +- f far down.
@@ -106,8 +90,7 @@ TEST_F(VoiceEngineTest, ResamplerPairPassesTheVoiceBandAtUnityGain)
     struct Case { double f; double rippleDb; double imageDb; };
     const Case cases[] = {{100, 0.01, -70}, {1000, 0.01, -75}, {3000, 0.01, -70}, {5000, 0.015, -63}, {6500, 0.015, -65}};
     for (const Case& c : cases) {
-        IVoiceEngine* engine = nullptr;
-        ASSERT_EQ(CreateVoiceEngine(&engine, nullptr), STATUS_SUCCESS);
+        IVoiceEngine* engine = Make(&kx::test::kNoStages);
         engine->EnableNoiseReduction(1);
         const size_t n = 48000;
         const auto tone = kx::test::Sine(c.f, kRate, 10000.0, n);
@@ -174,6 +157,8 @@ TEST_F(VoiceEngineTest, StageAddsExactlyOneHopOfLag)
     }
 }
 
+// Echo cancellation counts only with a declared reference source (ec 2
+// below: the switch on without one).
 TEST_F(VoiceEngineTest, FourSwitchesChooseTheMode)
 {
     struct Case { LONG ec, bf, nr, nc, arrayType; VOICE_ENGINE_MODE mode; VOICE_STAGE_KIND kind; };
@@ -190,6 +175,9 @@ TEST_F(VoiceEngineTest, FourSwitchesChooseTheMode)
         {1, 1, 0, 0, 1, VoiceModeEchoCancellation2Mic, VoiceStageEchoCanceller2Mic},
         {1, 1, 0, 0, 0, VoiceModeEchoCancellation2Mic, VoiceStageEchoCanceller2Mic},
         {1, 0, 0, 1, 1, VoiceModeNoiseCancellation, VoiceStageNoiseCanceller},
+        {2, 0, 0, 0, 1, VoiceModeNone, VoiceStageKinds},
+        {2, 0, 1, 0, 1, VoiceModeNoiseReduction, VoiceStageNoiseReducer},
+        {2, 1, 0, 0, 1, VoiceModeBeamForming, VoiceStageBroadsideBeamFormer},
     };
     for (const Case& c : cases) {
         Factory().parameters.clear();
@@ -198,7 +186,8 @@ TEST_F(VoiceEngineTest, FourSwitchesChooseTheMode)
         engine->SetAecMode(2);
         engine->SetMicSpacing(33.0f);
         engine->SetBeamOption(1);
-        engine->EnableEchoCancellation(c.ec);
+        engine->EnableEchoCancellation(c.ec != 0);
+        engine->SetReferenceSource(c.ec == 1);
         engine->EnableBeamForming(c.bf);
         engine->EnableNoiseReduction(c.nr);
         engine->EnableNoiseCancellation(c.nc);
@@ -253,6 +242,7 @@ TEST_F(VoiceEngineTest, SettingsReachTheKindsThatTakeThem)
         const Build& b = builds[kind];
         engine->SetArrayType(b.arrayType);
         engine->EnableEchoCancellation(b.ec);
+        engine->SetReferenceSource(1);
         engine->EnableBeamForming(b.bf);
         engine->EnableNoiseReduction(b.nr);
         engine->EnableNoiseCancellation(b.nc);
@@ -392,6 +382,7 @@ TEST_F(VoiceEngineTest, EchoCancellersReadTheReferenceAndASilentOneWhenNoneIsGiv
 {
     CVoiceEngine* engine = Make();
     engine->EnableEchoCancellation(1);
+    engine->SetReferenceSource(1);
     engine->ProcessInPlace(nullptr, nullptr, 0);
     ASSERT_EQ(engine->StageKind(), VoiceStageEchoCanceller);
     EXPECT_EQ(engine->SetProcessOption(0), STATUS_SUCCESS);
@@ -456,7 +447,8 @@ TEST_F(VoiceEngineTest, ApplyModeBuildsAtSetUpSoProcessingNeverAllocates)
     const Case cases[] = {
         {&kx::test::kRecordingStages, FALSE, 1, STATUS_SUCCESS},
         {&kx::test::kRecordingStages, TRUE, 1, STATUS_INSUFFICIENT_RESOURCES},
-        {&kVoiceStageCreators, FALSE, 1, STATUS_NOT_SUPPORTED},  // no stage of this kind in the driver yet
+        {&kx::test::kNoStages, FALSE, 1, STATUS_NOT_SUPPORTED},  // no stage of this kind in the table
+        {&kVoiceStageCreators, FALSE, 1, STATUS_SUCCESS},       // the driver's noise reducer
         {&kVoiceStageCreators, FALSE, 0, STATUS_SUCCESS},
     };
     for (const Case& c : cases) {

@@ -132,4 +132,7 @@ inline const VOICE_STAGE_CREATORS kRecordingStages = {{
     CreateRecordingStage<VoiceStageNoiseCanceller>,
 }};
 
+// A table without stages: every mode runs with the resampling only.
+inline const VOICE_STAGE_CREATORS kNoStages = {{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}};
+
 }  // namespace kx::test

@@ -4,9 +4,11 @@
 
 #include "DspMemory.h"
 #include "nt/verifier.h"
+#include "scene/SceneSources.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -34,19 +36,10 @@ protected:
     ULONG m_Violations = 0;
 };
 
-// Deterministic uniform noise in [-1, 1).
-class Noise {
-public:
-    explicit Noise(uint32_t seed) : m_State(seed * 2654435761u + 1u) {}
-    double Next()
-    {
-        m_State = m_State * 1664525u + 1013904223u;
-        return double(m_State >> 8) / double(1u << 23) - 1.0;
-    }
-
-private:
-    uint32_t m_State;
-};
+// Deterministic uniform noise in [-1, 1) and the voiced-speech stand-in
+// of the scene sources.
+using Noise = kx::scene::UniformNoise;
+using kx::scene::VoiceLike;
 
 inline std::vector<double> Sine(double frequency, double rate, double amplitude, size_t n, double phase = 0.0)
 {
@@ -56,24 +49,23 @@ inline std::vector<double> Sine(double frequency, double rate, double amplitude,
     return x;
 }
 
-// A voiced-speech stand-in: harmonics of f0 up to 3.8 kHz falling as 1/h,
-// its loudness swinging at a syllable rate (3.5 Hz) between 0.4 and 1.
-inline std::vector<double> VoiceLike(double rate, double rms, size_t n, double f0 = 140.0)
+// Interleaved 16-bit pairs: microphone 1 from a, microphone 2 from b,
+// rounded and saturated.
+inline std::vector<SHORT> Pairs(const std::vector<double>& a, const std::vector<double>& b)
 {
-    std::vector<double> x(n);
-    double energy = 0.0;
-    for (size_t i = 0; i < n; ++i) {
-        const double t = double(i) / rate;
-        double v = 0.0;
-        for (int h = 1; f0 * h < 3800.0; ++h)
-            v += std::sin(2.0 * M_PI * f0 * h * t + 0.7 * h) / h;
-        const double syllable = 0.7 + 0.3 * std::sin(2.0 * M_PI * 3.5 * t);
-        x[i] = v * syllable;
-        energy += x[i] * x[i];
+    std::vector<SHORT> pairs(2 * a.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        pairs[2 * i] = SHORT(std::lround(std::max(-32768.0, std::min(32767.0, a[i]))));
+        pairs[2 * i + 1] = SHORT(std::lround(std::max(-32768.0, std::min(32767.0, b[i]))));
     }
-    const double scale = rms / std::sqrt(energy / double(n));
-    for (double& v : x)
-        v *= scale;
+    return pairs;
+}
+
+inline std::vector<double> Channel(const std::vector<SHORT>& pairs, size_t c)
+{
+    std::vector<double> x(pairs.size() / 2);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = pairs[2 * i + c];
     return x;
 }
 
