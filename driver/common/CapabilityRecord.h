@@ -48,8 +48,11 @@ inline constexpr ULONG kCapMagicVoice = 1u << 17;
 inline constexpr ULONG kCapSoundEnhancementMask = 0xFu << 18;  // bits 18 to 21
 
 // decoders (word 16)
+inline constexpr ULONG kCapHeadphoneProcessor = 1u << 0;   // the multi-tap headphone processor
+inline constexpr ULONG kCapHeadphoneSurround = 1u << 1;    // the headphone virtual surround engine
 inline constexpr ULONG kCapHeadphoneRoom = 1u << 2;
 inline constexpr ULONG kCapPl2xDecoder = 1u << 3;
+inline constexpr ULONG kCapSpeakerSurround = 1u << 4;      // the speaker virtual surround engine
 inline constexpr ULONG kCapNeoDecoder = 1u << 6;
 
 // engine (word 24): both bits together select the 3D engine parameters
@@ -69,7 +72,9 @@ inline constexpr ULONG kCapRenderEffectFeatures = kCapVirtualSpeakers | kCapEqua
 inline constexpr ULONG kCapCaptureEffectFeatures =
     kCapMicArray | kCapMicArrayAlt | kCapMicArrayAlt2 | kCapMicEcho | kCapMagicVoice;
 inline constexpr CAPABILITY_WORDS kCapAllEffects = {kCapRenderEffectFeatures | kCapCaptureEffectFeatures,
-                                                    kCapHeadphoneRoom | kCapPl2xDecoder | kCapNeoDecoder,
+                                                    kCapHeadphoneProcessor | kCapHeadphoneSurround |
+                                                        kCapHeadphoneRoom | kCapPl2xDecoder | kCapSpeakerSurround |
+                                                        kCapNeoDecoder,
                                                     kCap3dEngineMask};
 
 // The effect modules of this driver that process audio. A device model
@@ -90,6 +95,9 @@ inline constexpr CAPABILITY_WORDS kRunningEffectModules = {
     kCapHeadphoneRoom |    // the chain's room convolver
         kCapPl2xDecoder |  // the output stage's steered matrix decoder
         kCapNeoDecoder |   // the output stage's frequency-steered decoder
+    kCapHeadphoneProcessor |     // the chain's multi-tap headphone processor
+        kCapHeadphoneSurround |  // the context's headphone virtual surround engine
+        kCapSpeakerSurround |    // the context's speaker virtual surround engine
         0,
     // word 24
     kCap3dEngineMask |  // the 3D listener's focus zone

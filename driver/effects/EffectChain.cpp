@@ -179,6 +179,7 @@ VOID CEffectChain::FreeModules()
     m_SmartVolume = nullptr;
     delete m_RoomConvolver;
     m_RoomConvolver = nullptr;
+    m_Virtualiser.FreeProcessor();
     for (ULONG c = 0; c < kChainChannels; ++c) {
         delete m_Interpolators[c];
         delete m_Decimators[c];
@@ -259,11 +260,14 @@ HRESULT CEffectChain::ConfigureWith(CEngineParameters* params, CEventArray* even
     m_Settings->m_VirtualizerMask |= m_ClientBit;
     // 10. Smart volume (optional).
     CreateSmartVolume();
-    // 11. The room convolver when the output's room is on (optional; the
-    // headphone processor is not part of this library).
+    // 11. The room convolver when the output's room is on, else the
+    // headphone processor when its switch is on for headphones (both
+    // optional: without them the block folds).
     if ((m_SpeakerConfig == 1 && m_Settings->m_HpRoomSwitch) ||
         ((m_SpeakerConfig == 4 || m_SpeakerConfig == 20) && m_Settings->m_SpkRoomSwitch))
         EnableRoomConvolver(m_SpeakerConfig == 1 ? kOutputHeadphones : kOutputSpeakers, TRUE);
+    else if (m_SpeakerConfig == static_cast<ULONG>(kOutputHeadphones) && m_Settings->m_DolbyHeadphoneSwitch)
+        EnableDolbyHeadphone(TRUE);
     // 12. Bass manager (optional).
     m_BassManager = new CBassManager();
     if (m_BassManager) {
@@ -369,9 +373,15 @@ HRESULT CEffectChain::EnablePitchShift(BOOLEAN enable)
     return enable ? STATUS_NOT_SUPPORTED : S_OK;
 }
 
-HRESULT CEffectChain::EnableDolbyHeadphone(BOOLEAN enable)
+// Made and set for the mix rate, the rate its blocks run at (not the
+// output rate, which differs above 48 kHz and at 8 kHz).
+STDMETHODIMP CEffectChain::EnableDolbyHeadphone(BOOLEAN enable)
 {
-    return enable ? STATUS_NOT_SUPPORTED : S_OK;
+    if (!enable)
+        return S_OK;
+    if (!m_Settings)
+        return E_FAIL;
+    return m_Virtualiser.EnableProcessor(m_Settings, m_MixRate, m_EngineChannels);
 }
 
 HRESULT CEffectChain::SetSmartVolumeMode(ULONG mode)
@@ -807,12 +817,20 @@ VOID CEffectChain::MixSideStream()
         m_SideStream->ReadFourPairs(front, centre, side, back, m_BlockFrames, 0);
 }
 
-VOID CEffectChain::RunFold(const CHAIN_LAYOUT& layout, BOOLEAN matrix)
+VOID CEffectChain::RunFold(const CHAIN_LAYOUT& layout, BOOLEAN matrix, float* const* channels)
 {
     if (matrix && m_SpeakerLayout == 0)
-        AdaptLayoutMixCenter(layout, m_Work, m_BlockFrames);
+        AdaptLayoutMixCenter(layout, channels, m_BlockFrames);
     else
-        AdaptLayout(layout, m_Work, m_BlockFrames);
+        AdaptLayout(layout, channels, m_BlockFrames);
+}
+
+VOID CEffectChain::RunStereoFold(const CHAIN_LAYOUT& layout, BOOLEAN matrix, float* const* channels)
+{
+    if ((m_Settings->m_LayoutFlags & 0x8) && m_SpeakerConfig == 1)
+        DownmixToStereo(layout, channels, m_BlockFrames);
+    else
+        RunFold(layout, matrix, channels);
 }
 
 VOID CEffectChain::RunLayoutStage()
@@ -823,10 +841,11 @@ VOID CEffectChain::RunLayoutStage()
     const BOOLEAN panning = m_SpeakerLayout != 0 && m_HasPanner;
     CRoomConvolver* convolver = m_RoomConvolver;
     BOOLEAN convolved = FALSE;
-    // Of the virtualisers the room convolver (first) and the SFX
-    // virtualiser run in this chain; the headphone processor and virtual
-    // surround are absent.
+    // Virtualisers in order: the room convolver, the headphone processor
+    // and the virtual surround engines (VirtualiserStage.h), the SFX
+    // virtualiser.
     if (flags & 0x1) {
+        m_Virtualiser.Yield();
         if (matrix)
             MatrixDownmix(layout, m_Work, m_BlockFrames);
         else
@@ -841,21 +860,28 @@ VOID CEffectChain::RunLayoutStage()
             m_Panner.Process(m_Work, m_BlockFrames);
         CSfxVirtualizer* sfx = nullptr;
         if (layout.VirtualizerActive) {
+            m_Virtualiser.Yield();
             RunRoomConvolver();
             convolved = TRUE;
+            m_Virtualiser.FadeFromHold(m_Work, m_BlockFrames);
+        } else if (m_Virtualiser.Select(m_Settings, m_SpeakerConfig, m_BlockFrames)) {
+            if (float* const* dry = m_Virtualiser.PrepareDry(m_Work, m_BlockFrames)) {
+                RunStereoFold(layout, matrix, dry);
+                m_SfxStage.FadeFromHold(dry, m_BlockFrames);
+            }
+            m_Virtualiser.Run(m_Work, m_BlockFrames);
         } else if ((sfx = CSfxStage::Running(m_Settings)) != nullptr) {
             m_SfxStage.Run(m_Settings, sfx, m_Work, m_BlockFrames);
+            m_Virtualiser.FadeFromHold(m_Work, m_BlockFrames);
         } else {
-            if ((flags & 0x8) && m_SpeakerConfig == 1)
-                DownmixToStereo(layout, m_Work, m_BlockFrames);
-            else
-                RunFold(layout, matrix);
+            RunStereoFold(layout, matrix, m_Work);
             m_SfxStage.FadeFromHold(m_Work, m_BlockFrames);
+            m_Virtualiser.FadeFromHold(m_Work, m_BlockFrames);
         }
     } else if (panning) {
         m_Panner.Process(m_Work, m_BlockFrames);
     } else {
-        RunFold(layout, matrix);
+        RunFold(layout, matrix, m_Work);
     }
     if (convolver && !convolved)
         convolver->Suspend();

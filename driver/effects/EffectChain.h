@@ -14,12 +14,12 @@
 // taken at the start of a block through the chain's dirty bit.
 //
 // The speaker-angle panner (3D virtual speakers), the room convolver
-// (RoomConvolver.h, made on demand from the driver context's filter data)
-// and the SFX virtualiser (SfxStage.h) run in the layout step. Modules that
-// are not part of this library yet pass the block through: virtual bass,
-// adaptive volume, karaoke pitch shifter, headphone processor and virtual
-// surround engines. Their switching (warm-up, cross-fade, hold-fade) is
-// SwitchedStage.h.
+// (RoomConvolver.h, made on demand from the driver context's filter data),
+// the headphone processor and the virtual surround engines
+// (VirtualiserStage.h) and the SFX virtualiser (SfxStage.h) run in the
+// layout step. Modules that are not part of this library yet pass the
+// block through: virtual bass, adaptive volume and karaoke pitch shifter.
+// Their switching (warm-up, cross-fade, hold-fade) is SwitchedStage.h.
 #pragma once
 
 #include "BassManager.h"
@@ -32,6 +32,7 @@
 #include "SfxStage.h"
 #include "SmartVolume.h"
 #include "SpeakerPanner.h"
+#include "VirtualiserStage.h"
 
 class CEngineParameters;
 class CEventArray;
@@ -89,7 +90,6 @@ public:
     // Module switches of the chain (E_NOTIMPL / STATUS_NOT_SUPPORTED while
     // the module is absent).
     HRESULT EnablePitchShift(BOOLEAN enable);
-    HRESULT EnableDolbyHeadphone(BOOLEAN enable);
     HRESULT SetSmartVolumeMode(ULONG mode);
 
     // IEffectChain
@@ -111,6 +111,7 @@ public:
     STDMETHODIMP EnableRoomConvolver(ULONG outputType, BOOLEAN enable) override;
     STDMETHODIMP SetConvolverRoom(ULONG outputType, ULONG room) override;
     STDMETHODIMP SetSpeakerGain(ULONG speaker, float gain) override;
+    STDMETHODIMP EnableDolbyHeadphone(BOOLEAN enable) override;
 
     // IAudioNode: the engine's calls; state and rendering go to the device stream.
     STDMETHODIMP Start() override;
@@ -152,6 +153,7 @@ public:
     const CSmartVolume* SmartVolume() const { return m_SmartVolume; }
     BOOLEAN HasDither() const { return m_Dither[0] != nullptr; }
     CRoomConvolver* RoomConvolver() const { return m_RoomConvolver; }
+    const CVirtualiserStage& Virtualiser() const { return m_Virtualiser; }
 
 private:
     HRESULT AllocateBuffers();
@@ -163,7 +165,9 @@ private:
     VOID ApplyVocalFading();
     VOID MixSideStream();
     VOID RunLayoutStage();
-    VOID RunFold(const CHAIN_LAYOUT& layout, BOOLEAN matrix);
+    VOID RunFold(const CHAIN_LAYOUT& layout, BOOLEAN matrix, float* const* channels);
+    // The stereo fold of a block no virtualiser takes.
+    VOID RunStereoFold(const CHAIN_LAYOUT& layout, BOOLEAN matrix, float* const* channels);
     // The panner's angle and distance gain of every input, from the record.
     VOID AimPanner();
     ULONG ConvertRate();
@@ -228,5 +232,6 @@ private:
     CSpeakerPanner m_Panner;
     BOOLEAN m_HasPanner;
     CSfxStage m_SfxStage;
+    CVirtualiserStage m_Virtualiser;
 };
 static_assert(kChainBlockFrames <= kSfxStageMaxFrames);

@@ -4,11 +4,13 @@
 #include "DolbyHeadphoneProperty.h"
 #include "EqProperty.h"
 #include "GxProperty.h"
+#include "HeadphoneProcessorProperty.h"
 #include "MatrixDecoderProperty.h"
 #include "SettingsInterfaces.h"
 #include "SfxEffectProperty.h"
 #include "SfxParamProperty.h"
 #include "SmartVolumeProperty.h"
+#include "SurroundProperty.h"
 #include "VirtualSpeakerProperty.h"
 
 #include <cstring>
@@ -69,6 +71,10 @@ constexpr EFFECT_VALUE kNeoValues[] = {{u"NeoParam", 16, &kNeoDefault}};
 constexpr EFFECT_VALUE kKaraokeValues[] = {
     {u"EnableKaraoke", 4, &kZero}, {u"PithcShifitLevel", 4, &kZero}, {u"EnablePithcShifit", 4, &kZero},
     {u"VocalFadingLevel", 4, &kFifty}, {u"EnableVocalFading", 4, &kZero}};
+constexpr EFFECT_VALUE kHeadphoneProcessorValues[] = {{u"DHV2Enable", 4, &kZero}};
+constexpr SURROUND_RECORD kSurroundDefault = {};
+constexpr EFFECT_VALUE kHeadphoneSurroundValues[] = {{u"HpSurroundParam", kHeadphoneSurroundRecordBytes, &kSurroundDefault}};
+constexpr EFFECT_VALUE kSpeakerSurroundValues[] = {{u"SpkSurroundParam", kSpeakerSurroundRecordBytes, &kSurroundDefault}};
 constexpr EFFECT_VALUE kGxValues[] = {{u"GXParam", 24, &kGxDefault}};
 constexpr EFFECT_VALUE kSoundEnhancementValues[] = {
     {u"VoiceClarityParam", 12, kVoiceClarityDefault}, {u"VirtualBassParam", 16, kVirtualBassDefault},
@@ -113,6 +119,12 @@ const EFFECT_PROPERTY_ROW g_EffectPropertyRows[] = {
      &IID_ISoundEnhancement, TRUE, 16, KX_VALUES(kSoundEnhancementValues), CSfxParamProperty::Create},
     {16, 16, 16, "CKaraokeProperty", EffectRenderSide, kWord0, kCapKaraokePitch | kCapKaraokeVocalFade, FALSE,
      &IID_IKaraoke, FALSE, 8, KX_VALUES(kKaraokeValues), nullptr},
+    {20, 20, 20, "CHeadphoneProcessorProperty", EffectRenderSide, kWord16, kCapHeadphoneProcessor, FALSE,
+     &IID_IDolbyHeadphone, FALSE, 4, KX_VALUES(kHeadphoneProcessorValues), CHeadphoneProcessorProperty::Create},
+    {21, 21, 21, "CSurroundProperty", EffectRenderSide, kWord16, kCapHeadphoneSurround, FALSE, &IID_IHeadphoneSurround,
+     FALSE, 20, KX_VALUES(kHeadphoneSurroundValues), CSurroundProperty::CreateHeadphone},
+    {22, 22, 22, "CSurroundProperty", EffectRenderSide, kWord16, kCapSpeakerSurround, FALSE, &IID_ISpeakerSurround,
+     FALSE, 24, KX_VALUES(kSpeakerSurroundValues), CSurroundProperty::CreateSpeaker},
     {9, 9, 9, "CMicEffectProperty", EffectCaptureSide, kWord0, kCapMicEcho | kCapMagicVoice, FALSE, nullptr, FALSE, 8,
      KX_VALUES(kMicEffectValues), nullptr},
     {12, 12, 32780, "CMicArrayProperty", EffectCaptureSide, kWord0, kCapMicArray | kCapMicArrayAlt | kCapMicArrayAlt2,

@@ -106,6 +106,14 @@ CWdmDriverContext::~CWdmDriverContext()
         m_Params->m_SfxObject->Destroy();
         m_Params->m_SfxObject = nullptr;
     }
+    if (m_Params) {
+        ISurroundEngine** engines[2] = {&m_Params->m_HpSurroundEngine, &m_Params->m_SpkSurroundEngine};
+        for (ISurroundEngine** engine : engines)
+            if (*engine) {
+                (*engine)->Destroy();
+                *engine = nullptr;
+            }
+    }
     EmptyClientList();
 }
 

@@ -338,14 +338,29 @@ STDMETHODIMP TRoomInterface<I, OutputType>::SetRoom(ULONG room)
 template class TRoomInterface<IHeadphoneRoom, 1>;
 template class TRoomInterface<ISpeakerRoom, 4>;
 
+// The headphone processor lives in the effect chain. On a headphone output
+// with a graph, the chain makes it (or restarts it, the switch being off)
+// with the render gate closed, and only then does the switch go on; on
+// another output, or before the first graph, the switch is stored and the
+// next headphone chain makes the processor when it is configured.
 STDMETHODIMP CDolbyHeadphoneInterface::Enable(BOOLEAN enable)
 {
-    CEngineParameters* p = m_Context->Parameters();
-    // The headphone processor of the effect chain.
-    if (enable)
-        return RefuseAbsentModule(&p->m_DolbyHeadphoneSwitch);
-    p->SetDolbyHeadphoneEnable(0);
-    return S_OK;
+    CWdmDriverContext* context = m_Context;
+    CEngineParameters* p = context->Parameters();
+    if (!enable) {
+        p->SetDolbyHeadphoneEnable(0);
+        return S_OK;
+    }
+    if (p->m_OutputType != kOutputHeadphones || !context->m_EffectChain) {
+        p->SetDolbyHeadphoneEnable(1);
+        return S_OK;
+    }
+    context->CloseRenderGateAndWait();
+    const HRESULT made = context->m_EffectChain->EnableDolbyHeadphone(TRUE);
+    if (SUCCEEDED(made))
+        p->SetDolbyHeadphoneEnable(1);
+    context->OpenRenderGate();
+    return SUCCEEDED(made) ? S_OK : E_OUTOFMEMORY;
 }
 
 // --- IBassManagement ------------------------------------------------------------
@@ -525,18 +540,48 @@ constexpr bool IsSpeakerSurround()
 
 }  // namespace
 
+// The engine is made and initialised by the first switch-on and kept by
+// the record until the context goes; a switch-off only clears the enable
+// word (the chain restarts the engine whenever it switches to it). The
+// engine and the switch are published with the render gate closed.
 template <class I>
 STDMETHODIMP TSurroundInterface<I>::Enable(BOOLEAN enable)
 {
-    // The virtual surround engines.
-    CEngineParameters* p = this->m_Context->Parameters();
-    LONG* word = IsSpeakerSurround<I>() ? &p->m_SpkSurround[0] : &p->m_HpSurround[0];
-    LONG* surroundSwitch = IsSpeakerSurround<I>() ? &p->m_SpkSurroundSwitch : &p->m_HpSurroundSwitch;
+    CWdmDriverContext* context = this->m_Context;
+    CEngineParameters* p = context->Parameters();
+    const BOOLEAN speakers = IsSpeakerSurround<I>() ? TRUE : FALSE;
+    LONG* word = speakers ? &p->m_SpkSurround[0] : &p->m_HpSurround[0];
+    LONG* surroundSwitch = speakers ? &p->m_SpkSurroundSwitch : &p->m_HpSurroundSwitch;
+    ISurroundEngine** slot = speakers ? &p->m_SpkSurroundEngine : &p->m_HpSurroundEngine;
     p->m_EnhancementDirty = kAllDirty;
-    *surroundSwitch = 0;
-    if (enable)
-        return RefuseAbsentModule(word);
-    *word = 0;
+    if (!enable) {
+        *surroundSwitch = 0;
+        *word = 0;
+        return S_OK;
+    }
+    ISurroundEngine* engine = *slot;
+    if (!engine) {
+        const ENGINE_NEIGHBOUR_SERVICES* services = EngineNeighbourServices();
+        if (!services || !services->CreateSurroundEngine) {
+            *surroundSwitch = 0;
+            return RefuseAbsentModule(word);
+        }
+        services->CreateSurroundEngine(speakers ? kOutputSpeakers : kOutputHeadphones, p, &engine);
+        if (engine && !engine->Init()) {
+            engine->Destroy();
+            engine = nullptr;
+        }
+        if (!engine) {
+            *surroundSwitch = 0;
+            *word = 0;
+            return E_OUTOFMEMORY;
+        }
+    }
+    context->CloseRenderGateAndWait();
+    *slot = engine;
+    *word = 1;
+    *surroundSwitch = 1;
+    context->OpenRenderGate();
     return S_OK;
 }
 

@@ -37,6 +37,9 @@ struct IEffectChain : IAudioNode {
     STDMETHOD(EnableRoomConvolver)(ULONG outputType, BOOLEAN enable) PURE;
     STDMETHOD(SetConvolverRoom)(ULONG outputType, ULONG room) PURE;
     STDMETHOD(SetSpeakerGain)(ULONG speaker, float gain) PURE;
+    // The headphone processor: on makes it when missing and (re)starts it
+    // when the record's switch is off; off does nothing. E_OUTOFMEMORY.
+    STDMETHOD(EnableDolbyHeadphone)(BOOLEAN enable) PURE;
 };
 
 struct ENGINE_NEIGHBOUR_SERVICES {
@@ -58,6 +61,10 @@ struct ENGINE_NEIGHBOUR_SERVICES {
     // result is ignored (always 1).
     ULONG (*CreatePl2xDecoder)(CEngineParameters* params, IPl2xDecoderStage** decoder);
     ULONG (*CreateNeoDecoder)(ULONG outputs, ULONG rate, INeoDecoderStage** decoder);
+    // A virtual surround engine for output type 1 (headphones) or 4
+    // (stereo speakers) reading `settings`, constructed, not yet
+    // initialised: stores it or null; the result is ignored (always 1).
+    ULONG (*CreateSurroundEngine)(ULONG outputType, CEngineParameters* settings, ISurroundEngine** engine);
 };
 
 inline constexpr ULONG kFilterDataTableBytes = 104;

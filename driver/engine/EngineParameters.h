@@ -199,6 +199,11 @@ public:
     LONG m_SpkSurround[3];
     float m_SpkSurroundLevels[3];  // centre, harmonizer, spread
     LONG m_SpkSurroundSwitch;
+    // The virtual surround engines: made by their first enable, freed with
+    // the context. The switches above are their enable words (the first
+    // words of m_HpSurround and m_SpkSurround follow them).
+    ISurroundEngine* m_HpSurroundEngine;
+    ISurroundEngine* m_SpkSurroundEngine;
     LONG m_Sfx[8];               // mode, speaker room, headphone room, span, angle, speaker/headphone variant, warm-up
     float m_SfxOutputGain;
     ULONG m_SfxDirty;

@@ -1,6 +1,7 @@
 // The speech-clarity and brilliance stages that the output-side mixers
 // run, and the SFX virtualiser that the driver context keeps, as the
-// effect-node library offers them.
+// effect-node library offers them; the virtual surround engines that the
+// driver context keeps, as the effect chain's library offers them.
 #pragma once
 
 #include "base/wintypes.h"
@@ -47,4 +48,18 @@ struct ISfxVirtualizerStage {
 
 protected:
     ~ISfxVirtualizerStage() = default;
+};
+
+// A virtual surround engine (CVirtualSurroundHeadphone or
+// CVirtualSurroundSpeaker of the effect chain's library) as the driver
+// context makes and switches it; the render chain runs it.
+struct ISurroundEngine {
+    // Every sub-object's defaults and silent histories: 1, or 0 when the
+    // engine cannot run (its FFT setup could not be made).
+    virtual ULONG Init() = 0;
+    // Frees the engine.
+    virtual VOID Destroy() = 0;
+
+protected:
+    ~ISurroundEngine() = default;
 };

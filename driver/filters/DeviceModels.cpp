@@ -11,7 +11,10 @@ constexpr ULONG kKaraoke = kCapKaraokePitch | kCapKaraokeVocalFade;
 constexpr ULONG kStereoRender =
     kCapEqualizer | kCapSmartVolume | kCapSfxVirtualizer | kKaraoke | kCapSoundEnhancementMask;
 constexpr ULONG kMultichannelRender = kStereoRender | kCapVirtualSpeakers | kCapBassManagement;
-constexpr ULONG kAllDecoders = kCapHeadphoneRoom | kCapPl2xDecoder | kCapNeoDecoder;
+// Headphone virtualisers: the multi-tap processor and the surround engine.
+constexpr ULONG kHeadphoneVirtualisers = kCapHeadphoneProcessor | kCapHeadphoneSurround;
+constexpr ULONG kAllDecoders =
+    kCapHeadphoneRoom | kCapPl2xDecoder | kCapNeoDecoder | kHeadphoneVirtualisers | kCapSpeakerSurround;
 constexpr ULONG kVoiceCapture = kCapMicEcho | kCapMagicVoice;
 // A digital output has no level of its own; a multichannel device's
 // wiring may want its pairs exchanged.
@@ -27,19 +30,21 @@ constexpr ULONG kMultichannelOut = StreamControlOutputLevel | StreamControlGain 
 const DEVICE_MODEL_ROW g_DeviceModels[] = {
     // class 1.0
     {DeviceModelGeneric10, kAudioClass10, 0, 0, UsbAudioModelGeneric,
-     {kStereoRender, kCapHeadphoneRoom, kCap3dEngineMask}, kVoiceCapture, kLevelOnly},
+     {kStereoRender, kCapHeadphoneRoom | kHeadphoneVirtualisers, kCap3dEngineMask}, kVoiceCapture, kLevelOnly},
     {DeviceModelStereoHeadset, kAudioClass10, kKelvanexVendor, 0x1001, UsbAudioModelGeneric,
-     {kStereoRender, kCapHeadphoneRoom | kCapPl2xDecoder, kCap3dEngineMask}, kVoiceCapture, kLevelOnly},
+     {kStereoRender, kCapHeadphoneRoom | kCapPl2xDecoder | kHeadphoneVirtualisers, kCap3dEngineMask}, kVoiceCapture,
+     kLevelOnly},
     {DeviceModelToneControl, kAudioClass10, kKelvanexVendor, 0x3001, UsbAudioModelGeneric,
      {kCapSmartVolume | kCapSoundEnhancementMask | kKaraoke, 0, kCap3dEngineMask}, kCapMagicVoice,
      kLevelOnly},
     {DeviceModelSpdifOutput, kAudioClass10, kKelvanexVendor, 0x4001, UsbAudioModelGeneric,
      {kCapEqualizer | kCapSmartVolume, 0, 0}, 0, kDigitalOut},
     {DeviceModelA, kAudioClass10, kKelvanexVendor, 0x1A01, UsbAudioModelA,
-     {kStereoRender | kCapSfxVirtualizerAlt, kCapHeadphoneRoom, kCap3dEngineMask}, kVoiceCapture | kCapMicArrayAlt,
-     kLevelOnly},
+     {kStereoRender | kCapSfxVirtualizerAlt, kCapHeadphoneRoom | kHeadphoneVirtualisers, kCap3dEngineMask},
+     kVoiceCapture | kCapMicArrayAlt, kLevelOnly},
     {DeviceModelB, kAudioClass10, kKelvanexVendor, 0x1B01, UsbAudioModelB,
-     {kStereoRender | kCapBassManagement, kCapHeadphoneRoom, 0}, kVoiceCapture | kCapMicArrayAlt2, kLevelOnly},
+     {kStereoRender | kCapBassManagement, kCapHeadphoneRoom | kHeadphoneVirtualisers, 0},
+     kVoiceCapture | kCapMicArrayAlt2, kLevelOnly},
     {DeviceModelC, kAudioClass10, kKelvanexVendor, 0x1C01, UsbAudioModelC,
      {kCapEqualizer | kCapSmartVolume | kKaraoke, 0, 0}, kVoiceCapture, kLevelOnly},
     // class 2.0

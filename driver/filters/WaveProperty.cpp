@@ -243,13 +243,16 @@ const PCPROPERTY_ITEM kFilterItems[] = {
     KX_EFFECT_ITEM(14, kGet | kSet),
     KX_EFFECT_ITEM(15, kGet | kSet),
     KX_EFFECT_ITEM(16, kGet | kSet),
+    KX_EFFECT_ITEM(20, kGet | kSet),
+    KX_EFFECT_ITEM(21, kGet | kSet),
+    KX_EFFECT_ITEM(22, kGet | kSet),
     KX_EFFECT_ITEM(3000, kGet | kSet),
     KX_EFFECT_ITEM(3001, kGet | kSet),
     KX_EFFECT_ITEM(3002, kGet | kSet),
     KX_EFFECT_ITEM(3003, kGet | kSet),
     KX_EFFECT_ITEM(3004, kGet | kSet),
 };
-static_assert(ARRAYSIZE(kFilterItems) == 25);
+static_assert(ARRAYSIZE(kFilterItems) == 28);
 
 #undef KX_AUDIO_ITEM
 #undef KX_3D_ITEM
@@ -293,7 +296,8 @@ EFFECT_ID_KIND KindOfEffectId(ULONG id)
     case 3000:
         return EffectIdOwnObject;
     default:
-        return (id >= 5 && id <= 10) || (id >= 13 && id <= 17) ? EffectIdOwnObject : EffectIdNotServed;
+        return (id >= 5 && id <= 10) || (id >= 13 && id <= 17) || (id >= 20 && id <= 22) ? EffectIdOwnObject
+                                                                                           : EffectIdNotServed;
     }
 }
 

@@ -11,6 +11,8 @@
 #include "SfxVirtualizer.h"
 #include "StreamingFunction.h"
 #include "StreamingFunction20.h"
+#include "SurroundFft.h"
+#include "VirtualSurround.h"
 
 namespace {
 
@@ -29,9 +31,9 @@ VOID FreeFilterDataTable(PVOID table)
 }
 
 // The engine's neighbours: the post-mix effect chain, the room filter data,
-// the SFX virtualiser of the effect-node library and the output stage's
-// matrix decoders (the library's other stages are not part of this driver
-// yet).
+// the SFX virtualiser of the effect-node library, the output stage's matrix
+// decoders and the virtual surround engines of the effect chain's library
+// (the node library's other stages are not part of this driver yet).
 const ENGINE_NEIGHBOUR_SERVICES kEngineServices = {
     .CreateEffectChain = CEffectChain::Create,
     .LoadFilterData = LoadFilterDataTable,
@@ -39,6 +41,7 @@ const ENGINE_NEIGHBOUR_SERVICES kEngineServices = {
     .CreateSfxVirtualizer = CreateSfxVirtualizer,
     .CreatePl2xDecoder = CreatePl2xDecoder,
     .CreateNeoDecoder = CreateNeoDecoder,
+    .CreateSurroundEngine = CreateSurroundEngine,
 };
 
 PDRIVER_UNLOAD g_AdapterUnload = nullptr;
@@ -49,6 +52,8 @@ VOID KelvanexUnload(PDRIVER_OBJECT driverObject)
         g_AdapterUnload(driverObject);
     g_AdapterUnload = nullptr;
     EngineSetNeighbourServices(nullptr);
+    // The headphone surround engines' shared FFT outlives every engine.
+    ReleaseSurroundFftSpec();
     RemoveDspMemoryHooks();
 }
 

@@ -4,10 +4,12 @@
 #include "DolbyHeadphoneProperty.h"
 #include "EqProperty.h"
 #include "GxProperty.h"
+#include "HeadphoneProcessorProperty.h"
 #include "MatrixDecoderProperty.h"
 #include "SfxEffectProperty.h"
 #include "SfxParamProperty.h"
 #include "SmartVolumeProperty.h"
+#include "SurroundProperty.h"
 #include "VirtualSpeakerProperty.h"
 
 #include <cstdio>
@@ -31,6 +33,10 @@ constexpr ULONG kClarity = kSfxParamFirstId, kBass3d = kSfxParamFirstId + 1, kAd
                 kBrilliant = kSfxParamFirstId + 3;
 // The virtual-speaker object: {speaker, item} selects, the value starts at word 2.
 constexpr ULONG kSpeakers3d = 6, kSpeakerWords = kVirtualSpeakerValueBytes / sizeof(ULONG);
+constexpr ULONG kProcessor = kHeadphoneProcessorPropertyId, kHpSurround = kHeadphoneSurroundPropertyId,
+                kSpkSurround = kSpeakerSurroundPropertyId;
+constexpr ULONG kHpSurroundWords = kHeadphoneSurroundRecordBytes / 4, kSpkSurroundWords = kSpeakerSurroundRecordBytes / 4;
+constexpr double kLevelMaximum = kSurroundLevelMaximum, kSpreadMaximum = kSurroundSpreadMaximum;
 
 #define KX_EQ_BAND(b, hz)                                                                                    \
     {"EqGain." #b, kEq, kEqWords, 1, {b, 0}, 1, ValueKind::Decibel1616, -kEqLimitDb, kEqLimitDb,             \
@@ -95,6 +101,29 @@ const EffectValueRow g_EffectValueRows[] = {
     {"NeoParam.2", kNeo, kNeoWords, 0, {0, 0}, 2, ValueKind::Float, 0, 1, "frequency-steered decoder centre gain"},
     {"NeoParam.3", kNeo, kNeoWords, 0, {0, 0}, 3, ValueKind::Integer, 0, 14,
      "frequency-steered decoder level: 0 surround .. 7 neutral .. 14 front"},
+    {"DHV2Enable", kProcessor, 1, 0, {0, 0}, 0, ValueKind::Switch, 0, 1, "multi-tap headphone processor on"},
+    {"HpSurroundParam.0", kHpSurround, kHpSurroundWords, 0, {0, 0}, 0, ValueKind::Switch, 0, 1,
+     "headphone virtual surround on"},
+    {"HpSurroundParam.1", kHpSurround, kHpSurroundWords, 0, {0, 0}, 1, ValueKind::Switch, 0, 1,
+     "headphone surround: centre extractor on"},
+    {"HpSurroundParam.2", kHpSurround, kHpSurroundWords, 0, {0, 0}, 2, ValueKind::Float, 0, kLevelMaximum,
+     "headphone surround: centre extractor level"},
+    {"HpSurroundParam.3", kHpSurround, kHpSurroundWords, 0, {0, 0}, 3, ValueKind::Switch, 0, 1,
+     "headphone surround: bass harmonizer on"},
+    {"HpSurroundParam.4", kHpSurround, kHpSurroundWords, 0, {0, 0}, 4, ValueKind::Float, 0, kLevelMaximum,
+     "headphone surround: bass harmonizer level"},
+    {"SpkSurroundParam.0", kSpkSurround, kSpkSurroundWords, 0, {0, 0}, 0, ValueKind::Switch, 0, 1,
+     "speaker virtual surround on"},
+    {"SpkSurroundParam.1", kSpkSurround, kSpkSurroundWords, 0, {0, 0}, 1, ValueKind::Switch, 0, 1,
+     "speaker surround: centre extractor on"},
+    {"SpkSurroundParam.2", kSpkSurround, kSpkSurroundWords, 0, {0, 0}, 2, ValueKind::Float, 0, kLevelMaximum,
+     "speaker surround: centre extractor level"},
+    {"SpkSurroundParam.3", kSpkSurround, kSpkSurroundWords, 0, {0, 0}, 3, ValueKind::Switch, 0, 1,
+     "speaker surround: bass harmonizer on"},
+    {"SpkSurroundParam.4", kSpkSurround, kSpkSurroundWords, 0, {0, 0}, 4, ValueKind::Float, 0, kLevelMaximum,
+     "speaker surround: bass harmonizer level"},
+    {"SpkSurroundParam.5", kSpkSurround, kSpkSurroundWords, 0, {0, 0}, 5, ValueKind::Float, 0, kSpreadMaximum,
+     "speaker surround: front-to-surround spread"},
     {"GXParam.0", kGx, kGxWords, 0, {0, 0}, 0, ValueKind::Float, 0, 100, "3D rolloff scale"},
     {"GXParam.1", kGx, kGxWords, 0, {0, 0}, 1, ValueKind::Switch, 0, 1, "3D focus zone on"},
     {"GXParam.2", kGx, kGxWords, 0, {0, 0}, 2, ValueKind::Switch, 0, 1, "3D focus zone mirrored"},

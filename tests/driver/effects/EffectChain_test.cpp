@@ -389,7 +389,6 @@ TEST(EffectChain, AbsentModulesAnswerNotSupported)
     ChainFixture f(1, 0, 48000, 8, kDefaultMap);
     ASSERT_EQ(f.result, S_OK);
     EXPECT_EQ(f.chain->EnablePitchShift(TRUE), STATUS_NOT_SUPPORTED);
-    EXPECT_EQ(f.chain->EnableDolbyHeadphone(TRUE), STATUS_NOT_SUPPORTED);
     EXPECT_EQ(f.chain->SetSpeakerGain(0, NAN), E_INVALIDARG);
     EXPECT_EQ(f.chain->SetSpeakerGain(0, INFINITY), E_INVALIDARG);
     EXPECT_EQ(f.chain->SetSpeakerGain(8, 1.0f), E_INVALIDARG);

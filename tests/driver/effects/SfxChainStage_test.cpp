@@ -41,13 +41,6 @@ VOID Configure(CSfxVirtualizer* sfx, ULONG rate)
     sfx->SetEnabled(1);
 }
 
-float DecodeFloat(const std::vector<UCHAR>& stream, size_t frame, ULONG channel)
-{
-    float f;
-    memcpy(&f, &stream[(frame * 2 + channel) * 4], 4);
-    return f * 32768.0f;
-}
-
 class SfxChainStageTest : public ::testing::Test {
 protected:
     void SetUp() override { NtSimReset(); }
@@ -135,7 +128,7 @@ TEST_F(SfxChainStageTest, WarmsUpDryCrossFadesOnceThenRunsWetAndFadesOutAfterSwi
                     const double held = 2.0 * wet[c][last] - wet[c][last - 1];
                     want = (1 - u) * held + u * dry[c][t];
                 }
-                const double err = std::fabs(DecodeFloat(ring.m_Stream, t, c) - want);
+                const double err = std::fabs(kx::test::StereoFloatSample(ring.m_Stream, t, c) - want);
                 worst = std::max(worst, err);
                 ASSERT_LT(err, 0.05) << "block " << b << " frame " << i << " channel " << c;
             }

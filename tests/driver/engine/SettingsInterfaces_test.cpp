@@ -1,8 +1,10 @@
 // The settings interfaces of the driver context: the enable of a module
 // that does not run answers E_NOTIMPL and leaves its switch off, so no
 // stage takes a branch for it (the virtualiser test stays false for
-// headphones and speakers alike); the SFX virtualiser and the 3D speaker
-// layout, which run, switch on; the rooms switch only with filter data.
+// headphones and speakers alike); the SFX virtualiser, the virtual surround
+// engines (each without its library's routine is absent), the headphone
+// processor and the 3D speaker layout, which run, switch on; the rooms
+// switch only with filter data.
 #include "DriverContext.h"
 #include "support/EngineTestDoubles.h"
 
@@ -56,9 +58,6 @@ PL2X_PARAMS g_Pl2x;
 NEO_PARAMS g_Neo;
 
 const AbsentModule kAbsentModules[] = {
-    {"headphone processor",
-     [](IStreamManager* m, BOOLEAN on) { return Query<IDolbyHeadphone>(m, IID_IDolbyHeadphone)->Enable(on); },
-     &CEngineParameters::m_DolbyHeadphoneSwitch},
     {"headphone surround",
      [](IStreamManager* m, BOOLEAN on) { return Query<IHeadphoneSurround>(m, IID_IHeadphoneSurround)->Enable(on); },
      &CEngineParameters::m_HpSurroundSwitch},
@@ -206,6 +205,118 @@ TEST_F(SettingsInterfacesTest, SfxEnableWithoutTheVirtualizerIsRefusedAndLeavesI
     EXPECT_EQ(p->m_SfxSwitch, 0);
     EXPECT_TRUE(m_Context->IsRenderGateOpen());
     EXPECT_FALSE(p->IsVirtualizerActive());
+}
+
+// The headphone processor's switch: on a headphone output the chain makes
+// (or restarts) the processor with the render gate closed and only then
+// does the switch go on; a chain that cannot make it leaves the switch off
+// (E_OUTOFMEMORY). Without a chain, or on speakers, the switch is stored
+// for the next headphone chain to act on when it is configured.
+TEST_F(SettingsInterfacesTest, TheHeadphoneProcessorSwitchGoesThroughTheChainOnHeadphones)
+{
+    IDolbyHeadphone* processor = Query<IDolbyHeadphone>(m_Manager, IID_IDolbyHeadphone);
+    CEngineParameters* p = m_Context->Parameters();
+    EXPECT_EQ(processor->Enable(TRUE), S_OK);  // no graph yet
+    EXPECT_EQ(p->m_DolbyHeadphoneSwitch, 1);
+    EXPECT_EQ(processor->Enable(FALSE), S_OK);
+    EXPECT_EQ(p->m_DolbyHeadphoneSwitch, 0);
+    ASSERT_EQ(m_Manager->OpenStreamManager(48000, 1, 0), S_OK);
+    auto* chain = static_cast<CTestEffectChain*>(m_Context->m_EffectChain);
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(processor->Enable(TRUE), S_OK);
+    EXPECT_EQ(chain->m_ProcessorSwitchOns, 1u);
+    EXPECT_EQ(p->m_DolbyHeadphoneSwitch, 1);
+    EXPECT_TRUE(p->IsDolbyHeadphoneActive());
+    EXPECT_TRUE(m_Context->IsRenderGateOpen());
+    EXPECT_EQ(processor->Enable(FALSE), S_OK);
+    EXPECT_FALSE(p->IsVirtualizerActive());
+    chain->m_ProcessorResult = E_OUTOFMEMORY;
+    EXPECT_EQ(processor->Enable(TRUE), E_OUTOFMEMORY);
+    EXPECT_EQ(p->m_DolbyHeadphoneSwitch, 0);
+    EXPECT_TRUE(m_Context->IsRenderGateOpen());
+    EXPECT_EQ(m_Manager->CloseStreamManager(), S_OK);
+    ASSERT_EQ(m_Manager->OpenStreamManager(48000, 4, 0), S_OK);
+    chain = static_cast<CTestEffectChain*>(m_Context->m_EffectChain);
+    EXPECT_EQ(processor->Enable(TRUE), S_OK);
+    EXPECT_EQ(chain->m_ProcessorSwitchOns, 0u);
+    EXPECT_EQ(p->m_DolbyHeadphoneSwitch, 1);
+    EXPECT_FALSE(p->IsDolbyHeadphoneActive());
+    EXPECT_EQ(m_Manager->CloseStreamManager(), S_OK);
+}
+
+// A virtual surround engine is made and initialised by its first switch-on
+// through the chain library's routine and kept by the record: a switch-off
+// clears the enable word only, and the context frees the engine. An engine
+// that cannot initialise is freed and the switch stays off (E_OUTOFMEMORY).
+class CRecordingSurround : public ISurroundEngine {
+public:
+    ULONG Init() override { return ++m_Inits, m_InitResult; }
+    VOID Destroy() override { ++s_Destroyed; }
+    ULONG m_Inits = 0;
+    ULONG m_InitResult = 1;
+    static int s_Destroyed;
+};
+int CRecordingSurround::s_Destroyed = 0;
+
+TEST_F(SettingsInterfacesTest, SurroundEnableMakesEachEngineOnceAndTheContextFreesIt)
+{
+    static CRecordingSurround engines[2];
+    static ULONG made[2];
+    static ULONG madeFor[2];
+    for (ULONG k = 0; k < 2; ++k) {
+        engines[k] = CRecordingSurround();
+        made[k] = 0;
+    }
+    CRecordingSurround::s_Destroyed = 0;
+    static ENGINE_NEIGHBOUR_SERVICES services = *TestNeighbourServices();
+    services.CreateSurroundEngine = [](ULONG outputType, CEngineParameters*, ISurroundEngine** out) -> ULONG {
+        const ULONG k = outputType == kOutputHeadphones ? 0 : 1;
+        ++made[k];
+        madeFor[k] = outputType;
+        *out = &engines[k];
+        return 1;
+    };
+    EngineSetNeighbourServices(&services);
+    CEngineParameters* p = m_Context->Parameters();
+    IHeadphoneSurround* headphones = Query<IHeadphoneSurround>(m_Manager, IID_IHeadphoneSurround);
+    ISpeakerSurround* speakers = Query<ISpeakerSurround>(m_Manager, IID_ISpeakerSurround);
+    EXPECT_EQ(headphones->Enable(TRUE), S_OK);
+    EXPECT_EQ(speakers->Enable(TRUE), S_OK);
+    EXPECT_EQ(p->m_HpSurroundEngine, &engines[0]);
+    EXPECT_EQ(p->m_SpkSurroundEngine, &engines[1]);
+    EXPECT_EQ(madeFor[0], static_cast<ULONG>(kOutputHeadphones));
+    EXPECT_EQ(madeFor[1], static_cast<ULONG>(kOutputSpeakers));
+    EXPECT_EQ(p->m_HpSurroundSwitch, 1);
+    EXPECT_EQ(p->m_HpSurround[0], 1);
+    EXPECT_EQ(p->m_SpkSurroundSwitch, 1);
+    p->m_OutputType = kOutputHeadphones;
+    EXPECT_TRUE(p->IsVirtualizerActive());
+    EXPECT_EQ(headphones->Enable(FALSE), S_OK);
+    EXPECT_EQ(p->m_HpSurroundSwitch, 0);
+    EXPECT_EQ(p->m_HpSurround[0], 0);
+    EXPECT_EQ(p->m_HpSurroundEngine, &engines[0]);
+    EXPECT_FALSE(p->IsVirtualizerActive());
+    EXPECT_EQ(headphones->Enable(TRUE), S_OK);
+    EXPECT_EQ(made[0], 1u);
+    EXPECT_EQ(engines[0].m_Inits, 1u);
+    EXPECT_EQ(speakers->SetSpread(10.5f), E_INVALIDARG);
+    EXPECT_EQ(speakers->SetSpread(10.0f), S_OK);
+    EXPECT_EQ(CRecordingSurround::s_Destroyed, 0);
+    EXPECT_EQ(m_Manager->Release(), 0u);  // the context frees both engines
+    m_Manager = nullptr;
+    EXPECT_EQ(CRecordingSurround::s_Destroyed, 2);
+    ASSERT_EQ(CreateDriverContext(&m_Manager, &m_Host, nullptr), S_OK);
+    m_Context = static_cast<CWdmDriverContext*>(m_Manager);
+    // An engine that cannot initialise.
+    engines[0] = CRecordingSurround();
+    engines[0].m_InitResult = 0;
+    p = m_Context->Parameters();
+    headphones = Query<IHeadphoneSurround>(m_Manager, IID_IHeadphoneSurround);
+    EXPECT_EQ(headphones->Enable(TRUE), E_OUTOFMEMORY);
+    EXPECT_EQ(p->m_HpSurroundEngine, nullptr);
+    EXPECT_EQ(p->m_HpSurroundSwitch, 0);
+    EXPECT_EQ(CRecordingSurround::s_Destroyed, 3);
+    EXPECT_TRUE(m_Context->IsRenderGateOpen());
 }
 
 TEST_F(SettingsInterfacesTest, ThreeDimensionalSpeakersSwitchTheSpeakerLayout)

@@ -174,7 +174,7 @@ TEST_F(WavePropertyTest, The3DTableListsItsSetsInOrder)
 
 TEST_F(WavePropertyTest, EveryFilterItemIsServedByItsHandler)
 {
-    ASSERT_EQ(kWaveFilterAutomation.PropertyCount, 25u);
+    ASSERT_EQ(kWaveFilterAutomation.PropertyCount, 28u);
     // A zero-length GET reaches each handler: none answers "not mine".
     for (ULONG i = 0; i < kWaveFilterAutomation.PropertyCount; ++i) {
         const PCPROPERTY_ITEM& item = kWaveFilterAutomation.Properties[i];
@@ -191,10 +191,10 @@ TEST_F(WavePropertyTest, EveryFilterItemIsServedByItsHandler)
 
 TEST_F(WavePropertyTest, EffectIdsReachTheirObjectsWithTheValueAndItsSize)
 {
-    FakeEffectProperty own, micArray, sfx, shadowed;
+    FakeEffectProperty own, micArray, sfx, shadowed, processor;
     CKernelLibWaveCyclic* miniport = m_world.Object();
     const EFFECT_PROPERTY_ENTRY entries[] = {{7, &shadowed}, {7, &own}, {kMicArrayPropertyId, &micArray},
-                                             {kSfxParamPropertyId, &sfx}};
+                                             {kSfxParamPropertyId, &sfx}, {20, &processor}};
     for (const auto& e : entries) {
         e.Property->AddRef();
         ASSERT_EQ(miniport->AddEffectProperty(&e), STATUS_SUCCESS);
@@ -205,7 +205,11 @@ TEST_F(WavePropertyTest, EffectIdsReachTheirObjectsWithTheValueAndItsSize)
         FakeEffectProperty* object;
         BOOLEAN wrapped;
     };
-    const Case cases[] = {{7, &own, FALSE}, {12, &micArray, TRUE}, {19, &micArray, TRUE}, {3003, &sfx, TRUE}};
+    const Case cases[] = {{7, &own, FALSE},
+                          {12, &micArray, TRUE},
+                          {19, &micArray, TRUE},
+                          {3003, &sfx, TRUE},
+                          {20, &processor, FALSE}};
     for (const Case& c : cases) {
         UCHAR value[24] = {1, 2, 3, 4};
         ULONG size = sizeof(value);

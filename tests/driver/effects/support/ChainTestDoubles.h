@@ -7,6 +7,7 @@
 #include "EngineParameters.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace kx::test {
@@ -215,6 +216,14 @@ public:
 };
 
 // A settings record with every effect that alters the signal off.
+// Sample `channel` of `frame` of a stereo float ring stream, in 16-bit scale.
+inline float StereoFloatSample(const std::vector<UCHAR>& stream, size_t frame, ULONG channel)
+{
+    float f;
+    memcpy(&f, &stream[(frame * 2 + channel) * 4], 4);
+    return f * 32768.0f;
+}
+
 inline CEngineParameters* QuietParameters(ULONG sampleFormat)
 {
     auto* params = new CEngineParameters(nullptr);

@@ -1,5 +1,6 @@
 // A booted device's settings store, an engine with the SFX virtualiser of
-// the effect-node library, and the render-side property objects that a
+// the effect-node library and the virtual surround engines of the effect
+// chain's, and the render-side property objects that a
 // capability record selects, made as the wave miniport makes them; Restart
 // does what a restart of the PC does (registry kept, everything else new).
 #pragma once
@@ -10,6 +11,8 @@
 #include "PortClassDevice.h"
 #include "Settings.h"
 #include "SfxVirtualizer.h"
+#include "SurroundFft.h"
+#include "VirtualSurround.h"
 #include "support/PropertyDoubles.h"
 #include "support/StreamDoubles.h"
 
@@ -24,8 +27,8 @@ protected:
     void SetUp() override
     {
         PortClassDeviceTest::SetUp();
-        static const ENGINE_NEIGHBOUR_SERVICES services = {nullptr, nullptr, nullptr, nullptr,
-                                                           nullptr, nullptr, nullptr, CreateSfxVirtualizer};
+        static const ENGINE_NEIGHBOUR_SERVICES services = {.CreateSfxVirtualizer = CreateSfxVirtualizer,
+                                                           .CreateSurroundEngine = CreateSurroundEngine};
         EngineSetNeighbourServices(&services);
         m_Stream.m_EndpointType = 5;
     }
@@ -33,17 +36,21 @@ protected:
     {
         Stop();
         EngineSetNeighbourServices(nullptr);
+        ReleaseSurroundFftSpec();
         PortClassDeviceTest::TearDown();
     }
-    // The engine and the objects of `features` (word 0 of the record).
-    NTSTATUS Start(ULONG features)
+    // The engine and the objects of `features` and `decoders` (words 0 and
+    // 16 of the record).
+    NTSTATUS Start(ULONG features, ULONG decoders = 0)
     {
         m_Features = features;
+        m_Decoders = decoders;
         EXPECT_EQ(CreateDriverContext(&m_Engine, &m_Host, nullptr), S_OK);
         m_Context = static_cast<CWdmDriverContext*>(m_Engine);
         m_Hal.m_Device = FunctionalDevice();
         m_Hal.m_Record = {};
         m_Hal.m_Record.features = features;
+        m_Hal.m_Record.decoders = decoders;
         IUnknown* reverb = nullptr;
         const NTSTATUS status = CreateEffectProperties(&m_List, &m_Hal, &m_Stream, 0, m_Engine, &reverb);
         if (reverb)
@@ -63,7 +70,7 @@ protected:
     {
         Stop();
         Replug();
-        ASSERT_TRUE(NT_SUCCESS(Start(m_Features)));
+        ASSERT_TRUE(NT_SUCCESS(Start(m_Features, m_Decoders)));
     }
     IEffectProperty* Object(ULONG listId) { return m_List.FindEffectProperty(listId); }
     CEngineParameters* Parameters() const { return m_Context->Parameters(); }
@@ -86,6 +93,7 @@ protected:
     IStreamManager* m_Engine = nullptr;
     CWdmDriverContext* m_Context = nullptr;
     ULONG m_Features = 0;
+    ULONG m_Decoders = 0;
 };
 
 }  // namespace kx::test

@@ -65,8 +65,15 @@ public:
     STDMETHODIMP EnableRoomConvolver(ULONG, BOOLEAN) override { return S_OK; }
     STDMETHODIMP SetConvolverRoom(ULONG, ULONG) override { return S_OK; }
     STDMETHODIMP SetSpeakerGain(ULONG, float) override { return S_OK; }
+    STDMETHODIMP EnableDolbyHeadphone(BOOLEAN enable) override
+    {
+        m_ProcessorSwitchOns += enable ? 1 : 0;
+        return enable ? m_ProcessorResult : S_OK;
+    }
 
     CMixerNode* m_Main = nullptr;
+    ULONG m_ProcessorSwitchOns = 0;
+    HRESULT m_ProcessorResult = S_OK;
     IAudioNode* m_Device = nullptr;
     ULONG m_Channels = 0;
     ULONG m_Processed = 0;

@@ -2,6 +2,7 @@
 // how strong a tone is, computed in double precision.
 #pragma once
 
+#include "ToneLevel.h"
 #include "ksclient/audio_client.h"
 
 #include <cmath>
@@ -20,19 +21,6 @@ size_t FirstSound(const std::vector<SHORT>& stereo, size_t from = 0);
 // RMS of `channel` of interleaved stereo over frames [from, from + frames)
 // (frames past the end count as silence).
 double ChannelRms(const std::vector<SHORT>& stereo, size_t channel, size_t from, size_t frames);
-
-// The amplitude of a tone of `frequency` in `count` samples taken `stride`
-// apart from `samples` (one channel of interleaved frames), at `rate`.
-template <class Sample>
-double ToneLevel(const Sample* samples, size_t stride, size_t count, double rate, double frequency)
-{
-    double re = 0, im = 0;
-    for (size_t i = 0; i < count; ++i) {
-        re += samples[stride * i] * std::cos(2 * M_PI * frequency * i / rate);
-        im += samples[stride * i] * std::sin(2 * M_PI * frequency * i / rate);
-    }
-    return 2 * std::sqrt(re * re + im * im) / count;
-}
 
 // The amplitude of a tone on the left channel of a 16-bit stereo recording.
 double LeftToneLevel(const kx::ksclient::WavData& wav, double frequency);
