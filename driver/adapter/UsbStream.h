@@ -72,6 +72,7 @@ struct UsbStreamCounters {
     ULONG portCycles;
     ULONG slotMisses;       // sends that found no free slot
     ULONG lateEmptyPackets; // capture packets the device left empty
+    ULONG droppedPackets;   // render packets left empty to keep a slow device's backlog bounded
 };
 
 // The isochronous endpoints of one alternate setting.
@@ -139,6 +140,10 @@ public:
     BOOLEAN IsDeviceGone() const { return m_DeviceGone ? TRUE : FALSE; }
     // Asks the next render transfer to leave its last packet empty.
     VOID RequestDropPacket() { InterlockedExchange(&m_DropPacket, 1); }
+    // A capture stream's measure of the device clock: the frames its
+    // packets carried and the nominal count of the same packets. FALSE for
+    // a stream that measures nothing. Any IRQL up to DISPATCH_LEVEL.
+    virtual BOOLEAN ReadDeviceClock(ULONG64* delivered, ULONG64* nominal) { return FALSE; }
 
 protected:
     // Variant sizing at open: URB and data buffer bytes, samples per packet.

@@ -42,7 +42,22 @@ VOID CUSBStream10Capture::ClearCounters()
     m_WriteOffset = 0;
     m_ReadOffset = 0;
     m_ExpectedAccumulator = 0;
+    m_ClockDelivered = 0;
+    m_ClockNominal = 0;
+    m_ClockTransfers = 0;
     KeReleaseSpinLock(&m_RingLock, irql);
+}
+
+BOOLEAN CUSBStream10Capture::ReadDeviceClock(ULONG64* delivered, ULONG64* nominal)
+{
+    if (!delivered || !nominal)
+        return FALSE;
+    KIRQL irql;
+    KeAcquireSpinLock(&m_RingLock, &irql);
+    *delivered = m_ClockDelivered;
+    *nominal = m_ClockNominal;
+    KeReleaseSpinLock(&m_RingLock, irql);
+    return m_State == UsbStreamRunning ? TRUE : FALSE;
 }
 
 NTSTATUS CUSBStream10Capture::SendStreamUrb()
@@ -161,6 +176,10 @@ VOID CUSBStream10Capture::CopyToRing(TransferSlot* slot)
         length -= length % block;
         if (USBD_ERROR(p.Status))
             continue;
+        if (length && m_ClockTransfers) {
+            m_ClockDelivered += length / block;
+            m_ClockNominal += expected;
+        }
         if (length == 0) {
             // An empty packet stands for the samples it should have held.
             length = expected * block;
@@ -174,6 +193,7 @@ VOID CUSBStream10Capture::CopyToRing(TransferSlot* slot)
         WriteRing(slot->data + offset, length);
     }
     DeliverRing();
+    ++m_ClockTransfers;
     KeReleaseSpinLock(&m_RingLock, irql);
 }
 

@@ -17,6 +17,8 @@ public:
     STDMETHODIMP SendStreamUrb() override;
     STDMETHODIMP CompleteTransfer(PDEVICE_OBJECT deviceObject, PIRP irp, PVOID slot) override;
 
+    BOOLEAN ReadDeviceClock(ULONG64* delivered, ULONG64* nominal) override;
+
     ULONG GetRingBytes() const { return m_SampleBufferBytes; }
     ULONG GetSamplesPerPacket() const { return m_SamplesPerPacket; }
 
@@ -38,4 +40,10 @@ private:
     ULONG m_WriteOffset = 0;
     ULONG m_ReadOffset = 0;
     ULONG m_ExpectedAccumulator = 0;
+    // The device clock: frames of the packets the device filled, and their
+    // nominal count; from the second transfer on (the first may carry what
+    // the device held before the stream started).
+    ULONG64 m_ClockDelivered = 0;
+    ULONG64 m_ClockNominal = 0;
+    ULONG m_ClockTransfers = 0;
 };

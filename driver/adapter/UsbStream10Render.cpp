@@ -61,11 +61,33 @@ NTSTATUS CUSBStream10Render::SizeTransfers(const StreamEndpoints& endpoints, ULO
     return STATUS_SUCCESS;
 }
 
+CUSBStream* CUSBStream10Render::FindClockReference()
+{
+    IAudioHal* hal = nullptr;
+    if (!m_Adapter || !NT_SUCCESS(m_Adapter->QueryInterface(IID_IAudioHal, reinterpret_cast<PVOID*>(&hal))) || !hal)
+        return nullptr;
+    CUSBStream* found = nullptr;
+    for (ULONG i = 0; i < hal->GetStreamCount() && !found; ++i) {
+        IStreamEngine* engine = nullptr;
+        if (!NT_SUCCESS(hal->GetStream(i, &engine)) || !engine || engine->GetDirection() != StreamCapture)
+            continue;
+        IUSBStream* usb = nullptr;
+        if (NT_SUCCESS(engine->QueryInterface(IID_IUSBStream, reinterpret_cast<PVOID*>(&usb))) && usb)
+            found = static_cast<CUSBStream*>(usb);  // the reference is kept
+    }
+    hal->Release();
+    return found;
+}
+
 NTSTATUS CUSBStream10Render::OpenVariant()
 {
     m_RateMilliHz = ULONGLONG(m_Rate) * 1000;
-    if (m_FeedbackPipeIndex == 0xFFFFFFFF)
+    m_Drift.Reset();
+    if (m_FeedbackPipeIndex == 0xFFFFFFFF) {
+        if (!m_ClockReference)
+            m_ClockReference = FindClockReference();
         return STATUS_SUCCESS;
+    }
     NTSTATUS status = m_DeviceIo->AllocateTransferIrp(&m_FeedbackIrp);
     if (!NT_SUCCESS(status))
         return status;
@@ -81,6 +103,9 @@ NTSTATUS CUSBStream10Render::OpenVariant()
 
 VOID CUSBStream10Render::CloseVariant()
 {
+    if (m_ClockReference)
+        m_ClockReference->Release();
+    m_ClockReference = nullptr;
     if (m_FeedbackIrp)
         IoFreeIrp(m_FeedbackIrp);
     if (m_FeedbackUrb)
@@ -102,6 +127,15 @@ ULONG CUSBStream10Render::NarrowSamples(PUCHAR data, ULONG frames)
     for (ULONG i = 0; i < samples; ++i)
         std::memmove(data + i * subslot, data + i * container + (container - subslot), subslot);
     return samples * subslot;
+}
+
+BOOLEAN CUSBStream10Render::DriftCallsForDrop(ULONG frames)
+{
+    ULONG64 delivered = 0, nominal = 0;
+    if (!m_ClockReference || !m_ClockReference->ReadDeviceClock(&delivered, &nominal))
+        return FALSE;
+    // One packet of backlog: the device is a packet behind.
+    return m_Drift.Sent(frames, delivered, nominal, m_SamplesPerPacket ? m_SamplesPerPacket : 1);
 }
 
 NTSTATUS CUSBStream10Render::SendStreamUrb()
@@ -179,9 +213,14 @@ NTSTATUS CUSBStream10Render::SendStreamUrb()
         x.StartFrame = m_NextStartFrame;
         m_NextStartFrame += m_MsPerTransfer;
     }
+    if (DriftCallsForDrop(frames))
+        RequestDropPacket();
     if (InterlockedExchange(&m_DropPacket, 0) && packets > 1 && x.IsoPacket[packets - 1].Length < offset) {
-        offset -= x.IsoPacket[packets - 1].Length;
+        const ULONG emptied = x.IsoPacket[packets - 1].Length;
+        offset -= emptied;
         x.IsoPacket[packets - 1].Length = 0;
+        m_Drift.Dropped(emptied / deviceBlock);
+        ++m_Counters.droppedPackets;
         DbgPrint("%s Empty one Frame\n", "CUSBStream10Render::SendStreamUrb");
     }
     x.TransferBufferLength = offset;

@@ -5,6 +5,7 @@
 // on its feedback endpoint, spreading the fraction with an accumulator.
 #pragma once
 
+#include "DeviceClockDrift.h"
 #include "UsbStream.h"
 
 // Packet sizing: samples per packet in whole samples and a fraction of
@@ -32,6 +33,10 @@ public:
     // The rate packets are sized for now, in millihertz.
     ULONGLONG GetEffectiveRateMilliHz() const { return m_RateMilliHz; }
     ULONG GetFeedbackReads() const { return m_FeedbackReads; }
+    // Without a feedback endpoint: the capture stream whose packets carry
+    // the device's clock (null when the device has none).
+    CUSBStream* GetClockReference() const { return m_ClockReference; }
+    const CDeviceClockDrift& GetDrift() const { return m_Drift; }
 
 protected:
     NTSTATUS SizeTransfers(const StreamEndpoints& endpoints, ULONG* urbBytes, ULONG* dataBytes) override;
@@ -49,6 +54,11 @@ private:
     // Narrows `frames` frames in place from the format's container to the
     // device subslot; returns the bytes left.
     ULONG NarrowSamples(PUCHAR data, ULONG frames);
+    // The first capture stream of the same function (a reference), or null.
+    CUSBStream* FindClockReference();
+    // Without feedback: whether this transfer of `frames` nominal frames
+    // should leave a packet empty, by the device clock's measure.
+    BOOLEAN DriftCallsForDrop(ULONG frames);
 
     ULONGLONG volatile m_RateMilliHz = 0;
     PIRP m_FeedbackIrp = nullptr;
@@ -56,4 +66,6 @@ private:
     PUCHAR m_FeedbackData = nullptr;
     LONG volatile m_FeedbackBusy = 0;
     ULONG m_FeedbackReads = 0;
+    CUSBStream* m_ClockReference = nullptr;
+    CDeviceClockDrift m_Drift;
 };

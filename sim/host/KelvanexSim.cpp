@@ -128,10 +128,10 @@ int main(int argc, char** argv)
             return Fail(error);
         std::printf("wire: %s\n", options["wire"].c_str());
         std::printf("frames sent %llu, packets %llu, underruns %u, overruns %u, discontinuities %u, malformed %u, "
-                    "feedback rate %.3f Hz\n",
+                    "dropped %u, feedback rate %.3f Hz\n",
                     static_cast<unsigned long long>(result.framesSent),
                     static_cast<unsigned long long>(result.packets), result.underruns, result.overruns, result.discontinuities,
-                    result.malformed, result.feedbackRateHz);
+                    result.malformed, result.droppedPackets, result.feedbackRateHz);
         const bool glitch = result.underruns || result.overruns || result.discontinuities || result.malformed;
         return glitch ? 3 : 0;
     }

@@ -184,7 +184,7 @@ double SimulatedPc::RenderRateHz() const
     return 0;
 }
 
-UsbStreamCounters SimulatedPc::CaptureStreamCounters() const
+UsbStreamCounters SimulatedPc::StreamCounters(ULONG direction) const
 {
     UsbStreamCounters counters = {};
     if (!m_port)
@@ -194,7 +194,7 @@ UsbStreamCounters SimulatedPc::CaptureStreamCounters() const
         return counters;
     for (ULONG i = 0; i < hal->GetStreamCount(); ++i) {
         IStreamEngine* stream = nullptr;
-        if (NT_SUCCESS(hal->GetStream(i, &stream)) && stream->GetDirection() == StreamCapture)
+        if (NT_SUCCESS(hal->GetStream(i, &stream)) && stream->GetDirection() == direction)
             // Every stream of both class versions is a CUSBStream.
             return static_cast<CUSBStream*>(stream)->GetCounters();
     }
@@ -644,6 +644,7 @@ bool PlayWav(SimulatedPc& pc, const std::string& filterName, const std::string& 
     result->overruns = sink.overruns;
     result->discontinuities = sink.discontinuities;
     result->malformed = sink.malformedPackets;
+    result->droppedPackets = pc.StreamCounters(StreamRender).droppedPackets;
     result->framesSent = frames;
     return true;
 }
@@ -832,7 +833,7 @@ bool RecordWav(SimulatedPc& pc, const std::string& filterName, const std::string
     result->frames = frames;
     result->sourcePackets = counters.packets;
     result->sourceFramesLost = counters.framesLost;
-    const UsbStreamCounters stream = pc.CaptureStreamCounters();
+    const UsbStreamCounters stream = pc.StreamCounters(StreamCapture);
     result->emptyPackets = stream.lateEmptyPackets;
     result->transferErrors = stream.transferErrors;
     return true;

@@ -51,8 +51,9 @@ public:
     // The rate the driver sizes its playback packets for (the feedback
     // endpoint's measure), 0 without a render stream.
     double RenderRateHz() const;
-    // Counters of the driver's first capture stream (zero without one).
-    UsbStreamCounters CaptureStreamCounters() const;
+    // Counters of the driver's first stream of a direction (StreamRender,
+    // StreamCapture; zero without one).
+    UsbStreamCounters StreamCounters(ULONG direction) const;
     // The first playback interface of the headset (0xFF when none).
     UCHAR PlaybackInterface() const;
     // The first capture (microphone) interface of the headset (0xFF when none).
@@ -103,6 +104,7 @@ struct PlayResult {
     ULONG discontinuities = 0;
     ULONG malformed = 0;
     double feedbackRateHz = 0;  // the rate the driver sized packets for at the end
+    ULONG droppedPackets = 0;   // packets left empty for a device running slow without feedback
     ULONGLONG framesSent = 0;
 };
 

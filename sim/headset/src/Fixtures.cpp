@@ -161,7 +161,11 @@ constexpr UCHAR kAsyncIsoch = USB_ENDPOINT_TYPE_ISOCHRONOUS | USB_ENDPOINT_SYNC_
 constexpr UCHAR kAdaptiveIsoch = USB_ENDPOINT_TYPE_ISOCHRONOUS | USB_ENDPOINT_SYNC_ADAPTIVE;
 constexpr UCHAR kFeedbackIsoch = USB_ENDPOINT_TYPE_ISOCHRONOUS | USB_ENDPOINT_USAGE_FEEDBACK;
 
-Fixture BuildStereo(std::optional<BrokenDescriptor> fault)
+constexpr UCHAR kSyncIsoch = USB_ENDPOINT_TYPE_ISOCHRONOUS | USB_ENDPOINT_SYNC_SYNCHRONOUS;
+
+// synchronousPlayback: a synchronous playback endpoint without a feedback
+// endpoint in place of the asynchronous one with feedback.
+Fixture BuildStereo(std::optional<BrokenDescriptor> fault, bool synchronousPlayback = false)
 {
     using BD = BrokenDescriptor;
     Fixture f;
@@ -190,10 +194,12 @@ Fixture BuildStereo(std::optional<BrokenDescriptor> fault)
         Interface(0, 0, 1, USB_DEVICE_CLASS_AUDIO, uac::SUBCLASS_AUDIOCONTROL, 0), ac,
         AudioEndpoint10(0x83, USB_ENDPOINT_TYPE_INTERRUPT, 2, 32, 0, 0),
         Interface(1, 0, 0, USB_DEVICE_CLASS_AUDIO, uac::SUBCLASS_AUDIOSTREAMING, 0),
-        Interface(1, 1, 2, USB_DEVICE_CLASS_AUDIO, uac::SUBCLASS_AUDIOSTREAMING, 0),
+        Interface(1, 1, synchronousPlayback ? 1 : 2, USB_DEVICE_CLASS_AUDIO, uac::SUBCLASS_AUDIOSTREAMING, 0),
         AsGeneral10(1), FormatType10(2, 2, 16, {48000, 44100}),
-        AudioEndpoint10(0x01, kAsyncIsoch, playMax, 1, 0, 0x81), EndpointGeneral10(0x01),
-        AudioEndpoint10(0x81, kFeedbackIsoch, 3, 1, 2, 0),
+        synchronousPlayback ? AudioEndpoint10(0x01, kSyncIsoch, playMax, 1, 0, 0)
+                            : AudioEndpoint10(0x01, kAsyncIsoch, playMax, 1, 0, 0x81),
+        EndpointGeneral10(0x01),
+        synchronousPlayback ? Bytes{} : AudioEndpoint10(0x81, kFeedbackIsoch, 3, 1, 2, 0),
         Interface(2, 0, 0, USB_DEVICE_CLASS_AUDIO, uac::SUBCLASS_AUDIOSTREAMING, 0),
         Interface(2, 1, 1, USB_DEVICE_CLASS_AUDIO, uac::SUBCLASS_AUDIOSTREAMING, 0),
         AsGeneral10(6), FormatType10(1, 2, 16, {48000, 44100}),
@@ -253,6 +259,13 @@ std::vector<UCHAR> ButtonReportDescriptor()
 }
 
 Fixture StereoHeadset() { return BuildStereo(std::nullopt); }
+
+Fixture SynchronousStereoHeadset()
+{
+    Fixture f = BuildStereo(std::nullopt, true);
+    f.name = "synchronous_headset_uac1";
+    return f;
+}
 
 Fixture BrokenHeadset(BrokenDescriptor fault) { return BuildStereo(fault); }
 

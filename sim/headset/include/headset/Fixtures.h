@@ -32,6 +32,11 @@ Fixture ToneControlDevice();
 // bursts (format type III), both at 48 kHz; no capture, no buttons.
 Fixture SpdifOutputDevice();
 
+// The stereo headset with a synchronous playback endpoint and no feedback
+// endpoint: its clock runs free at the settings' ppm and only its
+// microphone's packets tell the host how fast it goes. Not a shipped file.
+Fixture SynchronousStereoHeadset();
+
 // The fixtures above; the broken variants come before the S/PDIF output.
 std::vector<Fixture> AllFixtures();
 
