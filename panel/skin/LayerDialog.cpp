@@ -65,20 +65,26 @@ void CLayerDialog::SetBackgroundImage(const std::u16string& path)
     m_pBackground = LoadBitmapFromFile(path);
 }
 
-void CLayerDialog::BuildSurface(int width, int height, GraphicsPath* clip, int borderWidth, ARGB borderColor)
+Bitmap* CLayerDialog::NewComposed(int* width, int* height)
 {
     delete m_pComposed;
     m_pComposed = nullptr;
     if (m_pBackground != nullptr) {
-        if (width == 0)
-            width = static_cast<int>(m_pBackground->GetWidth());
-        if (height == 0)
-            height = static_cast<int>(m_pBackground->GetHeight());
+        if (*width == 0)
+            *width = static_cast<int>(m_pBackground->GetWidth());
+        if (*height == 0)
+            *height = static_cast<int>(m_pBackground->GetHeight());
     }
-    m_size = SIZE{width, height};
-    if (width > 0 && height > 0) {
-        m_pComposed = new Bitmap(width, height, PixelFormat32bppARGB);
-        Graphics g(m_pComposed);
+    m_size = SIZE{*width, *height};
+    if (*width > 0 && *height > 0)
+        m_pComposed = new Bitmap(*width, *height, PixelFormat32bppARGB);
+    return m_pComposed;
+}
+
+void CLayerDialog::BuildSurface(int width, int height, GraphicsPath* clip, int borderWidth, ARGB borderColor)
+{
+    if (Bitmap* composed = NewComposed(&width, &height)) {
+        Graphics g(composed);
         if (m_pBackground != nullptr) {
             g.SetInterpolationMode(InterpolationModeHighQualityBicubic);
             g.SetSmoothingMode(SmoothingModeAntiAlias);
@@ -95,6 +101,11 @@ void CLayerDialog::BuildSurface(int width, int height, GraphicsPath* clip, int b
             g.Clear(Color(kPlainSurface));
         }
     }
+    InstallComposedSurface(width, height);
+}
+
+void CLayerDialog::InstallComposedSurface(int width, int height)
+{
     CreateBackBuffer(width, height);
     if (m_pComposed != nullptr) {
         HBITMAP surface = nullptr;

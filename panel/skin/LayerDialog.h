@@ -72,6 +72,15 @@ protected:
     virtual void OnSubtreeLeaving(CLayerWnd* subtree);
     // Constant alpha of the present: 255 at 0 %, 127 at 50 %, 0 at 100 %.
     BYTE ConstantAlpha() const;
+    // The first step of BuildSurface: a zero side is taken from the
+    // background picture, the size stored, and a new composed bitmap of
+    // that size made (null, and none kept, when a side is not positive).
+    Gdiplus::Bitmap* NewComposed(int* width, int* height);
+    // The last step of BuildSurface, for roots that compose their own
+    // background into m_pComposed (width x height, null for none): the
+    // background buffer and the surface from it, then the window centred
+    // on its parent window or on the screen.
+    void InstallComposedSurface(int width, int height);
 
     CLayerWnd* m_pHoveredElement = nullptr;
     CDC m_memDC;

@@ -158,6 +158,13 @@ void CxSkinCtrl::CopyTo(CxSkinCtrl* target)
     if (target == nullptr)
         return;
     target->Create(&m_rect, m_pParent, 1);
+    CopySettingsTo(target);
+}
+
+void CxSkinCtrl::CopySettingsTo(CxSkinCtrl* target)
+{
+    if (target == nullptr)
+        return;
     IxSkinCtrl* to = target;
     to->SetText(m_strText);
     to->SetForeground(m_foreground);

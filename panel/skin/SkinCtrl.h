@@ -131,6 +131,8 @@ public:
     // A control that joins an attached tree again registers its tooltip.
     void OnAttachedToTree() override;
     virtual CxSkinCtrl* Clone() { return nullptr; }
+    // Creates target at this element's rectangle under its parent, then
+    // CopySettingsTo.
     virtual void CopyTo(CxSkinCtrl* target);
     virtual void EmptyHook() {}
     // The control's cursor on (or the standard arrow off); nothing for a
@@ -192,6 +194,9 @@ public:
     static HCURSOR StandardArrow();
 
 protected:
+    // The common settings CopyTo carries over (text, colours, font,
+    // alignment, size), without creating target: what a clone starts from.
+    void CopySettingsTo(CxSkinCtrl* target);
     // Registers the control's tooltip text with the dialog's tooltip when
     // it has one, the control is attached and it is not registered yet.
     void RegisterToolTip();

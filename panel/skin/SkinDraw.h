@@ -40,7 +40,7 @@ void DrawImageThreeSlice(Gdiplus::Graphics* graphics, Gdiplus::Bitmap* picture, 
 // DrawImageStretched through a bitmap three times dst's size clipped to
 // clip, drawn scaled down: the clip's edges come out anti-aliased.
 void DrawImageSupersampled(Gdiplus::Graphics* graphics, Gdiplus::Bitmap* picture, const RECT* dst, int mode,
-                           int transparency, BOOL disabled, Gdiplus::GraphicsPath* clip);
+                           int transparency, BOOL disabled, const Gdiplus::GraphicsPath* clip);
 
 // ---- Text -------------------------------------------------------------------------
 

@@ -130,7 +130,7 @@ void DrawImageThreeSlice(Graphics* graphics, Bitmap* picture, const RECT* dst, i
 }
 
 void DrawImageSupersampled(Graphics* graphics, Bitmap* picture, const RECT* dst, int mode, int transparency,
-                           BOOL disabled, GraphicsPath* clip)
+                           BOOL disabled, const GraphicsPath* clip)
 {
     if (graphics == nullptr || picture == nullptr || dst == nullptr)
         return;

@@ -2,6 +2,7 @@
 
 #include "base/wstring.h"
 #include "mfc/WinApp.h"
+#include "skin/SkinControlsException.h"
 #include "win32/screen.h"
 
 #include <cairo.h>
@@ -108,7 +109,7 @@ void SkinDesktop::Wheel(CxSkinDialog& dialog, int x, int y, int delta)
     PumpUi();
 }
 
-std::u16string WritePicture(const char* name, int width, int height, uint32_t (*colour)(int x, int y))
+std::u16string WritePicture(const char* name, int width, int height, const std::function<uint32_t(int x, int y)>& colour)
 {
     const std::u16string path = u"C:\\skin\\" + kx::Utf8ToWide(name) + u".png";
     std::string host;
@@ -129,6 +130,11 @@ std::u16string WritePicture(const char* name, int width, int height, uint32_t (*
     EXPECT_EQ(cairo_surface_write_to_png(surface, host.c_str()), CAIRO_STATUS_SUCCESS);
     cairo_surface_destroy(surface);
     return path;
+}
+
+std::u16string WriteSolidPicture(const char* name, int width, int height, uint32_t argb)
+{
+    return WritePicture(name, width, height, [argb](int, int) { return argb; });
 }
 
 uint32_t Bands(int x, int)
@@ -261,6 +267,28 @@ LRESULT CProbeCtrl::OnPrivateMessage(UINT msg, LPARAM lParam, int)
     return 0;
 }
 
+std::string ThrownMessage(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (CxSkinControlsException* e) {
+        const std::string message = kx::WideToUtf8(e->GetMessage());
+        delete e;
+        return message;
+    }
+    return "";
+}
+
+void Prepare(CxSkinCtrl* ctrl, IxSkinObject* parent, RECT box, const std::u16string& name)
+{
+    ctrl->SetLeft(box.left);
+    ctrl->SetTop(box.top);
+    ctrl->SetWidth(box.right - box.left);
+    ctrl->SetHeight(box.bottom - box.top);
+    ctrl->SetName(name);
+    ctrl->SetParent(parent);
+}
+
 CProbeCtrl* AddProbe(IxSkinObject* parent, std::vector<std::string>* log, const char* name, RECT rect, ARGB colour)
 {
     auto* probe = new CProbeCtrl(log, name, rect, colour);
@@ -271,16 +299,48 @@ CProbeCtrl* AddProbe(IxSkinObject* parent, std::vector<std::string>* log, const 
 
 // ---- Recording handler ----------------------------------------------------------------------
 
-void CRecordingHandler::OnScroll(BOOL vertical, int position)
+void CRecordingHandler::Note(const std::string& event)
 {
     if (m_pLog != nullptr)
-        m_pLog->push_back(std::string("scroll ") + (vertical ? "v " : "h ") + std::to_string(position));
+        m_pLog->push_back(event);
+}
+
+void CRecordingHandler::OnScroll(BOOL vertical, int position)
+{
+    Note(std::string("scroll ") + (vertical ? "v " : "h ") + std::to_string(position));
+}
+
+BOOL CRecordingHandler::OnClick(const std::u16string& name)
+{
+    Note("click " + kx::WideToUtf8(name));
+    return TRUE;
+}
+
+BOOL CRecordingHandler::OnRightClick(const std::u16string& name)
+{
+    Note("right-click " + kx::WideToUtf8(name));
+    return TRUE;
+}
+
+BOOL CRecordingHandler::OnDoubleClick(const std::u16string& name)
+{
+    Note("double-click " + kx::WideToUtf8(name));
+    return TRUE;
+}
+
+void CRecordingHandler::OnMenuShown(const std::u16string& menu, BOOL shown)
+{
+    Note("shown " + kx::WideToUtf8(menu) + (shown ? " 1" : " 0"));
+}
+
+void CRecordingHandler::OnMenuCommand(const std::u16string& menu, int id, const std::u16string& item)
+{
+    Note("command " + kx::WideToUtf8(menu) + " " + std::to_string(id) + " " + kx::WideToUtf8(item));
 }
 
 void CRecordingHandler::Release()
 {
-    if (m_pLog != nullptr)
-        m_pLog->push_back("handler released");
+    Note("handler released");
     delete this;
 }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,7 +53,9 @@ protected:
 
 // Writes a width x height picture whose pixel (x, y) is colour(x, y)
 // (straight ARGB) to C:\\skin\\<name>.png of the simulated PC; answers its path.
-std::u16string WritePicture(const char* name, int width, int height, uint32_t (*colour)(int x, int y));
+std::u16string WritePicture(const char* name, int width, int height, const std::function<uint32_t(int x, int y)>& colour);
+// The same, every pixel argb.
+std::u16string WriteSolidPicture(const char* name, int width, int height, uint32_t argb);
 // For a 100-pixel-wide picture: four vertical bands, red, green, blue, white.
 uint32_t Bands(int x, int y);
 // An opaque gradient (red with x, green with y) for pictures up to 400 wide.
@@ -93,6 +96,14 @@ private:
     std::string m_name;
 };
 
+// The message of the CxSkinControlsException* call throws (deleted
+// here); empty when it throws none.
+std::string ThrownMessage(const std::function<void()>& call);
+
+// Gives ctrl its layout box, name and parent the way markup does; the
+// caller's setters and Create follow.
+void Prepare(CxSkinCtrl* ctrl, IxSkinObject* parent, RECT box, const std::u16string& name);
+
 // Makes a probe under parent (a dialog or a panel) the way markup does:
 // setters, SetParent, then Create.
 CProbeCtrl* AddProbe(IxSkinObject* parent, std::vector<std::string>* log, const char* name, RECT rect,
@@ -116,22 +127,27 @@ public:
     BOOL PollChanged() override { return FALSE; }
     BOOL IsElementVisible(const std::u16string&) override { return TRUE; }
     BOOL IsElementEnabled(const std::u16string&) override { return TRUE; }
-    BOOL OnClick(const std::u16string&) override { return FALSE; }
-    BOOL OnRightClick(const std::u16string&) override { return FALSE; }
-    BOOL OnDoubleClick(const std::u16string&) override { return FALSE; }
+    // Button events log "click NAME", "right-click NAME", "double-click NAME".
+    BOOL OnClick(const std::u16string& name) override;
+    BOOL OnRightClick(const std::u16string& name) override;
+    BOOL OnDoubleClick(const std::u16string& name) override;
     void OnSelectionChanged(const std::u16string&, int) override {}
     BOOL OnTextEnter(const std::u16string&, const std::u16string&) override { return FALSE; }
     void OnContextMenu(const std::u16string&) override {}
     void OnCaretTimer(const std::u16string&) override {}
     BOOL OnTextKillFocus(const std::u16string&, const std::u16string&) override { return TRUE; }
-    void OnMenuShown(const std::u16string&, BOOL) override {}
-    void OnMenuCommand(const std::u16string&, int, const std::u16string&) override {}
+    // Menu events log "shown MENU 1|0" and "command MENU ID ITEM".
+    void OnMenuShown(const std::u16string& menu, BOOL shown) override;
+    void OnMenuCommand(const std::u16string& menu, int id, const std::u16string& item) override;
     int OnSpeakerMoved(int, float, float) override { return 0; }
     int OnSpeakersChanged(const float*, int) override { return 0; }
     void OnRotateTick() override {}
     void OnSliderChanged(const std::u16string&, float, BOOL) override {}
     void OnTestToneStarted(int) override {}
     void OnTestToneFinished(int) override {}
+
+protected:
+    void Note(const std::string& event);
 
 private:
     std::vector<std::string>* m_pLog;
