@@ -1,8 +1,10 @@
 // The skin toolkit's gallery. A skinned dialog is built in code the way the
 // markup layer builds one (setters, SetParent, then Create): a rounded
 // window with a picture, a glowing title, a scrolling list of tiles with
-// tooltips (one of two parts), a disabled tile, and a turned, half
-// transparent panel.
+// tooltips (one of two parts), a disabled tile, a turned, half transparent
+// panel, and a column of image buttons, a check box, a radio group, a
+// repeat button, labels with border lines and a button that opens a popup
+// menu with a submenu.
 //
 //   mornvale-skin-gallery [--out FOLDER] [--script FILE] [--display]
 //
@@ -10,15 +12,20 @@
 // writes gallery.png; with --script each line of FILE is one step and a
 // PNG per step is written (step-01.png ...). Script lines are those of the
 // desktop's input scripts (move X Y, click left, wheel -120, key ESCAPE,
-// ...) plus "cmove X Y" (a move to the dialog's client point) and
-// "sleep MS" (the clock moves on, timers run). With --display the desktop
+// ...) plus "cmove X Y" (a move to the dialog's client point), "sleep MS"
+// (the clock moves on, timers run), "onitem N" (a move to the middle of
+// item N of the open menu) and "onsubitem N" (of its open submenu). With --display the desktop
 // opens in an X window and the gallery runs until its "Close" tile is
 // clicked.
+#include "GalleryButtons.h"
 #include "GalleryControls.h"
+#include "GalleryHandler.h"
+#include "GalleryPictures.h"
 
 #include "base/wstring.h"
 #include "mfc/Afx.h"
 #include "skin/SkinDialog.h"
+#include "skin/SkinMenuItem.h"
 #include "skin/SkinPanel.h"
 #include "skin/SkinToolTip.h"
 #include "win32/input.h"
@@ -41,7 +48,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr UINT kGalleryTemplate = 7001;
-constexpr int kWidth = 420, kHeight = 300;
+constexpr UINT kMenuTemplate = 7002;
+constexpr int kWidth = 640, kHeight = 300;
+// The simulated PC's folder of the gallery's pictures.
+constexpr const char16_t* kPictures = u"C:\\Gallery";
 constexpr int kTileHeight = 40, kTileGap = 8;
 
 struct TileSpec {
@@ -79,6 +89,8 @@ public:
 
     CxSkinPanel* list = nullptr;
     CxSkinPanel* turned = nullptr;
+    CGalleryHandler* handler = nullptr;
+    std::unique_ptr<CxSkinMenu> menu;
 
     BOOL OnInitDialog() override
     {
@@ -139,6 +151,11 @@ public:
         caption->SetParent(turned);
         caption->Create();
 
+        handler = new CGalleryHandler;
+        SetHandler(handler);
+        AddButtonColumn(this, handler, kPictures, 420, 64);
+        menu = MakeOutputMenu(this, kMenuTemplate, handler, kPictures);
+
         Redraw(TRUE);
         return TRUE;
     }
@@ -161,6 +178,25 @@ public:
                 text.replace(at, 1, " | ");
             s += ", tip \"" + text + "\"" + (tip->IsExpanded() ? " (second part)" : "");
         }
+        if (menu != nullptr && menu->IsWindowVisible()) {
+            s += ", menu open (item " + std::to_string(menu->GetHoverIndex()) + ")";
+            if (CxSkinMenu* sub = menu->GetOpenSubMenu(); sub != nullptr && sub->IsWindowVisible())
+                s += ", submenu open (item " + std::to_string(sub->GetHoverIndex()) + ")";
+        }
+        // What the handler heard during the step (then forgotten).
+        if (handler != nullptr && !handler->heard.empty()) {
+            // Runs of one event are counted: "click Plus (x10)".
+            std::string heard;
+            const auto& events = handler->heard;
+            for (size_t i = 0, run = 1; i < events.size(); i += run) {
+                run = 1;
+                while (i + run < events.size() && events[i + run] == events[i])
+                    ++run;
+                heard += (heard.empty() ? "" : "; ") + events[i] + (run > 1 ? " (x" + std::to_string(run) + ")" : "");
+            }
+            s += ", heard: " + heard;
+            handler->heard.clear();
+        }
         return s;
     }
 
@@ -178,16 +214,37 @@ private:
 
 void Pump() { AfxPumpPendingMessages(); }
 
-// The dialog (and a tip beside it) cut out of the desktop into a PNG.
+// The open menu, or its open submenu (only when the menu is open).
+CxSkinMenu* OpenMenu(CGalleryDialog& dialog, bool sub)
+{
+    CxSkinMenu* menu = dialog.menu.get();
+    if (menu == nullptr || !menu->IsWindowVisible())
+        return nullptr;
+    if (!sub)
+        return menu;
+    CxSkinMenu* open = menu->GetOpenSubMenu();
+    return open != nullptr && open->IsWindowVisible() ? open : nullptr;
+}
+
+// The dialog (and a tip, a menu and its submenu beside it) cut out of the
+// desktop into a PNG.
 bool WriteShot(CGalleryDialog& dialog, const std::string& path)
 {
     RECT area;
     dialog.GetWindowRect(&area);
-    if (CxSkinToolTip* tip = dialog.GetToolTip(); tip != nullptr && tip->IsWindowVisible()) {
+    auto include = [&area](CWnd* wnd) {
+        if (wnd == nullptr || !wnd->IsWindowVisible())
+            return;
         RECT r;
-        tip->GetWindowRect(&r);
+        wnd->GetWindowRect(&r);
         ::UnionRect(&area, &area, &r);
-    }
+    };
+    include(dialog.GetToolTip());
+    for (bool sub : {false, true})
+        if (CxSkinMenu* menu = OpenMenu(dialog, sub)) {
+            include(menu);
+            include(menu->GetToolTip());
+        }
     ::InflateRect(&area, 12, 12);
     const std::string whole = path + ".desktop.png";
     if (!kx::screen::WriteDesktopPng(whole.c_str()))
@@ -230,6 +287,19 @@ bool RunStep(CGalleryDialog& dialog, const std::string& line, std::string* error
             kx::win32::AdvanceClock(static_cast<uint64_t>(std::min(10L, ms - done)));
             Pump();
         }
+    } else if (command == "onitem" || command == "onsubitem") {
+        unsigned index = 0;
+        CxSkinMenu* menu = OpenMenu(dialog, command == "onsubitem");
+        IxSkinMenuItem* item = nullptr;
+        if (!(words >> index) || menu == nullptr || (item = menu->GetItem(index)) == nullptr) {
+            *error = command + " wants the number of an item of an open menu";
+            return false;
+        }
+        RECT r;
+        item->GetRect(&r);
+        POINT pt{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        menu->ClientToScreen(&pt);
+        kx::win32::InputMouseMove(pt.x, pt.y);
     } else if (command != "pump" && !kx::win32::RunInputScript(line, error)) {
         return false;
     }
@@ -294,10 +364,17 @@ int main(int argc, char** argv)
     const fs::path root = fs::temp_directory_path() / ("kx-skin-gallery-" + std::to_string(::getpid()));
     fs::create_directories(root / "C" / "Gallery", ec);
     fs::copy_file(KX_GALLERY_BACKDROP, root / "C" / "Gallery" / "backdrop.png", fs::copy_options::overwrite_existing, ec);
+    if (!WriteGalleryPictures((root / "C" / "Gallery").string())) {
+        std::fprintf(stderr, "gallery: the pictures were not written\n");
+        return 1;
+    }
     kx::win32::SetFileSystemRoot(root.string());
     DialogTemplate popup;
     popup.style = WS_POPUP | WS_VISIBLE;
     AfxRegisterDialogTemplate(kGalleryTemplate, popup);
+    DialogTemplate hidden;
+    hidden.style = WS_POPUP;
+    AfxRegisterDialogTemplate(kMenuTemplate, hidden);
 
     int result = 0;
     CGalleryDialog dialog(u"C:\\Gallery\\backdrop.png");

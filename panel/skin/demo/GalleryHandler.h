@@ -1,0 +1,54 @@
+// The gallery's page handler: what the buttons and the menu of its
+// controls column do, and what it heard since it was last asked.
+#pragma once
+
+#include "skin/Handler.h"
+
+#include <string>
+#include <vector>
+
+class CxSkinButton;
+class CxSkinMenu;
+class CxSkinStatic;
+
+class CGalleryHandler : public IHandler {
+public:
+    // ---- What the gallery's controls report --------------------------------------------
+    BOOL OnClick(const std::u16string& name) override;
+    void OnMenuShown(const std::u16string& menu, BOOL shown) override;
+    void OnMenuCommand(const std::u16string& menu, int id, const std::u16string& item) override;
+
+    // ---- The rest of a handler: nothing to do ----------------------------------------------
+    void OnScroll(BOOL, int) override {}
+    BOOL OnRightClick(const std::u16string&) override { return FALSE; }
+    BOOL OnDoubleClick(const std::u16string&) override { return FALSE; }
+    void OnSelectionChanged(const std::u16string&, int) override {}
+    BOOL OnTextEnter(const std::u16string&, const std::u16string&) override { return FALSE; }
+    void OnContextMenu(const std::u16string&) override {}
+    void OnCaretTimer(const std::u16string&) override {}
+    BOOL OnTextKillFocus(const std::u16string&, const std::u16string&) override { return TRUE; }
+    int OnSpeakerMoved(int, float, float) override { return 0; }
+    int OnSpeakersChanged(const float*, int) override { return 0; }
+    void OnRotateTick() override {}
+    void OnSliderChanged(const std::u16string&, float, BOOL) override {}
+    void OnTestToneStarted(int) override {}
+    void OnTestToneFinished(int) override {}
+    std::u16string GetName() override { return u"GalleryHandler"; }
+    void Refresh() override {}
+    void OnDeviceValueChanged(DeviceRecord*, int) override {}
+    void SetWindow(CLayerWnd*) override {}
+    void Deactivate() override {}
+    BOOL IsPersistent() override { return FALSE; }
+    void Release() override { delete this; }
+    BOOL PollChanged() override { return FALSE; }
+    BOOL IsElementVisible(const std::u16string&) override { return TRUE; }
+    BOOL IsElementEnabled(const std::u16string&) override { return TRUE; }
+
+    // The controls it drives (not owned).
+    CxSkinStatic* level = nullptr;
+    CxSkinButton* output = nullptr;
+    CxSkinMenu* menu = nullptr;
+    int levelValue = 10;
+    // "click NAME", "menu NAME shown|hidden", "command MENU ID ITEM".
+    std::vector<std::string> heard;
+};
