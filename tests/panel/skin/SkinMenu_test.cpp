@@ -236,10 +236,15 @@ TEST_F(SkinMenuTest, EveryHideReportsShownThenTheCommand)
     EXPECT_FALSE(menu->IsWindowVisible());
     EXPECT_EQ(log, (std::vector<std::string>{"shown Jack 1", "shown Jack 0", "command Jack 0 "}));
     log.clear();
+    // A parent that is no menu stays shown when an item is chosen.
+    menu->SetParent(main.get());
+    EXPECT_EQ(menu->GetParentDialog(), main.get());
     ASSERT_TRUE(menu->TrackPopup(100, 100));
+    EXPECT_TRUE(::GetWindowLongW(menu->GetSafeHwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST);
     const POINT mic = ItemCentre(menu, 1);
     ClickOnMenu(menu, mic.x, mic.y);
     EXPECT_FALSE(menu->IsWindowVisible());
+    EXPECT_TRUE(main->IsWindowVisible());
     EXPECT_EQ(log, (std::vector<std::string>{"shown Jack 1", "shown Jack 0", "command Jack 7 Mic"}));
     log.clear();
     // A click on the margin inside the window does nothing.
@@ -331,8 +336,19 @@ TEST_F(SkinMenuTest, ASubmenuOpensBesideItsItemCentredAndClosesWithIt)
     MoveOnMenu(menu, plain.x, plain.y);
     EXPECT_FALSE(sub->IsWindowVisible());
     EXPECT_EQ(menu->GetOpenSubMenu(), nullptr);
-    // Open it again and choose in it: both close, each reports.
+    // Open it again; a click elsewhere deactivates the submenu: both close.
     MoveOnMenu(menu, centre.x, centre.y);
+    ASSERT_TRUE(sub->IsWindowVisible());
+    log.clear();
+    Click(*main, 150, 100);
+    EXPECT_FALSE(sub->IsWindowVisible());
+    EXPECT_FALSE(menu->IsWindowVisible());
+    EXPECT_EQ(log, (std::vector<std::string>{"shown Sub 0", "command Sub 0 ", "shown Main 0", "command Main 0 "}));
+    // Open both again and choose in the submenu: both close, each reports.
+    ASSERT_TRUE(menu->TrackPopup(100, 100));
+    MoveOnMenu(menu, 1, 1);
+    MoveOnMenu(menu, centre.x, centre.y);
+    ASSERT_TRUE(sub->IsWindowVisible());
     log.clear();
     const POINT deep = ItemCentre(sub, 0);
     ClickOnMenu(sub, deep.x, deep.y);
