@@ -45,7 +45,13 @@ inline constexpr ULONG kCapKaraokePitch = 1u << 13;
 inline constexpr ULONG kCapKaraokeVocalFade = 1u << 14;
 inline constexpr ULONG kCapMicEcho = 1u << 15;
 inline constexpr ULONG kCapMagicVoice = 1u << 17;
-inline constexpr ULONG kCapSoundEnhancementMask = 0xFu << 18;  // bits 18 to 21
+inline constexpr ULONG kCapVoiceClarity = 1u << 18;
+inline constexpr ULONG kCapVirtualBass = 1u << 19;
+inline constexpr ULONG kCapAdaptiveVolume = 1u << 20;
+inline constexpr ULONG kCapAudioBrilliant = 1u << 21;
+// The four sound-enhancement nodes, bits 18 to 21.
+inline constexpr ULONG kCapSoundEnhancementMask =
+    kCapVoiceClarity | kCapVirtualBass | kCapAdaptiveVolume | kCapAudioBrilliant;
 
 // decoders (word 16)
 inline constexpr ULONG kCapHeadphoneProcessor = 1u << 0;   // the multi-tap headphone processor
@@ -90,6 +96,8 @@ inline constexpr CAPABILITY_WORDS kRunningEffectModules = {
         kCapBassManagement |                       // the chain's bass manager
         kCapVirtualSpeakers |                      // the chain's speaker-angle panner
         kCapSfxVirtualizer | kCapSfxVirtualizerAlt |  // the effect-node library's SFX virtualiser
+        kCapVoiceClarity |                         // the output mixers' voice clarity node
+        kCapAudioBrilliant |                       // the output mixers' audio brilliant node
         0,
     // word 16
     kCapHeadphoneRoom |    // the chain's room convolver

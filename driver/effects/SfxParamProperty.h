@@ -3,15 +3,22 @@
 // record each, reached through property ids 3001 to 3004 with an
 // EffectPropertyRequest and fed to the engine's ISoundEnhancement.
 //
-//   id    record (registry value)     fields (32-bit)                 accepted
-//   3001  VoiceClarityParam, 12       enable, level, suppression dB   0..1, 0..10, 0..20
-//   3002  VirtualBassParam, 16        enable, mode, level, cut-off Hz 0..1, 0..1, 0..10, 100..400
-//   3003  AdaptiveVolumeParam, 12     enable, mode, level             0..1, 0..1, 0..100
-//   3004  AudioBrilliantParam, 8      enable, level                   0..1, 0..10
+//   id    record (registry value)     fields (32-bit)                 accepted        capability
+//   3001  VoiceClarityParam, 12       enable, level, suppression dB   0..1, 0..10, 0..20  bit 18
+//   3002  VirtualBassParam, 16        enable, mode, level, cut-off Hz 0..1, 0..1, 0..10, 100..400  bit 19
+//   3003  AdaptiveVolumeParam, 12     enable, mode, level             0..1, 0..1, 0..100  bit 20
+//   3004  AudioBrilliantParam, 8      enable, level                   0..1, 0..10 (clamped)  bit 21
+//
+// The object exists when the stream offers any of the four nodes; a record
+// whose node the stream does not offer is refused both ways
+// (STATUS_INVALID_PARAMETER, as for an object that is not there).
 //
 // The engine's setters store any value, so the ranges (the panel's own, and
 // what the nodes can do) are checked here: a field outside its range is
-// refused with STATUS_INVALID_PARAMETER before the engine hears of it. A
+// refused with STATUS_INVALID_PARAMETER before the engine hears of it. The
+// brilliance level is clamped to 0..10 instead, here and at load: the
+// node's formulas are written for that range (from level 30 on its shelf
+// would not be stable). A
 // SET then tells the engine every field (adaptive volume: enable, level,
 // mode) and only when all are accepted stores and writes the record; a
 // refusal tells the engine the stored fields again and is returned (the
@@ -40,6 +47,9 @@ private:
     ISoundEnhancement* Engine() const { return static_cast<ISoundEnhancement*>(m_EffectInterface); }
     // The record of a request, or null for another id or a short value.
     ULONG* Record(const EffectPropertyRequest* request, ULONG size, ULONG* row);
+    // The request's record belongs to a node the stream offers.
+    BOOLEAN Offered(const EffectPropertyRequest* request) const;
 
     ULONG m_Records[kSfxParamRecords][kSfxParamMaxFields];
+    ULONG m_Offered;  // bit r: record r's node is offered
 };

@@ -500,6 +500,10 @@ STDMETHODIMP CSmartVolumeInterface::GetMode(LONG* mode)
         p->m_EnhancementDirty = kAllDirty;                   \
         return S_OK;                                         \
     }
+// Speech clarity and brilliance run in the output-side mixers, which make
+// their nodes at set-up and count their warm-up themselves.
+KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, EnableVoiceClarity, m_VoiceClarityEnable)
+KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, EnableBrilliance, m_BrillianceEnable)
 KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, SetVoiceClarityLevel, m_VoiceClarityLevel)
 KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, SetNoiseSuppressionLevel, m_NoiseSuppressionLevel)
 KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, SetVirtualBassMode, m_VirtualBass[1])
@@ -510,8 +514,7 @@ KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, SetAdaptiveVolumeLevel, m_Adapt
 KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, SetAdaptiveVolumeMode, m_AdaptiveVolume[2])
 #undef KX_STORE_ENHANCEMENT
 
-// The four sound-enhancement nodes (speech clarity and brilliance in the
-// output-side mixers, virtual bass and adaptive volume in the chain).
+// The chain's virtual bass and adaptive volume nodes.
 #define KX_ENABLE_ABSENT_NODE(Method, Field)                      \
     STDMETHODIMP CSoundEnhancementInterface::Method(LONG value)  \
     {                                                            \
@@ -522,9 +525,7 @@ KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, SetAdaptiveVolumeMode, m_Adapti
         p->Field = 0;                                            \
         return S_OK;                                             \
     }
-KX_ENABLE_ABSENT_NODE(EnableVoiceClarity, m_VoiceClarityEnable)
 KX_ENABLE_ABSENT_NODE(EnableVirtualBass, m_VirtualBass[0])
-KX_ENABLE_ABSENT_NODE(EnableBrilliance, m_BrillianceEnable)
 KX_ENABLE_ABSENT_NODE(EnableAdaptiveVolume, m_AdaptiveVolume[0])
 #undef KX_ENABLE_ABSENT_NODE
 

@@ -7,6 +7,7 @@
 #include "KernelLibTopology.h"
 #include "KernelLibWaveCyclic.h"
 #include "NeoDecoder.h"
+#include "NodeFactory.h"
 #include "Pl2xDecoder.h"
 #include "SfxVirtualizer.h"
 #include "StreamingFunction.h"
@@ -30,12 +31,15 @@ VOID FreeFilterDataTable(PVOID table)
     FreeFilterData(static_cast<FILTER_DATA_TABLE*>(table));
 }
 
-// The engine's neighbours: the post-mix effect chain, the room filter data,
-// the SFX virtualiser of the effect-node library, the output stage's matrix
+// The engine's neighbours: the post-mix effect chain, the voice clarity and
+// brilliance nodes of the output mixers, the room filter data, the SFX
+// virtualiser of the effect-node library, the output stage's matrix
 // decoders and the virtual surround engines of the effect chain's library
 // (the node library's other stages are not part of this driver yet).
 const ENGINE_NEIGHBOUR_SERVICES kEngineServices = {
     .CreateEffectChain = CEffectChain::Create,
+    .CreateVoiceClarityNode = CreateVoiceClarityNode,
+    .CreateAudioBrilliantNode = CreateAudioBrilliantNode,
     .LoadFilterData = LoadFilterDataTable,
     .FreeFilterData = FreeFilterDataTable,
     .CreateSfxVirtualizer = CreateSfxVirtualizer,

@@ -52,6 +52,12 @@ CEffectNode::~CEffectNode()
     FreeBuffers();
 }
 
+VOID CEffectNode::SetChannels(ULONG inputs, ULONG outputs)
+{
+    m_Inputs = Clamp(inputs);
+    m_Outputs = Clamp(outputs);
+}
+
 BOOLEAN CEffectNode::SplitActive() const
 {
     return m_SplitBand && m_Direction == NodeDecimateIn && HighPassForRatio(m_Ratio) != nullptr;

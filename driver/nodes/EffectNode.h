@@ -66,6 +66,9 @@ public:
     ULONG ExternalBlock() const { return m_ExternalBlock; }
     ULONG InternalRate() const { return m_InternalRate; }
     ULONG InternalBlock() const { return m_InternalBlock; }
+    ULONG WindowLength() const { return m_WindowLength; }
+    ULONG TransformLength() const { return m_TransformLength; }
+    BOOLEAN SplitBand() const { return m_SplitBand; }
     ULONG Inputs() const { return m_Inputs; }
     ULONG Outputs() const { return m_Outputs; }
     LONG Direction() const { return m_Direction; }
@@ -81,6 +84,8 @@ protected:
     // One internal block of nIn inputs into nOut outputs.
     virtual VOID ProcessBlock(float* const* out, ULONG nOut, float* const* in, ULONG nIn, ULONG block) {}
     virtual VOID Reset() {}
+    // Channel counts of a derived node's own Configure, limited to 1..8.
+    VOID SetChannels(ULONG inputs, ULONG outputs);
 
     ULONG m_ExternalRate;
     ULONG m_ExternalBlock;

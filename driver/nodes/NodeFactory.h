@@ -9,6 +9,7 @@
 #pragma once
 
 #include "EffectNode.h"
+#include "NodeStageInterfaces.h"
 
 inline constexpr ULONG kFactoryRequestedBlock = 256;
 inline constexpr float kFactoryNodeGain = 32768.0f;
@@ -47,3 +48,9 @@ ULONG CreateEffectNode(ULONG rate, ULONG channels, TInterface** stage)
     *stage = static_cast<TInterface*>(node);
     return 1;
 }
+
+// The factories the engine's neighbour-service table hands out: the
+// output-side mixers make the voice clarity and brilliance nodes with their
+// rate and channel count (NodeFactories.cpp).
+ULONG CreateVoiceClarityNode(ULONG rate, ULONG channels, IVoiceClarity** stage);
+ULONG CreateAudioBrilliantNode(ULONG rate, ULONG channels, IAudioBrilliant** stage);

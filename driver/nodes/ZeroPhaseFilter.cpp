@@ -23,6 +23,12 @@ BOOLEAN CZeroPhaseFilter::SetCoefficients(const float* b, ULONG nb, const float*
     return forward && backward && m_Work;
 }
 
+VOID CZeroPhaseFilter::ReplaceCoefficients(const float* b, ULONG nb, const float* a, ULONG na)
+{
+    m_Forward.ReplaceCoefficients(b, nb, a, na);
+    m_Backward.ReplaceCoefficients(b, nb, a, na);
+}
+
 VOID CZeroPhaseFilter::Filter(float* dst, const float* src, ULONG n)
 {
     if (n > m_MaximumBlock)

@@ -27,6 +27,9 @@ public:
 
     // Both filters rebuilt with these taps; FALSE when memory runs out.
     BOOLEAN SetCoefficients(const float* b, ULONG nb, const float* a, ULONG na);
+    // New taps of the same lengths over the old ones, without allocating
+    // (CIirFilter::ReplaceCoefficients on both filters).
+    VOID ReplaceCoefficients(const float* b, ULONG nb, const float* a, ULONG na);
     BOOLEAN IsUsable() const { return m_Work && m_Forward.IsUsable() && m_Backward.IsUsable(); }
 
     // n (at most the maximum block) samples; dst may be src.

@@ -84,8 +84,8 @@ TEST_F(SfxParamPropertyTest, EachRecordReachesTheEngineIsStoredAndSurvivesAResta
 }
 
 // Out of range: refused before the engine hears of it. Refused by the
-// engine (the nodes do not run yet, so switching one on is refused): the
-// earlier fields are told back. Either way nothing is stored.
+// engine (a node that does not run yet cannot be switched on): the earlier
+// fields are told back. Either way nothing is stored.
 TEST_F(SfxParamPropertyTest, RefusedValuesLeaveEngineRecordAndRegistryAsTheyWere)
 {
     for (const auto& r : kRecords)
@@ -99,9 +99,8 @@ TEST_F(SfxParamPropertyTest, RefusedValuesLeaveEngineRecordAndRegistryAsTheyWere
         {3001, {0, 5, 21}, STATUS_INVALID_PARAMETER},  {3002, {1, 2, 8, 120}, STATUS_INVALID_PARAMETER},
         {3002, {0, 1, 11, 200}, STATUS_INVALID_PARAMETER}, {3002, {0, 1, 5, 99}, STATUS_INVALID_PARAMETER},
         {3002, {0, 1, 5, 401}, STATUS_INVALID_PARAMETER}, {3003, {0, 2, 50}, STATUS_INVALID_PARAMETER},
-        {3003, {0, 0, 101}, STATUS_INVALID_PARAMETER}, {3004, {0, 0xFFFFFFFF}, STATUS_INVALID_PARAMETER},
-        {3001, {1, 9, 3}, E_NOTIMPL},                  {3002, {1, 1, 3, 300}, E_NOTIMPL},
-        {3003, {1, 1, 90}, E_NOTIMPL},                 {3004, {1, 9}, E_NOTIMPL},
+        {3003, {0, 0, 101}, STATUS_INVALID_PARAMETER}, {3004, {2, 5}, STATUS_INVALID_PARAMETER},
+        {3002, {1, 1, 3, 300}, E_NOTIMPL},             {3003, {1, 1, 90}, E_NOTIMPL},
     };
     for (const auto& c : cases) {
         const auto& r = kRecords[c.id - 3001];
@@ -130,6 +129,37 @@ TEST_F(SfxParamPropertyTest, SizesIdsAndMissingRequests)
     EXPECT_EQ(Object(kListId)->GetValue(&empty, 16), STATUS_UNSUCCESSFUL);
 }
 
+// Voice clarity and brilliance run: switched on, the engine has them on.
+TEST_F(SfxParamPropertyTest, RunningNodesSwitchOn)
+{
+    const ULONG clarity[3] = {1, 9, 3}, brilliance[2] = {1, 9};
+    EXPECT_EQ(Set(3001, clarity, 12), STATUS_SUCCESS);
+    EXPECT_EQ(Set(3004, brilliance, 8), STATUS_SUCCESS);
+    EXPECT_EQ(Engine(3001), (std::vector<ULONG>{1, 9, 3}));
+    EXPECT_EQ(Engine(3004), (std::vector<ULONG>{1, 9}));
+}
+
+// The brilliance level takes 0..10, the range its formulas are written for:
+// any other level moves to the nearer end, at the property and at load.
+TEST_F(SfxParamPropertyTest, BrillianceLevelsAreClampedToTheFormulasRange)
+{
+    const struct {
+        ULONG level, taken;
+    } table[] = {{10, 10}, {11, 10}, {30, 10}, {0x7FFFFFFF, 10}, {0xFFFFFFFF, 0}, {0x80000000, 0}, {4, 4}};
+    for (const auto& row : table) {
+        const ULONG value[2] = {1, row.level};
+        EXPECT_EQ(Set(3004, value, 8), STATUS_SUCCESS) << row.level;
+        EXPECT_EQ(Get(3004, 8), (std::vector<ULONG>{1, row.taken})) << row.level;
+        EXPECT_EQ(Engine(3004), (std::vector<ULONG>{1, row.taken})) << row.level;
+        EXPECT_EQ(Stored(u"AudioBrilliantParam", 8), (std::vector<ULONG>{1, row.taken})) << row.level;
+    }
+    const ULONG stored[2] = {1, 45};
+    ASSERT_EQ(WriteStored(u"AudioBrilliantParam", stored, sizeof(stored)), STATUS_SUCCESS);
+    Restart();
+    EXPECT_EQ(Get(3004, 8), (std::vector<ULONG>{1, 10}));
+    EXPECT_EQ(Engine(3004), (std::vector<ULONG>{1, 10}));
+}
+
 // A stored field out of range, or one the engine refuses, falls back to its
 // default at load.
 TEST_F(SfxParamPropertyTest, StoredValuesTheNodesCannotTakeLoadAsDefaults)
@@ -142,6 +172,33 @@ TEST_F(SfxParamPropertyTest, StoredValuesTheNodesCannotTakeLoadAsDefaults)
     EXPECT_EQ(Get(3001, 12), (std::vector<ULONG>{0, 7, 3}));
     EXPECT_EQ(Get(3002, 16), (std::vector<ULONG>{0, 1, 4, 150}));
     EXPECT_EQ(Engine(3002), (std::vector<ULONG>{0, 1, 4, 150}));
+}
+
+}  // namespace
+
+namespace {
+
+// A stream that offers some of the nodes: the other records answer as if
+// the object were not there, and keep their defaults (off) in the engine
+// whatever the registry holds.
+class SfxParamOfferedTest : public SfxParamPropertyTest {
+protected:
+    void SetUp() override { kx::test::PropertyObjectTest::SetUp(); }
+};
+
+TEST_F(SfxParamOfferedTest, RecordsOfNodesTheStreamDoesNotOfferAreRefused)
+{
+    const ULONG brilliance[2] = {1, 9};
+    ASSERT_EQ(WriteStored(u"AudioBrilliantParam", brilliance, sizeof(brilliance)), STATUS_SUCCESS);
+    ASSERT_EQ(Start(kCapVoiceClarity), STATUS_SUCCESS);
+    for (const auto& r : kRecords) {
+        std::vector<ULONG> fields(r.bytes / 4);
+        EffectPropertyRequest request = {r.id, fields.data()};
+        const NTSTATUS wanted = r.id == 3001 ? STATUS_SUCCESS : STATUS_INVALID_PARAMETER;
+        EXPECT_EQ(Object(kListId)->GetValue(&request, r.bytes), wanted) << r.id;
+        EXPECT_EQ(Set(r.id, r.defaults.data(), r.bytes), wanted) << r.id;
+    }
+    EXPECT_EQ(Engine(3004), (std::vector<ULONG>{0, 7})) << "the stored brilliance stays out of the engine";
 }
 
 }  // namespace

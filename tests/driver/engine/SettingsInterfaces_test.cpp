@@ -64,16 +64,6 @@ const AbsentModule kAbsentModules[] = {
     {"speaker surround",
      [](IStreamManager* m, BOOLEAN on) { return Query<ISpeakerSurround>(m, IID_ISpeakerSurround)->Enable(on); },
      &CEngineParameters::m_SpkSurroundSwitch},
-    {"speech clarity",
-     [](IStreamManager* m, BOOLEAN on) {
-         return Query<ISoundEnhancement>(m, IID_ISoundEnhancement)->EnableVoiceClarity(on);
-     },
-     &CEngineParameters::m_VoiceClarityEnable},
-    {"brilliance",
-     [](IStreamManager* m, BOOLEAN on) {
-         return Query<ISoundEnhancement>(m, IID_ISoundEnhancement)->EnableBrilliance(on);
-     },
-     &CEngineParameters::m_BrillianceEnable},
 };
 
 TEST_F(SettingsInterfacesTest, EveryEnableOfAnAbsentModuleIsRefusedAndLeavesItOff)
@@ -106,6 +96,11 @@ TEST_F(SettingsInterfacesTest, EveryEnableOfAnAbsentModuleIsRefusedAndLeavesItOf
     EXPECT_EQ(p->m_AdaptiveVolume[0], 0);
     EXPECT_EQ(Query<IKaraoke>(m_Manager, IID_IKaraoke)->EnablePitchShift(1), E_NOTIMPL);
     EXPECT_EQ(p->m_KaraokeValues[1], 0);
+    // The output mixers' speech clarity and brilliance run.
+    EXPECT_EQ(enhancement->EnableVoiceClarity(1), S_OK);
+    EXPECT_EQ(enhancement->EnableBrilliance(1), S_OK);
+    EXPECT_EQ(p->m_VoiceClarityEnable, 1);
+    EXPECT_EQ(p->m_BrillianceEnable, 1);
 }
 
 // The SFX virtualiser runs once the effect-node library gives it: its first

@@ -6,10 +6,7 @@
 // then the tail, right: filter 1), at the engine's doubling and the 6 dB
 // default output gain; off again, the wire is the plain fold once more.
 #include "SfxFilterSetTable.h"
-#include "TempPath.h"
-#include "support/SimCli.h"
-
-#include "ksclient/audio_client.h"
+#include "support/WirePlay.h"
 
 #include <gtest/gtest.h>
 
@@ -21,61 +18,23 @@
 
 namespace {
 
-using kx::test::Sim;
-using kx::test::SimRun;
-
 constexpr ULONG kRate = 44100;
 constexpr size_t kImpulseAt = kRate / 2;  // after the virtualiser's 12 warm-up blocks
 constexpr double kImpulse = 16000;
 constexpr size_t kSfxDelay = 512 + 255;
 
-class SfxCli : public ::testing::Test {
+class SfxCli : public kx::test::WirePlayTest {
 protected:
     void SetUp() override
     {
-        m_State = kx::test::ProcessTempPath("kx-sfx-state").string();
-        m_In = kx::test::ProcessTempPath("kx-sfx-impulse.wav").string();
-        std::filesystem::remove_all(m_State);
+        WirePlayTest::SetUp();
         std::vector<SHORT> frames(6 * size_t(kRate), 0);  // FL FR C LFE BL BR, one second
         frames[6 * kImpulseAt] = static_cast<SHORT>(kImpulse);
-        const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 6, kRate, 12 * kRate, 12, 16, 0};
-        ASSERT_EQ(kx::ksclient::WriteWavFile(m_In, format, reinterpret_cast<const BYTE*>(frames.data()),
-                                             frames.size() * sizeof(SHORT)),
-                  STATUS_SUCCESS);
+        m_In = WriteInput("kx-sfx-impulse.wav", frames, 6, kRate);
         Run("set current-format 44100/2/16");
     }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(m_State);
-        std::filesystem::remove(m_In);
-        for (const std::string& wire : m_Wires)
-            std::filesystem::remove(wire);
-    }
-    void Run(const std::string& words)
-    {
-        const SimRun run = Sim(words + " --headset stereo_headset_uac1 --filter HPOut00Wave --state " + m_State);
-        ASSERT_EQ(run.exitCode, 0) << words << ": " << run.err;
-    }
-    // Left and right of the wire after playing the file.
-    std::vector<std::vector<double>> Play(const std::string& name)
-    {
-        const std::string wire = kx::test::ProcessTempPath(name).string();
-        m_Wires.push_back(wire);
-        Run("play --in " + m_In + " --wire " + wire);
-        kx::ksclient::WavData wav;
-        EXPECT_EQ(kx::ksclient::ReadWavFile(wire, &wav), STATUS_SUCCESS);
-        EXPECT_EQ(wav.format.Format.nSamplesPerSec, kRate);
-        const SHORT* s = reinterpret_cast<const SHORT*>(wav.samples.data());
-        const size_t n = wav.samples.size() / 4;
-        std::vector<std::vector<double>> lr(2, std::vector<double>(n));
-        for (size_t i = 0; i < n; ++i) {
-            lr[0][i] = s[2 * i];
-            lr[1][i] = s[2 * i + 1];
-        }
-        return lr;
-    }
-    std::string m_State, m_In;
-    std::vector<std::string> m_Wires;
+    std::vector<std::vector<double>> Play(const std::string& name) { return WirePlayTest::Play(m_In, name, kRate); }
+    std::string m_In;
 };
 
 size_t FirstNonZero(const std::vector<double>& x)

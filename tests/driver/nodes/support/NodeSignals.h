@@ -29,6 +29,14 @@ std::vector<float> BandNoise(size_t n, double rate, double loHz, double hiHz, ui
 // A sine of amplitude `amplitude` at hz.
 std::vector<float> Tone(size_t n, double rate, double hz, double amplitude = 0.5);
 
+// A speech-like test signal: a vowel-like harmonic series on a gliding
+// fundamental near 120 Hz, shaped by three formants (700, 1200, 2600 Hz),
+// under a syllable envelope (about four syllables a second, raised-cosine
+// bursts with pauses between them); peak about `amplitude`.
+std::vector<float> SpeechLike(size_t n, double rate, double amplitude, uint32_t seed);
+// Uniform white noise of the given RMS.
+std::vector<float> WhiteNoise(size_t n, double rms, uint32_t seed);
+
 // SNR in dB of `out` against `ref` delayed by `lag`, over [from, to) of out.
 double DelayedSnrDb(const std::vector<float>& out, const std::vector<float>& ref, long lag, size_t from, size_t to);
 // The lag in [lo, hi] that maximises DelayedSnrDb.
