@@ -4,13 +4,10 @@
 // trim of the chain (-6 dB on the left) tells the two apart: the first
 // stream's tone carries it, the second's does not. The format refusals of
 // both creation slots are a table of cases.
-#include "DeviceExtension.h"
-#include "KernelLibWaveCyclic.h"
 #include "StreamManagerInterface.h"
 #include "Voice.h"
 
-#include "portcls/pcsim.h"
-#include "support/BootedPc.h"
+#include "support/OpenEngine.h"
 #include "support/WireAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -73,42 +70,7 @@ WAVEFORMATEX Stereo(ULONG rate, WORD bits)
     return f;
 }
 
-class SideStreamPlayTest : public ::testing::Test, protected kx::test::BootedPc {
-protected:
-    void SetUp() override
-    {
-        Boot(headset::StereoHeadset(), "kx-side-stream-wire.wav");
-        if (HasFatalFailure())
-            return;
-        kx::test::SetHeadphoneRate(kRate);
-        // A client keeps the engine open while the side streams play.
-        m_client.format = kx::test::PlainStereoFormat(kRate);
-        m_client.samples.assign(2 * kRate * 2, 0);  // two seconds of silence
-        m_client.Start();
-        m_client.WaitOpened();
-        ASSERT_EQ(m_client.open, STATUS_SUCCESS);
-        IAudioHal* hal = GetDeviceRecord(IoGetAttachedDevice(m_port->PhysicalDeviceObject()))->adapter;
-        PMINIPORT miniport = nullptr;
-        ASSERT_EQ(PcSimGetSubdeviceMiniport(hal->GetDeviceObject(), u"HPOut00Wave", &miniport), STATUS_SUCCESS);
-        PVOID wave = nullptr;
-        ASSERT_EQ(miniport->QueryInterface(IID_IMiniportWaveCyclic, &wave), STATUS_SUCCESS);
-        miniport->Release();
-        m_miniport = static_cast<IMiniportWaveCyclic*>(wave);
-        m_engine = static_cast<CKernelLibWaveCyclic*>(m_miniport)->StreamManager();
-        ASSERT_NE(m_engine, nullptr);
-    }
-    void TearDown() override
-    {
-        if (m_miniport)
-            m_miniport->Release();
-        m_client.Wait();
-        Shutdown();
-    }
-
-    kx::test::ClientThread m_client;
-    IMiniportWaveCyclic* m_miniport = nullptr;
-    IStreamManager* m_engine = nullptr;
-};
+class SideStreamPlayTest : public kx::test::OpenEngineTest {};
 
 TEST_F(SideStreamPlayTest, ThePreEffectStreamTakesTheChainsTrimAndTheDeviceRateOneDoesNot)
 {

@@ -1,6 +1,8 @@
 #include "support/BootedPc.h"
 
+#include "DeviceExtension.h"
 #include "KelvanexDriver.h"
+#include "KernelLibWaveCyclic.h"
 #include "TempPath.h"
 #include "WaveProperty.h"
 
@@ -9,6 +11,7 @@
 #include "nt/devif.h"
 #include "nt/sim.h"
 #include "nt/zw.h"
+#include "portcls/pcsim.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +181,24 @@ void BootedPc::Shutdown()
 {
     Remove();
     Unload();
+}
+
+IStreamManager* BootedPc::EngineOf(const char16_t* waveFilter)
+{
+    DeviceExtensionRecord* record = GetDeviceRecord(IoGetAttachedDevice(m_port->PhysicalDeviceObject()));
+    PMINIPORT miniport = nullptr;
+    if (!record || !record->adapter ||
+        !NT_SUCCESS(PcSimGetSubdeviceMiniport(record->adapter->GetDeviceObject(), waveFilter, &miniport)))
+        return nullptr;
+    PVOID wave = nullptr;
+    const NTSTATUS status = miniport->QueryInterface(IID_IMiniportWaveCyclic, &wave);
+    miniport->Release();
+    if (!NT_SUCCESS(status))
+        return nullptr;
+    auto* object = static_cast<CKernelLibWaveCyclic*>(static_cast<IMiniportWaveCyclic*>(wave));
+    IStreamManager* engine = object->StreamManager();
+    static_cast<IMiniportWaveCyclic*>(wave)->Release();  // the filter keeps the miniport
+    return engine;
 }
 
 void BootedPc::ReadWire(kx::ksclient::WavData* wav)

@@ -8,6 +8,7 @@
 // fixture's SetUp that fails this way skips the test body.
 #pragma once
 
+#include "StreamManagerInterface.h"
 #include "headset/Fixtures.h"
 #include "headset/Headset.h"
 #include "ksclient/audio_client.h"
@@ -81,6 +82,10 @@ protected:
 
     // The wire recording once the headset has written all it holds.
     void ReadWire(kx::ksclient::WavData* wav);
+
+    // The software engine behind the wave filter `waveFilter` (the
+    // miniport's stream manager; no reference held), null when none.
+    IStreamManager* EngineOf(const char16_t* waveFilter);
     // Plays 16-bit `pcm` in `format` through a new pin of wave filter
     // `filterName` (closed once rendered and the engine's latency has
     // reached the wire), then reads the wire recording.
