@@ -52,6 +52,9 @@ public:
     int GetTransparency() const { return m_nTransparency; }
     SIZE GetSurfaceSize() const { return m_size; }
     CDC* GetMemDC() { return &m_memDC; }
+    // Held while the surface is rendered and presented; whoever composes
+    // into the surface from outside the tree takes it too.
+    CRITICAL_SECTION* GetRenderLock() { return &m_renderLock; }
     CLayerWnd* GetHoveredElement() const { return m_pHoveredElement; }
     // Presents the surface as it is now.
     void Present();

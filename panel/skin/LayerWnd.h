@@ -159,10 +159,27 @@ public:
     void ClearHoverTree();
     void CollectFrameRedrawElements(std::vector<CLayerWnd*>& out);
 
-    // Show animation state (the animation itself drives these).
+    // ---- Show animation --------------------------------------------------------
+    // Runs a show or hide animation of this element synchronously (see
+    // ItemAnimation.h): with force the fade style (which also becomes the
+    // element's showAnimStyle) shows the element; without it the element's
+    // showAnimStyle hides it. Frames follow each other as fast as they
+    // render; mouse input of the top layer is locked meanwhile and the
+    // mouse messages queued by then are dropped at the end.
+    void PlayShowAnimation(BOOL force);
+    // 0 none, 1 zoom, 2 fade: the style of an unforced PlayShowAnimation.
+    void SetShowAnimStyle(int style) { m_nShowAnimStyle = style; }
+    int GetShowAnimStyle() const { return m_nShowAnimStyle; }
+
+    // State of the running animation (it drives these).
     BOOL IsAnimating() const { return m_pAnimation != nullptr; }
+    CItemAnimation* GetAnimation() const { return m_pAnimation; }
     Gdiplus::Matrix* GetAnimMatrix() const { return m_pAnimMatrix; }
+    // Not owned: the running animation's frame matrix, or null.
+    void SetAnimMatrix(Gdiplus::Matrix* matrix) { m_pAnimMatrix = matrix; }
     int GetAnimLevel() const { return m_nAnimLevel; }
+    // 0..100: how far a fading element is from opaque.
+    void SetAnimLevel(int level) { m_nAnimLevel = level; }
 
 protected:
     // Takes this element out of its root's tree (references, registry) and

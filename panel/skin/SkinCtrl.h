@@ -118,8 +118,9 @@ public:
 
     // ---- Element operations ----------------------------------------------------
     void Draw(CDC* dc, const RECT* clip) override;
-    // The layout box of a transformed control; else the element rectangle
-    // (which holds the transformed shape's bounding box).
+    // The layout box of a control with its own transform; else (also while
+    // an animation's frame matrix applies) the element rectangle, which
+    // holds the transformed shape's bounding box.
     void GetPaintRect(RECT* out) const override;
     // Focus and capture, then routing to the children.
     void OnLButtonDown(UINT flags, POINT pt) override;
@@ -142,7 +143,11 @@ public:
     using CLayerWnd::Redraw;
 
     // ---- Shared by the control classes -------------------------------------------
+    // A show animation's frame matrix or level, or the control's own
+    // rotation, scale or shear.
     BOOL IsTransformed() const;
+    // Rotation, scale or shear of the control itself.
+    BOOL HasOwnTransform() const;
     // Re-centres the element rectangle at the layout size and, transformed,
     // makes it the bounding box of the turned, scaled and sheared box.
     void UpdateTransform(BOOL redraw);

@@ -19,14 +19,19 @@ double Radians(double degrees) { return degrees / 180.0 * std::numbers::pi; }
 
 }  // namespace
 
-BOOL CxSkinCtrl::IsTransformed() const
+BOOL CxSkinCtrl::HasOwnTransform() const
 {
-    if (m_pAnimation != nullptr && (m_pAnimMatrix != nullptr || m_nAnimLevel > 0))
-        return TRUE;
     return m_rotateAngle > 0 || Differs(m_scaleX, 1.0) || Differs(m_scaleY, 1.0) || Differs(m_skewX, 0.0) ||
                    Differs(m_skewY, 0.0)
                ? TRUE
                : FALSE;
+}
+
+BOOL CxSkinCtrl::IsTransformed() const
+{
+    if (m_pAnimation != nullptr && (m_pAnimMatrix != nullptr || m_nAnimLevel > 0))
+        return TRUE;
+    return HasOwnTransform();
 }
 
 void CxSkinCtrl::UpdateTransform(BOOL redraw)
@@ -101,7 +106,9 @@ void CxSkinCtrl::GetPaintRect(RECT* out) const
 {
     if (out == nullptr)
         return;
-    if (IsTransformed())
+    // A running animation's frame matrix applies at the place the
+    // animation moves the element to; the own transform about the layout box.
+    if (HasOwnTransform() && !(m_pAnimation != nullptr && m_pAnimMatrix != nullptr))
         *out = RECT{m_nLeft, m_nTop, m_nLeft + m_nWidth, m_nTop + m_nHeight};
     else
         GetRect(out);

@@ -37,6 +37,10 @@ void DrawImageStretched(Gdiplus::Graphics* graphics, Gdiplus::Bitmap* picture, c
 // slice keeps the picture's height stretched to dst. Otherwise stretched.
 void DrawImageThreeSlice(Gdiplus::Graphics* graphics, Gdiplus::Bitmap* picture, const RECT* dst, int transparency,
                          BOOL disabled, BOOL sliced, int leftWidth, int rightWidth);
+// The picture stretched into dst, grey by luminance (weights 0.299, 0.587
+// and 0.114 for red, green and blue) with its alpha times alphaScale: the
+// look of a disabled picture that has no disabled image of its own.
+void DrawImageGrey(Gdiplus::Graphics* graphics, Gdiplus::Bitmap* picture, const RECT* dst, float alphaScale);
 // DrawImageStretched through a bitmap three times dst's size clipped to
 // clip, drawn scaled down: the clip's edges come out anti-aliased.
 void DrawImageSupersampled(Gdiplus::Graphics* graphics, Gdiplus::Bitmap* picture, const RECT* dst, int mode,

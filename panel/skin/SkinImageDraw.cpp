@@ -129,6 +129,23 @@ void DrawImageThreeSlice(Graphics* graphics, Bitmap* picture, const RECT* dst, i
              Rect(leftWidth, 0, middleSource, srcHeight), attributes.get());
 }
 
+void DrawImageGrey(Graphics* graphics, Bitmap* picture, const RECT* dst, float alphaScale)
+{
+    if (graphics == nullptr || picture == nullptr || dst == nullptr)
+        return;
+    constexpr float kLuminance[3] = {0.299f, 0.587f, 0.114f};
+    ColorMatrix m{};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            m.m[row][column] = kLuminance[row];
+    m.m[3][3] = alphaScale;
+    m.m[4][4] = 1.0f;
+    ImageAttributes attributes;
+    attributes.SetColorMatrix(&m, ColorMatrixFlagsDefault, ColorAdjustTypeBitmap);
+    DrawPart(graphics, picture, Rect(dst->left, dst->top, Width(*dst), Height(*dst)),
+             Rect(0, 0, static_cast<INT>(picture->GetWidth()), static_cast<INT>(picture->GetHeight())), &attributes);
+}
+
 void DrawImageSupersampled(Graphics* graphics, Bitmap* picture, const RECT* dst, int mode, int transparency,
                            BOOL disabled, const GraphicsPath* clip)
 {

@@ -70,13 +70,15 @@ protected:
     ~IxSkinMenuListener() = default;
 };
 
-// Virtual speaker panel (angles in radians, distances in panel radii).
+// Virtual speaker panel (angles in radians, distances in panel radii). The
+// panel relies on no result. The last two arrive on the panel's rotation
+// thread during an automatic rotation, with no lock of the panel held.
 class IPanelVirtualSpeakerListener {
 public:
-    // A speaker was dragged in free mode.
-    virtual int OnSpeakerMoved(int index, float angle, float distance) = 0;
-    // All eight angles changed (rotate drag, auto-rotate step); flag is 0.
-    virtual int OnSpeakersChanged(const float* angles, int flag) = 0;
+    // A speaker was dragged in free mode; redraw is 1.
+    virtual int OnSpeakerMoved(int index, float angle, float distance, int redraw) = 0;
+    // All eight angles changed (rotate drag, auto-rotate step); redraw is 0.
+    virtual int OnSpeakersChanged(const float* angles, int redraw) = 0;
     // After each auto-rotate step, on the panel's worker thread.
     virtual void OnRotateTick() = 0;
 

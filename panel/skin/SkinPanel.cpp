@@ -3,7 +3,7 @@
 #include "skin/Handler.h"
 #include "skin/SkinDraw.h"
 
-#include <cmath>
+#include <algorithm>
 
 using namespace Gdiplus;
 
@@ -168,6 +168,15 @@ void CxSkinPanel::ApplyScroll(int steps)
 
 // ---- Painting ---------------------------------------------------------------------------------
 
+int CxSkinPanel::FadedTransparency() const
+{
+    // The opacity the panel shows unanimated (its transparency applies to
+    // the composition only when the panel is turned), times the fade's.
+    const int own = HasOwnTransform() ? std::clamp(m_nTransparency, 0, 100) : 0;
+    const int level = std::clamp(m_nAnimLevel, 0, 100);
+    return 100 - (100 - own) * (100 - level) / 100;
+}
+
 void CxSkinPanel::PaintBackground(Graphics* graphics, int width, int height)
 {
     const RECT all{0, 0, width, height};
@@ -219,9 +228,7 @@ void CxSkinPanel::Draw(CDC* dc, const RECT* clip)
     CLayerWnd::Draw(&memory, clip);
 
     const bool fading = m_pAnimation != nullptr && m_nAnimLevel > 0;
-    const bool turned = m_rotateAngle > 0 || std::abs(m_scaleX - 1) > 0.001 || std::abs(m_scaleY - 1) > 0.001 ||
-                        std::abs(m_skewX) > 0.001 || std::abs(m_skewY) > 0.001;
-    if ((turned || fading) && w > 0 && h > 0) {
+    if (IsTransformed() && w > 0 && h > 0) {
         BITMAPINFO info{};
         info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
         void* bits = nullptr;
@@ -235,7 +242,7 @@ void CxSkinPanel::Draw(CDC* dc, const RECT* clip)
                 Bitmap copy(w, h, w * 4, PixelFormat32bppPARGB, static_cast<BYTE*>(bits));
                 Graphics g(dc->GetSafeHdc());
                 ApplyTransform(&g);
-                const int transparency = fading ? (100 - m_nTransparency) * m_nAnimLevel / 100 : m_nTransparency;
+                const int transparency = fading ? FadedTransparency() : m_nTransparency;
                 const RECT all{0, 0, w, h};
                 DrawImageThreeSlice(&g, &copy, &all, transparency, FALSE, FALSE, 0, 0);
                 ResetTransform(&g);

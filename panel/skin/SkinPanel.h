@@ -91,6 +91,9 @@ private:
     BOOL ScrollBy(BOOL vertical, int delta);
     // Moves the children from the applied position to the target.
     void ApplyScroll(int steps);
+    // Transparency of the composition while a fade runs: the panel's own
+    // opacity (as the unanimated paint shows it) scaled by the fade level.
+    int FadedTransparency() const;
     // The background picture, fitted and with the control's transparency.
     void PaintBackground(Gdiplus::Graphics* graphics, int width, int height);
 

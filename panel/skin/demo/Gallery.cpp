@@ -2,9 +2,10 @@
 // markup layer builds one (setters, SetParent, then Create): a rounded
 // window with a picture, a glowing title, a scrolling list of tiles with
 // tooltips (one of two parts), a disabled tile, a turned, half transparent
-// panel, and a column of image buttons, a check box, a radio group, a
-// repeat button, labels with border lines and a button that opens a popup
-// menu with a submenu.
+// panel, a column of image buttons, a check box, a radio group, a repeat
+// button, labels with border lines and a button that opens a popup menu
+// with a submenu, a room of virtual speakers, and a status/profile area
+// that switches with a 3D flip or the show animation.
 //
 //   mornvale-skin-gallery [--out FOLDER] [--script FILE] [--display]
 //
@@ -13,17 +14,23 @@
 // PNG per step is written (step-01.png ...). Script lines are those of the
 // desktop's input scripts (move X Y, click left, wheel -120, key ESCAPE,
 // ...) plus "cmove X Y" (a move to the dialog's client point), "sleep MS"
-// (the clock moves on, timers run), "onitem N" (a move to the middle of
-// item N of the open menu) and "onsubitem N" (of its open submenu). With --display the desktop
-// opens in an X window and the gallery runs until its "Close" tile is
-// clicked.
+// (the clock moves on, timers and the room's rotation run), "onitem N" (a
+// move to the middle of item N of the open menu), "onsubitem N" (of its
+// open submenu), "rotate MODE" (the room: 0 free, 1 clockwise, 2
+// counter-clockwise, 3 drag all), and "flip", "fade" or "zoom" followed by
+// "profiles" or "status" (zoom: status only), which switch the area and
+// also write every frame before the last (step-NN-frame-MM.png). With
+// --display the desktop opens in an X window and the gallery runs until
+// its "Close" tile is clicked.
 #include "GalleryButtons.h"
 #include "GalleryControls.h"
 #include "GalleryHandler.h"
+#include "GalleryMotion.h"
 #include "GalleryPictures.h"
 
 #include "base/wstring.h"
 #include "mfc/Afx.h"
+#include "skin/PanelVirtualSpeaker.h"
 #include "skin/SkinDialog.h"
 #include "skin/SkinMenuItem.h"
 #include "skin/SkinPanel.h"
@@ -35,6 +42,7 @@
 #include <cairo.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -49,10 +57,24 @@ namespace {
 
 constexpr UINT kGalleryTemplate = 7001;
 constexpr UINT kMenuTemplate = 7002;
-constexpr int kWidth = 640, kHeight = 300;
+constexpr int kWidth = 640, kHeight = 520;
 // The simulated PC's folder of the gallery's pictures.
 constexpr const char16_t* kPictures = u"C:\\Gallery";
 constexpr int kTileHeight = 40, kTileGap = 8;
+// Posted by the room's listener after each rotation step.
+constexpr UINT kRedrawRoom = WM_APP + 1;
+
+// The room's speakers: where each one stands and what its tip says.
+struct SpeakerSpec {
+    float angle;
+    float distance;
+    const char16_t* tip;
+};
+const SpeakerSpec kSpeakers[CPanelVirtualSpeaker::kSpeakerCount] = {
+    {0.0f, 0.8f, u"Centre"},           {-0.7853975f, 0.8f, u"Front left"}, {-2.3561926f, 0.8f, u"Back left"},
+    {-1.570795f, 0.8f, u"Side left"},  {0.7853975f, 0.8f, u"Front right"}, {2.3561926f, 0.8f, u"Back right"},
+    {1.570795f, 0.8f, u"Side right"},  {0.2617992f, 0.45f, u"Subwoofer"},
+};
 
 struct TileSpec {
     const char16_t* name;
@@ -69,6 +91,16 @@ const TileSpec kTiles[] = {
     {u"Disabled", u"Not available", 0xFFB42E4E},
     {u"Close", u"Ends the gallery", 0xFF8A2EB4},
 };
+
+// A left-to-right gradient, made in code.
+Bitmap* GradientPicture(int width, int height, ARGB from, ARGB to)
+{
+    auto* picture = new Bitmap(width, height, PixelFormat32bppARGB);
+    Graphics g(picture);
+    LinearGradientBrush brush(Point(0, 0), Point(width, 0), Color(from), Color(to));
+    g.FillRectangle(&brush, 0, 0, width, height);
+    return picture;
+}
 
 // A picture of four bands, made in code.
 Bitmap* BandsPicture(int width, int height)
@@ -91,6 +123,11 @@ public:
     CxSkinPanel* turned = nullptr;
     CGalleryHandler* handler = nullptr;
     std::unique_ptr<CxSkinMenu> menu;
+    CPanelVirtualSpeaker* room = nullptr;
+    CxSkinPanel* status = nullptr;
+    CxSkinPanel* profiles = nullptr;
+    CGalleryTile* switchTile = nullptr;
+    CGalleryFrameWatcher* watcher = nullptr;
 
     BOOL OnInitDialog() override
     {
@@ -155,9 +192,21 @@ public:
         SetHandler(handler);
         AddButtonColumn(this, handler, kPictures, 420, 64);
         menu = MakeOutputMenu(this, kMenuTemplate, handler, kPictures);
+        AddRoom();
+        AddArea();
+        watcher = new CGalleryFrameWatcher;
+        const RECT none{0, 0, 0, 0};
+        watcher->Create(&none, this, 0);
 
         Redraw(TRUE);
         return TRUE;
+    }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == kRedrawRoom && room != nullptr)
+            room->Refresh();
+        return CxSkinDialog::WindowProc(message, wParam, lParam);
     }
 
     // What a step left behind, for the step's line.
@@ -170,6 +219,11 @@ public:
         };
         s += "hovered " + name(GetHoveredElement()) + ", focus " + name(GetFocusElement());
         s += ", list at " + std::to_string(list->GetScrollPos(TRUE));
+        s += std::string(", area ") + (profiles->IsVisible() ? "profiles" : "status");
+        float angle = 0;
+        room->GetSpeakerPosition(0, &angle, nullptr);
+        s += ", room mode " + std::to_string(room->GetMode()) + ", centre speaker at " +
+             std::to_string(static_cast<int>(std::lround(angle * 57.2958f))) + " degrees";
         CxSkinToolTip* tip = GetToolTip();
         if (tip != nullptr && tip->IsWindowVisible() && tip->GetCurrentTool() != nullptr)
         {
@@ -201,6 +255,61 @@ public:
     }
 
 private:
+    // The room of speakers; the handler is its listener, as a page is.
+    void AddRoom()
+    {
+        room = new CPanelVirtualSpeaker;
+        Place(room, 430, 300, 200, 200);
+        room->SetBarNormalSkin(GalleryPicture(kPictures, "ring"));
+        room->SetSpeakerImage(CPanelVirtualSpeaker::kListenerIcon, GalleryPicture(kPictures, "head"));
+        room->SetSpeakerToolTip(CPanelVirtualSpeaker::kListenerIcon, u"You");
+        for (int i = 0; i < CPanelVirtualSpeaker::kSpeakerCount; ++i) {
+            room->SetSpeakerImage(i, GalleryPicture(kPictures, "speaker"));
+            room->SetSpeakerToolTip(i, kSpeakers[i].tip);
+        }
+        room->SetParent(this);
+        room->Create();
+        for (int i = 0; i < CPanelVirtualSpeaker::kSpeakerCount; ++i)
+            room->SetSpeakerPosition(i, kSpeakers[i].angle, kSpeakers[i].distance);
+        handler->room = room;
+        handler->roomRedraw = kRedrawRoom;
+    }
+
+    // The status/profile area: the profile panel (the card of a flip) lies
+    // on top, hidden, and the switch button over both.
+    void AddArea()
+    {
+        status = AddAreaPanel(u"Status: 5.1 speakers, 48 kHz", 0xFF1E4E8C, 0xFF3FA0C8);
+        profiles = AddAreaPanel(u"Profiles: Movie | Music | Game", 0xFFB4542E, 0xFFE0B040);
+        profiles->SetVisible(FALSE, FALSE);
+        switchTile = new CGalleryTile(0xFF505868);
+        Place(switchTile, 340, 330, 70, 50);
+        switchTile->SetName(u"Switch");
+        switchTile->SetText(u"Switch");
+        switchTile->SetForeground(0xFFFFFFFF);
+        switchTile->SetFontSize(10);
+        switchTile->SetParent(this);
+        switchTile->Create();
+    }
+
+    CxSkinPanel* AddAreaPanel(const char16_t* text, ARGB from, ARGB to)
+    {
+        auto* panel = new CxSkinPanel;
+        Place(panel, 20, 320, 400, 70);
+        panel->SetBackgroundImage(GradientPicture(400, 70, from, to));
+        panel->SetParent(this);
+        panel->Create();
+        auto* caption = new CGalleryLabel;
+        Place(caption, 14, 12, 310, 46);
+        caption->SetText(text);
+        caption->SetFontSize(11);
+        caption->SetForeground(0xFFFFFFFF);
+        caption->glow = 0xFF000000;
+        caption->SetParent(panel);
+        caption->Create();
+        return panel;
+    }
+
     static void Place(CxSkinCtrl* ctrl, int left, int top, int width, int height)
     {
         ctrl->SetLeft(left);
@@ -262,8 +371,39 @@ bool WriteShot(CGalleryDialog& dialog, const std::string& path)
     return ok;
 }
 
-// One script line; false with a message when it is not one.
-bool RunStep(CGalleryDialog& dialog, const std::string& line, std::string* error)
+// Switches the area by a script's "flip", "fade" or "zoom" line, writing
+// each frame but the last (the step's own picture shows that one).
+bool SwitchAreaStep(CGalleryDialog& dialog, const std::string& command, std::istringstream& words,
+                    const std::string& framePrefix, std::string* error)
+{
+    std::string target;
+    words >> target;
+    const bool toProfiles = target == "profiles";
+    if ((!toProfiles && target != "status") || (command == "zoom" && toProfiles)) {
+        *error = "flip and fade want profiles or status, zoom wants status";
+        return false;
+    }
+    const AreaSwitch how = command == "flip" ? AreaSwitch::Flip : command == "fade" ? AreaSwitch::Fade : AreaSwitch::Zoom;
+    int frame = 0;
+    bool written = true;
+    dialog.watcher->onFrame = [&] {
+        // Before each frame: the one before it is on the screen.
+        if (++frame == 1)
+            return;
+        char name[32];
+        std::snprintf(name, sizeof name, "-frame-%02d.png", frame - 1);
+        written = WriteShot(dialog, framePrefix + name) && written;
+    };
+    SwitchArea(dialog, dialog.status, dialog.profiles, dialog.switchTile, toProfiles, how);
+    dialog.watcher->onFrame = nullptr;
+    if (!written)
+        *error = "a frame's picture could not be written";
+    return written;
+}
+
+// One script line; false with a message when it is not one. Pictures of
+// animation frames are named after framePrefix.
+bool RunStep(CGalleryDialog& dialog, const std::string& line, const std::string& framePrefix, std::string* error)
 {
     std::istringstream words(line);
     std::string command;
@@ -300,6 +440,16 @@ bool RunStep(CGalleryDialog& dialog, const std::string& line, std::string* error
         POINT pt{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         menu->ClientToScreen(&pt);
         kx::win32::InputMouseMove(pt.x, pt.y);
+    } else if (command == "rotate") {
+        int mode = -1;
+        if (!(words >> mode) || mode < 0 || mode > 3) {
+            *error = "rotate wants a mode 0..3";
+            return false;
+        }
+        dialog.room->SetMode(mode);
+    } else if (command == "flip" || command == "fade" || command == "zoom") {
+        if (!SwitchAreaStep(dialog, command, words, framePrefix, error))
+            return false;
     } else if (command != "pump" && !kx::win32::RunInputScript(line, error)) {
         return false;
     }
@@ -325,13 +475,14 @@ int RunScript(CGalleryDialog& dialog, const std::string& scriptPath, const std::
         if (line.empty())
             continue;
         std::string error;
-        if (!RunStep(dialog, line, &error)) {
+        char name[32];
+        std::snprintf(name, sizeof name, "step-%02d", ++step);
+        const std::string prefix = out + "/" + name;
+        if (!RunStep(dialog, line, prefix, &error)) {
             std::fprintf(stderr, "gallery: %s line %d: %s\n", scriptPath.c_str(), number, error.c_str());
             return 1;
         }
-        char name[32];
-        std::snprintf(name, sizeof name, "step-%02d.png", ++step);
-        const std::string shot = out + "/" + name;
+        const std::string shot = prefix + ".png";
         if (!WriteShot(dialog, shot))
             return 1;
         std::printf("gallery: step %d (%s): %s -> %s\n", step, line.c_str(), dialog.State().c_str(), shot.c_str());

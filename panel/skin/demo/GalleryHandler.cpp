@@ -31,3 +31,16 @@ void CGalleryHandler::OnMenuCommand(const std::u16string& menuName, int id, cons
 {
     heard.push_back("command " + kx::WideToUtf8(menuName) + " " + std::to_string(id) + " " + kx::WideToUtf8(item));
 }
+
+int CGalleryHandler::OnSpeakerMoved(int index, float, float distance, int)
+{
+    heard.push_back("speaker " + std::to_string(index) + " at " + std::to_string(static_cast<int>(distance * 100)) +
+                    " % of the radius");
+    return 1;
+}
+
+void CGalleryHandler::OnRotateTick()
+{
+    if (room != nullptr)
+        room->PostMessageToOwner(roomRedraw, 0, 0);
+}

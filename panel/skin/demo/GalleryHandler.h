@@ -27,9 +27,12 @@ public:
     void OnContextMenu(const std::u16string&) override {}
     void OnCaretTimer(const std::u16string&) override {}
     BOOL OnTextKillFocus(const std::u16string&, const std::u16string&) override { return TRUE; }
-    int OnSpeakerMoved(int, float, float) override { return 0; }
-    int OnSpeakersChanged(const float*, int) override { return 0; }
-    void OnRotateTick() override {}
+    // The room: a free drag is heard; the other two arrive on the room's
+    // rotation thread too, so they only have the room redrawn by the
+    // window's own thread (roomRedraw posted to the room's window).
+    int OnSpeakerMoved(int index, float angle, float distance, int redraw) override;
+    int OnSpeakersChanged(const float*, int) override { return 1; }
+    void OnRotateTick() override;
     void OnSliderChanged(const std::u16string&, float, BOOL) override {}
     void OnTestToneStarted(int) override {}
     void OnTestToneFinished(int) override {}
@@ -48,6 +51,8 @@ public:
     CxSkinStatic* level = nullptr;
     CxSkinButton* output = nullptr;
     CxSkinMenu* menu = nullptr;
+    CLayerWnd* room = nullptr;
+    UINT roomRedraw = 0;
     int levelValue = 10;
     // "click NAME", "menu NAME shown|hidden", "command MENU ID ITEM".
     std::vector<std::string> heard;

@@ -110,6 +110,38 @@ bool WriteGalleryPictures(const std::string& folder)
         cairo_rectangle(cr, 0, 1, 100, 1);
         cairo_fill(cr);
     });
+    // The room: a speaker seen from above, its cone to the top edge; the
+    // listener's head, nose to the front; the floor with three rings.
+    ok &= Write(folder, "speaker", 22, 22, [&](cairo_t* cr) {
+        cairo_set_source_rgb(cr, 0.15, 0.2, 0.3);
+        cairo_rectangle(cr, 3, 6, 16, 14);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0.95, 0.8, 0.2);
+        cairo_move_to(cr, 11, 1);
+        cairo_line_to(cr, 18, 10);
+        cairo_line_to(cr, 4, 10);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    });
+    ok &= Write(folder, "head", 28, 28, [&](cairo_t* cr) {
+        cairo_set_source_rgb(cr, 0.92, 0.88, 0.8);
+        cairo_arc(cr, 14, 14, 11, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+        cairo_arc(cr, 14, 5, 3, 0, 2 * M_PI);
+        cairo_fill(cr);
+    });
+    ok &= Write(folder, "ring", 180, 180, [&](cairo_t* cr) {
+        cairo_set_source_rgba(cr, 0.1, 0.35, 0.45, 0.85);
+        cairo_arc(cr, 90, 90, 88, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_set_source_rgba(cr, 0.6, 0.85, 0.95, 0.5);
+        cairo_set_line_width(cr, 2);
+        for (const double r : {30.0, 55.0, 78.0}) {
+            cairo_arc(cr, 90, 90, r, 0, 2 * M_PI);
+            cairo_stroke(cr);
+        }
+    });
     return ok;
 }
 

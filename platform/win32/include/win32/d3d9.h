@@ -423,4 +423,10 @@ namespace kx::draw {
 // to LoadLibraryW and Direct3DCreate9 answers. On by default.
 void SetDirect3DAvailable(bool available);
 bool Direct3DAvailable();
+// How many Direct3D objects (runtimes, devices, surfaces, textures, vertex
+// buffers) are alive now.
+unsigned LiveDirect3DObjects();
+// The capabilities the adapter and its devices report from now on; null
+// goes back to those of the software device.
+void SetDeviceCapsOverride(const D3DCAPS9* caps);
 }  // namespace kx::draw

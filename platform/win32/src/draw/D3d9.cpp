@@ -11,16 +11,19 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace kx::draw {
 namespace {
 
 std::atomic<bool> g_available{true};
+std::atomic<unsigned> g_live{0};
 
 template <typename I>
 class ComObject : public I {
 public:
+    ComObject() { ++g_live; }
     STDMETHODIMP QueryInterface(REFIID riid, void** object) override
     {
         if (!object)
@@ -41,7 +44,7 @@ public:
             delete this;
         return left;
     }
-    virtual ~ComObject() = default;
+    virtual ~ComObject() { --g_live; }
 
 private:
     std::atomic<ULONG> m_refs{1};
@@ -210,8 +213,17 @@ public:
     D3DPOOL m_pool;
 };
 
+std::mutex g_capsLock;
+bool g_capsOverridden = false;
+D3DCAPS9 g_capsOverride{};
+
 D3DCAPS9 DeviceCaps()
 {
+    {
+        std::lock_guard<std::mutex> g(g_capsLock);
+        if (g_capsOverridden)
+            return g_capsOverride;
+    }
     D3DCAPS9 c{};
     c.DeviceType = D3DDEVTYPE_HAL;
     c.Caps3 = D3DCAPS3_COPY_TO_VIDMEM;
@@ -1060,6 +1072,16 @@ void SetDirect3DAvailable(bool available)
 }
 
 bool Direct3DAvailable() { return g_available; }
+
+unsigned LiveDirect3DObjects() { return g_live; }
+
+void SetDeviceCapsOverride(const D3DCAPS9* caps)
+{
+    std::lock_guard<std::mutex> g(g_capsLock);
+    g_capsOverridden = caps != nullptr;
+    if (caps != nullptr)
+        g_capsOverride = *caps;
+}
 
 }  // namespace kx::draw
 

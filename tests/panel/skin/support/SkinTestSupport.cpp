@@ -338,6 +338,12 @@ void CRecordingHandler::OnMenuCommand(const std::u16string& menu, int id, const 
     Note("command " + kx::WideToUtf8(menu) + " " + std::to_string(id) + " " + kx::WideToUtf8(item));
 }
 
+int CRecordingHandler::OnSpeakerMoved(int index, float, float, int)
+{
+    Note("speaker " + std::to_string(index) + " moved");
+    return 1;
+}
+
 void CRecordingHandler::Release()
 {
     Note("handler released");

@@ -139,7 +139,8 @@ public:
     // Menu events log "shown MENU 1|0" and "command MENU ID ITEM".
     void OnMenuShown(const std::u16string& menu, BOOL shown) override;
     void OnMenuCommand(const std::u16string& menu, int id, const std::u16string& item) override;
-    int OnSpeakerMoved(int, float, float) override { return 0; }
+    // Logs "speaker N moved" (the UI thread's drags only).
+    int OnSpeakerMoved(int index, float angle, float distance, int redraw) override;
     int OnSpeakersChanged(const float*, int) override { return 0; }
     void OnRotateTick() override {}
     void OnSliderChanged(const std::u16string&, float, BOOL) override {}
