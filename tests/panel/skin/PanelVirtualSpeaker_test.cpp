@@ -373,30 +373,33 @@ TEST_F(PanelVirtualSpeakerTest, IndicesOutside0To7AreRefusedAndADistanceAboveOne
     EXPECT_TRUE(nearer.x == expected.x && nearer.y == expected.y);
 }
 
-// 50 pixels leave no circle (its width is 50 - 60): free drags are
-// ignored, rotate drags and placing still work, nothing overflows.
+// 50 or 60 pixels leave no circle (its width is the size less 60): free
+// drags are ignored, rotate drags and placing still work, nothing overflows.
 TEST_F(PanelVirtualSpeakerTest, APanelTooSmallForItsCircleIgnoresFreeDrags)
 {
-    dialog = MakeDialog(300, 260);
-    const RECT small{50, 30, 100, 80};
-    CPanelVirtualSpeaker* room = AddRoom(dialog.get(), small);
-    CSpeakerListener listener;
-    room->SetListener(&listener);
-    room->SetSpeakerPosition(0, 1e30f, 1e30f);
-    room->SetSpeakerPosition(0, 0, 1);
-    const POINT icon = room->GetIcon(0)->GetCenter();
-    auto drag = [&](std::initializer_list<POINT> path) {
-        AdvanceAndPump(1000);
-        Press(*dialog, small.left + icon.x, small.top + icon.y);
-        for (const POINT& p : path)
-            MoveTo(*dialog, small.left + p.x, small.top + p.y);
-        Up();
-    };
-    drag({{25, 25}, {26, 31}, {40, 40}, {10, 10}});
-    EXPECT_EQ(listener.Calls().size(), 0u);
-    room->SetMode(CPanelVirtualSpeaker::kModeRotateDrag);
-    drag({{25, 25}, {26, 31}, {40, 40}});
-    EXPECT_EQ(listener.Count("changed"), 3u);
+    for (const int size : {50, 60}) {
+        dialog = MakeDialog(300, 260);
+        const RECT small{50, 30, 50 + size, 30 + size};
+        CPanelVirtualSpeaker* room = AddRoom(dialog.get(), small);
+        CSpeakerListener listener;
+        room->SetListener(&listener);
+        room->SetSpeakerPosition(0, 1e30f, 1e30f);
+        room->SetSpeakerPosition(0, 0, 1);
+        const POINT icon = room->GetIcon(0)->GetCenter();
+        auto drag = [&](std::initializer_list<POINT> path) {
+            AdvanceAndPump(1000);
+            Press(*dialog, small.left + icon.x, small.top + icon.y);
+            for (const POINT& p : path)
+                MoveTo(*dialog, small.left + p.x, small.top + p.y);
+            Up();
+        };
+        drag({{25, 25}, {26, 31}, {40, 40}, {10, 10}});
+        EXPECT_EQ(listener.Calls().size(), 0u) << size;
+        room->SetMode(CPanelVirtualSpeaker::kModeRotateDrag);
+        drag({{25, 25}, {26, 31}, {40, 40}});
+        EXPECT_EQ(listener.Count("changed"), 3u) << size;
+        dialog.reset();
+    }
 }
 
 TEST_F(PanelVirtualSpeakerTest, SpeakerIconsCarryTheirOwnTooltips)
