@@ -260,6 +260,7 @@ private:
     {
         room = new CPanelVirtualSpeaker;
         Place(room, 430, 300, 200, 200);
+        room->SetName(u"PanelVSRoom");
         room->SetBarNormalSkin(GalleryPicture(kPictures, "ring"));
         room->SetSpeakerImage(CPanelVirtualSpeaker::kListenerIcon, GalleryPicture(kPictures, "head"));
         room->SetSpeakerToolTip(CPanelVirtualSpeaker::kListenerIcon, u"You");
