@@ -21,9 +21,11 @@ constexpr ULONG kSegmentStride = 2;
 // Input slots: LF, RF, C, LS, RS, LB, RB.
 enum DH_INPUT : ULONG { InLeftFront, InRightFront, InCentre, InLeftSurround, InRightSurround, InLeftBack, InRightBack,
                         kDhInputs };
-// The two inputs each section mixes.
+// The two inputs each section mixes: front left, front right, surround
+// right, surround left (each side's two feedback lines then add up to about
+// the same length).
 constexpr ULONG kSectionInputs[kDolbyHeadphoneSources][2] = {
-    {InLeftFront, InCentre}, {InRightFront, InCentre}, {InLeftSurround, InLeftBack}, {InRightSurround, InRightBack}};
+    {InLeftFront, InCentre}, {InRightFront, InCentre}, {InRightSurround, InRightBack}, {InLeftSurround, InLeftBack}};
 
 float Quantise(float x)
 {

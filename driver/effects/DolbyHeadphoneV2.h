@@ -5,7 +5,7 @@
 //
 //   inputs (x 2^-15): LF = FL + 0.707 LFE, RF = FR + 0.707 LFE, C, LS, RS [, LB, RB]
 //   section k: m = g1 in_a + g2 in_b          (front L: LF, C; front R: RF, C;
-//              v = m + c4 d[P + 4] + c5 d[P + 5]   surround L: LS, LB; R: RS, RB)
+//              v = m + c4 d[P + 4] + c5 d[P + 5]   surround R: RS, RB; L: LS, LB)
 //              d[P] = 2 v;  s_k = v + r_k
 //   reflection k: r_k = sum of the group's taps over d[P_k + D_k ..]
 //   ears: sum of the binaural segments (left and right taps read at a

@@ -11,8 +11,10 @@
 //        20..22 and 3000 reach the object listed under the id)
 //     -> CHeadphoneProcessorProperty::SetValue
 //     -> IDolbyHeadphone::Enable (driver context): on a headphone output
-//        the effect chain makes or restarts its CDolbyHeadphoneV2 with the
-//        render gate closed, then the record's switch goes on
+//        the effect chain makes its CDolbyHeadphoneV2 when it has none,
+//        then the record's Dolby Headphone switch goes on
+//     -> the chain's next block: the processor restarted, one block
+//        cross-faded from the stereo fold, then the processor's output
 //     -> DHV2Enable<value index> under the device's Settings key
 //
 // A GET of id 20 answers the stored switch. The object is made for a

@@ -7,7 +7,7 @@
 
 CVirtualiserStage::CVirtualiserStage()
     : m_Processor(nullptr), m_Settings(nullptr), m_Selected(VirtualiserNone), m_WarmUp(0), m_DryBlocks(0),
-      m_DryReady(FALSE), m_Hold{}, m_Dry{}
+      m_DryReady(FALSE), m_RampInput(FALSE), m_Hold{}, m_Dry{}
 {
     for (ULONG c = 0; c < kChainChannels; ++c)
         m_DryChannels[c] = m_Dry[c];
@@ -27,15 +27,11 @@ HRESULT CVirtualiserStage::EnableProcessor(CEngineParameters* settings, ULONG mi
 {
     if (!settings || engineChannels == 0)
         return E_INVALIDARG;
-    CDolbyHeadphoneV2* processor = Processor();
-    if (processor) {
-        if (settings->m_DolbyHeadphoneSwitch)
-            return S_OK;
-    } else {
-        processor = new CDolbyHeadphoneV2();
-        if (!processor)
-            return E_OUTOFMEMORY;
-    }
+    if (Processor())
+        return S_OK;  // Select restarts it when it switches to it
+    CDolbyHeadphoneV2* processor = new CDolbyHeadphoneV2();
+    if (!processor)
+        return E_OUTOFMEMORY;
     processor->Init();
     processor->Set(mixRate, engineChannels - 1);
     __atomic_store_n(&m_Processor, processor, __ATOMIC_RELEASE);
@@ -56,6 +52,7 @@ CVirtualSurround* CVirtualiserStage::EngineOf(VIRTUALISER_STEP step) const
 
 VOID CVirtualiserStage::Restart(VIRTUALISER_STEP step)
 {
+    m_RampInput = TRUE;
     if (step == VirtualiserProcessor) {
         if (CDolbyHeadphoneV2* processor = Processor())
             processor->Restart();
@@ -107,6 +104,13 @@ VOID CVirtualiserStage::Run(float* const* work, ULONG frames)
 {
     if (frames > kVirtualiserStageMaxFrames)
         frames = kVirtualiserStageMaxFrames;
+    if (m_RampInput) {
+        const float step = frames ? 1.0f / static_cast<float>(frames) : 0.0f;
+        for (ULONG c = 0; c < kChainChannels; ++c)
+            for (ULONG i = 0; i < frames; ++i)
+                work[c][i] *= static_cast<float>(i) * step;
+        m_RampInput = FALSE;
+    }
     if (m_Selected == VirtualiserProcessor) {
         if (CDolbyHeadphoneV2* processor = Processor())
             processor->UpdateParams(work, work, frames);

@@ -6,9 +6,11 @@
 // (stereo speakers and its switch on); the two surround engines are the
 // driver context's (VirtualSurround.h), the processor is the chain's.
 //
-//   switched on (or another of them before):  restart the engine, dry
-//       blocks (the plain stereo fold) while it fills its lag, one block
-//       cross-faded from dry to wet, then wet
+//   switched on (or another of them before):  restart the engine and
+//       ramp its first input block up from silence (so that its room's
+//       echoes of the running signal also begin softly), dry blocks (the
+//       plain stereo fold) while it fills its lag, one block cross-faded
+//       from dry to wet, then wet
 //   switched off (or the chain takes another path):  one block fading
 //       from the last two output samples extrapolated (FadeFromHold)
 //
@@ -39,10 +41,10 @@ public:
     CVirtualiserStage(const CVirtualiserStage&) = delete;
     CVirtualiserStage& operator=(const CVirtualiserStage&) = delete;
 
-    // The chain's headphone processor switch-on (set-up path, with no block
-    // running): makes the processor when missing, else restarts it when
-    // the record's switch is still off; either way it is set for the mix
-    // rate and engine channels. E_OUTOFMEMORY.
+    // The chain's headphone processor switch-on (set-up path): makes the
+    // processor when missing, set for the mix rate and engine channels, and
+    // publishes it whole; one that exists is left to Select, which
+    // restarts it when the chain switches to it. E_OUTOFMEMORY.
     HRESULT EnableProcessor(CEngineParameters* settings, ULONG mixRate, ULONG engineChannels);
     VOID FreeProcessor();
     CDolbyHeadphoneV2* Processor() const { return __atomic_load_n(&m_Processor, __ATOMIC_ACQUIRE); }
@@ -74,6 +76,7 @@ private:
     LONG m_WarmUp;
     LONG m_DryBlocks;
     BOOLEAN m_DryReady;
+    BOOLEAN m_RampInput;  // the engine's first block after a restart
     STAGE_HOLD m_Hold;
     float m_Dry[kChainChannels][kVirtualiserStageMaxFrames];
     float* m_DryChannels[kChainChannels];

@@ -339,10 +339,12 @@ template class TRoomInterface<IHeadphoneRoom, 1>;
 template class TRoomInterface<ISpeakerRoom, 4>;
 
 // The headphone processor lives in the effect chain. On a headphone output
-// with a graph, the chain makes it (or restarts it, the switch being off)
-// with the render gate closed, and only then does the switch go on; on
-// another output, or before the first graph, the switch is stored and the
-// next headphone chain makes the processor when it is configured.
+// with a graph, the chain makes it when it has none (and publishes it
+// whole) before the switch goes on; on another output, or before the first
+// graph, the switch is stored and the next headphone chain makes the
+// processor when it is configured. The render gate stays open: closing it
+// costs the wire a render period, and the chain restarts the processor
+// itself, between two blocks, whenever it switches to it.
 STDMETHODIMP CDolbyHeadphoneInterface::Enable(BOOLEAN enable)
 {
     CWdmDriverContext* context = m_Context;
@@ -351,16 +353,11 @@ STDMETHODIMP CDolbyHeadphoneInterface::Enable(BOOLEAN enable)
         p->SetDolbyHeadphoneEnable(0);
         return S_OK;
     }
-    if (p->m_OutputType != kOutputHeadphones || !context->m_EffectChain) {
-        p->SetDolbyHeadphoneEnable(1);
-        return S_OK;
-    }
-    context->CloseRenderGateAndWait();
-    const HRESULT made = context->m_EffectChain->EnableDolbyHeadphone(TRUE);
-    if (SUCCEEDED(made))
-        p->SetDolbyHeadphoneEnable(1);
-    context->OpenRenderGate();
-    return SUCCEEDED(made) ? S_OK : E_OUTOFMEMORY;
+    if (p->m_OutputType == kOutputHeadphones && context->m_EffectChain &&
+        FAILED(context->m_EffectChain->EnableDolbyHeadphone(TRUE)))
+        return E_OUTOFMEMORY;
+    __atomic_store_n(&p->m_DolbyHeadphoneSwitch, 1, __ATOMIC_RELEASE);
+    return S_OK;
 }
 
 // --- IBassManagement ------------------------------------------------------------
@@ -543,13 +540,13 @@ constexpr bool IsSpeakerSurround()
 
 // The engine is made and initialised by the first switch-on and kept by
 // the record until the context goes; a switch-off only clears the enable
-// word (the chain restarts the engine whenever it switches to it). The
-// engine and the switch are published with the render gate closed.
+// word (the chain restarts the engine, between two blocks, whenever it
+// switches to it). The engine is published whole before its switch goes
+// on, so no render period waits for a switch.
 template <class I>
 STDMETHODIMP TSurroundInterface<I>::Enable(BOOLEAN enable)
 {
-    CWdmDriverContext* context = this->m_Context;
-    CEngineParameters* p = context->Parameters();
+    CEngineParameters* p = this->m_Context->Parameters();
     const BOOLEAN speakers = IsSpeakerSurround<I>() ? TRUE : FALSE;
     LONG* word = speakers ? &p->m_SpkSurround[0] : &p->m_HpSurround[0];
     LONG* surroundSwitch = speakers ? &p->m_SpkSurroundSwitch : &p->m_HpSurroundSwitch;
@@ -578,11 +575,9 @@ STDMETHODIMP TSurroundInterface<I>::Enable(BOOLEAN enable)
             return E_OUTOFMEMORY;
         }
     }
-    context->CloseRenderGateAndWait();
-    *slot = engine;
+    __atomic_store_n(slot, engine, __ATOMIC_RELEASE);
     *word = 1;
-    *surroundSwitch = 1;
-    context->OpenRenderGate();
+    __atomic_store_n(surroundSwitch, 1, __ATOMIC_RELEASE);
     return S_OK;
 }
 

@@ -37,8 +37,8 @@ struct IEffectChain : IAudioNode {
     STDMETHOD(EnableRoomConvolver)(ULONG outputType, BOOLEAN enable) PURE;
     STDMETHOD(SetConvolverRoom)(ULONG outputType, ULONG room) PURE;
     STDMETHOD(SetSpeakerGain)(ULONG speaker, float gain) PURE;
-    // The headphone processor: on makes it when missing and (re)starts it
-    // when the record's switch is off; off does nothing. E_OUTOFMEMORY.
+    // The headphone processor: on makes it when missing (the chain restarts
+    // it whenever it switches to it); off does nothing. E_OUTOFMEMORY.
     STDMETHOD(EnableDolbyHeadphone)(BOOLEAN enable) PURE;
 };
 

@@ -35,7 +35,7 @@ const DEVICE_MODEL_ROW g_DeviceModels[] = {
      {kStereoRender, kCapHeadphoneRoom | kCapPl2xDecoder | kHeadphoneVirtualisers, kCap3dEngineMask}, kVoiceCapture,
      kLevelOnly},
     {DeviceModelToneControl, kAudioClass10, kKelvanexVendor, 0x3001, UsbAudioModelGeneric,
-     {kCapSmartVolume | kCapSoundEnhancementMask | kKaraoke, 0, kCap3dEngineMask}, kCapMagicVoice,
+     {kCapSmartVolume | kCapSoundEnhancementMask | kKaraoke, kCapSpeakerSurround, kCap3dEngineMask}, kCapMagicVoice,
      kLevelOnly},
     {DeviceModelSpdifOutput, kAudioClass10, kKelvanexVendor, 0x4001, UsbAudioModelGeneric,
      {kCapEqualizer | kCapSmartVolume, 0, 0}, 0, kDigitalOut},

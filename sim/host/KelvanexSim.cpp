@@ -2,7 +2,7 @@
 //
 //   kelvanex-sim devices --headset NAME|FILE [--state DIR]
 //   kelvanex-sim play --headset NAME --filter NAME --in IN.wav --wire OUT.wav [--ppm N] [--volume DB]
-//                     [--seconds S] [--state DIR] [--progress]
+//                     [--seconds S] [--state DIR] [--progress] [--switch T:NAME=VALUE[,...]]
 //   kelvanex-sim record --headset NAME --filter NAME --mic SRC.wav --out REC.wav [--seconds S] [--state DIR]
 //                       [--progress]
 //   kelvanex-sim get --headset NAME --filter NAME PROPERTY [--state DIR]
@@ -13,6 +13,7 @@
 // play and record show their progress on stderr when it is a terminal, or
 // with --progress.
 #include "EffectValues.h"
+#include "PlaySwitches.h"
 #include "ServerCommands.h"
 #include "SimulatedPc.h"
 
@@ -33,6 +34,7 @@ int Usage()
     std::cerr << "usage: kelvanex-sim devices --headset NAME|FILE [--state DIR]\n"
                  "       kelvanex-sim play --headset NAME --filter NAME --in IN.wav --wire OUT.wav [--ppm N]\n"
                  "                         [--volume DB] [--seconds S] [--state DIR] [--progress]\n"
+                 "                         [--switch T:NAME=VALUE[,T:NAME=VALUE...]]  (NAME set T s into the play)\n"
                  "       kelvanex-sim record --headset NAME --filter NAME --mic SRC.wav --out REC.wav [--seconds S]\n"
                  "                           [--state DIR] [--progress]\n"
                  "       kelvanex-sim get --headset NAME --filter NAME PROPERTY [--state DIR]\n"
@@ -112,6 +114,9 @@ int main(int argc, char** argv)
         return Fail("--seconds '" + options["seconds"] + "' is not a duration");
     if (command == "play" && !std::filesystem::exists(options["in"]))
         return Fail("no such file: " + options["in"]);
+    std::vector<kx::sim::PlaySwitch> switches;
+    if (options.count("switch") && !kx::sim::ParsePlaySwitches(options["switch"], &switches, &error))
+        return Fail(error);
     if (command == "record" && !std::filesystem::exists(options["mic"]))
         return Fail("no such file: " + options["mic"]);
     if (!pc.Boot(options.count("state") ? options["state"] : "", &error) ||
@@ -122,8 +127,16 @@ int main(int argc, char** argv)
         if (options.count("volume") && !kx::sim::SetFilterProperty("GlobalTopo", "volume", options["volume"], &error))
             return Fail(error);
         kx::sim::PlayResult result;
-        if (!kx::sim::PlayWav(pc, options["filter"], options["in"], seconds, &result, &error, progress))
-            return Fail(error);
+        bool switched = true;
+        {
+            kx::sim::PlaySwitcher switcher(options["filter"], switches);
+            const bool played = kx::sim::PlayWav(pc, options["filter"], options["in"], seconds, &result, &error, progress);
+            for (const std::string& line : switcher.Finish())
+                std::printf("%s\n", line.c_str());
+            switched = switcher.AllMade();
+            if (!played)
+                return Fail(error);
+        }
         if (!pc.Shutdown(&error))
             return Fail(error);
         std::printf("wire: %s\n", options["wire"].c_str());
@@ -132,6 +145,8 @@ int main(int argc, char** argv)
                     static_cast<unsigned long long>(result.framesSent),
                     static_cast<unsigned long long>(result.packets), result.underruns, result.overruns, result.discontinuities,
                     result.malformed, result.droppedPackets, result.feedbackRateHz);
+        if (!switched)
+            return Fail("not every --switch was made");
         const bool glitch = result.underruns || result.overruns || result.discontinuities || result.malformed;
         return glitch ? 3 : 0;
     }

@@ -14,9 +14,9 @@ HrtfTables.cpp -- the headphone surround engine's ten head-related filters
     each reflection heard through the head model from its image's
     direction, attenuated by 1/distance. The nearer ear's direct sound
     starts at tap 12; the last 64 taps fade out (half Hann). One scale for
-    all ten: the FL-to-left filter has an energy of 2, so after the
-    engine's -3 dB input stage a front-left signal keeps its level at its
-    ear. Stored as the engine convolves them: two partitions of 512 taps,
+    all ten: the FL-to-left filter has an energy of 1, which with the
+    engine's -3 dB input stage leaves a full 7.1 mix about as loud as the
+    plain stereo fold. Stored as the engine convolves them: two partitions of 512 taps,
     each zero-padded to 1024 and transformed (bins 0..512 of the forward
     1024-point DFT, X[k] = sum x[t] e^(-2 pi i k t / 1024)), interleaved
     real and imaginary.
@@ -42,7 +42,7 @@ DolbyHeadphoneV2Sets.cpp -- the multi-tap headphone processor's five
     into them) owns a segment of the shared delay line; a four-line
     feedback delay network (the segments' loops, lengths 599.5, 871.5,
     778.5 and 1032.5 samples at 48 kHz and in proportion at the other rates,
-    orthogonal 4 x 4 feedback matrix) gives a small room with a
+    orthogonal 4 x 4 Householder feedback matrix) gives a small room with a
     reverberation time of 0.3157 s: each line's gain is
     10^(-3 length / (T60 rate)), spread over 2, 3 or 4 interpolating taps
     (linear, quadratic and cubic Lagrange). The network feeds each segment
@@ -51,8 +51,9 @@ DolbyHeadphoneV2Sets.cpp -- the multi-tap headphone processor's five
     responses at half the set's rate, halved (the delay line holds each
     source doubled), over each segment's head (the direct sound) and, at
     half that weight, over its part 5 ms on (an early echo of the source
-    from its own direction, and the room). The first entries of sets 0, 1,
-    2 and 16 are the system's quoted values.
+    from its own direction, and the room), all scaled by 0.4 so that a full
+    7.1 mix leaves about as loud as the plain stereo fold. The first entries
+    of sets 0, 1, 2 and 16 are the system's quoted values.
 
 HarmonizerLowPass.cpp -- the bass harmonizer's fourth-order low-pass as two
     second-order sections: a fourth-order Butterworth low-pass at 190.7 Hz
@@ -90,7 +91,7 @@ LISTENER = (2.5, 2.0, 1.2)
 SOURCE_DISTANCE = 2.0
 WALL_FACTOR = 0.5
 WALL_LOSS_POLE = 0.35
-HRTF_FL_LEFT_ENERGY = 2.0
+HRTF_FL_LEFT_ENERGY = 1.0
 
 
 def hrtf_filter(azimuth, ear):
@@ -179,7 +180,10 @@ def canceller():
 
 DH_T60 = 0.3157
 DH_LINES_48K = [599.5, 871.5, 778.5, 1032.5]
-DH_AZIMUTHS = [-30.0, 30.0, -110.0, 110.0]
+# Sections: front left, front right, surround right, surround left, so
+# that each side's two lines (599.5 + 1032.5 on the left, 871.5 + 778.5 on
+# the right) hold about the same length of the room.
+DH_AZIMUTHS = [-30.0, 30.0, 110.0, -110.0]
 # rate, set, delay-line length, taps per reflection, binaural segment length
 DH_SETS = [(48000, 0, 3588, 2, 32), (44100, 1, 3307, 2, 30), (32000, 2, 2408, 3, 22),
            (96000, 16, 7155, 4, 64), (88200, 17, 6595, 4, 58)]
@@ -189,12 +193,16 @@ DH_QUOTED = {0: [(599, [0.38037, 0.38037]), (871, [0.33606, 0.33606])],
              2: [(399, [0.62976, 0.14484, -0.013855])],
              16: [(1199, [0.22711, 0.20441, 0.22711, 0.10217])]}
 # Section k mixes inputs (LF, RF, C, LS, RS, LB, RB) a and b.
-DH_SECTION_INPUTS = [(0, 2), (1, 2), (3, 5), (4, 6)]
+DH_SECTION_INPUTS = [(0, 2), (1, 2), (4, 6), (3, 5)]
 DH_INPUT_GAINS = [1.0, 0.70710678, 1.0, 0.70710678, 1.0, 1.0, 1.0, 1.0]
 DH_SECTION_TAPS = [(0.05, 0.02), (0.05, 0.02), (0.04, 0.03), (0.04, 0.03)]
-DH_FEEDBACK = [[0.5, 0.5, 0.5, 0.5], [0.5, -0.5, 0.5, -0.5], [0.5, 0.5, -0.5, -0.5], [0.5, -0.5, -0.5, 0.5]]
+# Householder reflection I - 2/4 (1 1^T): orthogonal, and unchanged by the
+# exchange of left and right (lines 0 <-> 1, 2 <-> 3), so a centred source
+# feeds both sides of the room alike.
+DH_FEEDBACK = [[0.5 if i == j else -0.5 for j in range(4)] for i in range(4)]
 DH_FEEDBACK_DELAY_MS = 5.0
 DH_LATE_WEIGHT = 0.5
+DH_OUTPUT_GAIN = 0.4
 
 
 def lagrange(order, x):
@@ -234,7 +242,7 @@ def dh_set(rate, set_id, line_length, taps, segment):
     writes = [p + feed for p in positions]
     segments = []   # (start, left taps, right taps)
     for k, az in enumerate(DH_AZIMUTHS):
-        pair = [[0.5 * v for v in short_filter(az, ear, 1.0, segment, half)] for ear in (0, 1)]
+        pair = [[0.5 * DH_OUTPUT_GAIN * v for v in short_filter(az, ear, 1.0, segment, half)] for ear in (0, 1)]
         segments.append((positions[k], pair[0], pair[1]))
         segments.append((writes[k], [DH_LATE_WEIGHT * v for v in pair[0]], [DH_LATE_WEIGHT * v for v in pair[1]]))
     for k in range(4):

@@ -1,9 +1,11 @@
 // The chain's headphone processor and virtual surround steps on a stereo
-// output: each switch-on gives the plain fold while its engine fills its
-// lag (none for the processor, three blocks for the surround engines), one
-// block cross-faded to the engine's output, then the engine's output; each
-// switch-off one block fading from the held samples into the fold. The
-// references run a second engine on the mixer's samples.
+// output: each switch-on restarts the engine on an input that rises from
+// silence over the first block and gives the plain fold while the engine
+// fills its lag (none for the processor, three blocks for the surround
+// engines), one block cross-faded to the engine's output, then the
+// engine's output; each switch-off one block fading from the held samples
+// into the fold. The references run a second engine on the mixer's
+// samples.
 #include "EffectChain.h"
 #include "VirtualSurround.h"
 #include "support/ChainTestDoubles.h"
@@ -102,6 +104,10 @@ TEST_P(VirtualiserStageTest, WarmsUpCrossFadesOnceRunsAndFadesOutAfterSwitchOff)
             dry[0].push_back(x[ChFrontLeft][i] + x[ChSideLeft][i] + centre + x[ChBackLeft][i]);
             dry[1].push_back(x[ChFrontRight][i] + x[ChSideRight][i] + centre + x[ChBackRight][i]);
         }
+        if (b == kOn)  // the engine's first block after the restart rises from silence
+            for (ULONG c = 0; c < kChainChannels; ++c)
+                for (ULONG i = 0; i < N; ++i)
+                    x[c][i] *= static_cast<float>(i) / N;
         if (b >= kOn) {
             if (s.step == VirtualiserProcessor)
                 processor.UpdateParams(pointers, pointers, N);

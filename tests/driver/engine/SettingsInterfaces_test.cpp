@@ -203,10 +203,10 @@ TEST_F(SettingsInterfacesTest, SfxEnableWithoutTheVirtualizerIsRefusedAndLeavesI
 }
 
 // The headphone processor's switch: on a headphone output the chain makes
-// (or restarts) the processor with the render gate closed and only then
-// does the switch go on; a chain that cannot make it leaves the switch off
-// (E_OUTOFMEMORY). Without a chain, or on speakers, the switch is stored
-// for the next headphone chain to act on when it is configured.
+// the processor and only then does the switch go on, the render gate left
+// open; a chain that cannot make it leaves the switch off (E_OUTOFMEMORY).
+// Without a chain, or on speakers, the switch is stored for the next
+// headphone chain to act on when it is configured.
 TEST_F(SettingsInterfacesTest, TheHeadphoneProcessorSwitchGoesThroughTheChainOnHeadphones)
 {
     IDolbyHeadphone* processor = Query<IDolbyHeadphone>(m_Manager, IID_IDolbyHeadphone);
