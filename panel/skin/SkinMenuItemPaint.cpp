@@ -45,23 +45,6 @@ REAL CaptionWidth(const Graphics& graphics, const std::u16string& text, const Fo
     return box.Width;
 }
 
-// Grey by luminance, at half the alpha.
-const ColorMatrix& GreyMatrix()
-{
-    static const ColorMatrix grey = [] {
-        ColorMatrix m{};
-        for (int out = 0; out < 3; ++out) {
-            m.m[0][out] = 0.299f;
-            m.m[1][out] = 0.587f;
-            m.m[2][out] = 0.114f;
-        }
-        m.m[3][3] = 0.5f;
-        m.m[4][4] = 1.0f;
-        return m;
-    }();
-    return grey;
-}
-
 int ScreenDpi()
 {
     HDC screen = ::GetDC(nullptr);
@@ -134,9 +117,9 @@ void CxSkinMenuItem::Draw(CDC* dc, BOOL highlighted)
     if (Bitmap* content = ShownContent()) {
         const int cw = static_cast<int>(content->GetWidth()), ch = static_cast<int>(content->GetHeight());
         if (IsDisabled()) {
-            ImageAttributes grey;
-            grey.SetColorMatrix(&GreyMatrix(), ColorMatrixFlagsDefault, ColorAdjustTypeBitmap);
-            graphics.DrawImage(content, Rect(textStart, y, cw, ch), 0, 0, cw, ch, UnitPixel, &grey);
+            // Grey by luminance, at half the alpha.
+            const RECT at{textStart, y, textStart + cw, y + ch};
+            DrawImageGrey(&graphics, content, &at, 0.5f);
         } else {
             graphics.DrawImage(content, textStart, y, cw, ch);
         }

@@ -299,6 +299,24 @@ TEST_F(PanelFlip3DTest, EdgeOnTheFrameIsTheFirstPanelWithTheHostOverIt)
     EXPECT_EQ(shown.At(hostInFrame.left + 5, hostInFrame.top + 5), kHostColour);
 }
 
+// The flat panel is copied into every frame alike: blended over the cleared
+// frame, as the states left by Init would have it on the first frame, its
+// alpha would come out squared.
+TEST_F(PanelFlip3DTest, AHalfTransparentFirstPanelKeepsItsAlphaInEveryFrame)
+{
+    Build(kWideNested, [](int, int) { return 0x80C04020u; }, Texels);
+    CPanelFlip3D flip;
+    flip.SetPanels(firstPanel, secondPanel);
+    ASSERT_TRUE(flip.Init());
+    for (int frame = 0; frame < 2; ++frame) {
+        flip.RenderFrame(90);
+        const Picture picture = kx::drawtest::FromBitmap(*flip.GetFrameBitmap());
+        const uint32_t p = picture.At(20, 30);
+        EXPECT_NEAR(kx::drawtest::Alpha(p), 0x80, 1) << "frame " << frame;
+        EXPECT_NEAR(kx::drawtest::Red(p), 0xC0, 2) << "frame " << frame;
+    }
+}
+
 TEST_F(PanelFlip3DTest, AtFortyFiveDegreesTheCardsCornersLieWhereTheMatricesPutThem)
 {
     Build(kTallAtRoot, RedStripes, Gradient);
