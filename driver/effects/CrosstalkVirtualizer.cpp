@@ -23,12 +23,12 @@ constexpr ULONG kFramedInputs[4] = {ChFrontLeft, ChFrontRight, ChSideLeft, ChSid
 // 544 framed samples, in gather form).
 VOID FirAccumulate32(const float* h, const float* x, float* y)
 {
-    for (ULONG n = 0; n < kSurroundBlock; ++n) {
-        float sum = 0.0f;
-        const float* at = x + n + kCrosstalkTaps;
-        for (ULONG k = 0; k < kCrosstalkTaps; ++k)
-            sum += h[k] * at[-static_cast<LONG>(k)];
-        y[n] += sum;
+    // Tap by tap over the block, so the inner loop runs over contiguous samples.
+    for (ULONG k = 0; k < kCrosstalkTaps; ++k) {
+        const float g = h[k];
+        const float* at = x + kCrosstalkTaps - k;
+        for (ULONG n = 0; n < kSurroundBlock; ++n)
+            y[n] += g * at[n];
     }
 }
 

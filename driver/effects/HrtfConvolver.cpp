@@ -79,24 +79,43 @@ VOID CHrtfConvolver::Clear()
     memset(m_LoopState, 0, sizeof(m_LoopState));
 }
 
-VOID CHrtfConvolver::ForwardFftBlock(const float* x, float* spectrum)
+// Two real blocks in one complex transform (a the real part, b the
+// imaginary; b may be null), each zero-padded to 1024; their bins 0..512
+// come apart by the transform's symmetry.
+VOID CHrtfConvolver::ForwardFftPair(const float* a, const float* b, float* spectrumA, float* spectrumB)
 {
     for (ULONG t = 0; t < kSurroundBlock; ++t)
-        m_Time[t] = {x[t], 0.0f};
+        m_Time[t] = {a[t], b ? b[t] : 0.0f};
     memset(&m_Time[kSurroundBlock], 0, kSurroundBlock * sizeof(kx::dsp::Complex));
     kx::dsp::FftForward(m_Fft, m_Time, m_Time, m_FftWork);
-    memcpy(spectrum, m_Time, kHrtfPartitionFloats * sizeof(float));
+    for (ULONG k = 0; k < kHrtfBins; ++k) {
+        const kx::dsp::Complex z = m_Time[k];
+        const kx::dsp::Complex w = m_Time[(kSurroundFftLength - k) % kSurroundFftLength];  // its conjugate pairs with z
+        spectrumA[2 * k] = 0.5f * (z.re + w.re);
+        spectrumA[2 * k + 1] = 0.5f * (z.im - w.im);
+        if (spectrumB) {
+            spectrumB[2 * k] = 0.5f * (z.im + w.im);
+            spectrumB[2 * k + 1] = -0.5f * (z.re - w.re);
+        }
+    }
 }
 
-VOID CHrtfConvolver::InverseFftOverlapAdd(const float* spectrum, float* overlap)
+// Both ears back to time in one complex transform (left the real part,
+// right the imaginary), each half's bins extended by conjugate symmetry;
+// added into the ears' overlap buffers.
+VOID CHrtfConvolver::InverseFftOverlapAdd()
 {
-    // The other half of a real signal's spectrum by conjugate symmetry.
-    memcpy(m_Time, spectrum, kHrtfPartitionFloats * sizeof(float));
+    const float* l = m_Accumulators[0];
+    const float* r = m_Accumulators[1];
+    for (ULONG k = 0; k < kHrtfBins; ++k)
+        m_Time[k] = {l[2 * k] - r[2 * k + 1], l[2 * k + 1] + r[2 * k]};
     for (ULONG k = 1; k < kSurroundBlock; ++k)
-        m_Time[kSurroundFftLength - k] = {spectrum[2 * k], -spectrum[2 * k + 1]};
+        m_Time[kSurroundFftLength - k] = {l[2 * k] + r[2 * k + 1], r[2 * k] - l[2 * k + 1]};
     kx::dsp::FftInverse(m_Fft, m_Time, m_Time, m_FftWork);
-    for (ULONG t = 0; t < kSurroundFftLength; ++t)
-        overlap[t] += m_Time[t].re * kInverseScale;
+    for (ULONG t = 0; t < kSurroundFftLength; ++t) {
+        m_Overlap[0][t] += m_Time[t].re * kInverseScale;
+        m_Overlap[1][t] += m_Time[t].im * kInverseScale;
+    }
 }
 
 VOID CHrtfConvolver::Process(float* const* block, float* left, float* right)
@@ -121,20 +140,23 @@ VOID CHrtfConvolver::Process(float* const* block, float* left, float* right)
         memset(m_Accumulators[e], 0, sizeof(m_Accumulators[e]));
     }
     const ULONG inputs = m_Inputs < kHrtfInputs ? m_Inputs : kHrtfInputs;
-    for (ULONG i = 0; i < inputs; ++i) {
-        // 3. The block before through the filters' second partition,
+    // 3. The blocks before through the filters' second partition,
+    for (ULONG i = 0; i < inputs; ++i)
         for (ULONG e = 0; e < 2; ++e)
             MultiplyAccumulate(m_Spectra[i], g_HrtfTables[2 * i + e][1], m_Accumulators[e]);
-        // 4. and 5. this block through the first.
-        ForwardFftBlock(block[kInputChannel[i]], m_Spectra[i]);
+    // 4. this block's spectra, two inputs to a transform,
+    for (ULONG i = 0; i < inputs; i += 2)
+        ForwardFftPair(block[kInputChannel[i]], i + 1 < inputs ? block[kInputChannel[i + 1]] : nullptr, m_Spectra[i],
+                       i + 1 < inputs ? m_Spectra[i + 1] : nullptr);
+    // 5. through the first partition.
+    for (ULONG i = 0; i < inputs; ++i)
         for (ULONG e = 0; e < 2; ++e)
             MultiplyAccumulate(m_Spectra[i], g_HrtfTables[2 * i + e][0], m_Accumulators[e]);
-    }
-    // 6. Back to time, added to what the blocks before left.
-    for (ULONG e = 0; e < 2; ++e) {
-        InverseFftOverlapAdd(m_Accumulators[e], m_Overlap[e]);
+    // 6. Back to time, both ears in one transform, added to what the blocks
+    // before left.
+    InverseFftOverlapAdd();
+    for (ULONG e = 0; e < 2; ++e)
         memcpy(ears[e], m_Overlap[e], kSurroundBlock * sizeof(float));
-    }
     // 7. Ambience.
     if (m_Diffusion)
         DiffusionNetwork(left, right);

@@ -8,6 +8,10 @@
 //   X_i of the block before ──x H_i,e partition 2 ─(+)── IFFT ── overlap-add ── ear e
 //                                                                  └─> diffusion network
 //
+// The inputs are real, so two share a forward transform (one the real part,
+// one the imaginary) and the two ears share the inverse: three forward and
+// one inverse 1024-point transform per 512 samples.
+//
 // Diffusion network, per ear on a 2048-sample work buffer whose index is
 // the age of a sample (the head holds the newest 128): for each 128-sample
 // sub-block, each enabled stage (start s, delay D, gain g, feedback f) runs
@@ -74,8 +78,8 @@ public:
 private:
     VOID Start(const kx::dsp::FftSetup* fft, BOOLEAN wideScale, BOOLEAN diffusion, BOOLEAN limiter);
     VOID Clear();
-    VOID ForwardFftBlock(const float* x, float* spectrum);
-    VOID InverseFftOverlapAdd(const float* spectrum, float* overlap);
+    VOID ForwardFftPair(const float* a, const float* b, float* spectrumA, float* spectrumB);
+    VOID InverseFftOverlapAdd();
     VOID DiffusionNetwork(float* left, float* right);
 
     ULONG m_Magic;
