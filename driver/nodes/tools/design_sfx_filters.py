@@ -66,6 +66,9 @@ cross = (S - D) / 2.
 Filters are stored as 16-bit integers with one float scale each (tap =
 value x scale): the quantisation lies 96 dB below each filter's peak.
 
+The head model and the room's numerics are driver/effects/tools/head_model.py,
+shared with the virtual surround engines' tables.
+
 Writes SfxFilterSetTable.cpp and SfxCrosstalkTable.cpp next to this
 folder's parent (their types: SfxFilterSetTable.h).
 Usage: design_sfx_filters.py [--check]   (--check prints what the tables
@@ -104,26 +107,6 @@ SETS = [(24, 0, 25), (29, 0, 30), (34, 0, 35), (39, 0, 40),
 
 # ---- numerics ---------------------------------------------------------------
 
-def fft(x, inverse=False):
-    n = len(x)
-    if n == 1:
-        return list(x)
-    even = fft(x[0::2], inverse)
-    odd = fft(x[1::2], inverse)
-    sign = 1 if inverse else -1
-    out = [0j] * n
-    for k in range(n // 2):
-        t = cmath.exp(sign * 2j * math.pi * k / n) * odd[k]
-        out[k] = even[k] + t
-        out[k + n // 2] = even[k] - t
-    return out
-
-
-def ifft(x):
-    n = len(x)
-    return [v / n for v in fft(x, True)]
-
-
 class Lcg:
     def __init__(self, seed):
         self.state = seed & 0xFFFFFFFF
@@ -137,108 +120,26 @@ class Lcg:
         return math.sqrt(-2.0 * math.log(u)) * math.cos(2.0 * math.pi * v)
 
 
-def hann_fade(x, count):
-    n = len(x)
-    for i in range(count):
-        x[n - count + i] *= 0.5 * (1.0 + math.cos(math.pi * (i + 0.5) / count))
+# ---- head model (driver/effects/tools/head_model.py) -----------------------------
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'effects', 'tools'))
+import head_model  # noqa: E402
+from head_model import add_into, convolve, fft, head_delay, ifft, incidence  # noqa: E402,F401
+from head_model import hann_fade_out as hann_fade, one_pole_loss  # noqa: E402
 
-# ---- head model -------------------------------------------------------------
-
-def incidence(azimuth, ear):
-    """Angle (radians, 0..pi) between a horizontal source direction and the
-    axis of ear 0 (left, -90 deg) or 1 (right, +90 deg)."""
-    ear_azimuth = -90.0 if ear == 0 else 90.0
-    d = abs((azimuth - ear_azimuth + 180.0) % 360.0 - 180.0)
-    return math.radians(d)
-
-
-def head_delay(theta):
-    """Seconds, made non-negative by a / c."""
-    a_c = HEAD_RADIUS / SOUND_SPEED
-    if theta < math.pi / 2:
-        return a_c - a_c * math.cos(theta)
-    return a_c + a_c * (theta - math.pi / 2)
-
-
-def head_shadow(theta, n):
-    amin, theta_min = 0.1, math.radians(150.0)
-    alpha = (1 + amin / 2) + (1 - amin / 2) * math.cos(theta / theta_min * math.pi)
-    k = FS / (SOUND_SPEED / HEAD_RADIUS)  # 2 fs / (2 w0)
-    b0, b1 = 1 + alpha * k, 1 - alpha * k
-    a0, a1 = 1 + k, 1 - k
-    h, x1, y1 = [], 0.0, 0.0
-    for t in range(n):
-        x = 1.0 if t == 0 else 0.0
-        y = (b0 * x + b1 * x1 - a1 * y1) / a0
-        h.append(y)
-        x1, y1 = x, y
-    return h
-
-
-def fractional_delay(delay, family):
-    """Taps of a delay of `delay` samples (list, starting at tap 0)."""
-    if family == 1:
-        base = int(math.floor(delay))
-        frac = delay - base
-        if frac < 1e-9:
-            return [0.0] * base + [1.0]
-        d = frac + 1.0   # Lagrange order 3 over taps base - 1 .. base + 2
-        coeffs = []
-        for k in range(4):
-            c = 1.0
-            for m in range(4):
-                if m != k:
-                    c *= (d - m) / (k - m)
-            coeffs.append(c)
-        start = base - 1
-        if start < 0:   # a delay below one sample: the first tap folds into tap 0
-            coeffs = [coeffs[0] + coeffs[1]] + coeffs[2:]
-            start = 0
-        return [0.0] * start + coeffs
-    half = 8
-    centre = int(round(delay))
-    taps = [0.0] * (centre + half + 1)
-    for t in range(max(0, centre - half), centre + half + 1):
-        x = t - delay
-        sinc = 1.0 if abs(x) < 1e-12 else math.sin(math.pi * x) / (math.pi * x)
-        window = 0.5 * (1 + math.cos(math.pi * x / (half + 1)))
-        taps[t] = sinc * window
-    return taps
-
-
-def convolve(a, b):
-    out = [0.0] * (len(a) + len(b) - 1)
-    for i, x in enumerate(a):
-        if x != 0.0:
-            for j, y in enumerate(b):
-                out[i + j] += x * y
-    return out
+FAMILY_KIND = {0: 'sinc', 1: 'lagrange'}
 
 
 def ear_response(azimuth, ear, delay_samples, family, length=192):
     """Head-model response of one ear to a plane wave from `azimuth`,
     delayed by delay_samples plus the head delay."""
-    theta = incidence(azimuth, ear)
-    total = delay_samples + head_delay(theta) * FS
-    return convolve(fractional_delay(total, family), head_shadow(theta, length))
-
-
-def add_into(dst, src, offset, gain):
-    for i, v in enumerate(src):
-        t = offset + i
-        if 0 <= t < len(dst):
-            dst[t] += gain * v
+    return head_model.ear_response(azimuth, ear, delay_samples, FS, FAMILY_KIND[family], length)
 
 
 # ---- early filters ----------------------------------------------------------
 
 def wall_loss(x):
-    out, y = [], 0.0
-    for v in x:
-        y = (1 - WALL_LOSS_POLE) * v + WALL_LOSS_POLE * y
-        out.append(y)
-    return out
+    return one_pole_loss(x, WALL_LOSS_POLE)
 
 
 def early_filter(azimuth, ear, family, room, listener_offset):
