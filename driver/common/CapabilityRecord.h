@@ -98,6 +98,7 @@ inline constexpr CAPABILITY_WORDS kRunningEffectModules = {
         kCapSfxVirtualizer | kCapSfxVirtualizerAlt |  // the effect-node library's SFX virtualiser
         kCapVoiceClarity |                         // the output mixers' voice clarity node
         kCapAudioBrilliant |                       // the output mixers' audio brilliant node
+        kCapMicArray | kCapMicArrayAlt | kCapMicArrayAlt2 |  // the capture endpoint's voice engine
         0,
     // word 16
     kCapHeadphoneRoom |    // the chain's room convolver

@@ -5,6 +5,7 @@
 #include "EqProperty.h"
 #include "GxProperty.h"
 #include "HeadphoneProcessorProperty.h"
+#include "MicArrayProperty.h"
 #include "MatrixDecoderProperty.h"
 #include "SettingsInterfaces.h"
 #include "SfxEffectProperty.h"
@@ -128,9 +129,9 @@ const EFFECT_PROPERTY_ROW g_EffectPropertyRows[] = {
     {9, 9, 9, "CMicEffectProperty", EffectCaptureSide, kWord0, kCapMicEcho | kCapMagicVoice, FALSE, nullptr, FALSE, 8,
      KX_VALUES(kMicEffectValues), nullptr},
     {12, 12, 32780, "CMicArrayProperty", EffectCaptureSide, kWord0, kCapMicArray | kCapMicArrayAlt | kCapMicArrayAlt2,
-     FALSE, nullptr, TRUE, 4, KX_VALUES(kMicArrayValues), nullptr},
+     FALSE, nullptr, TRUE, 4, KX_VALUES(kMicArrayValues), CMicArrayProperty::CreateForStream},
     {18, 19, 32780, "CMicArrayProperty", EffectCaptureSide, kWord0, kCapMicArray | kCapMicArrayAlt | kCapMicArrayAlt2,
-     FALSE, nullptr, TRUE, 4, KX_VALUES(kMicArrayValues), nullptr},
+     FALSE, nullptr, TRUE, 4, KX_VALUES(kMicArrayValues), CMicArrayProperty::CreateForStream},
 };
 const ULONG g_EffectPropertyRowCount = sizeof(g_EffectPropertyRows) / sizeof(g_EffectPropertyRows[0]);
 

@@ -16,6 +16,10 @@ constexpr ULONG kHeadphoneVirtualisers = kCapHeadphoneProcessor | kCapHeadphoneS
 constexpr ULONG kAllDecoders =
     kCapHeadphoneRoom | kCapPl2xDecoder | kCapNeoDecoder | kHeadphoneVirtualisers | kCapSpeakerSurround;
 constexpr ULONG kVoiceCapture = kCapMicEcho | kCapMagicVoice;
+// A two-microphone array offers all three clean-up switches (bit 9 also
+// says the second microphone is there; the panel reads 9 for noise
+// reduction, 10 beam forming, 12 noise cancellation).
+constexpr ULONG kTwoMicrophoneArray = kCapMicArray | kCapMicArrayAlt | kCapMicArrayAlt2;
 // A digital output has no level of its own; a multichannel device's
 // wiring may want its pairs exchanged.
 constexpr ULONG kLevelOnly = StreamControlOutputLevel;
@@ -51,7 +55,7 @@ const DEVICE_MODEL_ROW g_DeviceModels[] = {
     {DeviceModelGeneric20, kAudioClass20, 0, 0, UsbAudioModelGeneric,
      {kMultichannelRender, kAllDecoders, kCap3dEngineMask}, kVoiceCapture, kMultichannelOut},
     {DeviceModelSurroundHeadset, kAudioClass20, kKelvanexVendor, 0x2001, UsbAudioModelGeneric,
-     {kMultichannelRender, kAllDecoders, kCap3dEngineMask}, kVoiceCapture | kCapMicArray, kMultichannelOut},
+     {kMultichannelRender, kAllDecoders, kCap3dEngineMask}, kVoiceCapture | kTwoMicrophoneArray, kMultichannelOut},
 };
 const ULONG g_DeviceModelCount = sizeof(g_DeviceModels) / sizeof(g_DeviceModels[0]);
 

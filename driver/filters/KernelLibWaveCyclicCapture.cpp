@@ -29,7 +29,12 @@ NTSTATUS CKernelLibWaveCyclic::InitCapture()
     if (!NT_SUCCESS(status))
         return status;
     m_PhysCapture = capture;
-    return capture->Init();
+    status = capture->Init();
+    if (!NT_SUCCESS(status) && status != STATUS_DEVICE_POWER_FAILURE)
+        return status;
+    const NTSTATUS effects =
+        static_cast<CPhysCapture*>(capture)->SetupCaptureEffects(this, m_AudioHal, m_StreamIndex);
+    return NT_SUCCESS(effects) && status == STATUS_DEVICE_POWER_FAILURE ? status : effects;
 }
 
 NTSTATUS CKernelLibWaveCyclic::NewCaptureStream(PMINIPORTWAVECYCLICSTREAM* stream, PUNKNOWN outerUnknown,

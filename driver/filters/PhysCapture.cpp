@@ -41,6 +41,7 @@ CPhysCapture::~CPhysCapture()
     }
     if (m_UsbStream)
         m_UsbStream->Release();
+    ReleaseCaptureEffects(&m_Effects);
     m_Stream->Release();
 }
 
@@ -89,6 +90,7 @@ NTSTATUS CPhysCapture::Register(const WAVEFORMATEXTENSIBLE& format)
     m_Format = copy;
     m_BlockAlign = copy.Format.nBlockAlign;
     m_FormatMatches = FALSE;
+    m_EffectsFormat = IsCaptureEffectsFormat(copy);
     KeReleaseSpinLock(&m_Lock, irql);
     return STATUS_SUCCESS;
 }
@@ -250,6 +252,7 @@ VOID CPhysCapture::StreamCallback(PVOID context, PVOID argument1, PVOID)
     const ULONG block = self->m_BlockAlign;
     const ULONG bytes = block ? note->bytes - note->bytes % block : 0;
     if (self->m_Running && self->m_Sink && self->m_FormatMatches && bytes) {
+        self->ProcessEffects(static_cast<UCHAR*>(note->data), bytes);
         self->m_Sink->CaptureData(static_cast<const UCHAR*>(note->data), bytes);
         self->m_Counters.bytesDelivered += bytes;
         self->m_Counters.bytesDropped += note->bytes - bytes;

@@ -13,8 +13,16 @@
 // The USB client is registered at Init with the filter's current format
 // and re-registered when a stream attaches with another one; it is
 // acquired and started while the sink runs (and the device is in D0).
+//
+// Capture effects (SetupCaptureEffects, at set-up): the microphone-array
+// and microphone-effect objects the stream's capability record selects
+// process every block in place before the sink gets it, while the
+// registered format is 48 kHz stereo of 16, 24 or 32 bits (the voice
+// engine's rate; wider samples pass through 16-bit pieces); blocks of
+// other formats pass as they are.
 #pragma once
 
+#include "CaptureEffects.h"
 #include "KernelMutex.h"
 #include "UsbStreamInterface.h"
 #include "stdunk.h"
@@ -27,6 +35,8 @@ KX_DEFINE_GUID(IID_IPhysCapturePower, 0xDBE792BC, 0xA61B, 0x4AF6, 0x9B, 0x82, 0x
 // Milliseconds per capture transfer and transfers kept in flight.
 inline constexpr ULONG kPhysCaptureTransferMs = 2;
 inline constexpr ULONG kPhysCaptureTransfers = 5;
+// Frames of a wide capture block that go through the effects at a time.
+inline constexpr ULONG kCaptureEffectsPieceFrames = 256;
 
 // Where captured blocks go. Called at DISPATCH_LEVEL under the endpoint's
 // spin lock with whole frames of the attached format; must not block.
@@ -37,6 +47,10 @@ public:
 protected:
     ~ICaptureSink() = default;
 };
+
+// The registered format the capture effects take: 48 kHz stereo, 16-, 24-
+// or 32-bit containers.
+BOOLEAN IsCaptureEffectsFormat(const WAVEFORMATEXTENSIBLE& format);
 
 struct PhysCaptureCounters {
     ULONG blocks;              // code 4 notifications seen
@@ -83,6 +97,10 @@ public:
     STDMETHODIMP_(VOID) GetCounters(PhysCaptureCounters* counters) override;
     STDMETHODIMP PowerChange(ULONG deviceState) override;
 
+    // Makes the capture effect objects and lists them in `list`; before
+    // the client starts. The status of CreateCaptureEffectProperties.
+    NTSTATUS SetupCaptureEffects(IEffectPropertyList* list, IAudioHal* hal, ULONG streamIndex);
+
     BOOLEAN IsRunning() const { return m_Running; }
     BOOLEAN IsRegistered() const { return m_Client != nullptr; }
 
@@ -92,6 +110,8 @@ private:
     VOID Unregister();
     NTSTATUS StartFeeding();
     VOID StopFeeding();
+    // Runs the capture effects over a block of the registered format.
+    VOID ProcessEffects(UCHAR* data, ULONG bytes);
 
     IStreamEngine* m_Stream;  // referenced
     IUSBStream* m_UsbStream = nullptr;
@@ -107,4 +127,7 @@ private:
     BOOLEAN m_FormatMatches = FALSE;
     ULONG m_PowerState = PowerDeviceD0;
     PhysCaptureCounters m_Counters = {};
+    CAPTURE_EFFECTS m_Effects = {};       // made at set-up, released at destruction
+    BOOLEAN m_EffectsFormat = FALSE;      // the registered format is the effects' input
+    SHORT m_EffectsPiece[2 * kCaptureEffectsPieceFrames] = {};  // 16-bit pairs of a wide block
 };

@@ -1,7 +1,7 @@
 #include "BeamFormer.h"
 
 #include "AnalysisWindow.h"
-#include "IirFilter.h"
+#include "VoiceIirFilter.h"
 #include "MicCrossSpectrum.h"
 #include "NlmsCanceller.h"
 #include "TwoChannelPostFilter.h"
@@ -40,7 +40,7 @@ CBeamFormer::CBeamFormer(const VOICE_STAGE_PARAMETERS& p, float nlmsMs, ULONG pr
     m_Cross = new (NonPagedPool, kBeamFormerTag) CMicCrossSpectrum(p.Workspace, fs, p.Scale);
     m_Nlms = new (NonPagedPool, kBeamFormerTag) CNlmsCanceller(fs, nlmsMs, p.HopMs, p.Scale);
     m_PostFilter = new (NonPagedPool, tag) CTwoChannelPostFilter(p.WindowMs, p.HopMs, fs);
-    for (CIirFilter*& lowPass : m_LowPass)
+    for (CVoiceIirFilter*& lowPass : m_LowPass)
         lowPass = CreateIirFilterOfKind(IirVoiceBandLowPass, fs);
     if (m_Cross == nullptr || !m_Cross->IsValid() || m_Nlms == nullptr || !m_Nlms->IsValid() ||
         m_PostFilter == nullptr || !m_PostFilter->IsValid() || m_PostFilter->Bins() != k ||
@@ -70,7 +70,7 @@ CBeamFormer::CBeamFormer(const VOICE_STAGE_PARAMETERS& p, float nlmsMs, ULONG pr
 CBeamFormer::~CBeamFormer()
 {
     delete m_PostFilter;
-    for (CIirFilter* lowPass : m_LowPass)
+    for (CVoiceIirFilter* lowPass : m_LowPass)
         delete lowPass;
     delete m_Cross;
     delete m_Nlms;

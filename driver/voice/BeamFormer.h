@@ -25,7 +25,7 @@
 #include "StftChannel.h"
 #include "VoiceStage.h"
 
-class CIirFilter;
+class CVoiceIirFilter;
 class CMicCrossSpectrum;
 class CNlmsCanceller;
 class CTwoChannelPostFilter;
@@ -86,7 +86,7 @@ private:
     CMicCrossSpectrum* m_Cross = nullptr;
     CNlmsCanceller* m_Nlms = nullptr;
     CTwoChannelPostFilter* m_PostFilter = nullptr;
-    CIirFilter* m_LowPass[2] = {};
+    CVoiceIirFilter* m_LowPass[2] = {};
     CFloatBlock m_Block;
     float* m_Primary = nullptr;     // H
     float* m_Estimate = nullptr;    // H

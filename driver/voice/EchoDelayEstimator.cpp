@@ -2,7 +2,7 @@
 
 #include "AnalysisWindow.h"
 #include "FftCache.h"
-#include "IirFilter.h"
+#include "VoiceIirFilter.h"
 #include "Spectrum.h"
 #include "VoicePoolTags.h"
 #include "dsp/Vector.h"
@@ -41,7 +41,7 @@ CEchoDelayEstimator::CEchoDelayEstimator(CFftCache* fft, ULONG rate, float scale
 {
     if (fft == nullptr || m_HopSamples == 0 || !fft->Prepare(LONG(kBlock)))
         return;
-    for (CIirFilter*& d : m_Decimator) {
+    for (CVoiceIirFilter*& d : m_Decimator) {
         d = CreateIirFilterOfKind(IirVoiceBandLowPass, rate);
         if (d == nullptr || !d->IsValid())
             return;
@@ -65,7 +65,7 @@ CEchoDelayEstimator::CEchoDelayEstimator(CFftCache* fft, ULONG rate, float scale
 
 CEchoDelayEstimator::~CEchoDelayEstimator()
 {
-    for (CIirFilter* d : m_Decimator)
+    for (CVoiceIirFilter* d : m_Decimator)
         delete d;
 }
 
@@ -75,7 +75,7 @@ VOID CEchoDelayEstimator::Reset()
         return;
     m_Block.Clear();
     MakeHannWindow(m_Window, LONG(kBlock));
-    for (CIirFilter* d : m_Decimator)
+    for (CVoiceIirFilter* d : m_Decimator)
         d->ResetState();
     m_Count = 0;
     m_Filled = 0;

@@ -19,7 +19,7 @@
 #include "PoolNew.h"
 
 class CFftCache;
-class CIirFilter;
+class CVoiceIirFilter;
 
 inline constexpr ULONG kEchoDelayEstimates = 9;
 
@@ -50,7 +50,7 @@ private:
     ULONG m_HopSamples;
     float m_DivisionFloor;
     float m_ActivityFloor;
-    CIirFilter* m_Decimator[2] = {};  // reference, microphone
+    CVoiceIirFilter* m_Decimator[2] = {};  // reference, microphone
     CFloatBlock m_Block;
     float* m_Microphone = nullptr;   // 1024
     float* m_Reference = nullptr;    // 128 history + 1024

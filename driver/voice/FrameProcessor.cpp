@@ -1,6 +1,6 @@
 #include "FrameProcessor.h"
 
-#include "IirFilter.h"
+#include "VoiceIirFilter.h"
 #include "VoicePoolTags.h"
 #include "dsp/Vector.h"
 

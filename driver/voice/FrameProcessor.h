@@ -25,7 +25,7 @@
 #include "FloatBlock.h"
 #include "PoolNew.h"
 
-class CIirFilter;
+class CVoiceIirFilter;
 class CVoiceWorkspace;
 
 inline constexpr ULONG kFrameMaxChannels = 3;
@@ -81,12 +81,12 @@ private:
     BOOLEAN m_Valid;
 
     CFloatBlock m_InputHopBuffer[kFrameMaxChannels];
-    CIirFilter* m_PreFilterOf[kFrameMaxChannels];
+    CVoiceIirFilter* m_PreFilterOf[kFrameMaxChannels];
     CFloatBlock m_OutputHopBuffer;
     // Half-rate path.
-    CIirFilter* m_Decimator[kFrameMaxChannels];
+    CVoiceIirFilter* m_Decimator[kFrameMaxChannels];
     CFloatBlock m_HalfHopBuffer[kFrameMaxChannels];
-    CIirFilter* m_Interpolator;
+    CVoiceIirFilter* m_Interpolator;
     CFloatBlock m_HalfOutput;
     CFloatBlock m_FullRateWork;
 };

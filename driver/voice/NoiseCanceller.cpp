@@ -3,7 +3,7 @@
 #include "AnalysisWindow.h"
 #include "CancellerStage.h"
 #include "Emphasis.h"
-#include "IirFilter.h"
+#include "VoiceIirFilter.h"
 #include "SpeechEnhancer.h"
 #include "VoicePoolTags.h"
 #include "VoiceWorkspace.h"
@@ -98,9 +98,9 @@ CNoiseCanceller::CNoiseCanceller(const VOICE_STAGE_PARAMETERS& p)
         CCancellerStage(fs, half ? kBlockingMs8k : kBlockingMs16k, p.HopMs, p.Scale);
     m_Cancelling = new (NonPagedPool, kNoiseCancellerTag)
         CCancellerStage(fs, half ? kCancellingMs8k : kCancellingMs16k, p.HopMs, p.Scale);
-    for (CIirFilter*& f : m_BandPass)
-        f = half ? new (NonPagedPool, kIirFilterTag) CIirFilter(kBandPass8kB, 7, kBandPass8kA, 7)
-                 : new (NonPagedPool, kIirFilterTag) CIirFilter(kBandPass16kB, 7, kBandPass16kA, 7);
+    for (CVoiceIirFilter*& f : m_BandPass)
+        f = half ? new (NonPagedPool, kIirFilterTag) CVoiceIirFilter(kBandPass8kB, 7, kBandPass8kA, 7)
+                 : new (NonPagedPool, kIirFilterTag) CVoiceIirFilter(kBandPass16kB, 7, kBandPass16kA, 7);
     const SIZE_T floats = SIZE_T(n) + 3 * SIZE_T(k) + SIZE_T(kHopVectors) * h;
     if (m_Enhancer == nullptr || !m_Enhancer->IsValid() || m_Enhancer->Bins() != k || m_Blocking == nullptr ||
         !m_Blocking->IsValid() || m_Blocking->TapCount() != kBlockingTaps || m_Cancelling == nullptr ||
@@ -139,7 +139,7 @@ CNoiseCanceller::~CNoiseCanceller()
     delete m_Enhancer;
     delete m_Blocking;
     delete m_Cancelling;
-    for (CIirFilter* f : m_BandPass)
+    for (CVoiceIirFilter* f : m_BandPass)
         delete f;
 }
 

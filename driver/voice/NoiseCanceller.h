@@ -28,7 +28,7 @@
 #include "VoiceStage.h"
 
 class CCancellerStage;
-class CIirFilter;
+class CVoiceIirFilter;
 class CSpeechEnhancer;
 
 class CNoiseCanceller : public CVoiceStage {
@@ -67,7 +67,7 @@ private:
     CSpeechEnhancer* m_Enhancer = nullptr;
     CCancellerStage* m_Blocking = nullptr;
     CCancellerStage* m_Cancelling = nullptr;
-    CIirFilter* m_BandPass[2] = {};
+    CVoiceIirFilter* m_BandPass[2] = {};
     CFloatBlock m_Block;
     float* m_Window = nullptr;          // N
     float* m_OutputPower = nullptr;     // K

@@ -95,6 +95,7 @@ public:
     VOICE_STAGE_KIND StageKind() const { return m_StageKind; }
     float MicSpacing() const { return m_Spacing; }
     LONG AecMode() const { return m_AecMode; }
+    LONG ArrayCriteria() const { return m_ArrayType != 0 ? m_BroadsideCriteria : m_EndfireCriteria; }
     const VOICE_SIGNAL_CAPTURE& SignalCapture() const { return m_Capture; }
 
 private:

@@ -5,6 +5,7 @@
 #include "EqProperty.h"
 #include "GxProperty.h"
 #include "HeadphoneProcessorProperty.h"
+#include "MicArrayProperty.h"
 #include "MatrixDecoderProperty.h"
 #include "SfxEffectProperty.h"
 #include "SfxParamProperty.h"
@@ -170,6 +171,12 @@ const EffectValueRow g_EffectValueRows[] = {
     KX_VSPEAKER(5, 20, 21, 22, 23, "speaker 5 (side right)"),
     KX_VSPEAKER(6, 24, 25, 26, 27, "speaker 6 (back left)"),
     KX_VSPEAKER(7, 28, 29, 30, 31, "speaker 7 (back right)"),
+    {"ENCPROP", kMicArrayNoiseCancellationId, 1, 0, {0, 0}, 0, ValueKind::Switch, 0, 1,
+     "microphone array: noise cancellation on (beam forming off)"},
+    {"BEAMFORMINGPROP", kMicArrayBeamFormingId, 1, 0, {0, 0}, 0, ValueKind::Switch, 0, 1,
+     "microphone array: beam forming on (noise cancellation off)"},
+    {"NOISEREDUCTIONPROP", kMicArrayNoiseReductionId, 1, 0, {0, 0}, 0, ValueKind::Switch, 0, 1,
+     "microphone array: noise reduction on"},
 };
 const size_t g_EffectValueRowCount = sizeof(g_EffectValueRows) / sizeof(g_EffectValueRows[0]);
 

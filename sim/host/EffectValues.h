@@ -1,5 +1,5 @@
 // Effect values by name on the command line: `kelvanex-sim get|set NAME`
-// on a render wave filter reaches the effect property objects of the
+// on a wave filter reaches the effect property objects of the
 // private effect property set, by the names the driver stores the values
 // under. NAME.N is element N of a stored value (a band of EqGain, a record
 // channel of SpeakerSize, a word of GXParam).

@@ -4,6 +4,7 @@
 //   kelvanex-sim play --headset NAME --filter NAME --in IN.wav --wire OUT.wav [--ppm N] [--volume DB]
 //                     [--seconds S] [--state DIR] [--progress] [--switch T:NAME=VALUE[,...]]
 //   kelvanex-sim record --headset NAME --filter NAME --mic SRC.wav --out REC.wav [--seconds S] [--state DIR]
+//   kelvanex-sim record ... --talker SRC --interferer SRC [--interferer-angle DEG] [--far SRC] ... (MicScene.h)
 //                       [--progress]
 //   kelvanex-sim get --headset NAME --filter NAME PROPERTY [--state DIR]
 //   kelvanex-sim set --headset NAME --filter NAME PROPERTY VALUE [--state DIR]
@@ -13,6 +14,7 @@
 // play and record show their progress on stderr when it is a terminal, or
 // with --progress.
 #include "EffectValues.h"
+#include "MicScene.h"
 #include "PlaySwitches.h"
 #include "ServerCommands.h"
 #include "SimulatedPc.h"
@@ -36,6 +38,9 @@ int Usage()
                  "                         [--volume DB] [--seconds S] [--state DIR] [--progress]\n"
                  "                         [--switch T:NAME=VALUE[,T:NAME=VALUE...]]  (NAME set T s into the play)\n"
                  "       kelvanex-sim record --headset NAME --filter NAME --mic SRC.wav --out REC.wav [--seconds S]\n"
+                 "       kelvanex-sim record ... --talker SRC [--interferer SRC --interferer-angle DEG] [--far SRC\n"
+                 "                           --echo-delay-ms MS --echo-gain-db DB] [--array endfire|broadside]\n"
+                 "                           [--spacing MM] (SRC: a 48 kHz WAV, talk, voice, noise, babble, tone:HZ)\n"
                  "                           [--state DIR] [--progress]\n"
                  "       kelvanex-sim get --headset NAME --filter NAME PROPERTY [--state DIR]\n"
                  "       kelvanex-sim set --headset NAME --filter NAME PROPERTY VALUE [--state DIR]\n"
@@ -45,7 +50,7 @@ int Usage()
                  "       kelvanex-sim get|set --server --endpoint ID NAME [VALUE] [--extra N[,N...]]\n"
                  "       kelvanex-sim play --server --endpoint ID --in IN.wav --wire OUT.wav [--seconds S]\n"
                  "properties: volume (dB), current-format (RATE/CHANNELS/BITS), endpoint-info (get),\n"
-                 "            global-reverb (off, N or N/small|medium|large; N 1..27), and on render wave\n"
+                 "            global-reverb (off, N or N/small|medium|large; N 1..27), and on wave\n"
                  "            filters the effect values by name:\n";
     for (size_t r = 0; r < kx::sim::g_EffectValueRowCount; ++r) {
         const kx::sim::EffectValueRow& row = kx::sim::g_EffectValueRows[r];
@@ -94,6 +99,27 @@ int main(int argc, char** argv)
         return Fail("unknown command '" + command + "' (devices, play, record, get, set)");
     if (command == "play" && (!options.count("in") || !options.count("wire")))
         return Fail("play needs --in IN.wav and --wire OUT.wav");
+    // A scene in place of --mic: rendered into a WAV the microphones play.
+    std::string sceneWav;
+    if (command == "record" && !options.count("mic") && kx::sim::HasMicScene(options)) {
+        double sceneSeconds = 0;
+        if (options.count("seconds"))
+            kx::sim::ParseNumber(options["seconds"], 0, 86400, &sceneSeconds);
+        sceneWav = (std::filesystem::temp_directory_path() / ("kelvanex-scene-" + std::to_string(getpid()) + ".wav"))
+                       .string();
+        std::string sceneError;
+        if (!kx::sim::WriteMicScene(options, sceneSeconds, sceneWav, &sceneError))
+            return Fail(sceneError);
+        options["mic"] = sceneWav;
+    }
+    const struct SceneCleanup {
+        std::string path;
+        ~SceneCleanup()
+        {
+            if (!path.empty())
+                std::filesystem::remove(path);
+        }
+    } sceneCleanup{sceneWav};
     if (command == "record" && (!options.count("mic") || !options.count("out")))
         return Fail("record needs --mic SRC.wav and --out REC.wav");
     if (!options.count("headset"))

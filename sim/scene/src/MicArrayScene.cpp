@@ -71,7 +71,8 @@ std::array<std::vector<double>, 2> RenderScene(double rate, const ArrayGeometry&
             double acc = 0.0;
             const size_t taps = echo->impulse.size() < i + 1 ? echo->impulse.size() : i + 1;
             for (size_t j = 0; j < taps; ++j)
-                acc += echo->impulse[j] * played[i - j];
+                if (echo->impulse[j] != 0.0)
+                    acc += echo->impulse[j] * played[i - j];
             mics[0][i] += acc;
             mics[1][i] += acc;
         }

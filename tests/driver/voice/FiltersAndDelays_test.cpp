@@ -2,7 +2,7 @@
 // delay lines, measured with sines and impulses against double precision.
 #include "AnalysisWindow.h"
 #include "FractionalDelay.h"
-#include "IirFilter.h"
+#include "VoiceIirFilter.h"
 #include "SampleDelay.h"
 #include "VoicePoolTags.h"
 #include "support/VoiceTestSupport.h"
@@ -17,7 +17,7 @@ using kx::test::VoicePoolTest;
 class FiltersTest : public VoicePoolTest {};
 
 // Gain (dB) of a filter at f, from a sine run long enough to settle.
-double GainDb(CIirFilter& filter, double f, double rate)
+double GainDb(CVoiceIirFilter& filter, double f, double rate)
 {
     filter.ResetState();
     const size_t n = size_t(rate);  // one second
@@ -32,7 +32,7 @@ TEST_F(FiltersTest, IirFilterFollowsItsDifferenceEquation)
 {
     const float b[] = {0.5f, 0.25f, -0.125f};
     const float a[] = {1.0f, -0.5f, 0.2f};
-    CIirFilter filter(b, 3, a, 3);
+    CVoiceIirFilter filter(b, 3, a, 3);
     ASSERT_TRUE(filter.IsValid());
     Noise noise(3);
     std::vector<float> x(300);
@@ -63,7 +63,7 @@ TEST_F(FiltersTest, ShortDenominatorMakesAPlainFir)
     const float b[] = {1.0f, 2.0f, 3.0f};
     for (LONG denominatorLength : {0, 1}) {
         const float a[] = {0.5f};
-        CIirFilter filter(b, 3, denominatorLength ? a : nullptr, denominatorLength);
+        CVoiceIirFilter filter(b, 3, denominatorLength ? a : nullptr, denominatorLength);
         ASSERT_TRUE(filter.IsValid());
         float x[6] = {1, 0, 0, 0, 1, 0}, y[6];
         filter.Filter(x, 6, y);
@@ -86,7 +86,7 @@ TEST_F(FiltersTest, FixedKindsPassAndStopWhereTheyShould)
         {IirHalfRateLowPass, 16000, 7000, -200, -40},
     };
     for (const Case& c : cases) {
-        CIirFilter* filter = CreateIirFilterOfKind(c.kind, c.rate);
+        CVoiceIirFilter* filter = CreateIirFilterOfKind(c.kind, c.rate);
         ASSERT_NE(filter, nullptr);
         const double g = GainDb(*filter, c.f, c.rate);
         EXPECT_GE(g, c.low) << "kind " << c.kind << " at " << c.rate << " Hz, " << c.f << " Hz";
@@ -101,7 +101,7 @@ TEST_F(FiltersTest, FailedAllocationLeavesTheFilterInvalidAndInert)
     const float a[] = {1.0f, 0.5f};
     for (ULONG n = 1; n <= 2; ++n) {
         NtVerifierFailNthAllocation(n);
-        CIirFilter filter(b, 2, a, 2);
+        CVoiceIirFilter filter(b, 2, a, 2);
         NtVerifierClearFaultInjection();
         EXPECT_FALSE(filter.IsValid()) << n;
         float x[2] = {1, 1};

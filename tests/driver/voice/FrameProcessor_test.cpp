@@ -1,7 +1,7 @@
 // The frame processor: hop lengths, one hop of lag whatever the chunking,
 // the pre-filter, and the half-rate path, through a stage that copies its
 // first input.
-#include "IirFilter.h"
+#include "VoiceIirFilter.h"
 #include "support/RecordingStage.h"
 #include "support/VoiceTestSupport.h"
 
@@ -98,7 +98,7 @@ TEST_F(FrameProcessorTest, PreFilterRunsOnEveryHopOfEveryChannel)
     CRecordingStage* s = Make(16000, 1, 0);
     ASSERT_EQ(s->PreFilter(), 1);
     const auto out = RunInChunks(*s, in, {100});
-    CIirFilter* direct = CreateIirFilterOfKind(IirPreFilter, 16000);
+    CVoiceIirFilter* direct = CreateIirFilterOfKind(IirPreFilter, 16000);
     std::vector<float> want = in;
     direct->Filter(want.data(), LONG(want.size()), nullptr);
     for (size_t i = 256; i < in.size(); ++i)

@@ -1,4 +1,5 @@
-// CIirFilter: a direct-form IIR filter,
+// CVoiceIirFilter: a direct-form IIR filter of the voice classes (named
+// apart from the effect-node library's CIirFilter, both in one driver),
 //     y[n] = sum_j b[j] x[n-j] - sum_{j>=1} a[j] y[n-j]   (a[0] taken as 1),
 // with its input and output histories kept across calls. A denominator of
 // length 1 or less makes it a plain FIR.
@@ -15,9 +16,9 @@
 #include "FloatBlock.h"
 #include "PoolNew.h"
 
-class CIirFilter : public CPoolObject {
+class CVoiceIirFilter : public CPoolObject {
 public:
-    CIirFilter(const float* numerator, LONG numeratorLength, const float* denominator, LONG denominatorLength);
+    CVoiceIirFilter(const float* numerator, LONG numeratorLength, const float* denominator, LONG denominatorLength);
 
     BOOLEAN IsValid() const { return m_Valid; }
     // output may be null: the input is filtered in place.
@@ -42,4 +43,4 @@ enum IIR_FILTER_KIND : ULONG {
 };
 
 // Null when the pool is exhausted or the kind is unknown.
-CIirFilter* CreateIirFilterOfKind(IIR_FILTER_KIND kind, ULONG rate);
+CVoiceIirFilter* CreateIirFilterOfKind(IIR_FILTER_KIND kind, ULONG rate);

@@ -1,10 +1,10 @@
-#include "IirFilter.h"
+#include "VoiceIirFilter.h"
 
 #include "VoicePoolTags.h"
 
 #include <cstring>
 
-CIirFilter::CIirFilter(const float* numerator, LONG numeratorLength, const float* denominator,
+CVoiceIirFilter::CVoiceIirFilter(const float* numerator, LONG numeratorLength, const float* denominator,
                        LONG denominatorLength)
 {
     if (numerator == nullptr || numeratorLength <= 0)
@@ -22,7 +22,7 @@ CIirFilter::CIirFilter(const float* numerator, LONG numeratorLength, const float
     m_Valid = TRUE;
 }
 
-VOID CIirFilter::ResetState()
+VOID CVoiceIirFilter::ResetState()
 {
     if (m_NumeratorLength > 0)
         memset(m_Numerator.Get() + m_NumeratorLength, 0, SIZE_T(m_NumeratorLength) * sizeof(float));
@@ -32,7 +32,7 @@ VOID CIirFilter::ResetState()
     m_OutputPosition = 0;
 }
 
-VOID CIirFilter::Filter(float* input, LONG n, float* output)
+VOID CVoiceIirFilter::Filter(float* input, LONG n, float* output)
 {
     if (!m_Valid)
         return;

@@ -1,5 +1,5 @@
 // The fixed filters of the frame processor.
-#include "IirFilter.h"
+#include "VoiceIirFilter.h"
 
 #include "VoicePoolTags.h"
 
@@ -28,14 +28,14 @@ constexpr ULONG kPreFilterRate = 16000;
 constexpr ULONG kLowPass8kRate = 8000;
 
 template <SIZE_T B, SIZE_T A>
-CIirFilter* Make(const float (&b)[B], const float (&a)[A])
+CVoiceIirFilter* Make(const float (&b)[B], const float (&a)[A])
 {
-    return new (NonPagedPool, kIirFilterTag) CIirFilter(b, LONG(B), a, LONG(A));
+    return new (NonPagedPool, kIirFilterTag) CVoiceIirFilter(b, LONG(B), a, LONG(A));
 }
 
 }  // namespace
 
-CIirFilter* CreateIirFilterOfKind(IIR_FILTER_KIND kind, ULONG rate)
+CVoiceIirFilter* CreateIirFilterOfKind(IIR_FILTER_KIND kind, ULONG rate)
 {
     switch (kind) {
     case IirPreFilter:
