@@ -410,6 +410,4 @@ uint32_t HeadphoneRoom(PropertyCall& call, const PropertyRow& row)
     return call.link.StoreSet(HeadphoneKey(row.a), static_cast<uint32_t>(value));
 }
 
-uint32_t Refused(PropertyCall&, const PropertyRow&) { return simlink::kResultFailed; }
-
 }  // namespace kx::orvancfg

@@ -109,7 +109,6 @@ uint32_t SpeakerSwitch(PropertyCall& call, const PropertyRow& row);
 uint32_t SpeakerPlace(PropertyCall& call, const PropertyRow& row);
 // a = 0 enable, 1 use headphone, 2 headphone mode, 3 virtual speaker mode.
 uint32_t HeadphoneRoom(PropertyCall& call, const PropertyRow& row);
-uint32_t Refused(PropertyCall& call, const PropertyRow& row);
 
 // The service and the library itself (ServiceProperties.cpp).
 // a = 1: only 0 may be written.

@@ -140,7 +140,7 @@ const PropertyRow kRows[] = {
     {u"ADAPTIVEVOLUME_LEVEL", V::Integer, 0, RecordField, 3003, kAdaptiveVolumeBytes, 2, kFieldPlain, 0, 100},
     {u"Enable_AUDIOBRILLIANT_LFX", V::Integer, 0, RecordField, 3004, kAudioBrilliantBytes, 0, kFieldPlain, KX_SWITCH},
     {u"AUDIOBRILLIANT_LEVEL", V::Integer, 0, RecordField, 3004, kAudioBrilliantBytes, 1, kFieldPlain, 0, 100},
-    {u"Enable_DHV2_LFX", V::Integer, 0, Refused, 0, 0, 0, 0, KX_SWITCH},
+    {u"Enable_DHV2_LFX", V::Integer, 0, EffectWord, 20, 0, 0, 0, KX_SWITCH},
 
     // The service's endpoint store.
     {u"Enable_SURRSENS_LFX", V::Integer, 0, StoreValue, 0, 0, 0, 0, KX_SWITCH},

@@ -146,7 +146,6 @@ const std::vector<Row>& ServedRows()
         {kHeadphones, u"DevSampleRateControl", Writes::Integer, 12345, {}, kBadArgument, kOk, nullptr},
         {kHeadphones, u"DevChannelNumControl", Writes::Integer, 8, {}, kBadArgument, kOk, nullptr},
         {kHeadphones, u"DolbyDigitalLiveControl", Writes::Integer, 1, {}, kRefused, kOk, nullptr},
-        {kHeadphones, u"Enable_DHV2_LFX", Writes::Integer, 1, {}, kRefused, kRefused, nullptr},
     };
     return rows;
 }
@@ -159,6 +158,7 @@ const std::vector<ObjectRow>& ObjectRows()
         {kHeadphones, u"EQ_Slider1", 6, 0, 0x4},
         {kHeadphones, u"EQ_Slider10", -4, 0, 0x4},
         {kHeadphones, u"Enable_SMART_VOLUME_GFX", 1, 0, 0x10},
+        {kHeadphones, u"Enable_DHV2_LFX", 1, 4, 0x1},
         {kSurroundSpeaker, u"Enable_BM_GFX", 1, 0, 0x8},
         {kSurroundSpeaker, u"BM_Slider_Frequency", 80, 0, 0x8},
         {kSurroundSpeaker, u"BM_Slider_BassLevel", 15, 0, 0x8},

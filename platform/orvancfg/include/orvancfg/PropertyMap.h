@@ -97,8 +97,8 @@
 //   Enable_ADAPTIVEVOLUME_GFX, ADAPTIVEVOLUME_MODE, ADAPTIVEVOLUME_LEVEL
 //                           I  id 3003 fields 0, 1, 2
 //   Enable_AUDIOBRILLIANT_LFX, AUDIOBRILLIANT_LEVEL   I  id 3004 fields 0, 1
-//   Enable_DHV2_LFX         I  the headphone processor's switch: refused
-//                              until that processor is part of the driver
+//   Enable_DHV2_LFX         I  id 20, the 4-byte value: the headphone
+//                              processor's switch (HeadphoneProcessorProperty.h)
 //
 // The service's endpoint store (no driver field; a value never written
 // answers 0x80070490, not 0):
