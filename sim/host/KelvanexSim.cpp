@@ -50,7 +50,9 @@ int Usage()
                  "       kelvanex-sim get|set --server --endpoint ID NAME [VALUE] [--extra N[,N...]]\n"
                  "       kelvanex-sim play --server --endpoint ID --in IN.wav --wire OUT.wav [--seconds S]\n"
                  "properties: volume (dB), current-format (RATE/CHANNELS/BITS), endpoint-info (get),\n"
-                 "            global-reverb (off, N or N/small|medium|large; N 1..27), and on wave\n"
+                 "            global-reverb (off, N or N/small|medium|large; N 1..27); on GlobalTopo\n"
+                 "            output-level (0 full, 1 quarter, 2 silent), swap-centre-lfe, swap-side-back (0/1);\n"
+                 "            and on wave\n"
                  "            filters the effect values by name:\n";
     for (size_t r = 0; r < kx::sim::g_EffectValueRowCount; ++r) {
         const kx::sim::EffectValueRow& row = kx::sim::g_EffectValueRows[r];

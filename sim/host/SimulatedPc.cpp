@@ -1,5 +1,6 @@
 #include "SimulatedPc.h"
 #include "GlobalReverbProperty.h"
+#include "StreamControlProperty.h"
 
 #include "EffectValues.h"
 
@@ -433,10 +434,17 @@ bool GetFilterProperty(const std::string& name, const std::string& property, std
         if (!GetGlobalReverb(filter, &text, error))
             return false;
         out << text;
+    } else if (IsStreamControl(property)) {
+        std::string text;
+        if (!GetStreamControl(filter, property, &text, error))
+            return false;
+        out << text;
     } else if (const EffectValueRow* row = FindEffectValue(property)) {
         return GetEffectValue(filter, *row, value, error);
     } else {
-        *error = "unknown property '" + property + "' (volume, current-format, endpoint-info, global-reverb, " +
+        *error = "unknown property '" + property +
+                 "' (volume, current-format, endpoint-info, global-reverb, output-level, swap-centre-lfe, "
+                 "swap-side-back, " +
                  EffectValueNames() + ")";
         return false;
     }
@@ -493,12 +501,15 @@ bool SetFilterProperty(const std::string& name, const std::string& property, con
     }
     if (property == "global-reverb")
         return SetGlobalReverb(filter, value, error);
+    if (IsStreamControl(property))
+        return SetStreamControl(filter, property, value, error);
     if (const EffectValueRow* row = FindEffectValue(property))
         return SetEffectValue(filter, *row, value, error);
     *error = property == "endpoint-info"
                  ? "endpoint-info is read only"
-                 : "unknown property '" + property + "' (volume, current-format, global-reverb, " + EffectValueNames() +
-                       ")";
+                 : "unknown property '" + property +
+                       "' (volume, current-format, global-reverb, output-level, swap-centre-lfe, swap-side-back, " +
+                       EffectValueNames() + ")";
     return false;
 }
 

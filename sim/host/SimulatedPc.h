@@ -83,6 +83,8 @@ bool ListDevices(std::ostream& out, std::string* error);
 //   current-format  the device format of a wave filter, RATE/CHANNELS/BITS
 //   endpoint-info   the stream's capability record (read only), hex words
 //   global-reverb   a render filter's global environment: off, N or N/small|medium|large
+//   output-level, swap-centre-lfe, swap-side-back
+//                   the render stream's software controls (topology filter)
 //   an effect value by the name the driver stores it under (EffectValues.h)
 bool GetFilterProperty(const std::string& filter, const std::string& property, std::string* value,
                        std::string* error);
