@@ -442,10 +442,8 @@ bool GetFilterProperty(const std::string& name, const std::string& property, std
     } else if (const EffectValueRow* row = FindEffectValue(property)) {
         return GetEffectValue(filter, *row, value, error);
     } else {
-        *error = "unknown property '" + property +
-                 "' (volume, current-format, endpoint-info, global-reverb, output-level, swap-centre-lfe, "
-                 "swap-side-back, " +
-                 EffectValueNames() + ")";
+        *error = "unknown property '" + property + "' (volume, current-format, endpoint-info, global-reverb, " +
+                 EffectValueNames() + ", output-level, swap-centre-lfe, swap-side-back)";
         return false;
     }
     *value = out.str();
@@ -507,9 +505,8 @@ bool SetFilterProperty(const std::string& name, const std::string& property, con
         return SetEffectValue(filter, *row, value, error);
     *error = property == "endpoint-info"
                  ? "endpoint-info is read only"
-                 : "unknown property '" + property +
-                       "' (volume, current-format, global-reverb, output-level, swap-centre-lfe, swap-side-back, " +
-                       EffectValueNames() + ")";
+                 : "unknown property '" + property + "' (volume, current-format, global-reverb, " +
+                       EffectValueNames() + ", output-level, swap-centre-lfe, swap-side-back)";
     return false;
 }
 
