@@ -102,6 +102,10 @@ struct BuiltinExport {
 void RegisterBuiltinModule(const WCHAR* fileName, const std::vector<BuiltinExport>& exports);
 void UnregisterBuiltinModule(const WCHAR* fileName);
 
+// ---- Component library ---------------------------------------------------------
+// The calling thread's count of CoInitializeEx calls not yet undone.
+int ComInitializationCount();
+
 // ---- System facts ------------------------------------------------------------------
 struct WindowsVersion {
     DWORD major = 6;

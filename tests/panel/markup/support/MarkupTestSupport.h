@@ -1,30 +1,18 @@
-// Shared helpers of the markup tests: a fresh simulated PC folder tree, and
-// whole files written and read through the desktop's file calls.
+// Shared helpers of the markup tests: the simulated PC's files (shared
+// with the other panel tests) and readable forms of texts.
 #pragma once
 
 #include "base/wintypes.h"
+#include "support/pc_files.h"
 
 #include <string>
 
 namespace markup_test {
 
-// A fresh folder tree for the simulated PC, removed afterwards; file faults
-// are lifted when it goes.
-class TempPc {
-public:
-    TempPc();
-    ~TempPc();
-    TempPc(const TempPc&) = delete;
-    TempPc& operator=(const TempPc&) = delete;
-
-private:
-    std::string m_Path;
-};
-
-bool PutFile(const std::u16string& path, const std::string& bytes);
-// The file's bytes; "<missing>" when it cannot be opened.
-std::string GetFile(const std::u16string& path);
-bool FileExists(const std::u16string& path);
+using kx::test::FileExists;
+using kx::test::GetFile;
+using kx::test::PutFile;
+using kx::test::TempPc;
 
 // Readable forms for assertion messages.
 std::string Narrow(const std::u16string& text);

@@ -1,0 +1,105 @@
+#include "support/AppTestSupport.h"
+
+#include "win32/sim.h"
+#include "win32/windows.h"
+
+namespace kx::apptest {
+
+std::u16string FakeAppServices::TranslateText(const std::u16string& text)
+{
+    if (text.rfind(u"ml_", 0) != 0)
+        return text;
+    const std::u16string found = GetLanguageText(text);
+    return found.empty() ? text : found;
+}
+
+std::u16string FakeAppServices::GetLanguageText(const std::u16string& key)
+{
+    auto found = language.find(key);
+    return found != language.end() ? found->second : std::u16string();
+}
+
+std::u16string FakeAppServices::FindLanguageKey(const std::u16string& text)
+{
+    for (const auto& [key, value] : language) {
+        if (value == text)
+            return key;
+    }
+    return {};
+}
+
+void CRecordingMainHandler::OnPropertyChanged(const std::u16string& name, int changed)
+{
+    log.push_back("OnPropertyChanged " + Narrow(name) + " " + std::to_string(changed));
+}
+
+void CRecordingMainHandler::ShowEndpointPanel(const std::u16string& name, int flag)
+{
+    log.push_back("ShowEndpointPanel " + Narrow(name) + " " + std::to_string(flag));
+}
+
+void CRecordingMainHandler::MarkStopped()
+{
+    playing = FALSE;
+    markedOnThread = GetCurrentThreadId();
+    log.push_back("MarkStopped");
+}
+
+void DeviceAccessTest::SetUp()
+{
+    kx::win32::SetClockMode(kx::win32::ClockMode::Simulated);
+    kx::win32::SetRegistryFile("");
+    kx::win32::SetProgramPath(u"C:\\Program Files\\Mornvale\\Mornvale.exe");
+    CreateDirectoryW(u"C:\\Program Files", nullptr);
+    CreateDirectoryW(kExeFolder, nullptr);
+    CreateDirectoryW(u"C:\\Users", nullptr);
+    CreateDirectoryW(u"C:\\Users\\u", nullptr);
+    CreateDirectoryW(u"C:\\Users\\u\\AppData", nullptr);
+    CreateDirectoryW(u"C:\\Users\\u\\AppData\\Roaming", nullptr);
+    CreateDirectoryW(kDataFolder, nullptr);
+    SetAppServices(&services);
+    config.Install();
+    hid.Install();
+}
+
+void DeviceAccessTest::TearDown()
+{
+    Stop();
+    config.Uninstall();
+    hid.Uninstall();
+    SetAppServices(nullptr);
+    kx::win32::SetClockMode(kx::win32::ClockMode::Real);
+}
+
+CDriverInstance& DeviceAccessTest::Start()
+{
+    Stop();
+    driver = static_cast<CDriverInstance*>(CDriverInstance::Instance());
+    return *driver;
+}
+
+CDriverInstance& DeviceAccessTest::StartWithDevices()
+{
+    Start();
+    driver->RefreshDeviceList();
+    config.ClearCalls();
+    return *driver;
+}
+
+void DeviceAccessTest::Stop()
+{
+    if (driver != nullptr)
+        driver->Release();
+    driver = nullptr;
+}
+
+LONG ReadInteger(IDriverInstance& driver, const std::u16string& name, int* result)
+{
+    LONG value = -12345;
+    const int r = driver.GetProperty(name, &value, kValueInteger1, 0, nullptr, 0, 0, 0, 0);
+    if (result != nullptr)
+        *result = r;
+    return value;
+}
+
+}  // namespace kx::apptest

@@ -1,0 +1,104 @@
+// Shared pieces of the application layer's tests: the application's
+// services as a test sets them, and a fixture with both fake libraries
+// installed, the desktop on the simulated clock, and the device access
+// built on demand.
+#pragma once
+
+#include "app/AppServices.h"
+#include "app/DriverInstance.h"
+#include "app/MainHandlerInterface.h"
+#include "support/FakeLibraries.h"
+#include "support/pc_files.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kx::apptest {
+
+inline constexpr const char16_t* kExeFolder = u"C:\\Program Files\\Mornvale\\";
+inline constexpr const char16_t* kDataFolder = u"C:\\Users\\u\\AppData\\Roaming\\Mornvale\\";
+inline constexpr const char16_t* kSkinFolder = u"C:\\Program Files\\Mornvale\\Skin\\";
+
+class FakeAppServices : public IAppServices {
+public:
+    std::u16string ExeFolder() override { return kExeFolder; }
+    std::u16string DataFolder() override { return kDataFolder; }
+    std::u16string SkinFolder() override { return kSkinFolder; }
+    BOOL IsVistaOrLater() override { return vista; }
+    std::u16string GetLastAPOName() override { return lastApoName; }
+    std::u16string GetAudioDevice() override { return audioDevice; }
+    void SetAudioDevice(const std::u16string& name) override { audioDevice = name; }
+    int GetListenToDevice(ListenInput input) override { return listen[static_cast<int>(input)]; }
+    int GetUITransparent() override { return transparency; }
+    std::u16string TranslateText(const std::u16string& text) override;
+    std::u16string GetLanguageText(const std::u16string& key) override;
+    std::u16string FindLanguageKey(const std::u16string& text) override;
+    ICmlController* MarkupController() override { return controller; }
+    IMainHandler* MainHandlerOf(CWnd* dialog) override { return dialog == mainDialog ? mainHandler : nullptr; }
+    int ShowENCPromptDialog(CWnd*) override { return ++encPrompts; }
+
+    BOOL vista = TRUE;
+    std::u16string lastApoName;
+    std::u16string audioDevice;
+    int listen[3] = {0, 0, 0};
+    int transparency = 1;
+    std::map<std::u16string, std::u16string> language;
+    ICmlController* controller = nullptr;
+    CWnd* mainDialog = nullptr;
+    IMainHandler* mainHandler = nullptr;
+    int encPrompts = 0;
+};
+
+// A main handler that records what the pages asked of it.
+class CRecordingMainHandler : public IMainHandler, public ISpeakerTestPlayer {
+public:
+    void OnPropertyChanged(const std::u16string& name, int changed) override;
+    void ShowEndpointPanel(const std::u16string& name, int flag) override;
+    void RefreshStatusOrProfile() override { log.push_back("RefreshStatusOrProfile"); }
+    void SetMenuOpen(int open) override { log.push_back("SetMenuOpen " + std::to_string(open)); }
+    ISpeakerTestPlayer* GetSpeakerTestPlayer() override { return this; }
+    void ShowInfoDialog() override {}
+    void ShowAppSettingDialog() override {}
+    void RestoreMainWindow() override {}
+    void ShowAsioPanel() override {}
+    float GetMasterVolume() override { return 0.0f; }
+
+    // ISpeakerTestPlayer: a player that believes a tone plays until stopped.
+    BOOL IsPlaying() override { return playing; }
+    void SetListener(ISoundPlayListener* l) override { listener = l; }
+    void MarkStopped() override;
+
+    std::vector<std::string> log;
+    BOOL playing = FALSE;
+    ISoundPlayListener* listener = nullptr;
+    DWORD markedOnThread = 0;
+};
+
+class DeviceAccessTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Builds the device access over the fakes as they are now.
+    CDriverInstance& Start();
+    // Start, then RefreshDeviceList, with the fake's log cleared afterwards.
+    CDriverInstance& StartWithDevices();
+    // Ends the device access (when built).
+    void Stop();
+
+    FakeConfigLibrary& config = FakeConfigLibrary::Get();
+    FakeHidLibrary& hid = FakeHidLibrary::Get();
+    FakeAppServices services;
+    CDriverInstance* driver = nullptr;
+
+private:
+    kx::test::TempPc m_pc;
+};
+
+// Reads through IDriverInstance as the pages do.
+LONG ReadInteger(IDriverInstance& driver, const std::u16string& name, int* result = nullptr);
+
+}  // namespace kx::apptest
