@@ -128,6 +128,7 @@ public:
     SIZE GetNormalImageSize() const;
     Gdiplus::Bitmap* GetImage(ButtonImage slot) const { return m_images[ButtonImageIndex(slot)].get(); }
     unsigned int GetContentImageAlign() const { return m_nContentAlign; }
+    const std::u16string& GetCheckToolTip() const { return m_strCheckToolTip; }
     BOOL IsOver() const { return m_bOver; }
     BOOL IsPressed() const { return m_bPressed; }
     BOOL IsArmed() const { return m_bArmed; }

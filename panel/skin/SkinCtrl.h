@@ -194,6 +194,8 @@ public:
     BOOL IsTextTranslated() const { return m_bTextTranslated; }
     void SetTextTranslated(BOOL translated) { m_bTextTranslated = translated; }
     IxSkinObject* GetParentObject() const { return m_pParentObject; }
+    // The markup control id (SetId).
+    int GetControlId() const { return m_nControlId; }
 
     // The process's standard arrow, shared by every control, never destroyed.
     static HCURSOR StandardArrow();

@@ -35,6 +35,8 @@ void CRecordingMainHandler::OnPropertyChanged(const std::u16string& name, int ch
 
 void CRecordingMainHandler::ShowEndpointPanel(const std::u16string& name, int flag)
 {
+    if (onShowPanel)
+        onShowPanel(name);
     log.push_back("ShowEndpointPanel " + Narrow(name) + " " + std::to_string(flag));
 }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,6 +73,8 @@ public:
     void MarkStopped() override;
 
     std::vector<std::string> log;
+    // Runs inside ShowEndpointPanel (before it is logged).
+    std::function<void(const std::u16string&)> onShowPanel;
     BOOL playing = FALSE;
     ISoundPlayListener* listener = nullptr;
     DWORD markedOnThread = 0;

@@ -1,0 +1,7 @@
+// Dialog templates of the program's windows that this layer creates.
+#pragma once
+
+#include "base/wintypes.h"
+
+// The popup template of the skinned menus and small modal dialogs.
+inline constexpr UINT kPopupDialogTemplate = 201;
