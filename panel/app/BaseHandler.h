@@ -50,8 +50,8 @@ public:
     BOOL OnTextKillFocus(const std::u16string& name, const std::u16string& text) override { return TRUE; }
     void OnMenuShown(const std::u16string& menuName, BOOL shown) override {}
     void OnMenuCommand(const std::u16string& menuName, int itemId, const std::u16string& itemName) override {}
-    int OnSpeakerMoved(int index, float angle, float distance) override { return 0; }
-    int OnSpeakersChanged(const float* angles, int flag) override { return 0; }
+    int OnSpeakerMoved(int index, float angle, float distance, int redraw) override { return 0; }
+    int OnSpeakersChanged(const float* angles, int redraw) override { return 0; }
     void OnRotateTick() override {}
     void OnSliderChanged(const std::u16string& name, float value, BOOL final) override {}
     void OnTestToneStarted(int channel) override {}

@@ -145,6 +145,10 @@ private:
     CDriverInstance& operator=(const CDriverInstance&) = delete;
 
     bool HasPropertyControl() const { return m_config.PropertyControl != nullptr; }
+    // What both workers refuse before they copy anything (-1, 0x80070057;
+    // 0 to go on), with the byte counts of value and extra.
+    int CheckRequest(const DeviceRecord* record, int valueType, int valueSize, int extraType, int extraSize, int* size,
+                     int* extraBytes) const;
     // First records by test (null when none).
     DeviceRecord* FirstOfType(int endpointType) const;
     DeviceRecord* FirstActiveOfType(int endpointType) const;

@@ -26,16 +26,25 @@ void Fill(BYTE* buffer, const void* source, int size)
 
 }  // namespace
 
+int CDriverInstance::CheckRequest(const DeviceRecord* record, int valueType, int valueSize, int extraType,
+                                  int extraSize, int* size, int* extraBytes) const
+{
+    if (!HasPropertyControl() || record == nullptr)
+        return -1;
+    *size = EffectiveValueSize(valueSize, valueType);
+    *extraBytes = EffectiveValueSize(extraSize, extraType);
+    if (!SizeFits(*size) || !SizeFits(*extraBytes))
+        return static_cast<int>(E_INVALIDARG);
+    return 0;
+}
+
 int CDriverInstance::SetPropertyOnDevice(DeviceRecord* record, const std::u16string& name, const void* value,
                                          int valueType, int valueSize, const void* extra, int extraType,
                                          int extraSize)
 {
-    if (!HasPropertyControl() || record == nullptr)
-        return -1;
-    const int size = EffectiveValueSize(valueSize, valueType);
-    const int extraBytes = EffectiveValueSize(extraSize, extraType);
-    if (!SizeFits(size) || !SizeFits(extraBytes))
-        return static_cast<int>(E_INVALIDARG);
+    int size = 0, extraBytes = 0;
+    if (const int refused = CheckRequest(record, valueType, valueSize, extraType, extraSize, &size, &extraBytes))
+        return refused;
 
     CriticalSectionScope hold(&m_setLock);
     m_lastSetTime = GetTickCount();
@@ -64,12 +73,9 @@ int CDriverInstance::GetPropertyOnDevice(DeviceRecord* record, const std::u16str
                                          int valueSize, void* extra, int extraType, int extraSize, int store,
                                          int fromCache)
 {
-    if (!HasPropertyControl() || record == nullptr)
-        return -1;
-    const int size = EffectiveValueSize(valueSize, valueType);
-    const int extraBytes = EffectiveValueSize(extraSize, extraType);
-    if (!SizeFits(size) || !SizeFits(extraBytes))
-        return static_cast<int>(E_INVALIDARG);
+    int size = 0, extraBytes = 0;
+    if (const int refused = CheckRequest(record, valueType, valueSize, extraType, extraSize, &size, &extraBytes))
+        return refused;
 
     CriticalSectionScope hold(&m_getLock);
     BYTE* valueBuffer = m_getValue.get();

@@ -14,19 +14,7 @@ namespace {
 
 HidNotifyFunction g_notify = nullptr;
 
-// The application's button function, as the main window makes it: toggle
-// the button's property and report the new state back.
-void OnButton(HidButtonRecord* record)
-{
-    IDriverInstance* d = CDriverInstance::Instance();
-    int type = 0, flow = 0, state = 0;
-    std::u16string name;
-    d->GetHidButtonAction(*record, &type, &flow, &name);
-    d->ToggleBooleanProperty(type, flow, name, &state, 1);
-    record->state = state;
-    if (g_notify != nullptr)
-        g_notify(record, 0);
-}
+void OnButton(HidButtonRecord* record) { ToggleButtonLikeTheApplication(record, g_notify); }
 
 HidButtonRecord Button(LONG code, LONG type, LONG flow, LONG report = 1)
 {

@@ -15,14 +15,7 @@ namespace {
 
 class DriverInstanceThreads : public DeviceAccessTest {};
 
-void OnButton(HidButtonRecord* record)
-{
-    IDriverInstance* d = CDriverInstance::Instance();
-    int type = 0, flow = 0, state = 0;
-    std::u16string name;
-    d->GetHidButtonAction(*record, &type, &flow, &name);
-    d->ToggleBooleanProperty(type, flow, name, &state, 1);
-}
+void OnButton(HidButtonRecord* record) { ToggleButtonLikeTheApplication(record, nullptr); }
 
 TEST_F(DriverInstanceThreads, UserInterfaceButtonsAndTheDirectXWorkerShareOneDeviceAccess)
 {

@@ -95,6 +95,18 @@ void DeviceAccessTest::Stop()
     driver = nullptr;
 }
 
+void ToggleButtonLikeTheApplication(HidButtonRecord* record, HidNotifyFunction notify)
+{
+    IDriverInstance* d = CDriverInstance::Instance();
+    int type = 0, flow = 0, state = 0;
+    std::u16string name;
+    d->GetHidButtonAction(*record, &type, &flow, &name);
+    d->ToggleBooleanProperty(type, flow, name, &state, 1);
+    record->state = state;
+    if (notify != nullptr)
+        notify(record, 0);
+}
+
 LONG ReadInteger(IDriverInstance& driver, const std::u16string& name, int* result)
 {
     LONG value = -12345;

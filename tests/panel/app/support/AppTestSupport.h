@@ -101,6 +101,11 @@ private:
     kx::test::TempPc m_pc;
 };
 
+// The application's button function as the main window makes it: toggles
+// the button's property and, when notify holds the library's notify
+// function, reports the new state back.
+void ToggleButtonLikeTheApplication(HidButtonRecord* record, HidNotifyFunction notify);
+
 // Reads through IDriverInstance as the pages do.
 LONG ReadInteger(IDriverInstance& driver, const std::u16string& name, int* result = nullptr);
 
