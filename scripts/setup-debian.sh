@@ -13,6 +13,7 @@ packages=(
   libebur128-dev
   libxml2-utils  # xmllint: the document tests compare its reading of saved files
   libxml2-dev    # the markup benchmark's reference reader
+  libwebrtc-audio-processing-dev libspeexdsp-dev  # the voice benchmark's peers
 )
 missing=()
 for p in "${packages[@]}"; do
