@@ -36,12 +36,9 @@ NTSTATUS CreateCaptureEffectProperties(IEffectPropertyList* list, IAudioHal* hal
     if (!list || !hal)
         return STATUS_INVALID_PARAMETER;
     CapabilityRecord record;
-    memset(&record, 0, sizeof(record));
-    NTSTATUS remembered = hal->GetStreamCapabilities(streamIndex, &record);
+    const NTSTATUS remembered = QueryCapabilityRecord(hal, streamIndex, &record);
     if (!NT_SUCCESS(remembered) && remembered != STATUS_DEVICE_POWER_FAILURE)
         return remembered;
-    if (NT_SUCCESS(remembered))
-        remembered = STATUS_SUCCESS;
     const EFFECT_PROPERTY_CONTEXT context = {hal->GetDeviceObject(), stream, streamIndex, engine, &record};
     for (ULONG listId : kProcessingOrder) {
         const EFFECT_PROPERTY_ROW* row = CaptureRowOf(listId);

@@ -157,6 +157,13 @@ BOOLEAN CapabilitySelects(const EFFECT_PROPERTY_ROW& row, const CapabilityRecord
     return row.AllBits ? (word & row.CapabilityMask) == row.CapabilityMask : (word & row.CapabilityMask) != 0;
 }
 
+NTSTATUS QueryCapabilityRecord(IAudioHal* hal, ULONG streamIndex, CapabilityRecord* record)
+{
+    memset(record, 0, sizeof(*record));
+    const NTSTATUS status = hal->GetStreamCapabilities(streamIndex, record);
+    return NT_SUCCESS(status) ? STATUS_SUCCESS : status;
+}
+
 NTSTATUS CreateEffectProperties(IEffectPropertyList* list, IAudioHal* hal, IStreamEngine* stream, ULONG streamIndex,
                                 IStreamManager* engine, IUnknown** globalReverb)
 {
@@ -166,12 +173,9 @@ NTSTATUS CreateEffectProperties(IEffectPropertyList* list, IAudioHal* hal, IStre
         return STATUS_INVALID_PARAMETER;
     const PDEVICE_OBJECT settings = hal->GetDeviceObject();
     CapabilityRecord record;
-    memset(&record, 0, sizeof(record));
-    NTSTATUS remembered = hal->GetStreamCapabilities(streamIndex, &record);
+    const NTSTATUS remembered = QueryCapabilityRecord(hal, streamIndex, &record);
     if (!NT_SUCCESS(remembered) && remembered != STATUS_DEVICE_POWER_FAILURE)
         return remembered;
-    if (NT_SUCCESS(remembered))
-        remembered = STATUS_SUCCESS;
     if (stream && stream->GetDirection() != StreamRender)
         return remembered;
     if (!engine) {

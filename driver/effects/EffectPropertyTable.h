@@ -66,6 +66,12 @@ protected:
     ~IEffectPropertyList() = default;
 };
 
+// The stream's capability record (zeros first): STATUS_SUCCESS, or the
+// query's failure; on STATUS_DEVICE_POWER_FAILURE the record is used as far
+// as it was filled and the status becomes the creation's result once
+// everything else succeeded.
+NTSTATUS QueryCapabilityRecord(IAudioHal* hal, ULONG streamIndex, CapabilityRecord* record);
+
 // Creates the render-side objects the stream's capability record selects
 // and lists them. *globalReverb receives the engine's IGlobalReverb (one
 // reference) on a render stream. A STATUS_DEVICE_POWER_FAILURE of the
