@@ -26,6 +26,7 @@
 #include "ChainStages.h"
 #include "DeviceRenderRing.h"
 #include "EffectChainInterface.h"
+#include "EngineParameters.h"
 #include "EngineUnknown.h"
 #include "GraphicEq.h"
 #include "OutputRateConverters.h"
@@ -42,16 +43,6 @@ struct FILTER_DATA_TABLE;
 inline constexpr ULONG kChainBlockFrames = 128;
 inline constexpr ULONG kChainHistory = 36;
 inline constexpr ULONG kChainMaxOutputFrames = 4 * kChainBlockFrames;
-
-// The karaoke block of the settings record holds each value at the
-// position of its dirty bit: 0x1 karaoke switch, 0x2 pitch-shift switch,
-// 0x4 vocal-fading switch, 0x8 pitch-shift level, 0x10 vocal-fading level.
-// The record's defaults (1, 0, 0, 1, 2) so leave both effects off.
-inline constexpr ULONG kKaraokeSwitchSlot = 0;
-inline constexpr ULONG kPitchShiftSwitchSlot = 1;
-inline constexpr ULONG kVocalFadingSwitchSlot = 2;
-inline constexpr ULONG kPitchShiftLevelSlot = 3;
-inline constexpr ULONG kVocalFadingLevelSlot = 4;
 
 // Device channels, main channels and LFE of a speaker configuration; FALSE
 // for a configuration the chain does not know.

@@ -39,6 +39,16 @@ inline constexpr LONG kOutputHeadphones = 1;
 inline constexpr LONG kOutputSpeakers = 4;
 inline constexpr LONG kOutputSpeakersWide = 20;
 
+// The karaoke block (m_KaraokeValues) holds each value at the position of
+// its bit in m_KaraokeMask: 0x1 karaoke switch, 0x2 pitch-shift switch,
+// 0x4 vocal-fading switch, 0x8 pitch-shift level, 0x10 vocal-fading level.
+// The record's defaults (1, 0, 0, 1, 2) so leave both effects off.
+inline constexpr ULONG kKaraokeSwitchSlot = 0;
+inline constexpr ULONG kPitchShiftSwitchSlot = 1;
+inline constexpr ULONG kVocalFadingSwitchSlot = 2;
+inline constexpr ULONG kPitchShiftLevelSlot = 3;
+inline constexpr ULONG kVocalFadingLevelSlot = 4;
+
 struct ENGINE_VERSION_RECORD {
     char Version[16];
     char Line[33];
