@@ -2,14 +2,10 @@
 
 #include "DriverContext.h"
 #include "EngineTrace.h"
-#include "PitchShifter.h"
-
-#include <cstring>
 
 namespace {
 
 constexpr LONG kSilentEchoDb = -96 * 65536;
-constexpr ULONG kPitchBlock = 256;
 constexpr LONG kMaximumDecibelGain = 4095;
 constexpr LONG kUnset = -1;
 
@@ -48,16 +44,14 @@ HRESULT CMagicSound::Create(CWdmDriverContext* context, IUnknown** object)
 }
 
 CMagicSound::CMagicSound(CWdmDriverContext* context)
-    : m_Context(context), m_SettingsChanged(0), m_Wanted{}, m_Live{}, m_EchoGain(kMicEchoUnity), m_PitchLevel(0),
-      m_Mode(kUnset), m_Preset(kUnset), m_PitchShifter(nullptr), m_Echo(nullptr)
+    : m_Context(context), m_EchoGain(kMicEchoUnity), m_PitchLevel(0), m_Mode(kUnset), m_Preset(kUnset)
 {
-    m_Wanted.EchoLevel = kMicEchoUnity;
     static_cast<IStreamManager*>(m_Context)->AddRef();
 }
 
 CMagicSound::~CMagicSound()
 {
-    Teardown();
+    m_Processors.Teardown();
     static_cast<IStreamManager*>(m_Context)->Release();
 }
 
@@ -73,130 +67,59 @@ NTSTATUS CMagicSound::NonDelegatingQueryInterface(REFIID iid, PVOID* object)
     return CEngineUnknown::NonDelegatingQueryInterface(iid, object);
 }
 
-template <typename Change>
-VOID CMagicSound::Want(Change&& change)
-{
-    m_SettingsLock.Acquire();
-    change(m_Wanted);
-    InterlockedExchange(&m_SettingsChanged, 1);
-    m_SettingsLock.Release();
-}
-
 const MAGIC_SOUND_PRESET& CMagicSound::CurrentPreset() const
 {
     // Until a preset is chosen, mode 1 uses the first.
     return kMagicSoundPresetTable[m_Preset < 0 ? 0 : m_Preset];
 }
 
-// --- enable ----------------------------------------------------------------------
-
 STDMETHODIMP CMagicSound::Enable(LONG enable)
 {
     PAGED_CODE();
     CKernelMutexLock lock(m_EnableLock);
     if (!enable) {
-        Teardown();
+        m_Processors.Teardown();
         return S_OK;
     }
-    if (m_Rundown.IsOpen())
+    if (m_Processors.IsOpen())
         return S_OK;
-    const HRESULT built = Build();
+    const HRESULT built = m_Processors.Build(m_Context->Parameters());
     if (FAILED(built)) {
-        Teardown();
+        m_Processors.Teardown();
         return built;
     }
     // The mode decides what the new processors start with.
-    SETTINGS start;
-    m_SettingsLock.Acquire();
-    if (m_Mode == kUnset) {
-        m_Wanted.EchoLevel = m_EchoGain;
-        m_Wanted.Pitch = m_PitchLevel;
-    } else if (m_Mode == static_cast<LONG>(kMagicSoundEchoMode)) {
-        m_Wanted.EchoLevel = m_EchoGain;
-    } else {
-        m_Wanted.EchoLevel = MicEchoLevel(CurrentPreset().EchoGainDb);
-        m_Wanted.Pitch = CurrentPreset().Pitch;
-    }
-    start = m_Wanted;
-    InterlockedExchange(&m_SettingsChanged, 0);
-    m_SettingsLock.Release();
-    m_Live.RecordSerial = 0;
-    m_Live.EchoLevel = ~start.EchoLevel;
-    m_Live.Pitch = ~start.Pitch;
-    Apply(start);
-    m_Rundown.Open();
+    m_Processors.Want([&](MIC_SETTINGS& w) {
+        if (m_Mode == kUnset) {
+            w.EchoLevel = m_EchoGain;
+            w.Pitch = m_PitchLevel;
+        } else if (m_Mode == static_cast<LONG>(kMagicSoundEchoMode)) {
+            w.EchoLevel = m_EchoGain;
+        } else {
+            w.EchoLevel = MicEchoLevel(CurrentPreset().EchoGainDb);
+            w.Pitch = CurrentPreset().Pitch;
+        }
+    });
+    m_Processors.Start();
     return S_OK;
 }
 
-HRESULT CMagicSound::Build()
-{
-    m_PitchShifter = new CPitchShifter(nullptr);
-    m_Echo = new CMicEffect();
-    if (!m_PitchShifter || !m_Echo || !m_Blocks.Allocate())
-        return E_OUTOFMEMORY;
-    if (!m_PitchShifter->Init(2, kPitchBlock, kPitchSearchVoice))
-        return E_OUTOFMEMORY;
-    // A failed echo is a failure of the whole build (never a success code).
-    const HRESULT echo = m_Echo->Init(m_Context->Parameters());
-    return FAILED(echo) ? echo : S_OK;
-}
-
-VOID CMagicSound::Teardown()
-{
-    // No processing call is inside once the rundown is closed.
-    m_Rundown.Close();
-    if (m_PitchShifter) {
-        m_PitchShifter->FreeBuffers();
-        delete m_PitchShifter;
-        m_PitchShifter = nullptr;
-    }
-    if (m_Echo) {
-        m_Echo->FreeAll();
-        delete m_Echo;
-        m_Echo = nullptr;
-    }
-    m_Blocks.Free();
-}
-
-VOID CMagicSound::Apply(const SETTINGS& settings)
-{
-    if (settings.EchoLevel != m_Live.EchoLevel)
-        m_Echo->SetEchoGain(settings.EchoLevel);
-    if (settings.Pitch != m_Live.Pitch)
-        m_PitchShifter->SetLevel(settings.Pitch);
-    if (settings.RecordSerial != m_Live.RecordSerial)
-        m_Echo->SetReverbParameters(&settings.Record);
-    m_Live = settings;
-}
-
-VOID CMagicSound::TakeChanges()
-{
-    if (!__atomic_load_n(&m_SettingsChanged, __ATOMIC_ACQUIRE) || !m_SettingsLock.TryAcquire())
-        return;
-    const SETTINGS settings = m_Wanted;
-    InterlockedExchange(&m_SettingsChanged, 0);
-    m_SettingsLock.Release();
-    Apply(settings);
-}
-
-// --- settings -------------------------------------------------------------------
-
 STDMETHODIMP CMagicSound::EnableEcho(LONG enable)
 {
-    Want([&](SETTINGS& w) { w.EchoOn = enable ? TRUE : FALSE; });
+    m_Processors.Want([&](MIC_SETTINGS& w) { w.EchoOn = enable ? TRUE : FALSE; });
     return S_OK;
 }
 
 STDMETHODIMP CMagicSound::EnablePitchShift(LONG enable)
 {
-    Want([&](SETTINGS& w) { w.PitchOn = enable ? TRUE : FALSE; });
+    m_Processors.Want([&](MIC_SETTINGS& w) { w.PitchOn = enable ? TRUE : FALSE; });
     return S_OK;
 }
 
 STDMETHODIMP CMagicSound::SetEchoGain(LONG gainDb)
 {
     const ULONG level = MicEchoLevel(gainDb);
-    Want([&](SETTINGS& w) {
+    m_Processors.Want([&](MIC_SETTINGS& w) {
         m_EchoGain = level;
         w.EchoLevel = level;
     });
@@ -209,19 +132,14 @@ STDMETHODIMP CMagicSound::SetEchoParameters(const ECHO_REVERB_PARAMS* record)
     if (!record)
         return E_INVALIDARG;
     // Kept, so that an echo built later gets it too.
-    Want([&](SETTINGS& w) {
-        w.Record = *record;
-        ++w.RecordSerial;
-        if (w.RecordSerial == 0)
-            w.RecordSerial = 1;
-    });
+    m_Processors.Want([&](MIC_SETTINGS& w) { CMicProcessors::GiveRecord(w, *record); });
     return S_OK;
 }
 
 STDMETHODIMP CMagicSound::SetPitchLevel(LONG semitones)
 {
     const LONG level = ClampPitch(semitones);
-    Want([&](SETTINGS& w) {
+    m_Processors.Want([&](MIC_SETTINGS& w) {
         m_PitchLevel = level;
         w.Pitch = level;
     });
@@ -232,7 +150,7 @@ STDMETHODIMP CMagicSound::SetMode(ULONG mode)
 {
     if (mode > kMagicSoundPresetMode)
         return E_INVALIDARG;
-    Want([&](SETTINGS& w) {
+    m_Processors.Want([&](MIC_SETTINGS& w) {
         m_Mode = static_cast<LONG>(mode);
         w.EchoOn = TRUE;
         if (mode == kMagicSoundEchoMode) {
@@ -251,7 +169,7 @@ STDMETHODIMP CMagicSound::SetPreset(ULONG preset)
 {
     if (preset >= kMagicSoundPresets)
         return E_INVALIDARG;
-    Want([&](SETTINGS& w) {
+    m_Processors.Want([&](MIC_SETTINGS& w) {
         m_Preset = static_cast<LONG>(preset);
         w.EchoLevel = MicEchoLevel(CurrentPreset().EchoGainDb);
         w.Pitch = CurrentPreset().Pitch;
@@ -259,54 +177,22 @@ STDMETHODIMP CMagicSound::SetPreset(ULONG preset)
     return S_OK;
 }
 
-// --- processing ------------------------------------------------------------------
-
-VOID CMagicSound::RunBlock(SHORT* left, SHORT* right, BOOLEAN mixDry)
-{
-    if (m_Live.PitchOn) {
-        SHORT* channels[2] = {left, right};
-        m_PitchShifter->ProcessInt16(channels, kMagicSoundBlockFrames);
-    }
-    if (m_Live.EchoOn)
-        m_Echo->ProcessInt16(left, right, mixDry);
-}
-
 STDMETHODIMP CMagicSound::Process(SHORT* left, SHORT* right, ULONG count)
 {
 #ifndef NDEBUG
     ENGINE_TRACE("CMagicSound::Process()");
 #endif
-    if (!left || !right || count != kMagicSoundBlockFrames)
+    if (count != kMagicSoundBlockFrames)
         return E_INVALIDARG;
-    if (!m_Rundown.Enter())
-        return S_OK;
-    TakeChanges();
-    RunBlock(left, right, TRUE);
-    m_Rundown.Leave();
-    return S_OK;
-}
-
-template <typename Sample>
-HRESULT CMagicSound::Stream(Sample* frames, ULONG count, ULONG shift, LONG mixDry)
-{
-    if (!frames && count)
-        return E_INVALIDARG;
-    if (!count || !m_Rundown.Enter())
-        return S_OK;
-    m_Blocks.Interleaved(frames, count, shift, [&] {
-        TakeChanges();
-        RunBlock(m_Blocks.Input16(0), m_Blocks.Input16(1), mixDry ? TRUE : FALSE);
-    });
-    m_Rundown.Leave();
-    return S_OK;
+    return m_Processors.ProcessBlock(left, right, TRUE);
 }
 
 STDMETHODIMP CMagicSound::ProcessInt16(SHORT* frames, ULONG count, LONG mixDry)
 {
-    return Stream(frames, count, 0, mixDry);
+    return m_Processors.ProcessInt16(frames, count, mixDry ? TRUE : FALSE, FALSE);
 }
 
 STDMETHODIMP CMagicSound::ProcessInt32(LONG* frames, ULONG count, LONG mixDry)
 {
-    return Stream(frames, count, 16, mixDry);
+    return m_Processors.ProcessInt32(frames, count, mixDry ? TRUE : FALSE, FALSE);
 }

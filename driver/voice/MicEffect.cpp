@@ -91,7 +91,8 @@ HRESULT CMicEffect::Init(CEngineParameters* params)
         return E_OUTOFMEMORY;
     m_Source->AttachNode(m_SendNode);
     m_Source->ResetParameters();
-    const HRESULT output = m_Output->Init(params, nullptr, m_Processor, m_SendNode, kReverbRate, 1);
+    // External: the node neither joins a mixer nor reads the record's reverb levels.
+    const HRESULT output = m_Output->Init(nullptr, nullptr, m_Processor, m_SendNode, kReverbRate, 1);
     if (FAILED(output))
         return output == E_FAIL ? E_OUTOFMEMORY : output;
     m_Listener->AttachProcessor(m_Processor);

@@ -77,7 +77,7 @@ TEST_F(MagicSoundTest, SettersCheckAndClampTheirValues)
     for (const auto& p : pitches) {
         EXPECT_EQ(m_Sound->SetPitchLevel(p.set), S_OK);
         EXPECT_EQ(m_Sound->PitchLevel(), p.stored);
-        EXPECT_EQ(m_Sound->WantedPitch(), p.stored);
+        EXPECT_EQ(m_Sound->Wanted().Pitch, p.stored);
     }
     // The echo gain rule: DecibelToGain x 16 (1024 x 16 at 0 dB), 0xFFFF past 4095.
     const struct {
@@ -98,19 +98,19 @@ TEST_F(MagicSoundTest, ModesGiveThePresetsOrTheStoredGain)
     ASSERT_EQ(m_Sound->SetEchoGain(-3 * 65536), S_OK);
     const ULONG stored = m_Sound->EchoGain();
     ASSERT_EQ(m_Sound->SetMode(kMagicSoundPresetMode), S_OK);
-    EXPECT_EQ(m_Sound->WantedPitch(), 0);
-    EXPECT_EQ(m_Sound->WantedEchoLevel(), 0u);
-    EXPECT_TRUE(m_Sound->WantsPitch() && m_Sound->WantsEcho());
+    EXPECT_EQ(m_Sound->Wanted().Pitch, 0);
+    EXPECT_EQ(m_Sound->Wanted().EchoLevel, 0u);
+    EXPECT_TRUE(m_Sound->Wanted().PitchOn && m_Sound->Wanted().EchoOn);
     const LONG pitches[kMagicSoundPresets] = {0, -6, 10, -3, 5};
     for (ULONG p = 0; p < kMagicSoundPresets; ++p) {
         ASSERT_EQ(m_Sound->SetPreset(p), S_OK);
-        EXPECT_EQ(m_Sound->WantedPitch(), pitches[p]);
-        EXPECT_EQ(m_Sound->WantedEchoLevel(), 0u);
+        EXPECT_EQ(m_Sound->Wanted().Pitch, pitches[p]);
+        EXPECT_EQ(m_Sound->Wanted().EchoLevel, 0u);
     }
     ASSERT_EQ(m_Sound->SetMode(kMagicSoundEchoMode), S_OK);
-    EXPECT_EQ(m_Sound->WantedEchoLevel(), stored);
-    EXPECT_FALSE(m_Sound->WantsPitch());
-    EXPECT_TRUE(m_Sound->WantsEcho());
+    EXPECT_EQ(m_Sound->Wanted().EchoLevel, stored);
+    EXPECT_FALSE(m_Sound->Wanted().PitchOn);
+    EXPECT_TRUE(m_Sound->Wanted().EchoOn);
 }
 
 TEST_F(MagicSoundTest, DisabledProcessingLeavesTheDataUntouched)
