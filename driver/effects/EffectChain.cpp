@@ -5,6 +5,7 @@
 #include "EventArray.h"
 #include "MixerNode.h"
 #include "NodeConnection.h"
+#include "PitchShifter.h"
 #include "RateConverter.h"
 #include "RoomConvolver.h"
 
@@ -116,12 +117,13 @@ BOOLEAN SpeakerLayoutFor(ULONG speakerConfig, SPEAKER_LAYOUT_ROW* row)
 CEffectChain::CEffectChain()
     : m_Upstream(nullptr), m_SideStream(nullptr), m_DeviceRateSideStream(nullptr), m_Consumer(nullptr),
       m_DeviceStream(nullptr), m_Ring(nullptr), m_Engine(nullptr), m_Settings(nullptr), m_Events(nullptr),
-      m_BassManager(nullptr), m_Equaliser(nullptr), m_SmartVolume(nullptr), m_FilterData(nullptr), m_RoomConvolver(nullptr), m_Interpolators{}, m_Decimators{}, m_Dither{}, m_ClientBit(kEffectChainBit),
+      m_BassManager(nullptr), m_Equaliser(nullptr), m_SmartVolume(nullptr), m_FilterData(nullptr), m_RoomConvolver(nullptr), m_PitchShifter(nullptr), m_Interpolators{}, m_Decimators{}, m_Dither{}, m_ClientBit(kEffectChainBit),
       m_SpeakerConfig(0), m_DeviceChannels(0), m_EngineChannels(0), m_MainChannels(0), m_Lfe(FALSE),
       m_BlockFrames(kChainBlockFrames), m_MixRate(0), m_OutputRate(0), m_SampleFormat(0), m_BlockMemory(nullptr),
       m_Work{}, m_Output{}, m_DryCopy{}, m_Scratch{}, m_SideBuffers{}, m_OutputFrames(0), m_SpeakerLayout(0),
       m_BassMode(0), m_GainsUnity(TRUE), m_GainsPending(FALSE), m_ChannelMap{0, 1, 2, 3, 4, 5, 6, 7}, m_Routing{0, 1, 2, 3, 4, 5, 6, 7},
-      m_VocalFadingOn(FALSE), m_VocalFadingLevel(0), m_PitchLevel(0), m_OptionWord(1), m_RoomIndex(0),
+      m_VocalFadingOn(FALSE), m_VocalFadingLevel(0), m_PitchShiftOn(FALSE), m_PitchLevel(0), m_OptionWord(1),
+      m_RoomIndex(0),
       m_Configured(FALSE), m_HasPanner(FALSE)
 {
     for (float& gain : m_ChannelGains)
@@ -171,6 +173,7 @@ NTSTATUS CEffectChain::NonDelegatingQueryInterface(REFIID iid, PVOID* object)
 
 VOID CEffectChain::FreeModules()
 {
+    PreparePitchShifter(FALSE);
     delete m_BassManager;
     m_BassManager = nullptr;
     delete m_Equaliser;
@@ -254,6 +257,10 @@ HRESULT CEffectChain::ConfigureWith(CEngineParameters* params, CEventArray* even
     m_VocalFadingLevel = karaoke[kVocalFadingLevelSlot];
     m_VocalFadingOn = karaoke[kKaraokeSwitchSlot] && karaoke[kVocalFadingSwitchSlot];
     m_PitchLevel = karaoke[kPitchShiftLevelSlot];
+    // The shifter is made here for a switched-on pitch shift (a failure
+    // leaves it off); later switches make and free it between two periods
+    // (PreparePitchShifter).
+    PreparePitchShifter(karaoke[kPitchShiftSwitchSlot] ? TRUE : FALSE);
     EnablePitchShift(karaoke[kKaraokeSwitchSlot] && karaoke[kPitchShiftSwitchSlot]);
     // 9. Option word; the trims are taken on the first block.
     m_OptionWord = m_Settings->m_OptionWord;
@@ -369,8 +376,37 @@ HRESULT CEffectChain::AllocateBuffers()
 
 HRESULT CEffectChain::EnablePitchShift(BOOLEAN enable)
 {
-    // The karaoke pitch shifter is not part of this library yet.
-    return enable ? STATUS_NOT_SUPPORTED : S_OK;
+    // On a block's path: runs the shifter PreparePitchShifter made, never
+    // allocates.
+    m_PitchShiftOn = enable && m_PitchShifter ? TRUE : FALSE;
+    if (m_PitchShiftOn)
+        m_PitchShifter->SetLevel(m_PitchLevel);
+    return enable && !m_PitchShifter ? E_OUTOFMEMORY : S_OK;
+}
+
+STDMETHODIMP CEffectChain::PreparePitchShifter(BOOLEAN wanted)
+{
+    if (!wanted) {
+        m_PitchShiftOn = FALSE;
+        if (m_PitchShifter) {
+            m_PitchShifter->FreeBuffers();
+            delete m_PitchShifter;
+            m_PitchShifter = nullptr;
+        }
+        return S_OK;
+    }
+    if (m_PitchShifter)
+        return S_OK;
+    if (!m_Settings)
+        return E_FAIL;
+    auto* shifter = new CPitchShifter(m_Settings);
+    if (!shifter || !shifter->Init(m_EngineChannels, kChainPitchBlock, kPitchSearchMusic)) {
+        delete shifter;
+        return E_OUTOFMEMORY;
+    }
+    shifter->SetLevel(m_PitchLevel);
+    m_PitchShifter = shifter;
+    return S_OK;
 }
 
 // Made and set for the mix rate, the rate its blocks run at (not the
@@ -738,9 +774,9 @@ VOID CEffectChain::ApplySettingChanges()
     }
     if (m_Settings->m_KaraokeMask) {
         const LONG* karaoke = m_Settings->m_KaraokeValues;
+        m_PitchLevel = karaoke[kPitchShiftLevelSlot];
         EnablePitchShift(karaoke[kKaraokeSwitchSlot] && karaoke[kPitchShiftSwitchSlot]);
         m_VocalFadingOn = karaoke[kKaraokeSwitchSlot] && karaoke[kVocalFadingSwitchSlot];
-        m_PitchLevel = karaoke[kPitchShiftLevelSlot];
         m_VocalFadingLevel = karaoke[kVocalFadingLevelSlot];
         m_Settings->m_KaraokeMask = 0;
     }
@@ -940,8 +976,10 @@ ULONG CEffectChain::ProcessBuffer(UCHAR* ring, ULONG ringBytes, ULONG* position)
     const ULONG N = m_BlockFrames;
     // 2. Settings.
     ApplySettingChanges();
-    // 3. The pitch shifter runs with render gate event 1 cleared (absent).
+    // 3. The karaoke pitch shifter runs with render gate event 1 cleared.
     ClearEventInArray(m_Events, kEffectChainEvent);
+    if (m_PitchShiftOn)
+        m_PitchShifter->ProcessFloat(m_Work, N);
     SetEventInArray(m_Events, kEffectChainEvent);
     // 4. Vocal fading.
     if (m_VocalFadingOn)

@@ -18,8 +18,10 @@
 // the headphone processor and the virtual surround engines
 // (VirtualiserStage.h) and the SFX virtualiser (SfxStage.h) run in the
 // layout step. Modules that are not part of this library yet pass the
-// block through: virtual bass, adaptive volume and karaoke pitch shifter.
-// Their switching (warm-up, cross-fade, hold-fade) is SwitchedStage.h.
+// block through: virtual bass and adaptive volume. Their switching
+// (warm-up, cross-fade, hold-fade) is SwitchedStage.h. The karaoke pitch
+// shifter (voice library) is made by Configure or, between two periods, by
+// PreparePitchShifter, so a block never allocates it.
 #pragma once
 
 #include "BassManager.h"
@@ -39,10 +41,13 @@ class CEngineParameters;
 class CEventArray;
 class CRoomConvolver;
 struct FILTER_DATA_TABLE;
+class CPitchShifter;
 
 inline constexpr ULONG kChainBlockFrames = 128;
 inline constexpr ULONG kChainHistory = 36;
 inline constexpr ULONG kChainMaxOutputFrames = 4 * kChainBlockFrames;
+// The karaoke pitch shifter's block (calls of one chain block fit in it).
+inline constexpr ULONG kChainPitchBlock = 140;
 
 // Device channels, main channels and LFE of a speaker configuration; FALSE
 // for a configuration the chain does not know.
@@ -79,7 +84,8 @@ public:
     ULONG ProcessBuffer(UCHAR* ring, ULONG ringBytes, ULONG* position);
 
     // Module switches of the chain (E_NOTIMPL / STATUS_NOT_SUPPORTED while
-    // the module is absent).
+    // the module is absent). The pitch shift runs only with a shifter made
+    // by PreparePitchShifter (E_OUTOFMEMORY without one).
     HRESULT EnablePitchShift(BOOLEAN enable);
     HRESULT SetSmartVolumeMode(ULONG mode);
 
@@ -103,6 +109,7 @@ public:
     STDMETHODIMP SetConvolverRoom(ULONG outputType, ULONG room) override;
     STDMETHODIMP SetSpeakerGain(ULONG speaker, float gain) override;
     STDMETHODIMP EnableDolbyHeadphone(BOOLEAN enable) override;
+    STDMETHODIMP PreparePitchShifter(BOOLEAN wanted) override;
 
     // IAudioNode: the engine's calls; state and rendering go to the device stream.
     STDMETHODIMP Start() override;
@@ -142,6 +149,8 @@ public:
     BOOLEAN HasBassManager() const { return m_BassManager != nullptr; }
     const CGraphicEq* Equaliser() const { return m_Equaliser; }
     const CSmartVolume* SmartVolume() const { return m_SmartVolume; }
+    const CPitchShifter* PitchShifter() const { return m_PitchShifter; }
+    BOOLEAN IsPitchShiftOn() const { return m_PitchShiftOn; }
     BOOLEAN HasDither() const { return m_Dither[0] != nullptr; }
     CRoomConvolver* RoomConvolver() const { return m_RoomConvolver; }
     const CVirtualiserStage& Virtualiser() const { return m_Virtualiser; }
@@ -187,6 +196,7 @@ private:
     CSmartVolume* m_SmartVolume;
     const FILTER_DATA_TABLE* m_FilterData;
     CRoomConvolver* volatile m_RoomConvolver;
+    CPitchShifter* m_PitchShifter;
     CInterpolator4x* m_Interpolators[kChainChannels];
     CDecimator6x* m_Decimators[kChainChannels];
     CDitherState* m_Dither[kChainChannels];
@@ -216,6 +226,7 @@ private:
     ULONG m_Routing[kChainChannels];
     BOOLEAN m_VocalFadingOn;
     LONG m_VocalFadingLevel;
+    BOOLEAN m_PitchShiftOn;
     LONG m_PitchLevel;
     ULONG m_OptionWord;
     ULONG m_RoomIndex;

@@ -240,22 +240,31 @@ STDMETHODIMP CGraphicEqInterface::SetBandGain(ULONG channel, ULONG band, LONG ga
 
 STDMETHODIMP CKaraokeInterface::EnablePitchShift(LONG value)
 {
-    // The karaoke pitch shifter.
-    if (value) {
-        CEngineParameters* p = m_Context->Parameters();
-        RefuseAbsentModule(&p->m_KaraokeValues[kPitchShiftSlot]);
-        p->m_KaraokeMask |= 1u << kPitchShiftSlot;
-        return E_NOTIMPL;
+    // The chain's pitch shifter is made (or freed) here, between two
+    // periods, so no block allocates it; the chain runs it while karaoke
+    // and pitch shift are both on. Without a graph the next chain makes it
+    // from the record.
+    CWdmDriverContext* context = m_Context;
+    HRESULT result = S_OK;
+    if (context->m_EffectChain) {
+        context->CloseRenderGateAndWait();
+        result = context->m_EffectChain->PreparePitchShifter(value ? TRUE : FALSE);
+        context->OpenRenderGate();
     }
-    return Store(1u << kPitchShiftSlot, 0);
+    return Store(kPitchShiftSwitchSlot, SUCCEEDED(result) ? value : 0, result);
 }
 
-HRESULT CKaraokeInterface::Store(ULONG bit, LONG value)
+STDMETHODIMP CKaraokeInterface::SetVocalFadingLevel(LONG value)
+{
+    return Store(kVocalFadingLevelSlot, ClampVocalFadingLevel(value), S_OK);
+}
+
+HRESULT CKaraokeInterface::Store(ULONG slot, LONG value, HRESULT result)
 {
     CEngineParameters* p = m_Context->Parameters();
-    p->m_KaraokeValues[__builtin_ctz(bit)] = value;
-    p->m_KaraokeMask |= bit;
-    return S_OK;
+    p->m_KaraokeValues[slot] = value;
+    p->m_KaraokeMask |= 1u << slot;
+    return result;
 }
 
 STDMETHODIMP CPl2xDecoderInterface::SetParams(PL2X_PARAMS* params)

@@ -43,17 +43,17 @@ public:
 class CKaraokeInterface : public TContextInterface<IKaraoke> {
 public:
     using TContextInterface::TContextInterface;
-    STDMETHODIMP EnableKaraoke(LONG value) override { return Store(0x1, value); }
+    STDMETHODIMP EnableKaraoke(LONG value) override { return Store(kKaraokeSwitchSlot, value, S_OK); }
     STDMETHODIMP EnablePitchShift(LONG value) override;
-    STDMETHODIMP SetPitchShiftLevel(LONG value) override { return Store(0x8, value); }
-    STDMETHODIMP EnableVocalFading(LONG value) override { return Store(0x4, value); }
-    STDMETHODIMP SetVocalFadingLevel(LONG value) override { return Store(0x10, value); }
+    STDMETHODIMP SetPitchShiftLevel(LONG value) override { return Store(kPitchShiftLevelSlot, value, S_OK); }
+    STDMETHODIMP EnableVocalFading(LONG value) override { return Store(kVocalFadingSwitchSlot, value, S_OK); }
+    // Held to 0..100 percent.
+    STDMETHODIMP SetVocalFadingLevel(LONG value) override;
 
 private:
     // Each value sits in the slot of its mask bit (bit k: slot k), where
-    // the effect chain reads it.
-    HRESULT Store(ULONG bit, LONG value);
-    static constexpr ULONG kPitchShiftSlot = 1;
+    // the effect chain reads it; returns `result`.
+    HRESULT Store(ULONG slot, LONG value, HRESULT result);
 };
 class CPl2xDecoderInterface : public TContextInterface<IPl2xDecoder> {
 public:

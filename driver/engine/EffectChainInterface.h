@@ -40,6 +40,10 @@ struct IEffectChain : IAudioNode {
     // The headphone processor: on makes it when missing (the chain restarts
     // it whenever it switches to it); off does nothing. E_OUTOFMEMORY.
     STDMETHOD(EnableDolbyHeadphone)(BOOLEAN enable) PURE;
+    // Makes (or frees) the karaoke pitch shifter that the pitch-shift switch
+    // of the settings record runs; called with the render gate closed.
+    // E_OUTOFMEMORY when it cannot be made.
+    STDMETHOD(PreparePitchShifter)(BOOLEAN wanted) PURE;
 };
 
 struct ENGINE_NEIGHBOUR_SERVICES {

@@ -74,6 +74,13 @@ struct IGraphicEq : IUnknown {
     STDMETHOD(SetBandGainAllChannels)(ULONG band, LONG gain) PURE;
     STDMETHOD(SetBandGain)(ULONG channel, ULONG band, LONG gain) PURE;
 };
+// The vocal-fading level in percent: 0 leaves the music, 100 takes the
+// centre out entirely.
+inline constexpr LONG kVocalFadingMaximum = 100;
+inline LONG ClampVocalFadingLevel(LONG percent)
+{
+    return percent < 0 ? 0 : percent > kVocalFadingMaximum ? kVocalFadingMaximum : percent;
+}
 struct IKaraoke : IUnknown {
     STDMETHOD(EnableKaraoke)(LONG value) PURE;
     STDMETHOD(EnablePitchShift)(LONG value) PURE;

@@ -6,6 +6,8 @@
 #include "FilterData.h"
 #include "KernelLibTopology.h"
 #include "KernelLibWaveCyclic.h"
+#include "MagicSound.h"
+#include "MicEffectNode.h"
 #include "NeoDecoder.h"
 #include "NodeFactory.h"
 #include "Pl2xDecoder.h"
@@ -32,16 +34,19 @@ VOID FreeFilterDataTable(PVOID table)
 }
 
 // The engine's neighbours: the post-mix effect chain, the voice clarity and
-// brilliance nodes of the output mixers, the room filter data, the SFX
-// virtualiser of the effect-node library, the output stage's matrix
-// decoders and the virtual surround engines of the effect chain's library
-// (the node library's other stages are not part of this driver yet).
+// brilliance nodes of the output mixers, the room filter data, the
+// microphone objects of the voice library, the SFX virtualiser of the
+// effect-node library, the output stage's matrix decoders and the virtual
+// surround engines of the effect chain's library (the node library's other
+// stages are not part of this driver yet).
 const ENGINE_NEIGHBOUR_SERVICES kEngineServices = {
     .CreateEffectChain = CEffectChain::Create,
     .CreateVoiceClarityNode = CreateVoiceClarityNode,
     .CreateAudioBrilliantNode = CreateAudioBrilliantNode,
     .LoadFilterData = LoadFilterDataTable,
     .FreeFilterData = FreeFilterDataTable,
+    .CreateMagicSound = CMagicSound::Create,
+    .CreateMicEffectNode = CMicEffectNode::Create,
     .CreateSfxVirtualizer = CreateSfxVirtualizer,
     .CreatePl2xDecoder = CreatePl2xDecoder,
     .CreateNeoDecoder = CreateNeoDecoder,

@@ -1,7 +1,10 @@
 // The effect chain end to end: sines from the main mixer's output side into
 // the device ring, against a reference computed here in double precision.
 #include "EffectChain.h"
+#include "ToneMeasure.h"
 #include "support/ChainTestDoubles.h"
+
+#include "nt/verifier.h"
 
 #include <gtest/gtest.h>
 
@@ -388,7 +391,9 @@ TEST(EffectChain, AbsentModulesAnswerNotSupported)
 {
     ChainFixture f(1, 0, 48000, 8, kDefaultMap);
     ASSERT_EQ(f.result, S_OK);
-    EXPECT_EQ(f.chain->EnablePitchShift(TRUE), STATUS_NOT_SUPPORTED);
+    // Without a shifter made between periods, pitch shift cannot run.
+    EXPECT_EQ(f.chain->EnablePitchShift(TRUE), E_OUTOFMEMORY);
+    EXPECT_FALSE(f.chain->IsPitchShiftOn());
     EXPECT_EQ(f.chain->SetSpeakerGain(0, NAN), E_INVALIDARG);
     EXPECT_EQ(f.chain->SetSpeakerGain(0, INFINITY), E_INVALIDARG);
     EXPECT_EQ(f.chain->SetSpeakerGain(8, 1.0f), E_INVALIDARG);
@@ -468,6 +473,61 @@ TEST(EffectChain, VocalFadingFollowsItsSlotsOfTheKaraokeBlock)
             worst = std::max(worst, std::fabs(Decode(0, &ring.m_Stream[i * 4 + 2]) - right));
         }
         EXPECT_LE(worst, 0.5 + 1e-3);
+        chain->Release();
+        delete params;
+    }
+}
+
+// Karaoke key shift: with karaoke and pitch shift on, the chain's shifter
+// (made at Configure, or by PreparePitchShifter between periods) moves both
+// front tones by the level's ratio and follows level changes through the
+// karaoke block; its blocks allocate nothing.
+TEST(EffectChain, KeyShiftMovesTheFrontTonesByTheSemitoneRatio)
+{
+    struct Case {
+        LONG level;
+        bool atConfigure;
+    };
+    for (const Case c : {Case{12, true}, Case{-5, false}, Case{7, true}}) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level);
+        CSineMixer mixer;
+        mixer.m_Rate = 48000;
+        mixer.m_Amplitude[ChFrontLeft] = 8000;
+        mixer.m_Frequency[ChFrontLeft] = 1000;
+        mixer.m_Amplitude[ChFrontRight] = 8000;
+        mixer.m_Frequency[ChFrontRight] = 1000;
+        auto* params = new CEngineParameters(nullptr);
+        params->m_KaraokeValues[kKaraokeSwitchSlot] = 1;
+        params->m_KaraokeValues[kPitchShiftSwitchSlot] = c.atConfigure ? 1 : 0;
+        params->m_KaraokeValues[kPitchShiftLevelSlot] = c.atConfigure ? c.level : 0;
+        auto* chain = new CEffectChain();
+        chain->AddRef();
+        ASSERT_EQ(chain->ConfigureWith(params, nullptr, kDefaultMap, &mixer, 4, 48000, 48000, 8), S_OK);
+        if (!c.atConfigure) {
+            ASSERT_EQ(chain->PreparePitchShifter(TRUE), S_OK);
+            params->m_KaraokeValues[kPitchShiftSwitchSlot] = 1;
+            params->m_KaraokeValues[kPitchShiftLevelSlot] = c.level;
+            params->m_KaraokeMask |= 1u << kPitchShiftLevelSlot;
+        }
+        ASSERT_NE(chain->PitchShifter(), nullptr);
+        const ULONG blocks = 400;
+        CRingStream ring(blocks * kChainBlockFrames * 4);
+        chain->SetDeviceStream(&ring);
+        ASSERT_EQ(chain->Process(), S_OK);
+        EXPECT_TRUE(chain->IsPitchShiftOn());
+        const ULONG64 allocations = NtPoolAllocationCount();
+        for (ULONG b = 1; b < blocks; ++b)
+            ASSERT_EQ(chain->Process(), S_OK);
+        EXPECT_EQ(NtPoolAllocationCount(), allocations);
+        const double want = 1000.0 * std::exp2(c.level / 12.0);
+        for (ULONG channel = 0; channel < 2; ++channel) {
+            std::vector<double> y(blocks * kChainBlockFrames);
+            for (size_t i = 0; i < y.size(); ++i)
+                y[i] = Decode(0, &ring.m_Stream[i * 4 + channel * 2]);
+            // Past the shifter's latency the shifted tone holds the level.
+            EXPECT_NEAR(20 * std::log10(kx::test::ToneAmplitude(y, want, 48000, 20000, 4800) / 8000.0), 0.0, 1.0);
+            EXPECT_LT(20 * std::log10(kx::test::ToneAmplitude(y, 1000.0, 48000, 20000, 4800) / 8000.0), -30.0);
+        }
         chain->Release();
         delete params;
     }

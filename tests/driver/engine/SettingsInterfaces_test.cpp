@@ -88,14 +88,12 @@ TEST_F(SettingsInterfacesTest, EveryEnableOfAnAbsentModuleIsRefusedAndLeavesItOf
     g_Neo = {1, 1, 0.5f, 7};
     EXPECT_EQ(Query<INeoDecoder>(m_Manager, IID_INeoDecoder)->SetParams(&g_Neo), S_OK);
     EXPECT_EQ(p->m_Neo.Enable, 1);
-    // The nodes of the chain: virtual bass and adaptive volume, and the karaoke pitch shifter.
+    // The nodes of the chain: virtual bass and adaptive volume.
     ISoundEnhancement* enhancement = Query<ISoundEnhancement>(m_Manager, IID_ISoundEnhancement);
     EXPECT_EQ(enhancement->EnableVirtualBass(1), E_NOTIMPL);
     EXPECT_EQ(enhancement->EnableAdaptiveVolume(1), E_NOTIMPL);
     EXPECT_EQ(p->m_VirtualBass[0], 0);
     EXPECT_EQ(p->m_AdaptiveVolume[0], 0);
-    EXPECT_EQ(Query<IKaraoke>(m_Manager, IID_IKaraoke)->EnablePitchShift(1), E_NOTIMPL);
-    EXPECT_EQ(p->m_KaraokeValues[1], 0);
     // The output mixers' speech clarity and brilliance run.
     EXPECT_EQ(enhancement->EnableVoiceClarity(1), S_OK);
     EXPECT_EQ(enhancement->EnableBrilliance(1), S_OK);

@@ -307,15 +307,45 @@ TEST_F(EngineTest, KaraokeValuesLandInTheSlotsOfTheirBits)
     IKaraoke* karaoke = nullptr;
     ASSERT_EQ(m_Manager->QueryInterface(IID_IKaraoke, reinterpret_cast<void**>(&karaoke)), S_OK);
     EXPECT_EQ(karaoke->EnableKaraoke(11), S_OK);
-    EXPECT_EQ(karaoke->EnablePitchShift(12), E_NOTIMPL);  // no pitch shifter: its switch stays off
+    EXPECT_EQ(karaoke->EnablePitchShift(12), S_OK);
     EXPECT_EQ(karaoke->EnableVocalFading(14), S_OK);
     EXPECT_EQ(karaoke->SetPitchShiftLevel(18), S_OK);
     EXPECT_EQ(karaoke->SetVocalFadingLevel(26), S_OK);
     const CEngineParameters* p = m_Context->Parameters();
     for (ULONG slot = 0; slot < 5; ++slot)
-        EXPECT_EQ(p->m_KaraokeValues[slot], slot == 1 ? 0 : LONG(10 + (1 << slot))) << "slot " << slot;
+        EXPECT_EQ(p->m_KaraokeValues[slot], LONG(10 + (1 << slot))) << "slot " << slot;
     EXPECT_EQ(p->m_KaraokeMask & 0x1F, 0x1Fu);
+    // The vocal-fading level is a percentage.
+    for (const auto& [set, stored] : {std::pair{150, 100}, std::pair{-5, 0}, std::pair{100, 100}}) {
+        EXPECT_EQ(karaoke->SetVocalFadingLevel(set), S_OK);
+        EXPECT_EQ(p->m_KaraokeValues[kVocalFadingLevelSlot], stored) << set;
+    }
     karaoke->Release();
+}
+
+// The pitch-shift switch makes (or frees) the chain's shifter between two
+// periods; a shifter that cannot be made leaves the switch off.
+TEST_F(EngineTest, PitchShiftSwitchPreparesTheChainsShifterBetweenPeriods)
+{
+    Configure();
+    ASSERT_EQ(m_Manager->OpenStreamManager(48000, 4, 0), S_OK);
+    auto* chain = static_cast<CTestEffectChain*>(m_Context->m_EffectChain);
+    ASSERT_NE(chain, nullptr);
+    IKaraoke* karaoke = nullptr;
+    ASSERT_EQ(m_Manager->QueryInterface(IID_IKaraoke, reinterpret_cast<void**>(&karaoke)), S_OK);
+    const CEngineParameters* p = m_Context->Parameters();
+    EXPECT_EQ(karaoke->EnablePitchShift(1), S_OK);
+    EXPECT_TRUE(chain->m_PitchShifterWanted);
+    EXPECT_EQ(p->m_KaraokeValues[kPitchShiftSwitchSlot], 1);
+    EXPECT_TRUE(m_Context->IsRenderGateOpen());
+    EXPECT_EQ(karaoke->EnablePitchShift(0), S_OK);
+    EXPECT_FALSE(chain->m_PitchShifterWanted);
+    chain->m_PitchShifterResult = E_OUTOFMEMORY;
+    EXPECT_EQ(karaoke->EnablePitchShift(1), E_OUTOFMEMORY);
+    EXPECT_EQ(p->m_KaraokeValues[kPitchShiftSwitchSlot], 0);
+    EXPECT_TRUE(m_Context->IsRenderGateOpen());
+    karaoke->Release();
+    EXPECT_EQ(m_Manager->CloseStreamManager(), S_OK);
 }
 
 TEST_F(EngineTest, SpeakerAtTheReferenceDistanceHasUnityGainAndCloseOnesAreCapped)

@@ -70,10 +70,17 @@ public:
         m_ProcessorSwitchOns += enable ? 1 : 0;
         return enable ? m_ProcessorResult : S_OK;
     }
+    STDMETHODIMP PreparePitchShifter(BOOLEAN wanted) override
+    {
+        m_PitchShifterWanted = wanted;
+        return m_PitchShifterResult;
+    }
 
     CMixerNode* m_Main = nullptr;
     ULONG m_ProcessorSwitchOns = 0;
     HRESULT m_ProcessorResult = S_OK;
+    BOOLEAN m_PitchShifterWanted = FALSE;
+    HRESULT m_PitchShifterResult = S_OK;
     IAudioNode* m_Device = nullptr;
     ULONG m_Channels = 0;
     ULONG m_Processed = 0;

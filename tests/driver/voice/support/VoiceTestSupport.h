@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DspMemory.h"
+#include "ToneMeasure.h"
 #include "nt/verifier.h"
 #include "scene/SceneSources.h"
 
@@ -73,20 +74,6 @@ template <typename T>
 std::vector<float> ToFloat(const std::vector<T>& x)
 {
     return std::vector<float>(x.begin(), x.end());
-}
-
-// Amplitude of the component at f over x[first .. first + n), by a
-// single-bin DFT in double precision (n should hold whole periods).
-template <typename T>
-double ToneAmplitude(const std::vector<T>& x, double frequency, double rate, size_t first, size_t n)
-{
-    double re = 0.0, im = 0.0;
-    for (size_t i = 0; i < n; ++i) {
-        const double w = 2.0 * M_PI * frequency * double(first + i) / rate;
-        re += double(x[first + i]) * std::cos(w);
-        im -= double(x[first + i]) * std::sin(w);
-    }
-    return 2.0 * std::hypot(re, im) / double(n);
 }
 
 template <typename T>
