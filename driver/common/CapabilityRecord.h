@@ -91,6 +91,8 @@ inline constexpr CAPABILITY_WORDS kCapAllEffects = {kCapRenderEffectFeatures | k
 inline constexpr CAPABILITY_WORDS kRunningEffectModules = {
     // word 0
     kCapKaraokeVocalFade |                         // vocal fading in the effect chain
+        kCapKaraokePitch |                         // the chain's karaoke pitch shifter
+        kCapMicEcho | kCapMagicVoice |             // the capture endpoint's voice changer
         kCapEqualizer |                            // the chain's ten-band equaliser
         kCapSmartVolume |                          // the chain's smart volume
         kCapBassManagement |                       // the chain's bass manager

@@ -72,6 +72,8 @@ struct EFFECT_PROPERTY_CONTEXT {
 // Pool tag of the equaliser, virtual-speaker, bass-management, smart-volume,
 // matrix-decoder, headphone-room and 3D-parameter objects.
 inline constexpr ULONG kRenderPropertyTag = KX_POOL_TAG("Livi");
+// Pool tag of the karaoke and microphone-effect objects.
+inline constexpr ULONG kSingPropertyTag = KX_POOL_TAG("SING");
 
 // A registry value of an object: base name, size in bytes and default.
 struct EFFECT_VALUE {

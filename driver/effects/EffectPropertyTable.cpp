@@ -5,8 +5,10 @@
 #include "EqProperty.h"
 #include "GxProperty.h"
 #include "HeadphoneProcessorProperty.h"
-#include "MicArrayProperty.h"
+#include "KaraokeProperty.h"
 #include "MatrixDecoderProperty.h"
+#include "MicArrayProperty.h"
+#include "MicEffectProperty.h"
 #include "SettingsInterfaces.h"
 #include "SfxEffectProperty.h"
 #include "SfxParamProperty.h"
@@ -119,7 +121,7 @@ const EFFECT_PROPERTY_ROW g_EffectPropertyRows[] = {
     {3001, 3004, 35769, "CSfxParamProperty", EffectRenderSide, kWord0, kCapSoundEnhancementMask, FALSE,
      &IID_ISoundEnhancement, TRUE, 16, KX_VALUES(kSoundEnhancementValues), CSfxParamProperty::Create},
     {16, 16, 16, "CKaraokeProperty", EffectRenderSide, kWord0, kCapKaraokePitch | kCapKaraokeVocalFade, FALSE,
-     &IID_IKaraoke, FALSE, 8, KX_VALUES(kKaraokeValues), nullptr},
+     &IID_IKaraoke, FALSE, 8, KX_VALUES(kKaraokeValues), CKaraokeProperty::Create},
     {20, 20, 20, "CHeadphoneProcessorProperty", EffectRenderSide, kWord16, kCapHeadphoneProcessor, FALSE,
      &IID_IDolbyHeadphone, FALSE, 4, KX_VALUES(kHeadphoneProcessorValues), CHeadphoneProcessorProperty::Create},
     {21, 21, 21, "CSurroundProperty", EffectRenderSide, kWord16, kCapHeadphoneSurround, FALSE, &IID_IHeadphoneSurround,
@@ -127,7 +129,7 @@ const EFFECT_PROPERTY_ROW g_EffectPropertyRows[] = {
     {22, 22, 22, "CSurroundProperty", EffectRenderSide, kWord16, kCapSpeakerSurround, FALSE, &IID_ISpeakerSurround,
      FALSE, 24, KX_VALUES(kSpeakerSurroundValues), CSurroundProperty::CreateSpeaker},
     {9, 9, 9, "CMicEffectProperty", EffectCaptureSide, kWord0, kCapMicEcho | kCapMagicVoice, FALSE, nullptr, FALSE, 8,
-     KX_VALUES(kMicEffectValues), nullptr},
+     KX_VALUES(kMicEffectValues), CMicEffectProperty::Create},
     {12, 12, 32780, "CMicArrayProperty", EffectCaptureSide, kWord0, kCapMicArray | kCapMicArrayAlt | kCapMicArrayAlt2,
      FALSE, nullptr, TRUE, 4, KX_VALUES(kMicArrayValues), CMicArrayProperty::CreateForStream},
     {18, 19, 32780, "CMicArrayProperty", EffectCaptureSide, kWord0, kCapMicArray | kCapMicArrayAlt | kCapMicArrayAlt2,

@@ -74,6 +74,14 @@ struct IGraphicEq : IUnknown {
     STDMETHOD(SetBandGainAllChannels)(ULONG band, LONG gain) PURE;
     STDMETHOD(SetBandGain)(ULONG channel, ULONG band, LONG gain) PURE;
 };
+// The karaoke pitch-shift level in semitones.
+inline constexpr LONG kPitchShiftMaxLevel = 12;
+inline LONG ClampPitchShiftLevel(LONG semitones)
+{
+    return semitones < -kPitchShiftMaxLevel ? -kPitchShiftMaxLevel
+           : semitones > kPitchShiftMaxLevel ? kPitchShiftMaxLevel
+                                             : semitones;
+}
 // The vocal-fading level in percent: 0 leaves the music, 100 takes the
 // centre out entirely.
 inline constexpr LONG kVocalFadingMaximum = 100;

@@ -9,13 +9,6 @@ constexpr LONG kSilentEchoDb = -96 * 65536;
 constexpr LONG kMaximumDecibelGain = 4095;
 constexpr LONG kUnset = -1;
 
-LONG ClampPitch(LONG semitones)
-{
-    return semitones > kPitchShiftMaxLevel    ? kPitchShiftMaxLevel
-           : semitones < -kPitchShiftMaxLevel ? -kPitchShiftMaxLevel
-                                              : semitones;
-}
-
 }  // namespace
 
 const MAGIC_SOUND_PRESET kMagicSoundPresetTable[kMagicSoundPresets] = {
@@ -138,7 +131,7 @@ STDMETHODIMP CMagicSound::SetEchoParameters(const ECHO_REVERB_PARAMS* record)
 
 STDMETHODIMP CMagicSound::SetPitchLevel(LONG semitones)
 {
-    const LONG level = ClampPitch(semitones);
+    const LONG level = ClampPitchShiftLevel(semitones);
     m_Processors.Want([&](MIC_SETTINGS& w) {
         m_PitchLevel = level;
         w.Pitch = level;

@@ -36,6 +36,11 @@ inline constexpr ULONG kMicEchoDrylessTapSteps = 65;
 // The echo's reverb parameters: the I3DL2 listener record (48 bytes).
 typedef I3DL2_LISTENER_RECORD ECHO_REVERB_PARAMS;
 
+// The karaoke room: what the microphone-effect property gives the voice
+// changer's echo, and the microphone effect node's karaoke record.
+inline constexpr ECHO_REVERB_PARAMS kKaraokeEchoRoom = {-1000, -300, 0.0f,  2.0f,   0.59f,  -1219,
+                                                        0.007f, 441,  0.011f, 20.0f, 100.0f, 5000.0f};
+
 class CMicEffect : public CEngineObject {
 public:
     CMicEffect();

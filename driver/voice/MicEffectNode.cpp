@@ -7,7 +7,7 @@ const ECHO_REVERB_PARAMS kMicReverbPresetTable[kMicReverbPresets] = {
     {-1000, -200, 0.0f, 1.49f, 0.6f, 400, 0.007f, 700, 0.011f, 100.0f, 60.0f, 5000.0f},
     {-1000, -500, 0.0f, 4.5f, 0.5f, -500, 0.05f, 0, 0.04f, 100.0f, 100.0f, 5000.0f},
     {-1000, -4000, 0.0f, 1.49f, 0.1f, -449, 0.02f, 1700, 0.03f, 100.0f, 100.0f, 5000.0f},
-    {-1000, -300, 0.0f, 2.0f, 0.59f, -1219, 0.007f, 441, 0.011f, 20.0f, 100.0f, 5000.0f},
+    kKaraokeEchoRoom,
 };
 const LONG kMicPitchPresetTable[kMicPitchPresets] = {0, -6, 10, -3, 5};
 

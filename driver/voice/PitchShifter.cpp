@@ -20,12 +20,6 @@ struct LAG_RANGE {
 constexpr LAG_RANGE kVoiceLags = {300, 450};
 constexpr LAG_RANGE kMusicLags = {500, 750};
 
-LONG ClampLevel(LONG level)
-{
-    return level > kPitchShiftMaxLevel ? kPitchShiftMaxLevel : level < -kPitchShiftMaxLevel ? -kPitchShiftMaxLevel
-                                                                                             : level;
-}
-
 inline SHORT LoadSample(SHORT x) { return x; }
 inline SHORT LoadSample(float x)
 {
@@ -99,7 +93,7 @@ ULONG CPitchShifter::Init(ULONG channels, ULONG block, ULONG mode)
     m_Step = kUnitPitchStep;
     m_InverseStep = kInverseUnit;
     if (m_Owner)
-        m_RequestedLevel = ClampLevel(m_Owner->m_KaraokeValues[kPitchShiftLevelSlot]);
+        m_RequestedLevel = ClampPitchShiftLevel(m_Owner->m_KaraokeValues[kPitchShiftLevelSlot]);
     m_Initialised = TRUE;
     return 1;
 }
@@ -115,7 +109,7 @@ VOID CPitchShifter::FreeBuffers()
 
 VOID CPitchShifter::SetLevel(LONG semitones)
 {
-    m_RequestedLevel = ClampLevel(semitones);
+    m_RequestedLevel = ClampPitchShiftLevel(semitones);
 }
 
 ULONG CPitchShifter::ProcessFloat(float* const* channels, ULONG count)

@@ -22,10 +22,10 @@
 #pragma once
 
 #include "EngineAlloc.h"
+#include "SettingsInterfaces.h"  // kPitchShiftMaxLevel, ClampPitchShiftLevel
 
 class CEngineParameters;
 
-inline constexpr LONG kPitchShiftMaxLevel = 12;
 inline constexpr ULONG kPitchShiftMaxChannels = 8;
 inline constexpr ULONG kUnitPitchStep = 65536;  // 16.16
 

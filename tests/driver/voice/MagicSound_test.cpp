@@ -227,11 +227,9 @@ TEST_F(MagicSoundTest, VoicePresetsShiftTheCapturedTone)
 // parameters given before the echo exists reach it when it is built.
 TEST_F(MagicSoundTest, EchoModeEchoesTheCapturedVoice)
 {
-    constexpr ECHO_REVERB_PARAMS room = {-1000, -300, 0.0f, 2.0f, 0.59f, -1219, 0.007f, 441, 0.011f, 20.0f, 100.0f,
-                                         5000.0f};
     ASSERT_EQ(m_Sound->SetMode(kMagicSoundEchoMode), S_OK);
     ASSERT_EQ(m_Sound->SetEchoGain(0), S_OK);
-    ASSERT_EQ(m_Sound->SetEchoParameters(&room), S_OK);
+    ASSERT_EQ(m_Sound->SetEchoParameters(&kKaraokeEchoRoom), S_OK);
     ASSERT_EQ(m_Sound->Enable(1), S_OK);
     std::vector<double> x(8000 + 7056, 0.0);
     x[1000] = 16000;

@@ -18,9 +18,6 @@ using kx::test::VoicePoolTest;
 constexpr double kRate = 44100.0;
 constexpr size_t kDelay = 7056;  // 160 ms at 44.1 kHz
 
-// The record the microphone-effect property gives the echo.
-constexpr ECHO_REVERB_PARAMS kEchoRoom = {-1000, -300, 0.0f, 2.0f, 0.59f, -1219, 0.007f, 441, 0.011f, 20.0f, 100.0f,
-                                          5000.0f};
 
 class MicEffectTest : public VoicePoolTest {
 protected:
@@ -166,7 +163,7 @@ TEST_F(MicEffectTest, EchoGainSetsTheEchoMix)
     }
     CMicEffect silent;
     ASSERT_EQ(silent.Init(nullptr), S_OK);
-    silent.SetReverbParameters(&kEchoRoom);
+    silent.SetReverbParameters(&kKaraokeEchoRoom);
     EXPECT_EQ(silent.SetEchoGain(0), S_OK);
     std::vector<double> x(3 * kDelay, 0.0);
     x[300] = 16000;
@@ -182,7 +179,7 @@ TEST_F(MicEffectTest, EchoRoomGivesAReverbTailOfItsDecayTime)
 {
     CMicEffect effect;
     ASSERT_EQ(effect.Init(nullptr), S_OK);
-    effect.SetReverbParameters(&kEchoRoom);
+    effect.SetReverbParameters(&kKaraokeEchoRoom);
     std::vector<double> x(size_t(3.0 * kRate), 0.0);
     x[256] = 16000;
     // Without the feedback repeats in the way: the tap offset of no dry mix

@@ -3,6 +3,7 @@
 // exactly what an object asked of the engine and how it answers a refusal.
 #pragma once
 
+#include "MagicSoundInterface.h"
 #include "SettingsInterfaces.h"
 #include "StreamManagerInterface.h"
 
@@ -22,7 +23,7 @@ public:
     {
         std::ostringstream call;
         call << name << "(";
-        const char* separator = "";
+        [[maybe_unused]] const char* separator = "";
         ((call << separator << arguments, separator = ", "), ...);
         call << ")";
         m_Calls.push_back(call.str());
@@ -117,13 +118,56 @@ public:
     }
 };
 
-// The engine: QueryInterface answers the five fakes; everything else of
-// IStreamManager is not implemented.
+class CFakeKaraoke : public TFakeInterface<IKaraoke> {
+public:
+    using TFakeInterface::TFakeInterface;
+    STDMETHODIMP EnableKaraoke(LONG value) override { return m_Log->Log("EnableKaraoke", value); }
+    STDMETHODIMP EnablePitchShift(LONG value) override { return m_Log->Log("EnablePitchShift", value); }
+    STDMETHODIMP SetPitchShiftLevel(LONG value) override { return m_Log->Log("SetPitchShiftLevel", value); }
+    STDMETHODIMP EnableVocalFading(LONG value) override { return m_Log->Log("EnableVocalFading", value); }
+    STDMETHODIMP SetVocalFadingLevel(LONG value) override { return m_Log->Log("SetVocalFadingLevel", value); }
+};
+
+// The voice changer CreateMagicSound hands out (refused when the log
+// refuses "CreateMagicSound").
+class CFakeMagicSound : public TFakeInterface<IMagicSound> {
+public:
+    using TFakeInterface::TFakeInterface;
+    STDMETHODIMP QueryInterface(REFIID iid, void** object) override
+    {
+        *object = IsEqualGUID(iid, IID_IMagicSound) || IsEqualGUID(iid, IID_IUnknown) ? this : nullptr;
+        return *object ? S_OK : E_NOINTERFACE;
+    }
+    STDMETHODIMP Enable(LONG enable) override { return m_Log->Log("Enable", enable); }
+    STDMETHODIMP EnableEcho(LONG enable) override { return m_Log->Log("EnableEcho", enable); }
+    STDMETHODIMP SetEchoGain(LONG gainDb) override { return m_Log->Log("SetEchoGain", gainDb); }
+    STDMETHODIMP SetEchoParameters(const ECHO_REVERB_PARAMS* record) override
+    {
+        return m_Log->Log("SetEchoParameters", record ? record->flDecayTime : 0.0f);
+    }
+    STDMETHODIMP EnablePitchShift(LONG enable) override { return m_Log->Log("EnablePitchShift", enable); }
+    STDMETHODIMP SetPitchLevel(LONG semitones) override { return m_Log->Log("SetPitchLevel", semitones); }
+    STDMETHODIMP Process(SHORT*, SHORT*, ULONG count) override { return m_Log->Log("Process", count); }
+    STDMETHODIMP ProcessInt32(LONG*, ULONG count, LONG mixDry) override
+    {
+        return m_Log->Log("ProcessInt32", count, mixDry);
+    }
+    STDMETHODIMP ProcessInt16(SHORT*, ULONG count, LONG mixDry) override
+    {
+        return m_Log->Log("ProcessInt16", count, mixDry);
+    }
+    STDMETHODIMP SetMode(ULONG mode) override { return m_Log->Log("SetMode", mode); }
+    STDMETHODIMP SetPreset(ULONG preset) override { return m_Log->Log("SetPreset", preset); }
+};
+
+// The engine: QueryInterface answers the fakes, CreateMagicSound hands out
+// the fake voice changer; everything else of IStreamManager is not
+// implemented.
 class CFakeEngine : public IStreamManager {
 public:
     CFakeEngine()
         : m_GraphicEq(&m_Log), m_SmartVolume(&m_Log), m_HeadphoneRoom(&m_Log), m_GxParams(&m_Log),
-          m_BassManagement(&m_Log)
+          m_BassManagement(&m_Log), m_Karaoke(&m_Log), m_MagicSound(&m_Log)
     {
     }
     STDMETHODIMP QueryInterface(REFIID iid, void** object) override
@@ -131,7 +175,7 @@ public:
         const std::pair<const GUID*, IUnknown*> table[] = {
             {&IID_IGraphicEq, &m_GraphicEq},     {&IID_ISmartVolume, &m_SmartVolume},
             {&IID_IHeadphoneRoom, &m_HeadphoneRoom}, {&IID_IGxParams, &m_GxParams},
-            {&IID_IBassManagement, &m_BassManagement},
+            {&IID_IBassManagement, &m_BassManagement}, {&IID_IKaraoke, &m_Karaoke},
         };
         for (const auto& [guid, face] : table)
             if (IsEqualGUID(iid, *guid)) {
@@ -164,7 +208,12 @@ public:
     STDMETHODIMP CreateSideStream(IUnknown**, IUnknown*, const WAVEFORMATEX*) override { return E_NOTIMPL; }
     STDMETHODIMP ReadOutputTap(SHORT*, ULONG) override { return E_NOTIMPL; }
     STDMETHODIMP SetChannelCount(ULONG) override { return E_NOTIMPL; }
-    STDMETHODIMP CreateMagicSound(IUnknown**) override { return E_NOTIMPL; }
+    STDMETHODIMP CreateMagicSound(IUnknown** object) override
+    {
+        const HRESULT result = m_Log.Log("CreateMagicSound");
+        *object = SUCCEEDED(result) ? static_cast<IUnknown*>(&m_MagicSound) : nullptr;
+        return result;
+    }
     STDMETHODIMP EnableMatrixDecoder(BOOLEAN) override { return E_NOTIMPL; }
     STDMETHODIMP SetDecoderSelection(const LONG*) override { return E_NOTIMPL; }
     STDMETHODIMP SetOption(ULONG) override { return E_NOTIMPL; }
@@ -201,6 +250,8 @@ private:
     CFakeHeadphoneRoom m_HeadphoneRoom;
     CFakeGxParams m_GxParams;
     CFakeBassManagement m_BassManagement;
+    CFakeKaraoke m_Karaoke;
+    CFakeMagicSound m_MagicSound;
 };
 
 }  // namespace kx::test

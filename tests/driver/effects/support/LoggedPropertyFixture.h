@@ -4,6 +4,7 @@
 // 0: suffix 768) and replugs the device as a restart does.
 #pragma once
 
+#include "CapabilityRecord.h"
 #include "DriverContext.h"
 #include "EffectPropertyTable.h"
 #include "PortClassDevice.h"
@@ -46,7 +47,7 @@ protected:
     NTSTATUS TryMake(ULONG propertyId)
     {
         Drop();
-        const EFFECT_PROPERTY_CONTEXT context = {FunctionalDevice(), &m_Stream, 0, Engine(), nullptr};
+        const EFFECT_PROPERTY_CONTEXT context = {FunctionalDevice(), &m_Stream, 0, Engine(), &m_Capabilities, nullptr};
         return FindEffectPropertyRow(propertyId)->Create(context, &m_Object);
     }
     IEffectProperty* Make(ULONG propertyId)
@@ -111,6 +112,7 @@ protected:
     CQuietWaveHost m_Host;
     IStreamManager* m_RealEngine = nullptr;
     CFakeStream m_Stream;
+    CapabilityRecord m_Capabilities = {};  // what the stream offers (word 0 for the objects that read it)
     IEffectProperty* m_Object = nullptr;
 };
 

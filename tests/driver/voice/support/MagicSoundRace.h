@@ -29,9 +29,7 @@ inline void RunMagicSoundTeardownRace(ULONG blocks)
     IUnknown* object = nullptr;
     ASSERT_EQ(CMagicSound::Create(static_cast<CWdmDriverContext*>(engine), &object), S_OK);
     auto* sound = static_cast<IMagicSound*>(object);
-    const ECHO_REVERB_PARAMS room = {-1000, -300, 0.0f, 2.0f, 0.59f, -1219, 0.007f, 441, 0.011f, 20.0f, 100.0f,
-                                     5000.0f};
-    ASSERT_EQ(sound->SetEchoParameters(&room), S_OK);
+    ASSERT_EQ(sound->SetEchoParameters(&kKaraokeEchoRoom), S_OK);
     ASSERT_EQ(sound->SetMode(kMagicSoundEchoMode), S_OK);
 
     std::atomic<bool> done{false};
