@@ -62,7 +62,9 @@ KX_CONTEXT_INTERFACE(IEngineOption)
 KX_CONTEXT_INTERFACE(ISfxVirtualizer)
 #undef KX_CONTEXT_INTERFACE
 
-HRESULT CreateDriverContext(IStreamManager** manager, IWaveHost* owner, IUnknown* outer)
+namespace {
+
+HRESULT MakeDriverContext(IStreamManager** manager, IWaveHost* owner, IUnknown* outer, BOOLEAN filterData)
 {
     if (!manager)
         return E_INVALIDARG;
@@ -70,7 +72,7 @@ HRESULT CreateDriverContext(IStreamManager** manager, IWaveHost* owner, IUnknown
     auto* context = new CWdmDriverContext(outer);
     if (!context)
         return E_OUTOFMEMORY;
-    HRESULT result = context->Initialize(owner);
+    HRESULT result = context->Initialize(owner, filterData);
     if (FAILED(result)) {
         context->AddRef();
         context->Release();
@@ -85,6 +87,18 @@ HRESULT CreateDriverContext(IStreamManager** manager, IWaveHost* owner, IUnknown
     result = unknown->QueryInterface(IID_IStreamManager, reinterpret_cast<void**>(manager));
     unknown->Release();
     return SUCCEEDED(result) ? S_OK : E_FAIL;
+}
+
+}  // namespace
+
+HRESULT CreateDriverContext(IStreamManager** manager, IWaveHost* owner, IUnknown* outer)
+{
+    return MakeDriverContext(manager, owner, outer, TRUE);
+}
+
+HRESULT CreateMicrophoneContext(IStreamManager** manager)
+{
+    return MakeDriverContext(manager, nullptr, nullptr, FALSE);
 }
 
 CWdmDriverContext::CWdmDriverContext(IUnknown* outer)
@@ -117,7 +131,7 @@ CWdmDriverContext::~CWdmDriverContext()
     EmptyClientList();
 }
 
-HRESULT CWdmDriverContext::Initialize(IWaveHost* owner)
+HRESULT CWdmDriverContext::Initialize(IWaveHost* owner, BOOLEAN filterData)
 {
     if (owner) {
         owner->AddRef();
@@ -131,7 +145,7 @@ HRESULT CWdmDriverContext::Initialize(IWaveHost* owner)
         return E_OUTOFMEMORY;
     // Filter data is optional: without the file the engine runs without it.
     const ENGINE_NEIGHBOUR_SERVICES* services = EngineNeighbourServices();
-    if (services && services->LoadFilterData) {
+    if (filterData && services && services->LoadFilterData) {
         m_FilterData = EngineAlloc(kFilterDataTableBytes);
         if (m_FilterData) {
             memset(m_FilterData, 0, kFilterDataTableBytes);

@@ -29,6 +29,9 @@ protected:
 // Creates an engine; *manager receives IStreamManager with one reference.
 // owner (IWaveHost) is kept with a reference; outer may be null.
 HRESULT CreateDriverContext(IStreamManager** manager, IWaveHost* owner, IUnknown* outer);
+// An engine for a capture endpoint's microphone objects: their settings
+// record and events, no owner and no room filter data; it is never opened.
+HRESULT CreateMicrophoneContext(IStreamManager** manager);
 
 class CWdmDriverContext : public CStreamManager, public IStreamManager, public CEngineUnknown {
 public:
@@ -36,7 +39,8 @@ public:
     explicit CWdmDriverContext(IUnknown* outer);
     ~CWdmDriverContext() override;
 
-    HRESULT Initialize(IWaveHost* owner);
+    // filterData: load the room filter data (render engines).
+    HRESULT Initialize(IWaveHost* owner, BOOLEAN filterData);
     HRESULT RequestOwner(ULONG id, IUnknown* node, const WAVE_HOST_FORMAT* format, PVOID* out) override;
 
     CEngineParameters* Parameters() const { return m_Params; }

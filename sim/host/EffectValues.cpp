@@ -5,8 +5,10 @@
 #include "EqProperty.h"
 #include "GxProperty.h"
 #include "HeadphoneProcessorProperty.h"
-#include "MicArrayProperty.h"
+#include "KaraokeProperty.h"
 #include "MatrixDecoderProperty.h"
+#include "MicArrayProperty.h"
+#include "MicEffectProperty.h"
 #include "SfxEffectProperty.h"
 #include "SfxParamProperty.h"
 #include "SmartVolumeProperty.h"
@@ -26,6 +28,7 @@ constexpr double kEqLimitDb = kEqGainLimit / 65536.0;
 constexpr ULONG kBassBlock = 8;  // the bass-management record's channel of the bass block
 constexpr ULONG kEq = kEqPropertyId, kSmart = kSmartVolumePropertyId, kBass = kBassManagementPropertyId,
                 kRoom = kHeadphoneRoomPropertyId, kGx = kGxPropertyId;
+constexpr ULONG kKaraoke = kKaraokePropertyId, kMicEffect = kMicEffectPropertyId;
 constexpr ULONG kPl2x = kPl2xPropertyId, kNeo = kNeoPropertyId, kPl2xWords = 5, kNeoWords = 4;
 constexpr ULONG kEqWords = 2, kBassWords = 5, kRoomWords = 2, kGxWords = 6;
 // The full SFX object carries the whole SfxEffect record.
@@ -177,6 +180,27 @@ const EffectValueRow g_EffectValueRows[] = {
      "microphone array: beam forming on (noise cancellation off)"},
     {"NOISEREDUCTIONPROP", kMicArrayNoiseReductionId, 1, 0, {0, 0}, 0, ValueKind::Switch, 0, 1,
      "microphone array: noise reduction on"},
+    // Karaoke on a render filter; {item, value} named by the item.
+    {"EnableKaraoke", kKaraoke, 2, 1, {KaraokeSwitchItem, 0}, 1, ValueKind::Switch, 0, 1, "karaoke on"},
+    {"EnablePithcShifit", kKaraoke, 2, 1, {PitchShiftSwitchItem, 0}, 1, ValueKind::Switch, 0, 1,
+     "karaoke key shift on"},
+    {"PithcShifitLevel", kKaraoke, 2, 1, {PitchShiftLevelItem, 0}, 1, ValueKind::Integer, -12, 12,
+     "key shift, semitones"},
+    {"EnableVocalFading", kKaraoke, 2, 1, {VocalFadingSwitchItem, 0}, 1, ValueKind::Switch, 0, 1,
+     "vocal fading on"},
+    {"VocalFadingLevel", kKaraoke, 2, 1, {VocalFadingLevelItem, 0}, 1, ValueKind::Integer, 0, 100,
+     "vocal fading, percent"},
+    // The microphone effect on a capture filter.
+    {"EnableMicEcho", kMicEffect, 2, 1, {MicEchoSwitchItem, 0}, 1, ValueKind::Switch, 0, 1, "microphone echo on"},
+    {"MicEchoGain", kMicEffect, 2, 1, {MicEchoGainItem, 0}, 1, ValueKind::Decibel1616, -96, 12,
+     "microphone echo gain, dB"},
+    {"EnableMagicVoice", kMicEffect, 2, 1, {MagicVoiceSwitchItem, 0}, 1, ValueKind::Switch, 0, 1, "magic voice on"},
+    {"MagicVoiceMode", kMicEffect, 2, 1, {MagicVoicePresetItem, 0}, 1, ValueKind::Integer, 0, 4,
+     "magic voice preset: 0 none, 1 -6, 2 +10, 3 -3, 4 +5 semitones"},
+    {"MicEffectMode", kMicEffect, 2, 1, {MicEffectModeItem, 0}, 1, ValueKind::Integer, 0, 1,
+     "microphone effect: 0 echo, 1 magic voice"},
+    {"EnableMicEffect", kMicEffect, 2, 1, {MicEffectSwitchItem, 0}, 1, ValueKind::Switch, 0, 1,
+     "microphone effect on (after its echo or magic voice switch)"},
 };
 const size_t g_EffectValueRowCount = sizeof(g_EffectValueRows) / sizeof(g_EffectValueRows[0]);
 
