@@ -1,40 +1,28 @@
 // The voice changer: its setters and their ranges, the gated enable and
 // its failures, the one-block latency, and the voice presets and the echo
 // on interleaved capture data.
-#include "DriverContext.h"
 #include "MagicSound.h"
 #include "PitchShifter.h"
 #include "ReverbListener.h"
-#include "support/VoiceTestSupport.h"
-
-#include "nt/sim.h"
+#include "support/MicObjectFixture.h"
 
 #include <cmath>
 #include <vector>
 
 namespace {
 
+using kx::test::Channel;
 using kx::test::Db;
 using kx::test::ToneAmplitude;
 
-class MagicSoundTest : public kx::test::VoicePoolTest {
+class MagicSoundTest : public kx::test::MicObjectTest<CMagicSound, IMagicSound> {
 protected:
-    void SetUp() override
-    {
-        NtSimReset();
-        VoicePoolTest::SetUp();
-        ASSERT_EQ(CreateDriverContext(&m_Engine, nullptr, nullptr), S_OK);
-        IUnknown* object = nullptr;
-        ASSERT_EQ(CMagicSound::Create(static_cast<CWdmDriverContext*>(m_Engine), &object), S_OK);
-        m_Sound = static_cast<CMagicSound*>(static_cast<IMagicSound*>(object));
-    }
     void TearDown() override
     {
-        if (m_Sound) {
-            EXPECT_EQ(m_Sound->Release(), 0u);
-        }
-        EXPECT_EQ(m_Engine->Release(), 0u);
-        VoicePoolTest::TearDown();
+        // Nothing else holds the voice changer.
+        EXPECT_EQ(m_Sound->Release(), 0u);
+        m_Object = nullptr;
+        MicObjectTest::TearDown();
     }
     // Interleaved stereo of `left` and `right` through ProcessInt16 in calls
     // of `call` frames.
@@ -52,16 +40,7 @@ protected:
         }
         return frames;
     }
-    static std::vector<double> Channel(const std::vector<SHORT>& frames, size_t channel)
-    {
-        std::vector<double> x(frames.size() / 2);
-        for (size_t i = 0; i < x.size(); ++i)
-            x[i] = frames[2 * i + channel];
-        return x;
-    }
-
-    IStreamManager* m_Engine = nullptr;
-    CMagicSound* m_Sound = nullptr;
+    CMagicSound*& m_Sound = m_Object;
 };
 
 TEST_F(MagicSoundTest, SettersCheckAndClampTheirValues)

@@ -1,10 +1,9 @@
 // The microphone effect node: what each mode and switch gives the
 // processors, its preset ranges, the reverb record across modes, its
 // creation by the stream manager, and the data path (idle, magic voice).
-#include "DriverContext.h"
 #include "MicEffectNode.h"
 #include "ReverbListener.h"
-#include "support/VoiceTestSupport.h"
+#include "support/MicObjectFixture.h"
 
 #include "nt/sim.h"
 
@@ -21,27 +20,9 @@ bool SameRecord(const ECHO_REVERB_PARAMS& a, const ECHO_REVERB_PARAMS& b)
     return memcmp(&a, &b, sizeof(a)) == 0;
 }
 
-class MicEffectNodeTest : public kx::test::VoicePoolTest {
+class MicEffectNodeTest : public kx::test::MicObjectTest<CMicEffectNode, IMicEffectNode> {
 protected:
-    void SetUp() override
-    {
-        NtSimReset();
-        VoicePoolTest::SetUp();
-        ASSERT_EQ(CreateDriverContext(&m_Engine, nullptr, nullptr), S_OK);
-        IUnknown* object = nullptr;
-        ASSERT_EQ(CMicEffectNode::Create(static_cast<CWdmDriverContext*>(m_Engine), &object), S_OK);
-        m_Node = static_cast<CMicEffectNode*>(static_cast<IMicEffectNode*>(object));
-    }
-    void TearDown() override
-    {
-        if (m_Node) {
-            m_Node->Release();
-        }
-        EXPECT_EQ(m_Engine->Release(), 0u);
-        VoicePoolTest::TearDown();
-    }
-    IStreamManager* m_Engine = nullptr;
-    CMicEffectNode* m_Node = nullptr;
+    CMicEffectNode*& m_Node = m_Object;
 };
 
 TEST_F(MicEffectNodeTest, TheStreamManagerKeepsItsReverbParameters)

@@ -60,6 +60,18 @@ protected:
                                              samples.size() * sizeof(SHORT)),
                   STATUS_SUCCESS);
     }
+    // Records the source through the capture filter: its mono samples at `rate`.
+    std::vector<double> Record(ULONG rate) const
+    {
+        const SimRun record = Sim(Mic("record --mic " + m_Source + " --out " + m_Out));
+        EXPECT_EQ(record.exitCode, 0) << record.err;
+        WORD channels = 0;
+        ULONG recorded = 0;
+        const std::vector<double> y = Read(&channels, &recorded);
+        EXPECT_EQ(recorded, rate);
+        EXPECT_EQ(channels, 1u);
+        return y;
+    }
     // The recorded (or wire) samples, interleaved, as doubles.
     std::vector<double> Read(WORD* channels, ULONG* rate) const
     {
@@ -92,16 +104,11 @@ TEST_F(SingingCli, TheVoiceChangerShiftsTheRecordedMicrophone)
     SetAll(true, {"MicEffectMode 1", "MagicVoiceMode 2", "EnableMagicVoice 1", "EnableMicEffect 1"});
     const SimRun get = Sim(Mic("get EnableMicEffect"));
     EXPECT_EQ(get.out, "EnableMicEffect = 1\n") << get.err;
-    const SimRun record = Sim(Mic("record --mic " + m_Source + " --out " + m_Out));
-    ASSERT_EQ(record.exitCode, 0) << record.err;
-    WORD channels = 0;
-    ULONG rate = 0;
-    const std::vector<double> y = Read(&channels, &rate);
-    ASSERT_EQ(rate, kRate);
-    ASSERT_EQ(channels, 1u);
+    const std::vector<double> y = Record(kRate);
+    ASSERT_GE(y.size(), 2u * kRate);
     const double shifted = 1000.0 * std::exp2(10.0 / 12.0);
-    EXPECT_NEAR(20 * std::log10(Level(y, 1, 0, kRate, 4800, rate, shifted) / 7000.0), 0.0, kDb);
-    EXPECT_LT(20 * std::log10(Level(y, 1, 0, kRate, 4800, rate, 1000.0) / 7000.0), -30.0);
+    EXPECT_NEAR(20 * std::log10(Level(y, 1, 0, kRate, 4800, kRate, shifted) / 7000.0), 0.0, kDb);
+    EXPECT_LT(20 * std::log10(Level(y, 1, 0, kRate, 4800, kRate, 1000.0) / 7000.0), -30.0);
 }
 
 // The microphone echo at 44.1 kHz: a click comes back at 7/8 and its first
@@ -115,12 +122,8 @@ TEST_F(SingingCli, TheMicrophoneEchoRepeatsAClickAfterTheEchoDelay)
     clicks[kRate / 2] = SHORT(kClick);
     WriteSource(kRate, 1, clicks);
     SetAll(true, {"EnableMicEcho 1", "MicEchoGain 0", "EnableMicEffect 1"});
-    const SimRun record = Sim(Mic("record --mic " + m_Source + " --out " + m_Out));
-    ASSERT_EQ(record.exitCode, 0) << record.err;
-    WORD channels = 0;
-    ULONG rate = 0;
-    const std::vector<double> y = Read(&channels, &rate);
-    ASSERT_EQ(rate, kRate);
+    const std::vector<double> y = Record(kRate);
+    ASSERT_FALSE(y.empty());
     size_t dry = 0;
     for (size_t i = 0; i < y.size(); ++i)
         if (std::fabs(y[i]) > std::fabs(y[dry]))
