@@ -7,6 +7,7 @@
 // parameters kept for a module that does not run yet, a no-op slot).
 // success and effect go together in every row.
 #include "DriverContext.h"
+#include "EffectChain.h"
 #include "EngineParameters.h"
 #include "SettingsInterfaces.h"
 
@@ -77,15 +78,17 @@ const SetterRow kSetters[] = {
      KX_STATE(p.m_EqGains[0][3] == (6 << 16) && p.m_EqGains[7][3] == (6 << 16) && (p.m_EqChangedMask & 1))},
     {"equaliser band, one channel", Kind::Effect, KX_CALL(IGraphicEq, SetBandGain(1, 4, -3 << 16)),
      KX_STATE(p.m_EqGains[1][4] == (-3 << 16) && (p.m_EqChangedMask & 2))},
-    // IKaraoke: the chain's vocal fading; no pitch shifter.
+    // IKaraoke: the chain's vocal fading and key shift (the switch makes the chain's pitch shifter).
     {"karaoke", Kind::Effect, KX_CALL(IKaraoke, EnableKaraoke(1)),
      KX_STATE(p.m_KaraokeValues[0] == 1 && (p.m_KaraokeMask & 0x1))},
     {"vocal fading", Kind::Effect, KX_CALL(IKaraoke, EnableVocalFading(1)),
      KX_STATE(p.m_KaraokeValues[2] == 1 && (p.m_KaraokeMask & 0x4))},
     {"vocal fading level", Kind::Effect, KX_CALL(IKaraoke, SetVocalFadingLevel(40)),
      KX_STATE(p.m_KaraokeValues[4] == 40 && (p.m_KaraokeMask & 0x10))},
-    {"pitch shift", Kind::Refused, KX_CALL(IKaraoke, EnablePitchShift(1)), KX_STATE(p.m_KaraokeValues[1] != 0)},
-    {"pitch shift level", Kind::Stored, KX_CALL(IKaraoke, SetPitchShiftLevel(3)), KX_STATE(p.m_KaraokeValues[3] == 3)},
+    {"pitch shift", Kind::Effect, KX_CALL(IKaraoke, EnablePitchShift(1)),
+     KX_STATE(p.m_KaraokeValues[1] == 1 && static_cast<CEffectChain*>(c->m_EffectChain)->PitchShifter() != nullptr)},
+    {"pitch shift level", Kind::Effect, KX_CALL(IKaraoke, SetPitchShiftLevel(3)),
+     KX_STATE(p.m_KaraokeValues[3] == 3 && (p.m_KaraokeMask & 0x8))},
     // Matrix decoders of the output stage.
     {"matrix decoder on", Kind::Effect,
      [](IStreamManager* e) {

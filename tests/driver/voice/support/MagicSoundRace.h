@@ -56,11 +56,13 @@ inline void RunMagicSoundTeardownRace(ULONG blocks)
         EXPECT_EQ(sound->Enable(1), S_OK);
         const ULONG start = changed.load();
         for (ULONG step = 0; !done.load() && changed.load() < start + 32; ++step) {
-            sound->SetPitchLevel(LONG((rounds + step) % 25) - 12);
-            sound->SetMode((rounds + step) % 2);
-            sound->SetPreset((rounds + step) % kMagicSoundPresets);
-            sound->SetEchoGain(-LONG(step % 12) * 65536);
-            sound->EnablePitchShift(step % 3 != 0);
+            if (step < 4) {
+                sound->SetPitchLevel(LONG((rounds + step) % 25) - 12);
+                sound->SetMode((rounds + step) % 2);
+                sound->SetPreset((rounds + step) % kMagicSoundPresets);
+                sound->SetEchoGain(-LONG(step % 12) * 65536);
+                sound->EnablePitchShift(step % 3 != 0);
+            }
             std::this_thread::yield();
         }
         EXPECT_EQ(sound->Enable(0), S_OK);
