@@ -53,6 +53,7 @@ NTSTATUS CreateCaptureEffectProperties(IEffectPropertyList* list, IAudioHal* hal
             const EFFECT_PROPERTY_ENTRY entry = {row->ListId, object};
             if (NT_SUCCESS(list->AddEffectProperty(&entry))) {
                 object->AddRef();
+                effects->ListIds[effects->Count] = listId;
                 effects->Objects[effects->Count++] = object;
             } else {
                 object->Release();
@@ -68,8 +69,9 @@ NTSTATUS CreateCaptureEffectProperties(IEffectPropertyList* list, IAudioHal* hal
     return remembered;
 }
 
-VOID ProcessCaptureEffects(const CAPTURE_EFFECTS& effects, SHORT* frames, ULONG count)
+VOID ProcessCaptureEffects(const CAPTURE_EFFECTS& effects, SHORT* frames, ULONG count, BOOLEAN voiceEngineFormat)
 {
     for (ULONG i = 0; i < effects.Count; ++i)
-        effects.Objects[i]->ProcessCapture(frames, count);
+        if (voiceEngineFormat || effects.ListIds[i] != kMicArrayListId)
+            effects.Objects[i]->ProcessCapture(frames, count);
 }

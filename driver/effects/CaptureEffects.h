@@ -10,9 +10,11 @@
 
 inline constexpr ULONG kCaptureEffectSlots = 2;
 
-// The objects in processing order, one reference each (besides the list's).
+// The objects in processing order, one reference each (besides the list's),
+// with the list id of each.
 struct CAPTURE_EFFECTS {
     IEffectProperty* Objects[kCaptureEffectSlots];
+    ULONG ListIds[kCaptureEffectSlots];
     ULONG Count;
 };
 
@@ -23,5 +25,7 @@ struct CAPTURE_EFFECTS {
 NTSTATUS CreateCaptureEffectProperties(IEffectPropertyList* list, IAudioHal* hal, IStreamEngine* stream,
                                        ULONG streamIndex, IStreamManager* engine, CAPTURE_EFFECTS* effects);
 VOID ReleaseCaptureEffects(CAPTURE_EFFECTS* effects);
-// Every object's ProcessCapture in turn, in place.
-VOID ProcessCaptureEffects(const CAPTURE_EFFECTS& effects, SHORT* frames, ULONG count);
+// Every object's ProcessCapture in turn, in place. The microphone array's
+// voice engine takes 48 kHz stereo only (voiceEngineFormat); the
+// microphone effect takes any rate.
+VOID ProcessCaptureEffects(const CAPTURE_EFFECTS& effects, SHORT* frames, ULONG count, BOOLEAN voiceEngineFormat);

@@ -42,6 +42,8 @@ CPhysCapture::~CPhysCapture()
     if (m_UsbStream)
         m_UsbStream->Release();
     ReleaseCaptureEffects(&m_Effects);
+    if (m_EffectEngine)
+        m_EffectEngine->Release();
     m_Stream->Release();
 }
 
@@ -91,6 +93,7 @@ NTSTATUS CPhysCapture::Register(const WAVEFORMATEXTENSIBLE& format)
     m_BlockAlign = copy.Format.nBlockAlign;
     m_FormatMatches = FALSE;
     m_EffectsFormat = IsCaptureEffectsFormat(copy);
+    m_EffectLayout = CaptureEffectLayout(copy);
     KeReleaseSpinLock(&m_Lock, irql);
     return STATUS_SUCCESS;
 }

@@ -16,9 +16,11 @@
 //
 // Capture effects (SetupCaptureEffects, at set-up): the microphone-array
 // and microphone-effect objects the stream's capability record selects
-// process every block in place before the sink gets it, while the
-// registered format is 48 kHz stereo of 16, 24 or 32 bits (the voice
-// engine's rate; wider samples pass through 16-bit pieces); blocks of
+// process every block in place before the sink gets it, as 16-bit stereo:
+// wider samples by their upper 16 bits (the bits below stay), a mono
+// microphone on both channels and folded back. The microphone array runs
+// on 48 kHz stereo only (the voice engine's rate), the microphone effect
+// on integer PCM of 16 to 32 bits, mono or stereo, at any rate; blocks of
 // other formats pass as they are.
 #pragma once
 
@@ -48,9 +50,15 @@ protected:
     ~ICaptureSink() = default;
 };
 
-// The registered format the capture effects take: 48 kHz stereo, 16-, 24-
+// The registered format the microphone array takes: 48 kHz stereo, 16-, 24-
 // or 32-bit containers.
 BOOLEAN IsCaptureEffectsFormat(const WAVEFORMATEXTENSIBLE& format);
+// The layout of a registered format the capture effects can take at all.
+struct CAPTURE_EFFECT_LAYOUT {
+    ULONG Channels;     // 1 or 2, or 0: no effects on this format
+    ULONG SampleBytes;  // 2, 3 or 4
+};
+CAPTURE_EFFECT_LAYOUT CaptureEffectLayout(const WAVEFORMATEXTENSIBLE& format);
 
 struct PhysCaptureCounters {
     ULONG blocks;              // code 4 notifications seen
@@ -128,6 +136,8 @@ private:
     ULONG m_PowerState = PowerDeviceD0;
     PhysCaptureCounters m_Counters = {};
     CAPTURE_EFFECTS m_Effects = {};       // made at set-up, released at destruction
-    BOOLEAN m_EffectsFormat = FALSE;      // the registered format is the effects' input
+    IStreamManager* m_EffectEngine = nullptr;  // makes the voice changer (a microphone engine)
+    BOOLEAN m_EffectsFormat = FALSE;      // the registered format is the microphone array's input
+    CAPTURE_EFFECT_LAYOUT m_EffectLayout = {};  // ... and how the effects read it
     SHORT m_EffectsPiece[2 * kCaptureEffectsPieceFrames] = {};  // 16-bit pairs of a wide block
 };

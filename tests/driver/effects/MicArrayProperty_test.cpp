@@ -265,7 +265,7 @@ TEST_F(MicArrayPropertyTest, CaptureEffectsComeFromTheRecord)
 {
     struct Case { ULONG features; ULONG objects; BOOLEAN duplicates; };
     const Case cases[] = {{0, 0, FALSE}, {kCapMicArray, 1, FALSE}, {kCapMicArrayAlt, 1, TRUE},
-                          {kCapMicArrayAlt2 | kCapMicArray | kCapMicArrayAlt, 1, FALSE}, {kCapMicEcho, 0, FALSE}};
+                          {kCapMicArrayAlt2 | kCapMicArray | kCapMicArrayAlt, 1, FALSE}};
     for (const Case& c : cases) {
         kx::test::CTestList list;
         kx::test::CTestHal hal;
@@ -278,11 +278,23 @@ TEST_F(MicArrayPropertyTest, CaptureEffectsComeFromTheRecord)
         if (c.objects) {
             EXPECT_EQ(list.m_Entries[0].PropertyId, kMicArrayListId);
             std::vector<SHORT> frames = {100, -5};
-            ProcessCaptureEffects(effects, frames.data(), 1);
+            ProcessCaptureEffects(effects, frames.data(), 1, TRUE);
             EXPECT_EQ(frames[1], c.duplicates ? 100 : -5) << c.features;
         }
         ReleaseCaptureEffects(&effects);
         list.FreeEffectProperties();
+    }
+    {
+        // The microphone effect needs an engine to make its voice changer:
+        // without one nothing is made and the failure is the answer.
+        kx::test::CTestList list;
+        kx::test::CTestHal hal;
+        hal.m_Device = FunctionalDevice();
+        hal.m_Record.features = kCapMicEcho | kCapMicArray;
+        CAPTURE_EFFECTS effects;
+        EXPECT_FALSE(NT_SUCCESS(CreateCaptureEffectProperties(&list, &hal, &m_Stream, 0, nullptr, &effects)));
+        EXPECT_EQ(effects.Count, 0u);
+        EXPECT_TRUE(list.m_Entries.empty());
     }
     // A power failure of the query is the result once everything else worked;
     // another failure is answered at once.
