@@ -180,4 +180,24 @@ TEST_F(FeatureSupport, TheDirectXVersionIsReadOnceByOneWorkerInsideTheComponentL
     EXPECT_EQ(config.Calls("get 0 GetDirectXVer").size(), 1u);
 }
 
+TEST_F(FeatureSupport, AStartWhileTheWorkerStillReadsKeepsThatWorkerAndReleaseWaitsForIt)
+{
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    config.SetProperty(u"GetDirectXVer", [&](const DeviceKey&, WCHAR* value, BYTE*, bool) {
+        WaitForSingleObject(release, INFINITE);
+        value[0] = u'9';
+        return 0;
+    });
+    IDriverInstance& d = StartWithDevices();
+    CWinThread* first = d.ReapplyEffects();
+    EXPECT_EQ(d.ReapplyEffects(), first) << "one worker";
+    kx::win32::AdvanceClock(10);
+    SetEvent(release);
+    Stop();  // joins the worker before the library goes
+    EXPECT_EQ(config.Calls("get 0 GetDirectXVer").size(), 1u);
+    EXPECT_EQ(config.Calls().back(), "ConfLibUnInit");
+    CloseHandle(release);
+}
+
 }  // namespace
+
