@@ -38,6 +38,7 @@ public:
         return STATUS_SUCCESS;
     }
     STDMETHODIMP Reset() override { return STATUS_SUCCESS; }
+    STDMETHODIMP_(BOOLEAN) IsActive() override { return TRUE; }
 };
 
 NTSTATUS CGainSwapNode::NonDelegatingQueryInterface(REFIID iid, PVOID* object)
