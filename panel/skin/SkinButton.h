@@ -135,6 +135,10 @@ public:
     // OnClick(name) when the button is enabled (with its ancestors) and
     // has a listener; the repeat button sends its steps through it.
     void NotifyClick();
+    // Who hears the clicks of a button its owner creates as a part (the
+    // combo box's drop button, the drop list's scroll buttons); markup's
+    // buttons hear through the handler Create finds.
+    void SetListener(IxSkinButtonListener* listener) { m_pListener = listener; }
 
 protected:
     // Loads path into slot, freeing what it held; throws message (with

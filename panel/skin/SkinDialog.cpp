@@ -239,11 +239,18 @@ void CxSkinDialog::TearDownTree()
 BOOL CxSkinDialog::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    AttachWindow();
+    return TRUE;
+}
+
+void CxSkinDialog::AttachWindow()
+{
     CLayerDialog::Attach(this);
+    if (m_pToolTip != nullptr)
+        return;
     auto tip = std::make_unique<CxSkinToolTip>();
     if (tip->Create(this))
         m_pToolTip = tip.release();
-    return TRUE;
 }
 
 LRESULT CxSkinDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -101,6 +101,10 @@ public:
 
 protected:
     void OnSubtreeLeaving(CLayerWnd* subtree) override;
+    // Binds the root layer to the window and makes the window's tooltip:
+    // what a dialog does when it initialises, and a skin window created
+    // from a window class (a drop list) when it is created.
+    void AttachWindow();
 
     LRESULT OnWmDestroy(WPARAM, LPARAM);
     LRESULT OnWmEraseBkgnd(WPARAM, LPARAM) { return TRUE; }
