@@ -364,10 +364,14 @@ void CxSkinDropList::Close()
 
 BOOL CxSkinDropList::PreTranslateMessage(MSG* msg)
 {
-    // The list's keys go to its own key handling (the skin dialog would
-    // keep Return to itself).
-    if (msg != nullptr && msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST)
-        return FALSE;
+    // The list's keys go straight to its own key handling: the skin
+    // dialog's pretranslation, its own and its owner's (which sees the
+    // messages of the windows it owns), would keep Return.
+    if (msg != nullptr && msg->hwnd == m_hWnd && msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST) {
+        ::TranslateMessage(msg);
+        ::DispatchMessageW(msg);
+        return TRUE;
+    }
     return CxSkinDialog::PreTranslateMessage(msg);
 }
 
