@@ -4,8 +4,10 @@
 // tooltips (one of two parts), a disabled tile, a turned, half transparent
 // panel, a column of image buttons, a check box, a radio group, a repeat
 // button, labels with border lines and a button that opens a popup menu
-// with a submenu, a room of virtual speakers, and a status/profile area
-// that switches with a 3D flip or the show animation.
+// with a submenu, a room of virtual speakers, a status/profile area that
+// switches with a 3D flip or the show animation, and a row of a slider
+// with its value tip and a gradient bar that follows it, a combo box and a
+// text box.
 //
 //   mornvale-skin-gallery [--out FOLDER] [--script FILE] [--display]
 //
@@ -25,15 +27,19 @@
 #include "GalleryButtons.h"
 #include "GalleryControls.h"
 #include "GalleryHandler.h"
+#include "GalleryInputs.h"
 #include "GalleryMotion.h"
 #include "GalleryPictures.h"
 
 #include "base/wstring.h"
 #include "mfc/Afx.h"
 #include "skin/PanelVirtualSpeaker.h"
+#include "skin/SkinComboBox.h"
 #include "skin/SkinDialog.h"
+#include "skin/SkinDropList.h"
 #include "skin/SkinMenuItem.h"
 #include "skin/SkinPanel.h"
+#include "skin/SkinTextBox.h"
 #include "skin/SkinToolTip.h"
 #include "win32/input.h"
 #include "win32/screen.h"
@@ -57,7 +63,7 @@ namespace {
 
 constexpr UINT kGalleryTemplate = 7001;
 constexpr UINT kMenuTemplate = 7002;
-constexpr int kWidth = 640, kHeight = 520;
+constexpr int kWidth = 640, kHeight = 620;
 // The simulated PC's folder of the gallery's pictures.
 constexpr const char16_t* kPictures = u"C:\\Gallery";
 constexpr int kTileHeight = 40, kTileGap = 8;
@@ -194,6 +200,7 @@ public:
         menu = MakeOutputMenu(this, kMenuTemplate, handler, kPictures);
         AddRoom();
         AddArea();
+        AddInputRow(this, handler, kPictures, 20, 520);
         watcher = new CGalleryFrameWatcher;
         const RECT none{0, 0, 0, 0};
         watcher->Create(&none, this, 0);
@@ -232,6 +239,14 @@ public:
                 text.replace(at, 1, " | ");
             s += ", tip \"" + text + "\"" + (tip->IsExpanded() ? " (second part)" : "");
         }
+        if (CxSkinDropList* list = handler->environment->GetDropList();
+            list->GetSafeHwnd() != nullptr && list->IsWindowVisible()) {
+            s += ", list open (item " + std::to_string(list->GetHotIndex()) + ")";
+            if (CxSkinToolTip* tip = list->GetToolTip(); tip != nullptr && tip->IsWindowVisible() && tip->GetCurrentTool())
+                s += ", its tip \"" + kx::WideToUtf8(tip->GetCurrentTool()->text) + "\"";
+        }
+        if (handler->profile->IsFocused())
+            s += ", typing \"" + kx::WideToUtf8(handler->profile->GetEditText()) + "\"";
         if (menu != nullptr && menu->IsWindowVisible()) {
             s += ", menu open (item " + std::to_string(menu->GetHoverIndex()) + ")";
             if (CxSkinMenu* sub = menu->GetOpenSubMenu(); sub != nullptr && sub->IsWindowVisible())
@@ -350,6 +365,8 @@ bool WriteShot(CGalleryDialog& dialog, const std::string& path)
         ::UnionRect(&area, &area, &r);
     };
     include(dialog.GetToolTip());
+    for (CWnd* popup : InputPopups(*dialog.handler))
+        include(popup);
     for (bool sub : {false, true})
         if (CxSkinMenu* menu = OpenMenu(dialog, sub)) {
             include(menu);

@@ -2,48 +2,23 @@
 
 #include "GalleryHandler.h"
 #include "GalleryPictures.h"
+#include "GalleryPlace.h"
 #include "skin/SkinMenuItem.h"
 #include "skin/SkinRadioButton.h"
 #include "skin/SkinRepeatButton.h"
 #include "skin/SkinStatic.h"
-
-namespace {
-
-template <typename Control>
-Control* Make(CxSkinDialog* dialog, const char16_t* name, int left, int top, int width, int height)
-{
-    auto* control = new Control;
-    control->SetName(name);
-    control->SetLeft(left);
-    control->SetTop(top);
-    control->SetWidth(width);
-    control->SetHeight(height);
-    control->SetParent(dialog);
-    return control;
-}
-
-CxSkinStatic* Label(CxSkinDialog* dialog, const char16_t* text, int left, int top, int width, int height)
-{
-    auto* label = Make<CxSkinStatic>(dialog, u"Label", left, top, width, height);
-    label->SetText(text);
-    label->SetForeground(0xFFFFFFFF);
-    label->SetTextHAlign(0);
-    return label;
-}
-
-}  // namespace
 
 void AddButtonColumn(CxSkinDialog* dialog, CGalleryHandler* handler, const std::u16string& pictures, int left,
                      int top)
 {
     auto picture = [&](const char* stem) { return GalleryPicture(pictures, stem); };
 
-    CxSkinStatic* heading = Label(dialog, u"Buttons and labels", left, top, 200, 20);
+    CxSkinStatic* heading = MakeLabel(dialog, u"Buttons and labels", left, top, 200, 20);
     heading->SetBorderLineColor(0xC0FFFFFF);
     heading->SetBorderLine(u"0,0,0,1");
     heading->Create();
 
-    auto* apply = Make<CxSkinButton>(dialog, u"Apply", left, top + 28, 0, 0);
+    auto* apply = MakeControl<CxSkinButton>(dialog, u"Apply", left, top + 28, 0, 0);
     apply->SetNormalSkin(picture("button"));
     apply->SetOverSkin(picture("button-over"));
     apply->SetText(u"Apply");
@@ -51,7 +26,7 @@ void AddButtonColumn(CxSkinDialog* dialog, CGalleryHandler* handler, const std::
     apply->SetToolTip(u"Applies the settings");
     apply->Create();
 
-    auto* output = Make<CxSkinButton>(dialog, u"Output", left + 104, top + 28, 0, 0);
+    auto* output = MakeControl<CxSkinButton>(dialog, u"Output", left + 104, top + 28, 0, 0);
     output->SetNormalSkin(picture("button"));
     output->SetOverSkin(picture("button-over"));
     output->SetContentSkin(picture("menu-arrow"));
@@ -61,17 +36,17 @@ void AddButtonColumn(CxSkinDialog* dialog, CGalleryHandler* handler, const std::
     output->Create();
     handler->output = output;
 
-    auto* loudness = Make<CxSkinCheckbox>(dialog, u"Loudness", left, top + 66, 0, 0);
+    auto* loudness = MakeControl<CxSkinCheckbox>(dialog, u"Loudness", left, top + 66, 0, 0);
     loudness->SetUncheckNormalSkin(picture("box"));
     loudness->SetCheckNormalSkin(picture("box-on"));
     loudness->SetToolTip(u"Loudness off");
     loudness->SetCheckToolTip(u"Loudness on");
     loudness->Create();
-    Label(dialog, u"Loudness", left + 24, top + 66, 120, 18)->Create();
+    MakeLabel(dialog, u"Loudness", left + 24, top + 66, 120, 18)->Create();
 
     const char16_t* bands[] = {u"Low", u"Mid", u"High"};
     for (int i = 0; i < 3; ++i) {
-        auto* band = Make<CxSkinRadioButton>(dialog, bands[i], left + i * 64, top + 94, 0, 0);
+        auto* band = MakeControl<CxSkinRadioButton>(dialog, bands[i], left + i * 64, top + 94, 0, 0);
         band->SetGroupName(u"Band");
         band->SetUncheckNormalSkin(picture("pill"));
         band->SetUncheckOverSkin(picture("pill-over"));
@@ -83,25 +58,25 @@ void AddButtonColumn(CxSkinDialog* dialog, CGalleryHandler* handler, const std::
             band->SetCheck(1, FALSE);
     }
 
-    auto* plus = Make<CxSkinRepeatButton>(dialog, u"Plus", left, top + 126, 0, 0);
+    auto* plus = MakeControl<CxSkinRepeatButton>(dialog, u"Plus", left, top + 126, 0, 0);
     plus->SetNormalSkin(picture("plus"));
     plus->SetOverSkin(picture("plus-over"));
     plus->SetToolTip(u"Hold to go on");
     plus->Create();
-    CxSkinStatic* level = Label(dialog, u"Level 10", left + 36, top + 126, 90, 28);
+    CxSkinStatic* level = MakeLabel(dialog, u"Level 10", left + 36, top + 126, 90, 28);
     level->SetBorderLineColor(0x80FFFFFF);
     level->SetBorderLine(u"1,0,0,0");
     level->Create();
     handler->level = level;
 
-    auto* disabled = Make<CxSkinButton>(dialog, u"Disabled", left, top + 164, 0, 0);
+    auto* disabled = MakeControl<CxSkinButton>(dialog, u"Disabled", left, top + 164, 0, 0);
     disabled->SetNormalSkin(picture("button"));
     disabled->SetText(u"Disabled");
     disabled->SetForeground(0xFFFFFFFF);
     disabled->Create();
     disabled->SetEnabled(FALSE, FALSE);
 
-    CxSkinStatic* framed = Label(dialog, u"Framed", left + 104, top + 164, 96, 28);
+    CxSkinStatic* framed = MakeLabel(dialog, u"Framed", left + 104, top + 164, 96, 28);
     framed->SetTextHAlign(1);
     framed->SetBackground(0x60000000);
     framed->SetBorderLineColor(0xFFFFD040);

@@ -2,8 +2,14 @@
 
 #include "base/wstring.h"
 #include "skin/SkinButton.h"
+#include "skin/SkinComboBox.h"
 #include "skin/SkinMenu.h"
+#include "skin/SkinShape.h"
+#include "skin/SkinSlider.h"
 #include "skin/SkinStatic.h"
+#include "skin/SkinTextBox.h"
+
+#include <cstdio>
 
 BOOL CGalleryHandler::OnClick(const std::u16string& name)
 {
@@ -43,4 +49,40 @@ void CGalleryHandler::OnRotateTick()
 {
     if (room != nullptr)
         room->PostMessageToOwner(roomRedraw, 0, 0);
+}
+
+void CGalleryHandler::OnSliderChanged(const std::u16string& name, float value, BOOL final)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    heard.push_back("slider " + kx::WideToUtf8(name) + " " + text + (final ? " final" : ""));
+    if (name == u"Volume" && volume != nullptr && glow != nullptr) {
+        // The highlight sits where the thumb is.
+        const double maximum = volume->GetMaximum() / static_cast<double>(volume->GetValueDivisor());
+        glow->SetHighlight(value / maximum);
+        glow->Redraw(FALSE);
+    }
+}
+
+void CGalleryHandler::OnSelectionChanged(const std::u16string& name, int index)
+{
+    heard.push_back("select " + kx::WideToUtf8(name) + " " + std::to_string(index));
+}
+
+BOOL CGalleryHandler::OnTextEnter(const std::u16string& name, const std::u16string& text)
+{
+    heard.push_back("enter " + kx::WideToUtf8(name) + " " + kx::WideToUtf8(text));
+    return TRUE;
+}
+
+void CGalleryHandler::OnCaretTimer(const std::u16string& name)
+{
+    if (name == u"Profile" && profile != nullptr)
+        profile->Redraw(FALSE);
+}
+
+BOOL CGalleryHandler::OnTextKillFocus(const std::u16string& name, const std::u16string& text)
+{
+    heard.push_back("left " + kx::WideToUtf8(name) + " " + kx::WideToUtf8(text));
+    return TRUE;
 }

@@ -142,6 +142,52 @@ bool WriteGalleryPictures(const std::string& folder)
             cairo_stroke(cr);
         }
     });
+    ok &= WriteInputPictures(folder);
+    return ok;
+}
+
+bool WriteInputPictures(const std::string& folder)
+{
+    const Rgb darkTop{0.30, 0.32, 0.36}, darkBottom{0.16, 0.17, 0.20};
+    const Rgb blueTop{0.30, 0.55, 0.90}, blueBottom{0.10, 0.28, 0.62};
+    const Rgb paleTop{0.98, 0.98, 0.99}, paleBottom{0.86, 0.88, 0.92};
+    bool ok = true;
+    ok &= Write(folder, "slider-bar", 200, 6, [&](cairo_t* cr) { Face(cr, 200, 6, darkTop, darkBottom, 3); });
+    ok &= Write(folder, "slider-fill", 200, 6, [&](cairo_t* cr) { Face(cr, 200, 6, blueTop, blueBottom, 3); });
+    ok &= Write(folder, "slider-thumb", 12, 20, [&](cairo_t* cr) { Face(cr, 12, 20, paleTop, paleBottom, 4); });
+    ok &= Write(folder, "combo-label", 160, 24, [&](cairo_t* cr) { Face(cr, 160, 24, paleTop, paleBottom, 5); });
+    for (const bool open : {false, true}) {
+        ok &= Write(folder, open ? "combo-up" : "combo-down", 14, 14, [&](cairo_t* cr) {
+            cairo_move_to(cr, 2, open ? 10 : 4);
+            cairo_line_to(cr, 12, open ? 10 : 4);
+            cairo_line_to(cr, 7, open ? 4 : 10);
+            cairo_close_path(cr);
+            cairo_set_source_rgb(cr, 0.20, 0.30, 0.50);
+            cairo_fill(cr);
+        });
+    }
+    ok &= Write(folder, "list-back", 160, 120, [&](cairo_t* cr) {
+        cairo_set_source_rgb(cr, 0.97, 0.97, 0.98);
+        cairo_paint(cr);
+        cairo_set_source_rgb(cr, 0.45, 0.50, 0.62);
+        cairo_set_line_width(cr, 1);
+        cairo_rectangle(cr, 0.5, 0.5, 159, 119);
+        cairo_stroke(cr);
+    });
+    ok &= Write(folder, "list-hot", 8, 8, [&](cairo_t* cr) {
+        cairo_set_source_rgb(cr, 0.62, 0.78, 0.96);
+        cairo_paint(cr);
+    });
+    ok &= Write(folder, "scroll-bar", 10, 80, [&](cairo_t* cr) { Face(cr, 10, 80, paleBottom, paleBottom, 4); });
+    ok &= Write(folder, "scroll-thumb", 10, 16, [&](cairo_t* cr) { Face(cr, 10, 16, darkTop, darkBottom, 4); });
+    ok &= Write(folder, "text-frame", 160, 24, [&](cairo_t* cr) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_set_source_rgb(cr, 0.45, 0.50, 0.62);
+        cairo_set_line_width(cr, 2);
+        cairo_rectangle(cr, 1, 1, 158, 22);
+        cairo_stroke(cr);
+    });
     return ok;
 }
 

@@ -91,6 +91,39 @@ void RemoveFromSiblingsLocked(Window* w)
         list->erase(std::remove(list->begin(), list->end(), w->handle), list->end());
 }
 
+// An owned top-level window stays above its owner, as the windows it owns
+// stay above it (in their order), within the band of each: w moves just
+// above an owner placed over it, then its owned windows come up to just
+// above it, and theirs above them.
+void KeepOwnedAboveLocked(std::vector<HWND>& list, Window* w, int depth)
+{
+    constexpr int kDeepestOwnership = 16;
+    if (depth > kDeepestOwnership)
+        return;
+    const auto topmost = [](const Window* x) { return (x->exStyle & WS_EX_TOPMOST) != 0; };
+    const auto indexOf = [&list](HWND h) { return std::find(list.begin(), list.end(), h) - list.begin(); };
+    if (Window* owner = w->owner ? FindWindowLocked(w->owner) : nullptr; owner && topmost(owner) == topmost(w)) {
+        const auto self = indexOf(w->handle), above = indexOf(owner->handle);
+        if (above < self && above < static_cast<ptrdiff_t>(list.size())) {
+            list.erase(list.begin() + self);
+            list.insert(list.begin() + above, w->handle);
+        }
+    }
+    std::vector<Window*> owned;
+    for (HWND h : list)
+        if (Window* x = FindWindowLocked(h); x && x != w && x->owner == w->handle && topmost(x) == topmost(w))
+            owned.push_back(x);
+    if (owned.empty())
+        return;
+    for (Window* x : owned)
+        list.erase(std::remove(list.begin(), list.end(), x->handle), list.end());
+    auto at = list.begin() + indexOf(w->handle);
+    for (Window* x : owned)
+        at = list.insert(at, x->handle) + 1;
+    for (Window* x : owned)
+        KeepOwnedAboveLocked(list, x, depth + 1);
+}
+
 // Places w in its sibling list: after `after`, or at the top / bottom of its
 // band (topmost windows stay above the others among top-level windows).
 void PlaceLocked(Window* w, HWND after)
@@ -125,6 +158,8 @@ void PlaceLocked(Window* w, HWND after)
             at = std::clamp(static_cast<size_t>(it - list->begin()) + 1, bandBegin, bandEnd);
     }
     list->insert(list->begin() + static_cast<ptrdiff_t>(at), w->handle);
+    if (topLevel)
+        KeepOwnedAboveLocked(*list, w, 0);
 }
 
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return SendMessageW(hwnd, msg, wParam, lParam); }

@@ -159,8 +159,21 @@ TEST_F(SkinSliderTest, TheDivisorScalesTheRangeOnceAndShowsDecimals)
     POINT thumbTop{(t.left + t.right) / 2, t.top};
     slider->ElementToScreen(&thumbTop);
     EXPECT_EQ(shown.bottom, thumbTop.y - 2);
+    EXPECT_GT(shown.right - shown.left, 16) << "the text's width and 8";
+    EXPECT_GT(shown.bottom - shown.top, 8) << "the text's height and 4";
     EXPECT_LE(std::abs((shown.left + shown.right) / 2 - thumbTop.x), 1);
     EXPECT_TRUE(tip->IsWindowVisible());
+    // Dragged, the tip follows with the value.
+    Press(*dialog, 20 + (t.left + t.right) / 2, 48);
+    MoveTo(*dialog, 20 + (t.left + t.right) / 2 + 20, 48);
+    ASSERT_EQ(slider->GetValueTip(), tip);
+    EXPECT_EQ(kx::WideToUtf8(tip->GetText()), "4.5");
+    RECT dragged;
+    tip->GetWindowRect(&dragged);
+    EXPECT_EQ(dragged.right - dragged.left, shown.right - shown.left);
+    EXPECT_EQ(dragged.left, shown.left + 20);
+    Release(*dialog, 20 + (t.left + t.right) / 2 + 20, 48);
+    log.clear();
     AdvanceAndPump(1010);
     EXPECT_FALSE(tip->IsWindowVisible()) << "a second after the last show";
 
