@@ -40,6 +40,15 @@ constexpr ARGB kSelectedBackColour = 0xFF87CEFA;
 
 POINT ClientPoint(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
 
+// A part's layout box, before it is created.
+void SetLayoutBox(CxSkinCtrl* part, const RECT& box)
+{
+    part->SetLeft(box.left);
+    part->SetTop(box.top);
+    part->SetWidth(box.right - box.left);
+    part->SetHeight(box.bottom - box.top);
+}
+
 }  // namespace
 
 CxSkinDropList::CxSkinDropList()
@@ -154,24 +163,27 @@ void CxSkinDropList::SetBackgroundImage(const std::u16string& path)
         throw new CxSkinControlsException(FormatString(u"DropList background: failed to load %s", path.c_str()));
 }
 
+void CxSkinDropList::LoadScrollPicture(std::unique_ptr<Bitmap>& slot, std::u16string& keptPath,
+                                       const std::u16string& path, const char16_t* message)
+{
+    keptPath = path;
+    slot.reset(LoadBitmapFromFile(path));
+    if (slot == nullptr)
+        throw new CxSkinControlsException(FormatString(message, path.c_str()));
+}
+
 void CxSkinDropList::SetScrollBackgroundImage(const std::u16string& path)
 {
     if (m_pScrollBar != nullptr)
         m_pScrollBar->SetBarImage(path);
-    m_strScrollBackgroundPath = path;
-    m_pScrollBackground.reset(LoadBitmapFromFile(path));
-    if (m_pScrollBackground == nullptr)
-        throw new CxSkinControlsException(FormatString(u"Scroll background: failed to load %s", path.c_str()));
+    LoadScrollPicture(m_pScrollBackground, m_strScrollBackgroundPath, path, u"Scroll background: failed to load %s");
 }
 
 void CxSkinDropList::SetScrollThumbImage(const std::u16string& path)
 {
     if (m_pScrollBar != nullptr)
         m_pScrollBar->SetThumbImage(path);
-    m_strScrollThumbPath = path;
-    m_pScrollThumb.reset(LoadBitmapFromFile(path));
-    if (m_pScrollThumb == nullptr)
-        throw new CxSkinControlsException(FormatString(u"Scroll Block: failed to load %s", path.c_str()));
+    LoadScrollPicture(m_pScrollThumb, m_strScrollThumbPath, path, u"Scroll Block: failed to load %s");
 }
 
 void CxSkinDropList::SetScrollButtonImage(const std::u16string& path, BOOL top, int state)
@@ -260,10 +272,7 @@ void CxSkinDropList::PlaceScrollBar(const RECT& bar)
         if (!m_bScrollBarCreated) {
             slider->SetOrientation(kSliderVertical);
             slider->ShowValueTip(FALSE);
-            slider->SetLeft(bar.left);
-            slider->SetTop(bar.top);
-            slider->SetWidth(bar.right - bar.left);
-            slider->SetHeight(bar.bottom - bar.top);
+            SetLayoutBox(slider, bar);
             slider->SetParent(this);
             // Created (in the tree) before its layout can throw.
             m_bScrollBarCreated = TRUE;
@@ -296,10 +305,7 @@ void CxSkinDropList::PlaceScrollButton(CxSkinRepeatButton* button, const RECT& r
     }
     button->SetName(name);
     button->SetId(static_cast<int>(id));
-    button->SetLeft(rect.left);
-    button->SetTop(rect.top);
-    button->SetWidth(rect.right - rect.left);
-    button->SetHeight(rect.bottom - rect.top);
+    SetLayoutBox(button, rect);
     button->SetParent(this);
     created = TRUE;
     button->Create();

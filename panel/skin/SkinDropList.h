@@ -142,6 +142,10 @@ private:
     void ReportClosing();
     void Release();
     void MakeFonts();
+    // Keeps path and loads it again into slot (the scroll bar has it too);
+    // throws message when it does not load.
+    void LoadScrollPicture(std::unique_ptr<Gdiplus::Bitmap>& slot, std::u16string& keptPath,
+                           const std::u16string& path, const char16_t* message);
 
     IxSkinComboBoxListener* m_pListener = nullptr;
     std::u16string m_strBackgroundPath;

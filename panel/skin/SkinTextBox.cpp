@@ -258,21 +258,26 @@ LRESULT CxSkinTextBox::OnPrivateMessage(UINT msg, LPARAM lParam, int)
 
 // ---- Mouse ------------------------------------------------------------------------------------
 
-void CxSkinTextBox::OnLButtonDown(UINT flags, POINT pt)
+void CxSkinTextBox::MouseStep(UINT message, POINT pt)
 {
-    if (m_bReadOnly)
-        return;
     SetCursorActive(TRUE);
     if (!m_bCaretSuppressed)
         StopCaretTimer();
-    // The focus first, so the caret lands in the text a clearing box keeps.
-    GainFocus(FALSE);
-    HandleMouse(WM_LBUTTONDOWN, pt);
+    HandleMouse(message, pt);
     Invalidate(FALSE);
     if (!m_bCaretSuppressed && m_bFocused) {
         ResetBlink();
         StartCaretTimer();
     }
+}
+
+void CxSkinTextBox::OnLButtonDown(UINT flags, POINT pt)
+{
+    if (m_bReadOnly)
+        return;
+    // The focus first, so the caret lands in the text a clearing box keeps.
+    GainFocus(FALSE);
+    MouseStep(WM_LBUTTONDOWN, pt);
     CxSkinCtrl::OnLButtonDown(flags, pt);
 }
 
@@ -280,17 +285,10 @@ void CxSkinTextBox::OnMouseMove(UINT flags, POINT pt)
 {
     if (m_bReadOnly)
         return;
-    SetCursorActive(TRUE);
-    if (m_bSelecting) {
-        if (!m_bCaretSuppressed)
-            StopCaretTimer();
-        HandleMouse(WM_MOUSEMOVE, pt);
-        Invalidate(FALSE);
-        if (!m_bCaretSuppressed && m_bFocused) {
-            ResetBlink();
-            StartCaretTimer();
-        }
-    }
+    if (m_bSelecting)
+        MouseStep(WM_MOUSEMOVE, pt);
+    else
+        SetCursorActive(TRUE);
     CLayerWnd::OnMouseMove(flags, pt);
 }
 
@@ -306,15 +304,7 @@ void CxSkinTextBox::OnLButtonDblClk(UINT flags, POINT pt)
 {
     if (m_bReadOnly)
         return;
-    SetCursorActive(TRUE);
-    if (!m_bCaretSuppressed)
-        StopCaretTimer();
-    HandleMouse(WM_LBUTTONDBLCLK, pt);
-    Invalidate(FALSE);
-    if (!m_bCaretSuppressed && m_bFocused) {
-        ResetBlink();
-        StartCaretTimer();
-    }
+    MouseStep(WM_LBUTTONDBLCLK, pt);
     CLayerWnd::OnLButtonDblClk(flags, pt);
 }
 

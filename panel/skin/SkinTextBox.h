@@ -185,6 +185,9 @@ public:
 
 private:
     void GainFocus(BOOL fromMenu);
+    // A mouse event on an editable box: the cursor, HandleMouse between a
+    // stopped and a restarted caret, and a redraw.
+    void MouseStep(UINT message, POINT pt);
     void SetCaret(int index);
     void Collapse();
     void DeleteSelection();
