@@ -156,6 +156,9 @@ public:
     void SetValueDivisor(unsigned int divisor);
     // The listener of a slider its owner creates (the drop list's bar).
     void SetListener(IxSkinSliderListener* listener) { m_pListener = listener; }
+    // Markup's "Pos": the stored value itself, in display units, before
+    // Create (which scales it by the divisor and positions to it).
+    void SetInitialValue(float value) { m_value = value; }
     // The value tip's text for the stored value.
     std::u16string ValueText() const;
 

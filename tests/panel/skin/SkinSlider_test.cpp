@@ -129,6 +129,33 @@ TEST_F(SkinSliderTest, RangeAndPositionFollowTheirRules)
     EXPECT_TRUE(slider->SetPos(10, TRUE));
 }
 
+TEST_F(SkinSliderTest, LayoutNeedsItsPicturesAndThrowsTheirMessages)
+{
+    struct Case {
+        bool bar, thumb;
+        int type;
+        const char* message;
+    } cases[] = {
+        {false, true, kSliderTypeSlider, "CxSkinSlider::SetMap: bar image is invalid!"},
+        {true, false, kSliderTypeSlider, "CxSkinSlider::SetMap: thumb image is invalid!"},
+        {true, false, kSliderTypeProgress, ""},
+        {true, true, kSliderTypeSlider, ""},
+    };
+    for (const Case& c : cases) {
+        CxSkinSlider slider;
+        if (c.bar)
+            slider.SetBarImage(bar);
+        if (c.thumb)
+            slider.SetThumbImage(thumb);
+        slider.SetType(c.type);
+        EXPECT_EQ(ThrownMessage([&] { slider.SetMap(); }), c.message);
+    }
+    CxSkinSlider slider;
+    EXPECT_EQ(ThrownMessage([&] { slider.SetThumbOverImage(u"C:\\none.png"); }),
+              "CxSkinSlider::SetSkinImage: failed to load skin (C:\\none.png)!");
+    EXPECT_EQ(ThrownMessage([&] { slider.SetBarImage(u""); }), "") << "an empty path does nothing";
+}
+
 TEST_F(SkinSliderTest, TheDivisorScalesTheRangeOnceAndShowsDecimals)
 {
     // Markup's "SmallChange" 0.5 with "Maximum" 50.
@@ -139,6 +166,13 @@ TEST_F(SkinSliderTest, TheDivisorScalesTheRangeOnceAndShowsDecimals)
         s.ShowValueTip(TRUE);
     }, RECT{20, 40, 520 + 10, 56});
     EXPECT_EQ(slider->GetMaximum(), 500);
+    CxSkinSlider* fromMarkup = MakeSlider([](CxSkinSlider& s) {
+        s.SetValueDivisor(10);
+        s.SetMaximum(50);
+        s.SetInitialValue(1.5f);
+    });
+    EXPECT_EQ(fromMarkup->GetPos(), 15.0f) << "markup's value is scaled with the range";
+    delete fromMarkup;
     EXPECT_TRUE(slider->SetPos(2.5f, FALSE));
     EXPECT_EQ(slider->GetPos(), 25.0f);
     EXPECT_EQ(kx::WideToUtf8(slider->ValueText()), "2.5");

@@ -312,6 +312,15 @@ TEST_F(SkinTextBoxTest, TheMousePlacesTheCaretAndSelects)
     AdvanceAndPump(600);
     ClickAt(12);
     EXPECT_EQ(box->GetCaret(), 6);
+    // A right click asks for the menu where it was, keeping the selection.
+    Chord({VK_SHIFT}, VK_LEFT);
+    log.clear();
+    Press(*dialog, kBox.left + 30, kBox.top + 10, kx::win32::MouseButton::Right);
+    Release(*dialog, kBox.left + 30, kBox.top + 10, kx::win32::MouseButton::Right);
+    EXPECT_EQ(log, std::vector<std::string>{"menu Level"});
+    EXPECT_EQ(box->GetMenuPosition().x, 30);
+    EXPECT_EQ(box->GetMenuPosition().y, 10);
+    EXPECT_EQ(std::make_pair(box->GetAnchor(), box->GetCaret()), std::make_pair(6, 5));
 }
 
 TEST_F(SkinTextBoxTest, LongTextScrollsToKeepTheCaretInView)
