@@ -2,10 +2,11 @@
 
 #include <cstring>
 
-CDelayLine::CDelayLine(ULONG delay, ULONG block)
-    : m_Delay(delay), m_Block(block), m_LastPush(block), m_Line(nullptr)
+CDelayLine::CDelayLine(ULONG delay, ULONG block, ULONG maximumDelay)
+    : m_Delay(delay), m_MaximumDelay(maximumDelay > delay ? maximumDelay : delay), m_Block(block), m_LastPush(block),
+      m_Line(nullptr)
 {
-    m_Line = EngineAllocArray<float>(static_cast<SIZE_T>(delay) + block);
+    m_Line = EngineAllocArray<float>(static_cast<SIZE_T>(m_MaximumDelay) + block);
     Clear();
 }
 
@@ -24,9 +25,18 @@ VOID CDelayLine::Push(const float* src, ULONG n)
     m_LastPush = n;
 }
 
+BOOLEAN CDelayLine::SetDelay(ULONG delay)
+{
+    if (delay > m_MaximumDelay)
+        return FALSE;
+    m_Delay = delay;
+    Clear();
+    return TRUE;
+}
+
 VOID CDelayLine::Clear()
 {
     if (m_Line)
-        memset(m_Line, 0, (static_cast<SIZE_T>(m_Delay) + m_Block) * sizeof(float));
+        memset(m_Line, 0, (static_cast<SIZE_T>(m_MaximumDelay) + m_Block) * sizeof(float));
     m_LastPush = m_Block;
 }

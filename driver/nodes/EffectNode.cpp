@@ -41,7 +41,7 @@ ULONG Clamp(ULONG channels)
 CEffectNode::CEffectNode(ULONG, ULONG requestedBlock, ULONG inputs, ULONG outputs, float gain)
     : m_ExternalRate(0), m_ExternalBlock(0), m_InternalRate(0), m_InternalBlock(0), m_WindowLength(0),
       m_TransformLength(0), m_Inputs(Clamp(inputs)), m_Outputs(Clamp(outputs)), m_Gain(gain), m_SplitBand(FALSE),
-      m_RequestedBlock(requestedBlock), m_Phase(0), m_Fill(0), m_InputBlock{}, m_OutputBlock{},
+      m_RequestedBlock(requestedBlock), m_LatencyCapacity(0), m_Phase(0), m_Fill(0), m_InputBlock{}, m_OutputBlock{},
       m_Direction(NodeEqualRates), m_Ratio(1), m_PassThrough(TRUE), m_HighBandFilter{}, m_Resampler{},
       m_HighBandBuffer{}, m_InternalIn{}, m_InternalOut{}, m_HighBandLine{}, m_HighBandDelay(0), m_Latency(0)
 {
@@ -89,11 +89,13 @@ VOID CEffectNode::Configure()
         if (SplitActive()) {
             const BUTTERWORTH_SECTION* high = HighPassForRatio(m_Ratio);
             m_HighBandDelay = kZeroPhaseLookAhead + m_Latency * m_Ratio;
+            const ULONG capacity = m_LatencyCapacity > m_Latency ? m_LatencyCapacity : m_Latency;
             for (ULONG c = 0; c < m_Inputs; ++c) {
                 m_HighBandFilter[c] = new CZeroPhaseFilter(m_ExternalBlock);
                 if (m_HighBandFilter[c])
                     m_HighBandFilter[c]->SetCoefficients(high->B, kButterworthTaps, high->A, kButterworthTaps);
-                m_HighBandLine[c] = new CDelayLine(m_HighBandDelay, m_ExternalBlock);
+                m_HighBandLine[c] =
+                    new CDelayLine(m_HighBandDelay, m_ExternalBlock, kZeroPhaseLookAhead + capacity * m_Ratio);
                 m_HighBandBuffer[c] = ZeroedFloats(m_ExternalBlock);
             }
         }
@@ -174,6 +176,8 @@ VOID CEffectNode::SetLatency(ULONG latency)
         return;
     m_HighBandDelay = kZeroPhaseLookAhead + m_Latency * m_Ratio;
     for (ULONG c = 0; c < m_Inputs; ++c) {
+        if (m_HighBandLine[c] && m_HighBandLine[c]->SetDelay(m_HighBandDelay))
+            continue;
         delete m_HighBandLine[c];
         m_HighBandLine[c] = new CDelayLine(m_HighBandDelay, m_ExternalBlock);
         if (!m_HighBandLine[c] || !m_HighBandLine[c]->IsUsable())

@@ -59,6 +59,8 @@ public:
     // and delay lines; the internal buffers are left as they are.
     VOID ClearBuffers();
     // The derived node's own delay in internal samples (split band only).
+    // Up to the latency capacity the high band's delay lines take the new
+    // delay without allocating.
     VOID SetLatency(ULONG latency);
     VOID FreeBuffers();
 
@@ -100,6 +102,9 @@ protected:
     float m_Gain;
     BOOLEAN m_SplitBand;
     ULONG m_RequestedBlock;
+    // The longest latency the derived node will set once configured (set
+    // before Configure; 0: the latency at Configure).
+    ULONG m_LatencyCapacity;
 
 private:
     VOID ConvertIn();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "EffectNode.h"
+#include "ChainNodeInterfaces.h"
 #include "NodeStageInterfaces.h"
 
 inline constexpr ULONG kFactoryRequestedBlock = 256;
@@ -49,8 +50,12 @@ ULONG CreateEffectNode(ULONG rate, ULONG channels, TInterface** stage)
     return 1;
 }
 
-// The factories the engine's neighbour-service table hands out: the
-// output-side mixers make the voice clarity and brilliance nodes with their
-// rate and channel count (NodeFactories.cpp).
+// The four factories (NodeFactories.cpp). The engine's neighbour-service
+// table hands out the first two: the output-side mixers make the voice
+// clarity and brilliance nodes with their rate and channel count. The
+// effect chain makes the adaptive volume node (output rate, device
+// channels) and the virtual bass holder (mix rate, device channels).
 ULONG CreateVoiceClarityNode(ULONG rate, ULONG channels, IVoiceClarity** stage);
 ULONG CreateAudioBrilliantNode(ULONG rate, ULONG channels, IAudioBrilliant** stage);
+ULONG CreateAdaptiveVolumeNode(ULONG rate, ULONG channels, IAdaptiveVolume** stage);
+ULONG CreateVirtualBassNode(ULONG rate, ULONG channels, IVirtualBass** stage);

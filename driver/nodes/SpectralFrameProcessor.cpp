@@ -100,13 +100,7 @@ VOID CSpectralFrameProcessor::Clear()
 
 VOID CSpectralFrameProcessor::Analyse(const float* in, float* history, float* re, float* im, float* spectrum)
 {
-    const ULONG O = m_Overlap, H = m_Hop;
-    memset(re, 0, m_N * sizeof(float));
-    memcpy(re, history, O * sizeof(float));
-    memcpy(re + O, in, H * sizeof(float));
-    memcpy(history, re + H, O * sizeof(float));
-    MultiplyVectors(re, m_WindowShape, re, m_Window);
-    ForwardRealFft(re, im, m_N);
+    AnalyseHop(in, history, m_WindowShape, re, im, m_N, m_Window, m_Hop);
     PowerSpectrum(re, im, spectrum, m_Bins);
 }
 
@@ -117,7 +111,7 @@ VOID CSpectralFrameProcessor::ProcessHop(float* out, const float* in1, const flo
             memmove(out, in1, m_Hop * sizeof(float));
         return;
     }
-    const ULONG N = m_N, K = m_Bins, O = m_Overlap, H = m_Hop;
+    const ULONG N = m_N, K = m_Bins;
     Analyse(in1, m_History1, m_Re1, m_Im1, m_Spectrum1);
     if (m_Kind == SpectralClarity)
         Analyse(in2 ? in2 : in1, m_History2, m_Re2, m_Im2, m_Spectrum2);
@@ -131,8 +125,5 @@ VOID CSpectralFrameProcessor::ProcessHop(float* out, const float* in1, const flo
     }
     InverseFft(m_Re1, m_Im1, N);
     MultiplyVectors(m_Re1, m_WindowShape, m_Re1, m_Window);
-    for (ULONG i = 0; i < O; ++i)
-        out[i] = m_Re1[i] + m_Tail[i];
-    memcpy(out + O, m_Re1 + O, (H - O) * sizeof(float));
-    memcpy(m_Tail, m_Re1 + H, O * sizeof(float));
+    OverlapAddHop(m_Re1, m_Tail, out, m_Window, m_Hop);
 }

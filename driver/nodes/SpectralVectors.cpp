@@ -1,5 +1,7 @@
 #include "SpectralVectors.h"
 
+#include "SpectralFft.h"
+
 #include <cmath>
 
 namespace {
@@ -28,6 +30,27 @@ VOID MakeSineWindow(float* w, ULONG overlap, ULONG length)
     ULONG d = length - fall;
     for (ULONG i = fall; i < length; ++i)
         w[i] = RaisedSine(--d, overlap);
+}
+
+VOID AnalyseHop(const float* input, float* history, const float* window, float* re, float* im, ULONG N, ULONG W,
+                ULONG H)
+{
+    const ULONG O = W - H;
+    memset(re, 0, N * sizeof(float));
+    memcpy(re, history, O * sizeof(float));
+    memcpy(re + O, input, H * sizeof(float));
+    memcpy(history, re + H, O * sizeof(float));
+    MultiplyVectors(re, window, re, W);
+    ForwardRealFft(re, im, N);
+}
+
+VOID OverlapAddHop(const float* frame, float* tail, float* out, ULONG W, ULONG H)
+{
+    const ULONG O = W - H;
+    for (ULONG i = 0; i < O; ++i)
+        out[i] = frame[i] + tail[i];
+    memcpy(out + O, frame + O, (H - O) * sizeof(float));
+    memcpy(tail, frame + H, O * sizeof(float));
 }
 
 // The loops are plain so the compiler vectorises them; a result does not
