@@ -1,10 +1,12 @@
-// The output mixers' voice clarity and audio brilliant nodes per 2 ms
-// render period, in place on the mixer's channels in 128-frame calls
+// The sound-enhancement nodes per 2 ms render period: the output mixers'
+// voice clarity and audio brilliant nodes and the chain's adaptive volume
+// and virtual bass nodes, in place in 128-frame calls
 // (counter "period_fraction": the share of a period, 1.0 the whole period;
 // the library prints it as an inverted rate with a unit "s"), and the
 // spectral nodes' own FFT beside FFTW3f's real transform of the same
 // length (paired batches, counters ours_ns, ref_ns, ratio).
 #include "AudioBrilliantNode.h"
+#include "NodeFactory.h"
 #include "PairedTiming.h"
 #include "SpectralFft.h"
 #include "VoiceClarityNode.h"
@@ -12,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -20,25 +23,28 @@ namespace {
 
 constexpr ULONG kFrames = 128;
 
-// Eight channels of speech-band tones in the 16-bit scale, refreshed per call.
+// Eight channels of speech-band tones in the 16-bit scale, precomputed for
+// 64 calls and copied in before each call (the copy is part of the cost).
 struct Block {
+    static constexpr ULONG kCalls = 64;
+    std::vector<float> tones = std::vector<float>(8 * kFrames * kCalls);
     std::vector<float> data = std::vector<float>(8 * kFrames);
     float* pointers[8];
     ULONG call = 0;
     Block()
     {
-        for (ULONG c = 0; c < 8; ++c)
+        for (ULONG c = 0; c < 8; ++c) {
             pointers[c] = &data[c * kFrames];
+            for (ULONG i = 0; i < kFrames * kCalls; ++i)
+                tones[c * kFrames * kCalls + i] = static_cast<float>(3000.0 * std::sin(0.031 * (c + 1) * i) +
+                                                                     800.0 * std::sin(0.37 * (c + 2) * i));
+        }
     }
     VOID Refill()
     {
+        const ULONG at = (call++ % kCalls) * kFrames;
         for (ULONG c = 0; c < 8; ++c)
-            for (ULONG i = 0; i < kFrames; ++i) {
-                const double t = double(call * kFrames + i);
-                pointers[c][i] = static_cast<float>(3000.0 * std::sin(0.031 * (c + 1) * t) +
-                                                    800.0 * std::sin(0.37 * (c + 2) * t));
-            }
-        ++call;
+            std::copy_n(&tones[c * kFrames * kCalls + at], kFrames, pointers[c]);
     }
 };
 
@@ -84,6 +90,30 @@ void BM_AudioBrilliantNode(benchmark::State& state)
     RunNode(state, node, rate, channels);
 }
 
+// The adaptive volume on the chain's output (at 192 kHz the output block of
+// 512 frames is four calls of 128).
+void BM_AdaptiveVolumeNode(benchmark::State& state)
+{
+    const ULONG rate = static_cast<ULONG>(state.range(0)), channels = static_cast<ULONG>(state.range(1));
+    IAdaptiveVolume* node = nullptr;
+    CreateAdaptiveVolumeNode(rate, channels, &node);
+    RunNode(state, node, rate, channels);
+}
+
+// The virtual bass holder on the mix-rate block, by mode (0 filter bank,
+// 1 spectral block), at the default 200 Hz cut-off.
+void BM_VirtualBassNode(benchmark::State& state)
+{
+    const ULONG rate = static_cast<ULONG>(state.range(0)), channels = static_cast<ULONG>(state.range(1));
+    IVirtualBass* node = nullptr;
+    CreateVirtualBassNode(rate, channels, &node);
+    if (node) {
+        node->SetMode(static_cast<LONG>(state.range(2)));
+        node->SetCutOffFrequency(200);
+    }
+    RunNode(state, node, rate, channels);
+}
+
 // One forward and one inverse transform of a real 1024-point frame, ours
 // and FFTW3f's (planned once, measured planning).
 void BM_SpectralFftVsFftw3f(benchmark::State& state)
@@ -120,6 +150,13 @@ BENCHMARK(BM_VoiceClarityNode)
     ->Args({192000, 2, 20})
     ->Args({48000, 8, 0});
 BENCHMARK(BM_AudioBrilliantNode)->ArgNames({"rate", "channels"})->Args({48000, 2})->Args({192000, 8});
+BENCHMARK(BM_AdaptiveVolumeNode)->ArgNames({"rate", "channels"})->Args({48000, 2})->Args({192000, 8});
+BENCHMARK(BM_VirtualBassNode)
+    ->ArgNames({"rate", "channels", "mode"})
+    ->Args({48000, 2, 0})
+    ->Args({48000, 2, 1})
+    ->Args({48000, 8, 0})
+    ->Args({192000, 2, 0});
 BENCHMARK(BM_SpectralFftVsFftw3f);
 
 }  // namespace

@@ -100,6 +100,8 @@ inline constexpr CAPABILITY_WORDS kRunningEffectModules = {
         kCapSfxVirtualizer | kCapSfxVirtualizerAlt |  // the effect-node library's SFX virtualiser
         kCapVoiceClarity |                         // the output mixers' voice clarity node
         kCapAudioBrilliant |                       // the output mixers' audio brilliant node
+        kCapVirtualBass |                          // the chain's virtual bass nodes
+        kCapAdaptiveVolume |                       // the chain's adaptive volume node
         kCapMicArray | kCapMicArrayAlt | kCapMicArrayAlt2 |  // the capture endpoint's voice engine
         0,
     // word 16

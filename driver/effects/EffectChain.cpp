@@ -183,6 +183,8 @@ VOID CEffectChain::FreeModules()
     delete m_RoomConvolver;
     m_RoomConvolver = nullptr;
     m_Virtualiser.FreeProcessor();
+    m_VirtualBass.Free();
+    m_AdaptiveVolume.Free();
     for (ULONG c = 0; c < kChainChannels; ++c) {
         delete m_Interpolators[c];
         delete m_Decimators[c];
@@ -287,6 +289,11 @@ HRESULT CEffectChain::ConfigureWith(CEngineParameters* params, CEventArray* even
         }
         m_BassMode = mode[0];
     }
+    // The virtual bass (on the mix-rate block) and adaptive volume (on the
+    // output) nodes, made here so the render path never allocates; either
+    // may be absent, its step then leaves the audio alone.
+    m_VirtualBass.Create(m_MixRate, m_DeviceChannels);
+    m_AdaptiveVolume.Create(m_OutputRate, m_DeviceChannels);
     // 13. Rate converters, one per device channel.
     for (ULONG c = 0; c < m_DeviceChannels; ++c) {
         if (m_OutputRate == 8000) {
@@ -953,22 +960,38 @@ VOID CEffectChain::KeepHistory()
         memcpy(m_Work[c] - kChainHistory, m_Work[c] + m_BlockFrames - kChainHistory, kChainHistory * sizeof(float));
 }
 
-VOID CEffectChain::ApplyVolume(ULONG frames)
+VOID CEffectChain::RunSmartVolume(float* const* buffers, ULONG frames)
 {
-    // Adaptive volume is absent. The smart volume applies the channel
-    // gains; without one they are applied here.
+    // The smart volume applies the channel gains; without one they are applied here.
     if (m_SmartVolume) {
-        m_SmartVolume->Process(m_Output, frames);
+        m_SmartVolume->Process(buffers, frames);
         return;
     }
     if (m_GainsUnity)
         return;
     for (ULONG c = 0; c < m_DeviceChannels; ++c) {
         const float gain = m_ChannelGains[c];
-        float* y = m_Output[c];
+        float* y = buffers[c];
         for (ULONG i = 0; i < frames; ++i)
             y[i] *= gain;
     }
+}
+
+VOID CEffectChain::ApplyVolume(ULONG frames)
+{
+    if (m_AdaptiveVolume.Runs(m_Settings)) {
+        // While it warms up, the smart volume's output of the block is the dry signal.
+        if (m_AdaptiveVolume.WantsDry(m_Settings)) {
+            for (ULONG c = 0; c < m_DeviceChannels; ++c)
+                memcpy(m_DryCopy[c], m_Output[c], frames * sizeof(float));
+            RunSmartVolume(m_DryCopy, frames);
+        }
+        m_AdaptiveVolume.Run(m_Settings, m_Output, m_DryCopy, frames);
+        return;
+    }
+    // After a switch-off the smart volume's block fades in from the held values.
+    RunSmartVolume(m_Output, frames);
+    m_AdaptiveVolume.FadeOut(m_Output, frames);
 }
 
 ULONG CEffectChain::ProcessBuffer(UCHAR* ring, ULONG ringBytes, ULONG* position)
@@ -998,7 +1021,8 @@ ULONG CEffectChain::ProcessBuffer(UCHAR* ring, ULONG ringBytes, ULONG* position)
             m_Work[ChBackLeft][i] = m_Work[ChSideLeft][i] * 0.707f;
             m_Work[ChBackRight][i] = m_Work[ChSideRight][i] * 0.707f;
         }
-    // 9. Virtual bass: absent.
+    // 9. Virtual bass.
+    m_VirtualBass.Run(m_Settings, m_Work, m_DryCopy, N);
     // 10. Bass manager.
     if (m_BassManager)
         m_BassManager->Process(m_Work, N);

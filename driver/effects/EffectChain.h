@@ -13,15 +13,18 @@
 // block never allocates. Settings arrive through the engine's settings record and are
 // taken at the start of a block through the chain's dirty bit.
 //
+// The virtual bass (VirtualBassStage.h) and adaptive volume
+// (AdaptiveVolumeStage.h) nodes are made at Configure with the mix and the
+// output rate.
+//
 // The speaker-angle panner (3D virtual speakers), the room convolver
 // (RoomConvolver.h, made on demand from the driver context's filter data),
 // the headphone processor and the virtual surround engines
 // (VirtualiserStage.h) and the SFX virtualiser (SfxStage.h) run in the
-// layout step. Modules that are not part of this library yet pass the
-// block through: virtual bass and adaptive volume. Their switching
-// (warm-up, cross-fade, hold-fade) is SwitchedStage.h. The karaoke pitch
-// shifter (voice library) is made by Configure or, between two periods, by
-// PreparePitchShifter, so a block never allocates it.
+// layout step. The switching of the optional stages (warm-up, cross-fade,
+// hold-fade) is SwitchedStage.h. The karaoke pitch shifter (voice library)
+// is made by Configure or, between two periods, by PreparePitchShifter, so
+// a block never allocates it.
 #pragma once
 
 #include "BassManager.h"
@@ -32,9 +35,11 @@
 #include "EngineUnknown.h"
 #include "GraphicEq.h"
 #include "OutputRateConverters.h"
+#include "AdaptiveVolumeStage.h"
 #include "SfxStage.h"
 #include "SmartVolume.h"
 #include "SpeakerPanner.h"
+#include "VirtualBassStage.h"
 #include "VirtualiserStage.h"
 
 class CEngineParameters;
@@ -154,6 +159,8 @@ public:
     BOOLEAN HasDither() const { return m_Dither[0] != nullptr; }
     CRoomConvolver* RoomConvolver() const { return m_RoomConvolver; }
     const CVirtualiserStage& Virtualiser() const { return m_Virtualiser; }
+    const CVirtualBassStage& VirtualBass() const { return m_VirtualBass; }
+    const CAdaptiveVolumeStage& AdaptiveVolume() const { return m_AdaptiveVolume; }
 
 private:
     HRESULT AllocateBuffers();
@@ -172,6 +179,8 @@ private:
     VOID AimPanner();
     ULONG ConvertRate();
     VOID ApplyVolume(ULONG frames);
+    // The smart volume (or, without one, the channel gains) over buffers.
+    VOID RunSmartVolume(float* const* buffers, ULONG frames);
     ULONG WriteRing(UCHAR* ring, ULONG ringBytes, ULONG* position, ULONG frames);
     VOID MixDeviceRateSideStream(UCHAR* frame, ULONG index);
     VOID KeepHistory();
@@ -235,5 +244,7 @@ private:
     BOOLEAN m_HasPanner;
     CSfxStage m_SfxStage;
     CVirtualiserStage m_Virtualiser;
+    CVirtualBassStage m_VirtualBass;
+    CAdaptiveVolumeStage m_AdaptiveVolume;
 };
 static_assert(kChainBlockFrames <= kSfxStageMaxFrames);

@@ -1,5 +1,6 @@
 #include "SfxParamProperty.h"
 
+#include "BassCutOffs.h"
 #include "CapabilityRecord.h"
 #include "SettingsInterfaces.h"
 
@@ -12,6 +13,7 @@ typedef HRESULT (ISoundEnhancement::*PENHANCEMENT_SLOT)(LONG value);
 enum FIELD_RANGE : ULONG {
     RangeRefused = 0,  // outside the range: refused at the property, default at load
     RangeClamped = 1,  // a signed value taken to the nearest end
+    RangeCutOff = 2,   // one of the virtual bass cut-offs only
 };
 
 struct ENHANCEMENT_FIELD {
@@ -49,7 +51,7 @@ const ENHANCEMENT_ROW kRows[kSfxParamRecords] = {
      {{0, 1, 0, &ISoundEnhancement::EnableVirtualBass},
       {0, 1, 1, &ISoundEnhancement::SetVirtualBassMode},
       {0, 10, 5, &ISoundEnhancement::SetVirtualBassLevel},
-      {100, 400, 200, &ISoundEnhancement::SetVirtualBassCutoff}},
+      {100, 400, 200, &ISoundEnhancement::SetVirtualBassCutoff, RangeCutOff}},
      {0, 1, 2, 3}},
     {kCapAdaptiveVolume,
      {u"AdaptiveVolumeParam", 12, kAdaptiveVolumeDefault},
@@ -68,6 +70,8 @@ const ENHANCEMENT_ROW kRows[kSfxParamRecords] = {
 
 BOOLEAN InRange(const ENHANCEMENT_FIELD& f, ULONG value)
 {
+    if (f.Range == RangeCutOff && !IsBassCutOff(static_cast<LONG>(value)))
+        return FALSE;
     return f.Minimum <= value && value <= f.Maximum;
 }
 

@@ -5,7 +5,7 @@
 //
 //   id    record (registry value)     fields (32-bit)                 accepted        capability
 //   3001  VoiceClarityParam, 12       enable, level, suppression dB   0..1, 0..10, 0..20  bit 18
-//   3002  VirtualBassParam, 16        enable, mode, level, cut-off Hz 0..1, 0..1, 0..10, 100..400  bit 19
+//   3002  VirtualBassParam, 16        enable, mode, level, cut-off Hz 0..1, 0..1, 0..10, cut-off  bit 19
 //   3003  AdaptiveVolumeParam, 12     enable, mode, level             0..1, 0..1, 0..100  bit 20
 //   3004  AudioBrilliantParam, 8      enable, level                   0..1, 0..10 (clamped)  bit 21
 //
@@ -16,6 +16,10 @@
 // The engine's setters store any value, so the ranges (the panel's own, and
 // what the nodes can do) are checked here: a field outside its range is
 // refused with STATUS_INVALID_PARAMETER before the engine hears of it. The
+// cut-off takes the panel's five only (100, 150, 200, 300, 400 Hz): the
+// block node's harmonic arrays are sized for them. The virtual bass modes
+// are the holder's two nodes (0 filter bank, 1 spectral block; a mode the
+// holder has no node for would process nothing). The
 // brilliance level is clamped to 0..10 instead, here and at load: the
 // node's formulas are written for that range (from level 30 on its shelf
 // would not be stable). A

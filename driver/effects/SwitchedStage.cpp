@@ -1,5 +1,7 @@
 #include "SwitchedStage.h"
 
+#include <cstring>
+
 STAGE_BLOCK NextStageBlock(LONG* counter, LONG dryBlocks)
 {
     if (*counter < dryBlocks) {
@@ -28,5 +30,15 @@ VOID FadeFromHeld(float held, float* x, ULONG n)
     for (ULONG i = 0; i < n; ++i) {
         const float t = static_cast<float>(i) * step;
         x[i] = (1.0f - t) * held + t * x[i];
+    }
+}
+
+VOID BlendStageBlock(STAGE_BLOCK block, float* const* dry, float* const* wet, ULONG channels, ULONG n)
+{
+    for (ULONG c = 0; c < channels; ++c) {
+        if (block == StageDry)
+            memcpy(wet[c], dry[c], n * sizeof(float));
+        else if (block == StageCrossFade)
+            CrossFade(dry[c], wet[c], n);
     }
 }

@@ -21,6 +21,10 @@ STAGE_BLOCK NextStageBlock(LONG* counter, LONG dryBlocks);
 // wet[i] = (1 - t) dry[i] + t wet[i], t = i / n.
 VOID CrossFade(const float* dry, float* wet, ULONG n);
 
+// What a block of the warm-up leaves in `wet` (channels of n samples): the
+// dry copy, the cross-fade from it, or the wet signal as it is.
+VOID BlendStageBlock(STAGE_BLOCK block, float* const* dry, float* const* wet, ULONG channels, ULONG n);
+
 // The held value of a channel: its last two samples extrapolated one step.
 inline float HeldValue(const float* x, ULONG n)
 {

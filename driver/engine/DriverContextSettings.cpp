@@ -520,20 +520,21 @@ KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, SetAdaptiveVolumeLevel, m_Adapt
 KX_STORE_ENHANCEMENT(CSoundEnhancementInterface, SetAdaptiveVolumeMode, m_AdaptiveVolume[2])
 #undef KX_STORE_ENHANCEMENT
 
-// The chain's virtual bass and adaptive volume nodes.
-#define KX_ENABLE_ABSENT_NODE(Method, Field)                      \
-    STDMETHODIMP CSoundEnhancementInterface::Method(LONG value)  \
-    {                                                            \
-        CEngineParameters* p = m_Context->Parameters();          \
-        p->m_EnhancementDirty = kAllDirty;                       \
-        if (value)                                               \
-            return RefuseAbsentModule(&p->Field);                \
-        p->Field = 0;                                            \
-        return S_OK;                                             \
+// The chain's virtual bass and adaptive volume stages: switching one on
+// restarts its warm-up (dry blocks, one cross-fade, then wet).
+#define KX_ENABLE_CHAIN_NODE(Method, Field, WarmUp)              \
+    STDMETHODIMP CSoundEnhancementInterface::Method(LONG value) \
+    {                                                           \
+        CEngineParameters* p = m_Context->Parameters();         \
+        if (value && !p->Field)                                 \
+            p->WarmUp = 0;                                      \
+        p->Field = value;                                       \
+        p->m_EnhancementDirty = kAllDirty;                      \
+        return S_OK;                                            \
     }
-KX_ENABLE_ABSENT_NODE(EnableVirtualBass, m_VirtualBass[0])
-KX_ENABLE_ABSENT_NODE(EnableAdaptiveVolume, m_AdaptiveVolume[0])
-#undef KX_ENABLE_ABSENT_NODE
+KX_ENABLE_CHAIN_NODE(EnableVirtualBass, m_VirtualBass[0], m_VirtualBassWarmUp)
+KX_ENABLE_CHAIN_NODE(EnableAdaptiveVolume, m_AdaptiveVolume[0], m_AdaptiveVolumeWarmUp)
+#undef KX_ENABLE_CHAIN_NODE
 
 // --- surround --------------------------------------------------------------------
 

@@ -203,6 +203,10 @@ public:
     LONG m_MatrixDownmix;
     LONG m_VirtualBass[4];       // enable, mode, level, cut-off
     LONG m_AdaptiveVolume[3];    // enable, level, mode
+    // Warm-up counters of the chain's virtual bass and adaptive volume
+    // stages: reset when the stage is switched on, counted by the chain.
+    LONG m_VirtualBassWarmUp;
+    LONG m_AdaptiveVolumeWarmUp;
     ULONG m_EnhancementDirty;
     LONG m_HpSurround[3];        // enable, centre extractor, harmonizer
     float m_HpSurroundLevels[2]; // centre, harmonizer

@@ -21,14 +21,6 @@ BOOLEAN PowerOfTwo(ULONG n)
 
 }  // namespace
 
-BOOLEAN IsBassCutOff(LONG hz)
-{
-    for (ULONG f : kBassCutOffs)
-        if (hz == static_cast<LONG>(f))
-            return TRUE;
-    return FALSE;
-}
-
 CSpectralBassEnhancer::CSpectralBassEnhancer(ULONG rate, ULONG N, ULONG W, ULONG H, float fullScale)
     : m_Valid(FALSE), m_FullScale(fullScale), m_Rate(rate), m_N(N), m_Window(W), m_Hop(H), m_Bins(N / 2 + 1),
       m_Harmonics(rate == 8000 || rate == 11025 ? 64 : 32), m_Boost(kBandBoost), m_CutOff(0), m_CutOffBin{},

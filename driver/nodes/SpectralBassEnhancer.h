@@ -18,11 +18,8 @@
 // and 11025 Hz), which a larger cut-off would overrun.
 #pragma once
 
+#include "BassCutOffs.h"
 #include "EngineAlloc.h"
-
-inline constexpr ULONG kBassCutOffs[5] = {100, 150, 200, 300, 400};
-// One of the panel's cut-offs.
-BOOLEAN IsBassCutOff(LONG hz);
 
 class CSpectralBassEnhancer : public CEngineObject {
 public:

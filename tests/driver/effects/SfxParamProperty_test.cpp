@@ -61,7 +61,7 @@ const struct {
     std::vector<ULONG> accepted;  // a valid change with the node off
 } kRecords[] = {
     {3001, u"VoiceClarityParam", 12, {0, 7, 0}, {0, 10, 20}},
-    {3002, u"VirtualBassParam", 16, {0, 1, 5, 200}, {0, 0, 8, 120}},
+    {3002, u"VirtualBassParam", 16, {0, 1, 5, 200}, {0, 0, 8, 150}},
     {3003, u"AdaptiveVolumeParam", 12, {0, 0, 70}, {0, 1, 40}},
     {3004, u"AudioBrilliantParam", 8, {0, 7}, {0, 5}},
 };
@@ -83,9 +83,10 @@ TEST_F(SfxParamPropertyTest, EachRecordReachesTheEngineIsStoredAndSurvivesAResta
     }
 }
 
-// Out of range: refused before the engine hears of it. Refused by the
-// engine (a node that does not run yet cannot be switched on): the earlier
-// fields are told back. Either way nothing is stored.
+// Out of range: refused before the engine hears of it, and nothing is
+// stored. The cut-off takes the panel's five values only (the block node's
+// arrays are sized for them); the Part's example {1, 2, 8, 120} is refused
+// for its mode and its cut-off.
 TEST_F(SfxParamPropertyTest, RefusedValuesLeaveEngineRecordAndRegistryAsTheyWere)
 {
     for (const auto& r : kRecords)
@@ -100,7 +101,8 @@ TEST_F(SfxParamPropertyTest, RefusedValuesLeaveEngineRecordAndRegistryAsTheyWere
         {3002, {0, 1, 11, 200}, STATUS_INVALID_PARAMETER}, {3002, {0, 1, 5, 99}, STATUS_INVALID_PARAMETER},
         {3002, {0, 1, 5, 401}, STATUS_INVALID_PARAMETER}, {3003, {0, 2, 50}, STATUS_INVALID_PARAMETER},
         {3003, {0, 0, 101}, STATUS_INVALID_PARAMETER}, {3004, {2, 5}, STATUS_INVALID_PARAMETER},
-        {3002, {1, 1, 3, 300}, E_NOTIMPL},             {3003, {1, 1, 90}, E_NOTIMPL},
+        {3002, {0, 1, 5, 120}, STATUS_INVALID_PARAMETER}, {3002, {0, 1, 5, 250}, STATUS_INVALID_PARAMETER},
+        {3002, {0, 1, 5, 650}, STATUS_INVALID_PARAMETER}, {3002, {0, 1, 5, 0xFFFFFF38}, STATUS_INVALID_PARAMETER},
     };
     for (const auto& c : cases) {
         const auto& r = kRecords[c.id - 3001];
@@ -129,14 +131,22 @@ TEST_F(SfxParamPropertyTest, SizesIdsAndMissingRequests)
     EXPECT_EQ(Object(kListId)->GetValue(&empty, 16), STATUS_UNSUCCESSFUL);
 }
 
-// Voice clarity and brilliance run: switched on, the engine has them on.
+// Every node runs: switched on, the engine has it on; each of the five
+// cut-offs is taken.
 TEST_F(SfxParamPropertyTest, RunningNodesSwitchOn)
 {
-    const ULONG clarity[3] = {1, 9, 3}, brilliance[2] = {1, 9};
+    const ULONG clarity[3] = {1, 9, 3}, brilliance[2] = {1, 9}, adaptive[3] = {1, 1, 90};
     EXPECT_EQ(Set(3001, clarity, 12), STATUS_SUCCESS);
     EXPECT_EQ(Set(3004, brilliance, 8), STATUS_SUCCESS);
+    EXPECT_EQ(Set(3003, adaptive, 12), STATUS_SUCCESS);
     EXPECT_EQ(Engine(3001), (std::vector<ULONG>{1, 9, 3}));
     EXPECT_EQ(Engine(3004), (std::vector<ULONG>{1, 9}));
+    EXPECT_EQ(Engine(3003), (std::vector<ULONG>{1, 1, 90}));
+    for (ULONG hz : {100u, 150u, 200u, 300u, 400u}) {
+        const ULONG bass[4] = {1, 1, 3, hz};
+        EXPECT_EQ(Set(3002, bass, 16), STATUS_SUCCESS) << hz;
+        EXPECT_EQ(Engine(3002), (std::vector<ULONG>{1, 1, 3, hz}));
+    }
 }
 
 // The brilliance level takes 0..10, the range its formulas are written for:
@@ -165,13 +175,13 @@ TEST_F(SfxParamPropertyTest, BrillianceLevelsAreClampedToTheFormulasRange)
 TEST_F(SfxParamPropertyTest, StoredValuesTheNodesCannotTakeLoadAsDefaults)
 {
     const ULONG clarity[3] = {0, 50, 3};
-    const ULONG bass[4] = {1, 1, 4, 150};  // on: refused while the node does not run
+    const ULONG bass[4] = {1, 1, 4, 650};  // a cut-off past the block node's arrays
     ASSERT_EQ(WriteStored(u"VoiceClarityParam", clarity, sizeof(clarity)), STATUS_SUCCESS);
     ASSERT_EQ(WriteStored(u"VirtualBassParam", bass, sizeof(bass)), STATUS_SUCCESS);
     Restart();
     EXPECT_EQ(Get(3001, 12), (std::vector<ULONG>{0, 7, 3}));
-    EXPECT_EQ(Get(3002, 16), (std::vector<ULONG>{0, 1, 4, 150}));
-    EXPECT_EQ(Engine(3002), (std::vector<ULONG>{0, 1, 4, 150}));
+    EXPECT_EQ(Get(3002, 16), (std::vector<ULONG>{1, 1, 4, 200}));
+    EXPECT_EQ(Engine(3002), (std::vector<ULONG>{1, 1, 4, 200}));
 }
 
 }  // namespace

@@ -88,17 +88,26 @@ TEST_F(SettingsInterfacesTest, EveryEnableOfAnAbsentModuleIsRefusedAndLeavesItOf
     g_Neo = {1, 1, 0.5f, 7};
     EXPECT_EQ(Query<INeoDecoder>(m_Manager, IID_INeoDecoder)->SetParams(&g_Neo), S_OK);
     EXPECT_EQ(p->m_Neo.Enable, 1);
-    // The nodes of the chain: virtual bass and adaptive volume.
     ISoundEnhancement* enhancement = Query<ISoundEnhancement>(m_Manager, IID_ISoundEnhancement);
-    EXPECT_EQ(enhancement->EnableVirtualBass(1), E_NOTIMPL);
-    EXPECT_EQ(enhancement->EnableAdaptiveVolume(1), E_NOTIMPL);
-    EXPECT_EQ(p->m_VirtualBass[0], 0);
-    EXPECT_EQ(p->m_AdaptiveVolume[0], 0);
     // The output mixers' speech clarity and brilliance run.
     EXPECT_EQ(enhancement->EnableVoiceClarity(1), S_OK);
     EXPECT_EQ(enhancement->EnableBrilliance(1), S_OK);
     EXPECT_EQ(p->m_VoiceClarityEnable, 1);
     EXPECT_EQ(p->m_BrillianceEnable, 1);
+    // The chain's virtual bass and adaptive volume run: switching one on
+    // restarts its warm-up, a repeated enable does not.
+    p->m_VirtualBassWarmUp = p->m_AdaptiveVolumeWarmUp = 9;
+    EXPECT_EQ(enhancement->EnableVirtualBass(1), S_OK);
+    EXPECT_EQ(enhancement->EnableAdaptiveVolume(1), S_OK);
+    EXPECT_EQ(p->m_VirtualBass[0], 1);
+    EXPECT_EQ(p->m_AdaptiveVolume[0], 1);
+    EXPECT_EQ(p->m_VirtualBassWarmUp, 0);
+    EXPECT_EQ(p->m_AdaptiveVolumeWarmUp, 0);
+    p->m_VirtualBassWarmUp = p->m_AdaptiveVolumeWarmUp = 9;
+    enhancement->EnableVirtualBass(1);
+    enhancement->EnableAdaptiveVolume(1);
+    EXPECT_EQ(p->m_VirtualBassWarmUp, 9);
+    EXPECT_EQ(p->m_AdaptiveVolumeWarmUp, 9);
 }
 
 // The SFX virtualiser runs once the effect-node library gives it: its first

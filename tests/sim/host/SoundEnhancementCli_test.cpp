@@ -4,7 +4,9 @@
 // the default level 7 and with the exciter's 10 kHz harmonic, as the node's
 // formulas and tables give them; off again, the wire is the plain tone.
 // Voice clarity: centre speech in uncorrelated noise comes out with a
-// better SNR (phase-inversion measure on the wire).
+// better SNR (phase-inversion measure on the wire). The chain's nodes:
+// virtual bass gives a 60 Hz tone its 120 and 180 Hz harmonics (filter
+// bank, 200 Hz); adaptive volume raises a quiet programme.
 #include "support/NodeSignals.h"
 #include "support/WirePlay.h"
 
@@ -132,6 +134,48 @@ TEST_F(SoundEnhancementCli, VoiceClarityGivesSpeechInNoiseABetterSnr)
     const double in = 10 * std::log10(s / v), out = 10 * std::log10(so / vo);
     std::printf("[ CLARITY  ] the wire: speech at %.1f dB SNR comes out at %.1f dB (%+.1f dB)\n", in, out, out - in);
     EXPECT_GT(out - in, 4.0);
+}
+
+TEST_F(SoundEnhancementCli, VirtualBassGivesALowToneItsHarmonics)
+{
+    const size_t n = 2 * kRate;
+    const std::vector<float> tone = nodetest::Tone(n, kRate, 60, 8000);
+    const std::string in = Stereo("kx-bass-tone.wav", tone, tone);
+    const Wire off = Play(in, "kx-bass-off.wav", kRate);
+    Run("set VirtualBassParam.1 0");  // the filter bank
+    Run("set VirtualBassParam.3 200");
+    Run("set VirtualBassParam.0 1");
+    const Wire on = Play(in, "kx-bass-on.wav", kRate);
+    const size_t from = kRate / 2, to = n - kRate / 4;
+    for (double hz : {120.0, 180.0}) {
+        const double before = 20 * std::log10(AmplitudeAt(off[0], hz, from, to) / 8000 + 1e-12);
+        const double after = 20 * std::log10(AmplitudeAt(on[0], hz, from, to) / 8000 + 1e-12);
+        std::printf("[ BASS     ] the wire at %.0f Hz: %.1f dB off, %.1f dB on (re the tone)\n", hz, before, after);
+        EXPECT_LT(before, -80.0) << hz;
+        EXPECT_GT(after, -50.0) << hz;
+    }
+}
+
+TEST_F(SoundEnhancementCli, AdaptiveVolumeRaisesAQuietProgramme)
+{
+    // Noise bursts (20 ms on, 20 ms off) at about -40 dB.
+    const size_t n = 4 * kRate, half = kRate / 50;
+    std::vector<float> x = nodetest::WhiteNoise(n, 300, 31);
+    for (size_t t = 0; t < n; ++t)
+        if ((t / half) % 2)
+            x[t] = 0.0f;
+    const std::string in = Stereo("kx-adaptive-quiet.wav", x, x);
+    const Wire off = Play(in, "kx-adaptive-off.wav", kRate);
+    Run("set AdaptiveVolumeParam.0 1");
+    const Wire on = Play(in, "kx-adaptive-on.wav", kRate);
+    double a = 0, b = 0;
+    for (size_t t = n - kRate; t < n - kRate / 4; ++t) {
+        a += off[0][t] * off[0][t];
+        b += on[0][t] * on[0][t];
+    }
+    const double raised = 10 * std::log10(b / a);
+    std::printf("[ ADAPTIVE ] the wire: a quiet programme %+.1f dB louder after three seconds\n", raised);
+    EXPECT_GT(raised, 5.0);
 }
 
 }  // namespace

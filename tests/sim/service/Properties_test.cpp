@@ -204,7 +204,7 @@ const std::vector<ObjectRow>& ObjectRows()
         {kHeadphones, u"Enable_VIRTUALBASS_LFX", 1, 0, 0x80000},
         {kHeadphones, u"VIRTUALBASS_Mode", 1, 0, 0x80000},
         {kHeadphones, u"VIRTUALBASS_Level", 8, 0, 0x80000},
-        {kHeadphones, u"VIRTUALBASS_CutOffFrequency", 120, 0, 0x80000},
+        {kHeadphones, u"VIRTUALBASS_CutOffFrequency", 150, 0, 0x80000},
         {kHeadphones, u"Enable_ADAPTIVEVOLUME_GFX", 1, 0, 0x100000},
         {kHeadphones, u"ADAPTIVEVOLUME_MODE", 1, 0, 0x100000},
         {kHeadphones, u"ADAPTIVEVOLUME_LEVEL", 60, 0, 0x100000},
