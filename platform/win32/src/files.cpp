@@ -11,6 +11,7 @@
 
 #include "base/wstring.h"
 #include "win32/dbghelp.h"
+#include "win32/shellapi.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -965,25 +966,19 @@ UINT GetSystemDirectoryW(LPWSTR buffer, UINT capacity)
     return FixedFolder(u"C:\\Windows\\system32", capacity, buffer);
 }
 
-BOOL MakeSureDirectoryPathExists(LPCSTR path)
+namespace {
+
+// Creates every missing folder of a path, level by level (each level is
+// resolved on its own so that existing names keep their case). 0, or the
+// error that stopped it.
+DWORD CreateFolderChain(const std::u16string& folders)
 {
-    if (!path)
-        return FALSE;
-    std::u16string p = kx::Utf8ToWide(path);
-    std::replace(p.begin(), p.end(), u'/', u'\\');
-    size_t last = p.rfind('\\');
-    if (last == std::u16string::npos)
-        return TRUE;
-    std::u16string folders = p.substr(0, last);
     std::u16string n;
     std::string host;
     if (!Resolve(folders.c_str(), &n, &host))
-        return FALSE;
-    if (Exists(host) && !IsDirectory(host)) {
-        SetLastError(ERROR_ALREADY_EXISTS);
-        return FALSE;
-    }
-    // Each level is resolved on its own so that existing names keep their case.
+        return GetLastError();
+    if (Exists(host) && !IsDirectory(host))
+        return ERROR_ALREADY_EXISTS;
     WCHAR drive;
     std::vector<std::u16string> names;
     SplitNormalized(n, &drive, &names);
@@ -993,13 +988,47 @@ BOOL MakeSureDirectoryPathExists(LPCSTR path)
         std::u16string pn;
         std::string ph;
         if (!Resolve(partial.c_str(), &pn, &ph))
-            return FALSE;
-        if (!IsDirectory(ph) && mkdir(ph.c_str(), 0755) != 0) {
-            SetLastError(ErrorFromErrno(errno));
-            return FALSE;
-        }
+            return GetLastError();
+        if (IsDirectory(ph))
+            continue;
+        if (WriteDenied(pn))
+            return GetLastError();
+        if (mkdir(ph.c_str(), 0755) != 0)
+            return ErrorFromErrno(errno);
+    }
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+BOOL MakeSureDirectoryPathExists(LPCSTR path)
+{
+    if (!path)
+        return FALSE;
+    std::u16string p = kx::Utf8ToWide(path);
+    std::replace(p.begin(), p.end(), u'/', u'\\');
+    size_t last = p.rfind('\\');
+    if (last == std::u16string::npos)
+        return TRUE;
+    const DWORD error = CreateFolderChain(p.substr(0, last));
+    if (error != ERROR_SUCCESS) {
+        SetLastError(error);
+        return FALSE;
     }
     return TRUE;
+}
+
+int SHCreateDirectoryExW(HWND, LPCWSTR path, const SECURITY_ATTRIBUTES*)
+{
+    if (!path || !*path)
+        return ERROR_BAD_PATHNAME;
+    std::u16string n;
+    std::string host;
+    if (!Resolve(path, &n, &host))
+        return static_cast<int>(GetLastError());
+    if (IsDirectory(host))
+        return ERROR_ALREADY_EXISTS;
+    return static_cast<int>(CreateFolderChain(n));
 }
 
 // ---- Finding files -----------------------------------------------------------------------------

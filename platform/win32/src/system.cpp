@@ -667,8 +667,6 @@ int ShowCursor(BOOL show)
 
 BOOL DestroyCursor(HCURSOR) { return TRUE; }
 
-BOOL DestroyIcon(HICON) { return TRUE; }
-
 // ---- Global memory ----------------------------------------------------------------------------
 
 namespace {

@@ -2,6 +2,8 @@
 // tree, dispositions, attributes and finding.
 #include "support/desktop.h"
 
+#include "win32/shellapi.h"
+
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -202,6 +204,21 @@ TEST_F(Files, FoldersAndMoves)
     std::string text;
     in >> text;
     EXPECT_EQ(text, "1");
+}
+
+TEST_F(Files, FolderChainsAreMadeWithWideNames)
+{
+    const WCHAR* deep = u"C:\\Users\\\u00c5sa\\AppData\\\u6f22\\Mornvale";
+    EXPECT_EQ(SHCreateDirectoryExW(nullptr, deep, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(GetFileAttributesW(deep), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(SHCreateDirectoryExW(nullptr, deep, nullptr), ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(Put(u"C:\\file", "x"));
+    EXPECT_EQ(SHCreateDirectoryExW(nullptr, u"C:\\file\\sub", nullptr), ERROR_ALREADY_EXISTS);
+    SetFolderWriteDenied(u"C:\\Users", true);
+    EXPECT_EQ(SHCreateDirectoryExW(nullptr, u"C:\\Users\\Bo\\Data", nullptr), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(GetFileAttributesW(u"C:\\Users\\Bo"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(MakeSureDirectoryPathExists("C:\\Users\\Bo\\Data\\"));
+    ClearFileFaults();
 }
 
 TEST_F(Files, ProgramPathGivesTheModuleNameAndCurrentFolder)

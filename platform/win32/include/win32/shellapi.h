@@ -11,6 +11,15 @@ HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR verb, LPCWSTR file, LPCWSTR parameter
 #define SE_ERR_FNF 2
 #define SE_ERR_NOASSOC 31
 
+// Splits a command line as the system does (program name, then arguments
+// with the backslash and quote rules); one LocalFree block, *count entries.
+LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* count);
+
+// Creates a folder and every missing folder above it: ERROR_SUCCESS,
+// ERROR_ALREADY_EXISTS when the folder was there, else the error that
+// stopped it (ERROR_ACCESS_DENIED, ERROR_PATH_NOT_FOUND, ...).
+int SHCreateDirectoryExW(HWND hwnd, LPCWSTR path, const struct SECURITY_ATTRIBUTES* attributes);
+
 #define NIM_ADD 0x00000000
 #define NIM_MODIFY 0x00000001
 #define NIM_DELETE 0x00000002

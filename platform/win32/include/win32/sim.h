@@ -63,6 +63,9 @@ bool NormalizeWindowsPath(const WCHAR* windowsPath, std::u16string* normalized);
 // The program's own file name (GetModuleFileNameW(NULL)); its folder is the
 // initial current folder.
 void SetProgramPath(const WCHAR* windowsPath);
+// The process's command line (GetCommandLineW), as a launcher passes it:
+// the quoted program path, then the arguments.
+void SetCommandLine(const std::u16string& commandLine);
 
 // ---- File faults -------------------------------------------------------------
 // Refuses every change inside a folder and its subfolders (creating or
@@ -101,6 +104,11 @@ struct BuiltinExport {
 };
 void RegisterBuiltinModule(const WCHAR* fileName, const std::vector<BuiltinExport>& exports);
 void UnregisterBuiltinModule(const WCHAR* fileName);
+
+// ---- Icons ----------------------------------------------------------------------------
+// The picture of an icon loaded from a file (LoadImageW), straight ARGB rows
+// top-down; false for any other handle (resource icons have no pixels here).
+bool IconPixels(HICON icon, int* width, int* height, std::vector<uint32_t>* argb);
 
 // ---- Component library ---------------------------------------------------------
 // The calling thread's count of CoInitializeEx calls not yet undone.

@@ -19,6 +19,11 @@ BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, 
                      BOOL inherit, DWORD options);
 #define DUPLICATE_SAME_ACCESS 0x00000002
 HANDLE GetCurrentProcess();
+// The command line the launcher set (win32/sim.h SetCommandLine), else the
+// quoted program path.
+LPWSTR GetCommandLineW();
+// Frees a block of local memory (CommandLineToArgvW's); answers null.
+HLOCAL LocalFree(HLOCAL memory);
 DWORD GetCurrentProcessId();
 
 struct SECURITY_ATTRIBUTES {

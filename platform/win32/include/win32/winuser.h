@@ -373,6 +373,19 @@ int ShowCursor(BOOL show);
 BOOL DestroyCursor(HCURSOR cursor);
 BOOL DestroyIcon(HICON icon);
 
+#define IMAGE_BITMAP 0
+#define IMAGE_ICON 1
+#define IMAGE_CURSOR 2
+#define LR_DEFAULTCOLOR 0x00000000
+#define LR_LOADFROMFILE 0x00000010
+#define LR_DEFAULTSIZE 0x00000040
+// Only icons read from files (IMAGE_ICON with LR_LOADFROMFILE; the name is
+// a path) are loaded here; the picture is the file's nearest image (see
+// win32/sim.h IconPixels). cx, cy 0 keep the image's own size unless
+// LR_DEFAULTSIZE asks for the system's icon size. Null (ERROR_FILE_NOT_FOUND,
+// ERROR_INVALID_DATA, ERROR_NOT_SUPPORTED) when nothing could be loaded.
+HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
+
 // ---- System metrics and parameters ----------------------------------------------------
 
 #define SM_CXSCREEN 0

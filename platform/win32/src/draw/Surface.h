@@ -67,5 +67,9 @@ uint32_t Unpremultiply(uint32_t pargb);
 // PNG files of a surface (written unpremultiplied, as PNG stores them).
 bool WritePng(const Surface& surface, const std::string& path);
 std::shared_ptr<Surface> ReadImageFile(const std::string& path);
+// An image of an icon file (PNG or 32-bit entries): width x height 0 x 0
+// takes the first entry at its own size; otherwise the nearest entry,
+// scaled to that size. Null for anything that is not such a file.
+std::shared_ptr<Surface> ReadIconFile(const std::string& path, int width, int height);
 
 }  // namespace kx::draw
