@@ -103,13 +103,14 @@ void CBaseHandler::UpdateControl(const std::u16string& name, BOOL redraw)
 void CBaseHandler::OnCaretTimer(const std::u16string& name)
 {
     if (CxSkinCtrl* box = FindControl(name))
-        box->PostMessageToOwner(TextBoxCaretTick, reinterpret_cast<WPARAM>(box), 0);
+        box->PostMessageToOwner(PrivateMessage::TextBoxCaretTick, reinterpret_cast<WPARAM>(box), 0);
 }
 
 void CBaseHandler::RequestSettingPanelRefresh()
 {
     if (m_pWindow != nullptr)
-        m_pWindow->PostMessageToOwner(RefreshSettingPanel, static_cast<WPARAM>(EndpointTypeFromName(m_strName)), 0);
+        m_pWindow->PostMessageToOwner(PrivateMessage::RefreshSettingPanel,
+                                      static_cast<WPARAM>(EndpointTypeFromName(m_strName)), 0);
 }
 
 void CBaseHandler::RequestVirtualPanelRefresh()
@@ -117,7 +118,7 @@ void CBaseHandler::RequestVirtualPanelRefresh()
     if (m_pWindow == nullptr)
         return;
     const int type = EndpointTypeFromName(GetDriverInstance()->GetCurrentDeviceName());
-    m_pWindow->PostMessageToOwner(RefreshVirtualPanels, static_cast<WPARAM>(type), 0);
+    m_pWindow->PostMessageToOwner(PrivateMessage::RefreshVirtualPanels, static_cast<WPARAM>(type), 0);
 }
 
 void CBaseHandler::StopSpeakerTestAndWait(int keepListener)

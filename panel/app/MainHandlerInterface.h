@@ -1,14 +1,22 @@
-// IMainHandler: what the pages and the application layer ask of the main
-// window's handler, and ISpeakerTestPlayer, what they ask of its speaker
-// test. The main window's handler implements both (the main-window
-// subsystem); a page reaches them through CBaseHandler::GetMainHandler.
+// IMainHandler: what the pages, the tray and the main dialog ask of the
+// main window's handler, and ISpeakerTestPlayer, what they ask of its
+// speaker test. The main window's handler implements both (the
+// main-window subsystem) besides IHandler; a page reaches them through
+// CBaseHandler::GetMainHandler, the main dialog through the handler it
+// created for "MainWindow" (MainHandlerFrom).
+//
+// IPanelProfileList is what the "PanelProfileListContent" embed asks of
+// the profile panel's handler.
 #pragma once
 
 #include "base/wintypes.h"
+#include "win32/windef.h"
 
 #include <string>
 
+class IHandler;
 class ISoundPlayListener;
+class IxSkinObject;
 
 class ISpeakerTestPlayer {
 public:
@@ -47,6 +55,64 @@ public:
     // 0..1: VolumeScalarControl of the render endpoints.
     virtual float GetMasterVolume() = 0;
 
+    // ---- What the main dialog asks (its commands, messages and device events) ----
+    // The main handler, the device list, the status or profile panel, then
+    // the shown endpoint panel; full 1 also re-reads the profiles.
+    virtual void RefreshAll(int full) = 0;
+    // The shown endpoint panel refreshed, or the default device's panel
+    // shown when its endpoint is gone.
+    virtual void RefreshCurrentEndpointPanel() = 0;
+    // The start panel when no endpoint panel is shown.
+    virtual void ShowStartPanelIfNone() = 0;
+    // The "FrameContent" embed: the frame of the endpoint panels, and the
+    // start panel shown in it (host is not used).
+    virtual void ShowStartPanel(IxSkinObject* host, const RECT& rect) = 0;
+    // The profile panel (command flag 16).
+    virtual void OpenProfilePanel() = 0;
+    // RefreshSettingPanel (1124) and RefreshVirtualPanels (1141).
+    virtual void ShowSettingPanel(int endpointType) = 0;
+    virtual void ShowSurroundPanel(int endpointType) = 0;
+    // AudioDevicesChanged (1129).
+    virtual void OnAudioDevicesChanged() = 0;
+    // RefreshVolume (1131); 1 when a volume page was refreshed.
+    virtual int RefreshVolumeState() = 0;
+    // TestSoundFinished (1134).
+    virtual void OnTestSoundFinished() = 0;
+    // The 500 ms poll: nonzero when something changed; its findings then go
+    // to ApplyPolledChanges.
+    virtual int PollChanges(int* main, int* status, int* panel, std::u16string* name) = 0;
+    virtual void ApplyPolledChanges(int main, int status, int panel, const std::u16string& name) = 0;
+    // The device list's pop-up closed (the window moved off the screen).
+    virtual void ClosePopups() = 0;
+    // Before Vista: the mixer's mute or master volume differ from those shown.
+    virtual int HasMixerVolumeChanged() = 0;
+    // 1 when the shown panel's name contains word (and it was refreshed
+    // when its values changed).
+    virtual int RefreshCurrentPanelIfNamed(const std::u16string& word) = 0;
+    // A headset button toggled the property.
+    virtual void OnPropertyNotified(const std::u16string& name) = 0;
+    // After a language change.
+    virtual void ReloadCurrentPanel() = 0;
+    virtual void ResetDeviceList() = 0;
+    virtual void RefreshStatusPanel() = 0;
+    // The main window's "SpeakerMute" button and "SpeakerVol" slider.
+    virtual void RefreshSpeakerMute() = 0;
+    virtual void RefreshSpeakerVolume() = 0;
+
 protected:
     ~IMainHandler() = default;
 };
+
+class IPanelProfileList {
+public:
+    // Builds the profile list's entries inside host at rect.
+    virtual void LoadProfileList(IxSkinObject* host, const RECT& rect) = 0;
+
+protected:
+    ~IPanelProfileList() = default;
+};
+
+// The main-window side of a handler made for "MainWindow" (null for any
+// other handler), and the profile-list side of one made for "PanelProfile".
+IMainHandler* MainHandlerFrom(IHandler* handler);
+IPanelProfileList* PanelProfileListFrom(IHandler* handler);

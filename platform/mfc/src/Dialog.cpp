@@ -85,8 +85,10 @@ BOOL CDialog::CreateFromTemplate(HWND hWndParent, bool modal)
         SetFocus();
     if (m_hWnd == nullptr)
         return FALSE;
+    // A modal dialog is shown whatever its template says, as the system's
+    // dialog manager does; a modeless one only with WS_VISIBLE.
     const bool ending = modal && (m_nFlags & kFlagContinueModal) == 0;
-    if ((dialogTemplate.style & WS_VISIBLE) != 0 && !ending)
+    if ((modal || (dialogTemplate.style & WS_VISIBLE) != 0) && !ending)
         ShowWindow(SW_SHOWNORMAL);
     return TRUE;
 }

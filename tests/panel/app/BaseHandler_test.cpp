@@ -102,15 +102,15 @@ TEST_F(BaseHandler, RefreshRequestsGoToTheOwnerDialogWithTheirEndpointType)
 {
     WPARAM wParam = 0;
     handler.RequestSettingPanelRefresh();
-    ASSERT_TRUE(TakePosted(RefreshSettingPanel, &wParam));
+    ASSERT_TRUE(TakePosted(PrivateMessage::RefreshSettingPanel, &wParam));
     EXPECT_EQ(wParam, static_cast<WPARAM>(kEndpointSpeaker)) << "from the handler's name";
     CTestPageHandler quarter(u"SpeakerQuarterSettingHandler");
     quarter.SetWindow(mainDialog->GetRoot());
     quarter.RequestSettingPanelRefresh();
-    ASSERT_TRUE(TakePosted(RefreshSettingPanel, &wParam));
+    ASSERT_TRUE(TakePosted(PrivateMessage::RefreshSettingPanel, &wParam));
     EXPECT_EQ(wParam, static_cast<WPARAM>(kEndpointSpeakerQuarter));
     quarter.RequestVirtualPanelRefresh();
-    ASSERT_TRUE(TakePosted(RefreshVirtualPanels, &wParam));
+    ASSERT_TRUE(TakePosted(PrivateMessage::RefreshVirtualPanels, &wParam));
     EXPECT_EQ(wParam, static_cast<WPARAM>(kEndpointSpeaker)) << "from the current device";
 }
 

@@ -10,6 +10,7 @@ namespace {
 
 constexpr UINT kTemplatePopup = 201;
 constexpr UINT kTemplateMissing = 999;
+constexpr UINT kTemplateHidden = 998;
 constexpr UINT kMsgEndWith = WM_APP + 1;
 
 // A dialog whose behaviour the test plugs in.
@@ -94,6 +95,28 @@ TEST_F(DialogTest, ModalLoopRunsTimersAndAnswersEndDialogsCode)
     EXPECT_EQ(dlg.m_hWnd, nullptr);
     EXPECT_FALSE(::IsWindow(seen));
     EXPECT_EQ(dlg.log, (std::vector<std::string>{"init", "gone"}));
+}
+
+TEST_F(DialogTest, AModalDialogIsShownWhateverItsTemplate)
+{
+    DialogTemplate hidden;
+    hidden.style = WS_POPUP;
+    ASSERT_TRUE(AfxRegisterDialogTemplate(kTemplateHidden, hidden));
+    CScriptedDialog modal;
+    modal.m_nIDTemplate = kTemplateHidden;
+    bool shown = false;
+    modal.onInit = [&](CScriptedDialog& d) { d.SetTimer(1, 10); };
+    modal.onTimer = [&](CScriptedDialog& d, UINT_PTR) {
+        shown = ::IsWindowVisible(d.m_hWnd) != FALSE;
+        d.EndDialog(1);
+    };
+    EXPECT_EQ(modal.DoModal(), 1);
+    EXPECT_TRUE(shown);
+    CScriptedDialog modeless;
+    ASSERT_TRUE(modeless.Create(kTemplateHidden));
+    EXPECT_FALSE(::IsWindowVisible(modeless.m_hWnd));
+    modeless.DestroyWindow();
+    AfxUnregisterDialogTemplate(kTemplateHidden);
 }
 
 TEST_F(DialogTest, MessagePostedFromAnotherThreadEndsTheLoop)

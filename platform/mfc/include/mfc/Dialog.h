@@ -3,8 +3,9 @@
 //
 // DoModal creates the window with the parent (or else the application's
 // main window) as owner, disables that owner, sends WM_INITDIALOG
-// (OnInitDialog), shows the window when the template is WS_VISIBLE and
-// dispatches the thread's messages, timers and posted messages included,
+// (OnInitDialog), shows the window whatever the template's WS_VISIBLE (as
+// the system's dialog manager does; a modeless Create shows it only with
+// WS_VISIBLE) and dispatches the thread's messages, timers and posted messages included,
 // with the usual pretranslation, until EndDialog. It then hides and
 // destroys the window, re-enables the owner and answers EndDialog's code;
 // -1 when the template is missing, the window cannot be made, or the

@@ -66,6 +66,27 @@ public:
     void RestoreMainWindow() override {}
     void ShowAsioPanel() override {}
     float GetMasterVolume() override { return 0.0f; }
+    void RefreshAll(int) override {}
+    void RefreshCurrentEndpointPanel() override {}
+    void ShowStartPanelIfNone() override {}
+    void ShowStartPanel(IxSkinObject*, const RECT&) override {}
+    void OpenProfilePanel() override {}
+    void ShowSettingPanel(int) override {}
+    void ShowSurroundPanel(int) override {}
+    void OnAudioDevicesChanged() override {}
+    int RefreshVolumeState() override { return 0; }
+    void OnTestSoundFinished() override {}
+    int PollChanges(int*, int*, int*, std::u16string*) override { return 0; }
+    void ApplyPolledChanges(int, int, int, const std::u16string&) override {}
+    void ClosePopups() override {}
+    int HasMixerVolumeChanged() override { return 0; }
+    int RefreshCurrentPanelIfNamed(const std::u16string&) override { return 0; }
+    void OnPropertyNotified(const std::u16string&) override {}
+    void ReloadCurrentPanel() override {}
+    void ResetDeviceList() override {}
+    void RefreshStatusPanel() override {}
+    void RefreshSpeakerMute() override {}
+    void RefreshSpeakerVolume() override {}
 
     // ISpeakerTestPlayer: a player that believes a tone plays until stopped.
     BOOL IsPlaying() override { return playing; }
