@@ -138,23 +138,29 @@ function(kx_test_group area target)
   add_dependencies(kx_tests_${area} ${target})
 endfunction()
 
-# kx_test_folder(DEPS ...)
+# kx_test_folder(DEPS ... [SUPPORT folder ...])
 # Each *_test.cpp of the calling folder becomes one test executable named
 # after its folder and file, its tests labelled with the top folder under
 # tests/ (driver, panel, platform, sim) and built by kx_tests_<that folder>;
-# every sub-folder with a CMakeLists.txt joins.
+# every sub-folder with a CMakeLists.txt joins. The support/ sources of the
+# folder, and of each SUPPORT folder (their headers included the same way,
+# "support/Name.h"), are built into every executable.
 function(kx_test_folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SUPPORT" ${ARGN})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix "${rel}")
   string(REGEX MATCH "^[^/]+" area "${rel}")
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  foreach(dir IN LISTS ARG_SUPPORT)
+    file(GLOB shared CONFIGURE_DEPENDS ${dir}/support/*.cpp)
+    list(APPEND support ${shared})
+  endforeach()
   foreach(t IN LISTS tests)
     get_filename_component(stem ${t} NAME_WE)
     kx_test(${prefix}_${stem} SOURCES ${t} ${support} DEPS ${ARG_DEPS} LABEL ${area})
     kx_test_group(${area} ${prefix}_${stem})
-    target_include_directories(${prefix}_${stem} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_include_directories(${prefix}_${stem} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${ARG_SUPPORT})
     target_compile_definitions(${prefix}_${stem} PRIVATE KX_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   endforeach()
   file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)

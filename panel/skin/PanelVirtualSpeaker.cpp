@@ -192,6 +192,12 @@ BOOL CPanelVirtualSpeaker::SetSpeakerToolTip(int index, const std::u16string& te
     return TRUE;
 }
 
+std::u16string CPanelVirtualSpeaker::GetSpeakerToolTip(int index) const
+{
+    const int slot = SlotOf(index);
+    return slot < 0 ? std::u16string() : m_toolTips[slot];
+}
+
 void CPanelVirtualSpeaker::SetListener(IPanelVirtualSpeakerListener* listener)
 {
     CriticalSectionScope lock(&m_lock);

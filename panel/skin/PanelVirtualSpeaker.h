@@ -126,6 +126,8 @@ public:
     // The tooltip text of speaker 0..7 or of the listener icon (100); FALSE
     // for any other index.
     BOOL SetSpeakerToolTip(int index, const std::u16string& text);
+    // That text; empty for any other index.
+    std::u16string GetSpeakerToolTip(int index) const;
     // The distance alone (the icon moves); an index outside 0..7 is refused.
     void SetSpeakerDistance(int index, float distance);
     // Redraws the panel, unless a rotating mode is set while its thread

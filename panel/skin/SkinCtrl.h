@@ -173,7 +173,11 @@ public:
     double GetScaleX() const { return m_scaleX; }
     double GetScaleY() const { return m_scaleY; }
     void SetSkew(double skewX, double skewY) { m_skewX = skewX; m_skewY = skewY; }
+    double GetSkewX() const { return m_skewX; }
+    double GetSkewY() const { return m_skewY; }
     void SetOrigin(double originX, double originY) { m_originX = originX; m_originY = originY; }
+    double GetOriginX() const { return m_originX; }
+    double GetOriginY() const { return m_originY; }
     int GetTransparency() const { return m_nTransparency; }
     const Gdiplus::GraphicsPath* GetClipPath() const { return m_pClipPath; }
     int GetClipAngle() const { return m_nClipAngle; }

@@ -124,6 +124,8 @@ public:
     // ---- Own operations -----------------------------------------------------------------------
     void SetBorderWidth(int width) { m_nBorderWidth = width; }
     void SetBorderColor(Gdiplus::ARGB colour) { m_borderColour = colour; }
+    int GetBorderWidth() const { return m_nBorderWidth; }
+    Gdiplus::ARGB GetBorderColor() const { return m_borderColour; }
     // The listener of a creator that attaches no handler (not owned).
     void SetListener(IxSkinMenuListener* listener) { m_pDirectListener = listener; }
     // Who hears of this menu: the attached handler, else the direct

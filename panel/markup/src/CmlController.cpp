@@ -45,7 +45,10 @@ IxSkinObject* CCmlController::LoadInto(const WCHAR* path, ICmlObject* parent, co
 {
     if (!m_Parser || !parent)
         return nullptr;
+    CCmlLoadScope scope(this, m_Report);
+    m_bAwaitingRoot = true;
     ICmlObject* root = m_Parser->ParseWindow(path, parent, &rect);
+    m_bAwaitingRoot = false;
     if (!root)
         return nullptr;
     IxSkinObject* skin = root->GetSkinObject();
@@ -57,6 +60,7 @@ int CCmlController::LoadWindow(const WCHAR* path, IxSkinObject* host, const RECT
 {
     if (!m_Parser || !host || rect || !m_Catalog.hostType)
         return 0;
+    CCmlLoadScope scope(this, m_Report);
     std::u16string type = m_Catalog.hostType(host);
     CmlHostBinder bind = type == u"Dialog"     ? m_Catalog.bindWindow
                          : type == u"SkinMenu" ? m_Catalog.bindMenu
@@ -71,10 +75,21 @@ int CCmlController::LoadWindow(const WCHAR* path, IxSkinObject* host, const RECT
 
 ICmlObject* CCmlController::CreateElement(const WCHAR* tag, ICmlObject* parent)
 {
+    const bool loadRoot = m_bAwaitingRoot;
+    m_bAwaitingRoot = false;
     const CmlTagRow* row = FindCmlTag(m_Catalog.tags, tag);
-    ICmlObject* element = row && row->create ? row->create() : nullptr;
+    if (!row) {
+        CCmlLoadScope::NoteSkippedTag(tag);
+        return nullptr;
+    }
+    ICmlObject* element = row->create ? row->create() : nullptr;
     if (!element)
         return nullptr;
+    if (m_Catalog.admitsChild && !m_Catalog.admitsChild(parent, element, loadRoot)) {
+        CCmlLoadScope::NoteSkippedElement(std::u16string(tag) + u": not allowed under its parent");
+        element->Release();
+        return nullptr;
+    }
     element->SetId(NextId(parent));
     element->SetParent(parent);
     return element;
@@ -96,8 +111,8 @@ int CCmlController::NextId(ICmlObject* parent)
 
 void CCmlController::SetAttribute(ICmlObject* element, const WCHAR* name, const WCHAR* value)
 {
-    if (element)
-        element->SetAttribute(name, value);
+    if (element && !element->SetAttribute(name, value) && value && *value)
+        CCmlLoadScope::NoteUntakenAttribute(name, value);
 }
 
 void CCmlController::EndElement(ICmlObject* element)

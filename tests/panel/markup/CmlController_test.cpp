@@ -45,6 +45,16 @@ bool WindowHoldsId(IxSkinObject* member, int id)
     return g_HeldIds.count(id) != 0;
 }
 
+// The admission hook: notes "label" (" root" for a LoadInto's root) and
+// refuses every Image.
+std::vector<std::string> g_Admissions;
+bool AdmitAllButImages(ICmlObject*, ICmlObject* child, bool loadRoot)
+{
+    const std::string& label = static_cast<CRecordingElement*>(child)->Label();
+    g_Admissions.push_back(label + (loadRoot ? " root" : ""));
+    return label.rfind("Image", 0) != 0;
+}
+
 // The ids the log shows, in the order they were given.
 std::vector<int> IdsGiven()
 {
@@ -86,6 +96,7 @@ protected:
         g_Made.clear();
         g_HeldIds.clear();
         g_AskedAbout.clear();
+        g_Admissions.clear();
         ASSERT_TRUE(CreateDirectoryW(u"C:\\Skin", nullptr));
         ASSERT_TRUE(PutFile(u"C:\\Skin\\DesignDictResource.cml",
                             "<ResourceDictionary.MergedDictionaries/>"));
@@ -192,6 +203,35 @@ TEST_F(CmlController, TagsAreMatchedExactlyAndSharedFactoriesMakeTheSameClass)
     EXPECT_EQ(labels, (std::vector<std::string>{"Canvas#1", "Canvas#2", "Image#3", "Button#4"}));
     EXPECT_EQ(FindCmlTag(kTags, u""), nullptr);
     EXPECT_EQ(FindCmlTag(kTags, u"Panel")->create, FindCmlTag(kTags, u"Canvas")->create);
+}
+
+// Every new element is offered to the catalog before its id; a refused
+// one is released and skipped with its subtree. The report of the load
+// says what was left out, and the next load starts a new one.
+TEST_F(CmlController, RefusedElementsAndUnknownTagsAreSkippedAndReported)
+{
+    CmlElementCatalog catalog = Catalog();
+    catalog.admitsChild = AdmitAllButImages;
+    Controller controller(CreateCmlController(u"C:\\Skin\\", catalog, m_Ids));
+    ASSERT_TRUE(PutFile(u"C:\\Skin\\Left.cml",
+                        "<Canvas><Image><Button/></Image><Gauge a=\"1\"><Button/></Gauge><Button/></Canvas>"));
+    auto* parent = new CRecordingElement("parent", g_Log);
+    EXPECT_EQ(controller->LoadInto(u"C:\\Skin\\Missing.cml", parent, RECT{0, 0, 1, 1}), nullptr);
+    ASSERT_NE(controller->LoadInto(u"C:\\Skin\\Left.cml", parent, RECT{0, 0, 1, 1}), nullptr);
+    parent->Release();
+    EXPECT_EQ(g_Admissions, (std::vector<std::string>{"Canvas#1 root", "Image#2", "Button#3"}))
+        << "only the root of LoadInto is its root, also after a file that did not load";
+    EXPECT_EQ(IdsGiven(), (std::vector<int>{10001, 10002}));
+    const CmlLoadReport& report = controller->LastReport();
+    EXPECT_EQ(report.skippedTags, std::vector<std::u16string>{u"Gauge"});
+    EXPECT_EQ(report.skippedElements, std::vector<std::u16string>{u"Image: not allowed under its parent"});
+
+    ASSERT_TRUE(PutFile(u"C:\\Skin\\Fine.cml", "<Canvas/>"));
+    auto* other = new CRecordingElement("other", g_Log);
+    controller->LoadInto(u"C:\\Skin\\Fine.cml", other, RECT{0, 0, 1, 1});
+    other->Release();
+    EXPECT_TRUE(controller->LastReport().skippedTags.empty());
+    EXPECT_TRUE(controller->LastReport().skippedElements.empty());
 }
 
 TEST_F(CmlController, AfterTheWrapIdsHeldInTheTargetWindowArePassedOver)

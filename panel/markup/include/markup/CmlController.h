@@ -6,6 +6,7 @@
 #pragma once
 
 #include "markup/CmlElementCatalog.h"
+#include "markup/CmlLoadReport.h"
 #include "markup/CmlParser.h"
 #include "markup/ControlIdCounter.h"
 
@@ -23,6 +24,9 @@ public:
     virtual int LoadWindow(const WCHAR* path, IxSkinObject* host, const RECT* rect) = 0;
     virtual void Release() = 0;
     virtual ~ICmlController() = default;
+    // What the last load (with everything it embedded) left out: for tests,
+    // never shown to the user.
+    virtual const CmlLoadReport& LastReport() const = 0;
 };
 
 class CCmlController final : public ICmlController, private ICmlParserListener {
@@ -41,6 +45,7 @@ public:
     IxSkinObject* LoadInto(const WCHAR* path, ICmlObject* parent, const RECT& rect) override;
     int LoadWindow(const WCHAR* path, IxSkinObject* host, const RECT* rect) override;
     void Release() override { delete this; }
+    const CmlLoadReport& LastReport() const override { return m_Report; }
 
 private:
     ICmlObject* CreateElement(const WCHAR* tag, ICmlObject* parent) override;
@@ -54,6 +59,9 @@ private:
     CmlElementCatalog m_Catalog;
     CControlIdCounter& m_Ids;
     ICmlParser* m_Parser = nullptr;  // owned; null without a resource dictionary
+    CmlLoadReport m_Report;
+    // Set while LoadInto waits for its root element (the first one created).
+    bool m_bAwaitingRoot = false;
 };
 
 // The application's controller over the skin folder (ending with a backslash).

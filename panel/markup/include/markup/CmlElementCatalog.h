@@ -32,6 +32,11 @@ struct CmlElementCatalog {
     std::u16string (*hostType)(IxSkinObject* host) = nullptr;
     // Whether a control of the window that `member` belongs to carries `id`.
     bool (*windowHoldsId)(IxSkinObject* member, int id) = nullptr;
+    // Whether a new element may stand under `parent` (asked before it gets
+    // an id or a parent); loadRoot is set for the root of a LoadInto, whose
+    // skin object goes to the caller. One refused is released and skipped
+    // with its subtree. Without the hook every element is admitted.
+    bool (*admitsChild)(ICmlObject* parent, ICmlObject* child, bool loadRoot) = nullptr;
 };
 
 // The row of a tag; null for an empty or unknown tag.
