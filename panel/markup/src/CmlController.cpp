@@ -4,6 +4,12 @@
 
 #include <new>
 
+const CmlLoadReport& ICmlController::LastReport() const
+{
+    static const CmlLoadReport kEmpty;
+    return kEmpty;
+}
+
 ICmlController* CreateCmlController(const std::u16string& skinFolder, const CmlElementCatalog& catalog,
                                     CControlIdCounter& ids)
 {

@@ -25,8 +25,9 @@ public:
     virtual void Release() = 0;
     virtual ~ICmlController() = default;
     // What the last load (with everything it embedded) left out: for tests,
-    // never shown to the user.
-    virtual const CmlLoadReport& LastReport() const = 0;
+    // never shown to the user. A controller that keeps no report (a test's
+    // stand-in) answers an empty one.
+    virtual const CmlLoadReport& LastReport() const;
 };
 
 class CCmlController final : public ICmlController, private ICmlParserListener {
