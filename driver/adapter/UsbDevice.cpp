@@ -1,13 +1,13 @@
 #include "UsbDevice.h"
 
+#include "AudioFunctionLayout.h"
+
 #include <cstring>
 
 namespace {
 
 constexpr ULONG kUsbTag = KX_POOL_TAG("USBA");
 constexpr USHORT kLanguageUsEnglish = 0x0409;
-constexpr UCHAR kAudioClass = 1;
-constexpr UCHAR kAudioControlSubclass = 1;
 
 bool IsDeviceGoneStatus(NTSTATUS status, USBD_STATUS usbdStatus)
 {
@@ -126,13 +126,12 @@ NTSTATUS CUsbDevice::ReadConfiguration()
         DbgPrint("CUsbDevice::ReadConfiguration: descriptors do not chain inside wTotalLength %u\n", total);
         return STATUS_DEVICE_CONFIGURATION_ERROR;
     }
-    PUSB_INTERFACE_DESCRIPTOR control =
-        USBD_ParseConfigurationDescriptorEx(m_Configuration, m_Configuration, -1, -1, kAudioClass,
-                                            kAudioControlSubclass, -1);
-    if (control) {
-        m_AudioControlInterface = control->bInterfaceNumber;
-        m_AudioControlProtocol = control->bInterfaceProtocol;
-    }
+    // The class version is that of the audio function, not of whichever
+    // AudioControl interface comes first.
+    AUDIO_FUNCTION_LAYOUT function;
+    FindAudioFunction(reinterpret_cast<const UCHAR*>(m_Configuration), total, &function);
+    m_AudioControlInterface = function.ControlInterface;
+    m_AudioControlProtocol = function.Protocol;
     return STATUS_SUCCESS;
 }
 
@@ -146,6 +145,17 @@ NTSTATUS CUsbDevice::SelectConfiguration()
          start = reinterpret_cast<PUCHAR>(found) + found->bLength) {
         if (found->bInterfaceNumber >= kMaxInterfaces || count >= kMaxInterfaces)
             return STATUS_DEVICE_CONFIGURATION_ERROR;
+        // An interface number the configuration lists twice at setting 0
+        // is selected once, as its first listing has it.
+        BOOLEAN repeated = FALSE;
+        for (ULONG i = 0; i < count; ++i)
+            repeated = repeated || list[i].InterfaceDescriptor->bInterfaceNumber == found->bInterfaceNumber;
+        if (repeated) {
+            DbgPrint("CUsbDevice::SelectConfiguration: interface %u is listed twice at alternate setting 0; the "
+                     "first stays\n",
+                     found->bInterfaceNumber);
+            continue;
+        }
         list[count++].InterfaceDescriptor = found;
     }
     if (count == 0)
@@ -165,7 +175,12 @@ NTSTATUS CUsbDevice::SelectConfiguration()
                 break;
             }
             std::memcpy(copy, info, info->Length);
-            m_Interfaces[info->InterfaceNumber] = copy;
+            // Indexed by the checked descriptor's number; a copy already
+            // there is replaced, not lost.
+            PUSBD_INTERFACE_INFORMATION& slot = m_Interfaces[list[i].InterfaceDescriptor->bInterfaceNumber];
+            if (slot)
+                ExFreePoolWithTag(slot, kUsbTag);
+            slot = copy;
         }
     }
     ExFreePool(urb);

@@ -1,6 +1,7 @@
 #include "UsbAudioFunction.h"
 
 #include "AudioControlDescriptors.h"
+#include "AudioFunctionLayout.h"
 #include "StatusInterrupt.h"
 #include "UsbDeviceIoInterface.h"
 
@@ -148,8 +149,13 @@ NTSTATUS CUSBAudioFunction::ParseAudioControlInterface()
     if (NT_SUCCESS(status) && !configuration)
         status = STATUS_UNSUCCESSFUL;
     if (NT_SUCCESS(status)) {
-        PUSB_INTERFACE_DESCRIPTOR control = USBD_ParseConfigurationDescriptorEx(
-            configuration, configuration, -1, -1, kAudioInterfaceClass, kAudioControlSubclass, -1);
+        AUDIO_FUNCTION_LAYOUT function;
+        FindAudioFunction(reinterpret_cast<const UCHAR*>(configuration), configuration->wTotalLength, &function);
+        PUSB_INTERFACE_DESCRIPTOR control =
+            function.ControlInterface == 0xFF
+                ? nullptr
+                : USBD_ParseConfigurationDescriptorEx(configuration, configuration, function.ControlInterface, -1,
+                                                      kAudioInterfaceClass, kAudioControlSubclass, -1);
         if (control) {
             m_AudioControlInterface = control->bInterfaceNumber;
             const UCHAR* start = reinterpret_cast<const UCHAR*>(control);

@@ -39,8 +39,9 @@ public:
     STDMETHODIMP GetDeviceIo(IUSBDeviceIo** deviceIo) override;
     STDMETHODIMP_(USHORT) GetClassVersion() override { return m_ClassVersion; }
 
-    // Finds the first AudioControl interface of the configuration and
-    // builds the graph from it; none: success without units.
+    // Finds the AudioControl interface of the configuration's audio
+    // function (AudioFunctionLayout.h) and builds the graph from it; none:
+    // success without units.
     NTSTATUS ParseAudioControlInterface();
     // The unit parsed first among those with this id (no reference added).
     NTSTATUS FindUnitObject(ULONG id, CUACUnit** unit);

@@ -1,5 +1,6 @@
 #include "StreamingFunction.h"
 
+#include "AudioFunctionLayout.h"
 #include "StreamControlNodes.h"
 #include "StreamEngine.h"
 #include "UsbStream10Capture.h"
@@ -223,6 +224,9 @@ NTSTATUS CreateStreamsOfClass(CUSBAudioFunction* function, const UCHAR* configur
         return STATUS_INSUFFICIENT_RESOURCES;
     StreamingAltSetting* group = alts + kMaxAlts;
     ULONG count = 0;
+    // Only the audio function's own streaming interfaces become streams.
+    AUDIO_FUNCTION_LAYOUT layout;
+    FindAudioFunction(configuration, length, &layout);
     StreamingAltSetting* current = nullptr;
     for (ULONG offset = 0; offset + 2 <= length;) {
         const UCHAR* d = configuration + offset;
@@ -232,7 +236,8 @@ NTSTATUS CreateStreamsOfClass(CUSBAudioFunction* function, const UCHAR* configur
         offset += size;
         if (d[1] == kInterfaceDescriptor && size >= 9) {
             current = nullptr;
-            if (d[5] == kAudioClass && d[6] == kStreamingSubclass && d[3] != 0) {
+            if (d[5] == kAudioClass && d[6] == kStreamingSubclass && d[3] != 0 &&
+                AudioFunctionClaims(layout, d[2])) {
                 if (count == kMaxAlts) {
                     DbgPrint("CreateStreamsOfClass: more than %u streaming settings, interface %u setting %u "
                              "left out\n",

@@ -1,6 +1,7 @@
 #include "StreamingFunction20.h"
 
 #include "AudioControlDescriptors.h"
+#include "AudioFunctionLayout.h"
 #include "UsbStream20Capture.h"
 #include "UsbStream20Render.h"
 #include "usb/usbaudio.h"
@@ -122,11 +123,13 @@ public:
     }
 
 private:
-    // The clock source id of terminal `terminalId` of the configuration's
+    // The clock source id of terminal `terminalId` of the audio function's
     // AudioControl interface; 0 when the terminal or its clock source is
     // not there.
     UCHAR ClockOfTerminal(UCHAR terminalId) const
     {
+        AUDIO_FUNCTION_LAYOUT function;
+        FindAudioFunction(m_Configuration, m_Length, &function);
         UCHAR clockId = 0;
         BOOLEAN inControl = FALSE;
         for (ULONG offset = 0; offset + 2 <= m_Length;) {
@@ -138,7 +141,7 @@ private:
             if (d[1] == kInterfaceDescriptor && size >= 9) {
                 if (inControl)
                     break;
-                inControl = d[5] == kAudioClass && d[6] == kControlSubclass;
+                inControl = d[5] == kAudioClass && d[6] == kControlSubclass && d[2] == function.ControlInterface;
                 continue;
             }
             if (!inControl || d[1] != kCsInterface || size < 4 || d[kAcEntityId] != terminalId ||

@@ -1,6 +1,6 @@
 // kelvanex-sim: the simulated PC on the command line.
 //
-//   kelvanex-sim devices --headset NAME|FILE [--state DIR]
+//   kelvanex-sim devices --headset NAME|FILE [--speed full|high] [--ppm N] [--state DIR]
 //   kelvanex-sim play --headset NAME --filter NAME --in IN.wav --wire OUT.wav [--ppm N] [--volume DB]
 //                     [--seconds S] [--state DIR] [--progress] [--switch T:NAME=VALUE[,...]]
 //   kelvanex-sim record --headset NAME --filter NAME --mic SRC.wav --out REC.wav [--seconds S] [--state DIR]
@@ -11,6 +11,9 @@
 //   kelvanex-sim serve ... and the commands against a running service:
 //                     ServerCommands.h
 //
+// Every command that boots the PC takes --speed full|high and --ppm N: the
+// bus speed and the clock offset of the headset (a descriptor FILE reads
+// its settings from FILE's stem + ".model" when that file is there).
 // play and record show their progress on stderr when it is a terminal, or
 // with --progress.
 #include "EffectValues.h"
@@ -33,7 +36,7 @@ namespace {
 
 int Usage()
 {
-    std::cerr << "usage: kelvanex-sim devices --headset NAME|FILE [--state DIR]\n"
+    std::cerr << "usage: kelvanex-sim devices --headset NAME|FILE [--speed full|high] [--ppm N] [--state DIR]\n"
                  "       kelvanex-sim play --headset NAME --filter NAME --in IN.wav --wire OUT.wav [--ppm N]\n"
                  "                         [--volume DB] [--seconds S] [--state DIR] [--progress]\n"
                  "                         [--switch T:NAME=VALUE[,T:NAME=VALUE...]]  (NAME set T s into the play)\n"
@@ -133,10 +136,17 @@ int main(int argc, char** argv)
 
     std::string error;
     kx::sim::SimulatedPc pc;
+    kx::sim::HeadsetOverrides overrides;
     double ppm = 0;
-    const bool hasPpm = options.count("ppm") != 0;
-    if (hasPpm && !kx::sim::ParseNumber(options["ppm"], -100000, 100000, &ppm))
+    if (options.count("ppm") && !kx::sim::ParseNumber(options["ppm"], -100000, 100000, &ppm))
         return Fail("--ppm '" + options["ppm"] + "' is not a number of ppm");
+    if (options.count("ppm"))
+        overrides.ppm = ppm;
+    bool highSpeed = false;
+    if (options.count("speed") && !kx::sim::ParseSpeed(options["speed"], &highSpeed))
+        return Fail("--speed '" + options["speed"] + "' is neither full nor high");
+    if (options.count("speed"))
+        overrides.highSpeed = highSpeed;
     double seconds = 0;
     if (options.count("seconds") && !kx::sim::ParseNumber(options["seconds"], 0, 86400, &seconds))
         return Fail("--seconds '" + options["seconds"] + "' is not a duration");
@@ -148,7 +158,7 @@ int main(int argc, char** argv)
     if (command == "record" && !std::filesystem::exists(options["mic"]))
         return Fail("no such file: " + options["mic"]);
     if (!pc.Boot(options.count("state") ? options["state"] : "", &error) ||
-        !pc.Attach(options["headset"], &error, hasPpm ? &ppm : nullptr) ||
+        !pc.Attach(options["headset"], &error, overrides) ||
         (command == "play" && !pc.RecordWire(options["wire"], &error)) || !pc.Start(&error))
         return Fail(error);
     if (command == "play") {

@@ -127,25 +127,6 @@ bool BootSimulatedState(const std::string& stateFolder, std::string* error)
     return true;
 }
 
-std::unique_ptr<headset::Headset> MakeHeadset(const std::string& name, std::string* error, const double* ppm)
-{
-    for (headset::Fixture& fixture : headset::AllFixtures()) {
-        if (fixture.name == name) {
-            if (ppm)
-                fixture.settings.ppm = *ppm;
-            return std::make_unique<headset::Headset>(fixture.descriptors, fixture.settings);
-        }
-    }
-    if (!std::filesystem::exists(name)) {
-        std::string known;
-        for (const headset::Fixture& fixture : headset::AllFixtures())
-            known += (known.empty() ? "" : ", ") + fixture.name;
-        *error = "unknown headset '" + name + "' (known: " + known + ", or a descriptor file)";
-        return nullptr;
-    }
-    return headset::Headset::FromFiles(name, "", error);
-}
-
 bool SimulatedPc::Boot(const std::string& stateFolder, std::string* error)
 {
     return BootSimulatedState(stateFolder, error);
@@ -153,7 +134,15 @@ bool SimulatedPc::Boot(const std::string& stateFolder, std::string* error)
 
 bool SimulatedPc::Attach(const std::string& name, std::string* error, const double* ppm)
 {
-    m_headset = MakeHeadset(name, error, ppm);
+    HeadsetOverrides overrides;
+    if (ppm)
+        overrides.ppm = *ppm;
+    return Attach(name, error, overrides);
+}
+
+bool SimulatedPc::Attach(const std::string& name, std::string* error, const HeadsetOverrides& overrides)
+{
+    m_headset = MakeHeadset(name, error, overrides);
     if (!m_headset)
         return false;
     m_bus = std::make_unique<kxusb::VirtualUsbBus>();
@@ -200,23 +189,6 @@ UsbStreamCounters SimulatedPc::StreamCounters(ULONG direction) const
             return static_cast<CUSBStream*>(stream)->GetCounters();
     }
     return counters;
-}
-
-UCHAR StreamingInterfaceOf(const headset::Headset& headset, bool capture)
-{
-    const std::vector<UCHAR>& c = headset.Descriptors().configuration;
-    UCHAR interfaceNumber = 0xFF;
-    bool streaming = false;
-    for (size_t o = 0; o + 2 <= c.size() && c[o] >= 2 && o + c[o] <= c.size(); o += c[o]) {
-        if (c[o + 1] == 4 && c[o] >= 9) {
-            streaming = c[o + 5] == 1 && c[o + 6] == 2;
-            interfaceNumber = c[o + 2];
-        } else if (streaming && c[o + 1] == 5 && c[o] >= 7 && (c[o + 3] & 3) == 1 && (c[o + 3] & 0x30) != 0x10 &&
-                   ((c[o + 2] & 0x80) != 0) == capture) {
-            return interfaceNumber;
-        }
-    }
-    return 0xFF;
 }
 
 UCHAR SimulatedPc::PlaybackInterface() const { return m_headset ? StreamingInterfaceOf(*m_headset, false) : 0xFF; }

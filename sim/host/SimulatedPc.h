@@ -2,6 +2,7 @@
 // virtual USB bus with one headset on it and the driver loaded on it.
 #pragma once
 
+#include "HeadsetMaker.h"
 #include "headset/Headset.h"
 #include "UsbStream.h"
 #include "ks/ksmedia.h"
@@ -18,12 +19,6 @@ namespace kx::sim {
 // Resets the stand-ins and attaches the state folder (created when
 // missing): "hive" holds the registry, "root" is \SystemRoot\. Empty: no state.
 bool BootSimulatedState(const std::string& stateFolder, std::string* error);
-// A shipped headset by name, or a descriptor blob file; ppm overrides the
-// clock offset of its settings when given.
-std::unique_ptr<headset::Headset> MakeHeadset(const std::string& name, std::string* error, const double* ppm = nullptr);
-// The first AudioStreaming interface with an isochronous data endpoint
-// (not a feedback one) of the direction; 0xFF when none.
-UCHAR StreamingInterfaceOf(const headset::Headset& headset, bool capture);
 
 // Orderly removal of a started device (nothing for another state), and the
 // driver's unload; false with a reason (a failed removal, a leak).
@@ -41,8 +36,10 @@ public:
     // registry, "root" is \SystemRoot\ (KELVANEX.INI), with the room
     // filter data installed into System32. Empty: no state.
     bool Boot(const std::string& stateFolder, std::string* error);
-    // A shipped headset by name, or a descriptor blob file; ppm overrides
-    // the clock offset of its settings when given.
+    // A shipped headset by name, or a descriptor blob file with its
+    // settings file beside it (MakeHeadset); the overrides replace the bus
+    // speed and clock offset of its settings.
+    bool Attach(const std::string& headset, std::string* error, const HeadsetOverrides& overrides);
     bool Attach(const std::string& headset, std::string* error, const double* ppm = nullptr);
     // Records what the headset receives on every playback interface into
     // `path` (before Start).

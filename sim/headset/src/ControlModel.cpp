@@ -86,9 +86,23 @@ void WriteWire(UCHAR* p, UCHAR size, LONG value)
         p[i] = UCHAR(ULONG(value) >> (8 * i));
 }
 
+bool Control::AcceptsRate(ULONG rate) const
+{
+    if (std::find(discrete.begin(), discrete.end(), rate) != discrete.end())
+        return true;
+    for (const auto& [low, high] : continuous)
+        if (rate >= low && rate <= high)
+            return true;
+    return false;
+}
+
 void ControlModel::Add(Control c, const HeadsetSettings& settings)
 {
     UCHAR selector = UCHAR(c.wValue >> 8);
+    // Declared by the descriptors, and yet the device does not answer it.
+    for (const AbsentControl& a : settings.absent)
+        if (a.entity == c.entity && a.selector == selector && !c.endpoint)
+            return;
     for (const ControlRange& r : settings.ranges) {
         if (r.entity == c.entity && r.selector == selector && !c.endpoint) {
             c.min = r.min, c.max = r.max, c.res = r.res, c.cur = r.def;
@@ -199,24 +213,46 @@ void ControlModel::Build(const DeviceModel& model, const HeadsetSettings& settin
             break;
         }
     }
-    // Class 1.0 streaming endpoints carry their own sampling-frequency control.
+    // Class 1.0 streaming endpoints carry their own sampling-frequency
+    // control; it takes every rate of every alternate setting that uses the
+    // endpoint (devices that offer one rate per setting have one endpoint).
     if (!m_v2) {
         for (const InterfaceInfo& itf : model.interfaces) {
             for (const AltSettingInfo& alt : itf.alternates) {
                 const EndpointInfo* e = alt.DataEndpoint();
-                if (e == nullptr || !alt.hasFormat || alt.format.rates.empty() || Find(e->address, 0x0100, true))
+                if (e == nullptr || !alt.hasFormat || alt.format.rates.empty())
                     continue;
-                Control c;
-                c.entity = e->address;
-                c.endpoint = true;
-                c.wValue = USHORT(uac::EP_SAMPLING_FREQ << 8);
-                c.size = 3;
-                c.discrete = ratesFor(e->address, alt.format.rates);
-                c.min = LONG(*std::min_element(c.discrete.begin(), c.discrete.end()));
-                c.max = LONG(*std::max_element(c.discrete.begin(), c.discrete.end()));
-                c.cur = LONG(c.discrete[0]);
-                m_controls.push_back(c);
+                Control* c = Find(e->address, 0x0100, true);
+                if (c == nullptr) {
+                    Control made;
+                    made.entity = e->address;
+                    made.endpoint = true;
+                    made.wValue = USHORT(uac::EP_SAMPLING_FREQ << 8);
+                    made.size = 3;
+                    m_controls.push_back(made);
+                    c = &m_controls.back();
+                }
+                if (alt.format.continuousRates)
+                    c->continuous.emplace_back(alt.format.rates[0], alt.format.rates[1]);
+                else
+                    for (ULONG r : alt.format.rates)
+                        if (std::find(c->discrete.begin(), c->discrete.end(), r) == c->discrete.end())
+                            c->discrete.push_back(r);
             }
+        }
+        for (Control& c : m_controls) {
+            if (!c.endpoint)
+                continue;
+            for (const RateList& r : settings.rates)
+                if (r.entity == c.entity && !r.rates.empty())
+                    c.discrete = r.rates, c.continuous.clear();
+            ULONG low = 0xFFFFFFFF, high = 0;
+            for (ULONG r : c.discrete)
+                low = std::min(low, r), high = std::max(high, r);
+            for (const auto& [l, h] : c.continuous)
+                low = std::min(low, l), high = std::max(high, h);
+            c.min = LONG(low), c.max = LONG(high);
+            c.cur = c.AcceptsRate(48000) ? 48000 : c.discrete.empty() ? LONG(low) : LONG(c.discrete[0]);
         }
     }
 }
@@ -239,8 +275,8 @@ bool ControlModel::Set(Control& c, const UCHAR* data, ULONG length)
     if (c.readOnly || length < c.size)
         return false;
     LONG v = ReadWire(data, c.size, c.isSigned);
-    if (!c.discrete.empty()) {
-        if (std::find(c.discrete.begin(), c.discrete.end(), ULONG(v)) == c.discrete.end())
+    if (c.IsRate()) {
+        if (!c.AcceptsRate(ULONG(v)))
             return false;  // a rate the clock cannot run at: stall
     } else if (!(c.silenceValue && v == -32768)) {
         if (v < c.min || v > c.max) {
@@ -288,7 +324,7 @@ bool ControlModel::Request10(const UsbSetupPacket& setup, UCHAR* data, ULONG* tr
         value = c->max;
         break;
     case uac::GET_RES:
-        value = c->discrete.empty() ? c->res : 1;
+        value = c->IsRate() ? 1 : c->res;
         break;
     default:
         return false;

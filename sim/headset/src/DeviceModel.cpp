@@ -115,6 +115,9 @@ private:
         case USB_ENDPOINT_DESCRIPTOR_TYPE:
             EndpointDescriptor(d, length);
             break;
+        case USB_INTERFACE_ASSOCIATION_DESCRIPTOR_TYPE:
+            AssociationDescriptor(d, length);
+            break;
         case uac::CS_INTERFACE:
             if (m_class == USB_DEVICE_CLASS_AUDIO && m_subclass == uac::SUBCLASS_AUDIOCONTROL)
                 ControlDescriptor(d, length);
@@ -161,14 +164,40 @@ private:
         itf->alternates.push_back(alt);
         m_alt = &itf->alternates.back();
         m_interface = d[2];
+        m_function = -1;
         if (m_class == USB_DEVICE_CLASS_AUDIO && m_subclass == uac::SUBCLASS_AUDIOCONTROL) {
-            if (m.controlInterface == 0xFF) {
-                m.controlInterface = d[2];
-                m_version = d[7] == uac::PROTOCOL_VERSION_2 ? 0x0200 : 0x0100;
+            for (size_t f = 0; f < m.functions.size(); ++f)
+                if (m.functions[f].controlInterface == d[2])
+                    m_function = int(f);
+            if (m_function < 0) {
+                AudioFunctionInfo function;
+                function.controlInterface = d[2];
+                function.version = d[7] == uac::PROTOCOL_VERSION_2 ? 0x0200 : 0x0100;
+                if (m_association.count != 0 && m_association.first == d[2])
+                    for (ULONG i = 1; i < m_association.count; ++i)
+                        function.interfaces.push_back(UCHAR(d[2] + i));
+                m.functions.push_back(function);
+                m_function = int(m.functions.size() - 1);
             }
+            m_version = m.functions[size_t(m_function)].version;
+        } else if (m_class == USB_DEVICE_CLASS_AUDIO) {
+            // Streaming descriptors follow the layout of their function's class.
+            for (const AudioFunctionInfo& f : m.functions)
+                if (f.Claims(d[2]))
+                    m_version = f.version;
         } else if (m_class == USB_DEVICE_CLASS_HUMAN_INTERFACE && m.hidInterface == 0xFF) {
             m.hidInterface = d[2];
         }
+    }
+
+    void AssociationDescriptor(const UCHAR* d, ULONG length)
+    {
+        if (length < 8) {
+            Issue("interface association descriptor of %u bytes", length);
+            return;
+        }
+        m_association.first = d[2];
+        m_association.count = d[3];
     }
 
     void EndpointDescriptor(const UCHAR* d, ULONG length)
@@ -195,8 +224,8 @@ private:
         if (e.maxPacket == 0)
             Issue("endpoint 0x%02X has wMaxPacketSize 0; it carries nothing", e.address);
         m_alt->endpoints.push_back(e);
-        if (m_interface == m.controlInterface && e.Type() == USB_ENDPOINT_TYPE_INTERRUPT && e.IsIn())
-            m.statusEndpoint = e.address;
+        if (m_function >= 0 && e.Type() == USB_ENDPOINT_TYPE_INTERRUPT && e.IsIn())
+            m.functions[size_t(m_function)].statusEndpoint = e.address;
         if (m_interface == m.hidInterface && e.Type() == USB_ENDPOINT_TYPE_INTERRUPT && e.IsIn())
             m.hidEndpoint = e.address;
     }
@@ -222,8 +251,16 @@ private:
             Issue("AudioControl subtype %u: its counts need %u bytes", subtype, implied);
             return;
         }
+        if (m_function < 0)
+            return;
+        AudioFunctionInfo& function = m.functions[size_t(m_function)];
         if (subtype == uac::AC_HEADER) {
-            m.audioVersion = USHORT(Le16(d + 3));
+            function.headerVersion = USHORT(Le16(d + 3));
+            // A class 1.0 header lists the function's streaming and MIDI interfaces.
+            if (m_version == 0x0100)
+                for (ULONG i = 0; i < d[7]; ++i)
+                    if (!function.Claims(d[8 + i]))
+                        function.interfaces.push_back(d[8 + i]);
             return;
         }
         UnitInfo u;
@@ -296,11 +333,12 @@ private:
         default:
             break;
         }
-        if (m.FindUnit(u.id) != nullptr) {
-            Issue("unit id %u declared twice; the first stays", u.id);
-            return;
-        }
-        m.units.push_back(std::move(u));
+        for (const UnitInfo& other : function.units)
+            if (other.id == u.id) {
+                Issue("unit id %u declared twice; the first stays", u.id);
+                return;
+            }
+        function.units.push_back(std::move(u));
     }
 
     void StreamingDescriptor(const UCHAR* d, ULONG length)
@@ -339,6 +377,11 @@ private:
                 }
                 for (ULONG i = 0; i < (count == 0 ? 2 : count); ++i)
                     f.rates.push_back(Le24(d + 8 + 3 * i));
+                f.continuousRates = count == 0;
+                if (f.continuousRates && f.rates[0] > f.rates[1]) {
+                    Issue("continuous rates of interface %u run from %u down", m_interface, f.rates[0]);
+                    return;
+                }
             }
             if (f.subslot < 1 || f.subslot > 4 || f.bits == 0 || f.bits > 8u * f.subslot || f.channels == 0 ||
                 f.channels > 8) {
@@ -350,8 +393,15 @@ private:
         }
     }
 
+    struct Association {
+        UCHAR first = 0;
+        ULONG count = 0;
+    };
+
     DeviceModel& m;
     AltSettingInfo* m_alt = nullptr;
+    Association m_association;
+    int m_function = -1;  // the AudioControl interface being read
     UCHAR m_interface = 0;
     UCHAR m_class = 0;
     UCHAR m_subclass = 0;
@@ -400,10 +450,24 @@ void CheckGraph(DeviceModel& m)
 
 }  // namespace
 
+namespace {
+
+// A class 1.0 synch endpoint is named by a data endpoint's bSynchAddress
+// (its own usage bits are reserved and read as data).
+bool IsNamedSynch(const std::vector<EndpointInfo>& endpoints, const EndpointInfo& e)
+{
+    for (const auto& other : endpoints)
+        if (&other != &e && other.synchAddress != 0 && other.synchAddress == e.address)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 const EndpointInfo* AltSettingInfo::DataEndpoint() const
 {
     for (const auto& e : endpoints)
-        if (e.IsIsochronous() && !e.IsFeedback())
+        if (e.IsIsochronous() && !e.IsFeedback() && !IsNamedSynch(endpoints, e))
             return &e;
     return nullptr;
 }
@@ -411,9 +475,17 @@ const EndpointInfo* AltSettingInfo::DataEndpoint() const
 const EndpointInfo* AltSettingInfo::FeedbackEndpoint() const
 {
     for (const auto& e : endpoints)
-        if (e.IsFeedback())
+        if (e.IsFeedback() || (e.IsIsochronous() && e.IsIn() && IsNamedSynch(endpoints, e)))
             return &e;
     return nullptr;
+}
+
+bool AudioFunctionInfo::Claims(UCHAR interfaceNumber) const
+{
+    for (UCHAR i : interfaces)
+        if (i == interfaceNumber)
+            return true;
+    return false;
 }
 
 const AltSettingInfo* InterfaceInfo::Find(UCHAR alternate) const
@@ -453,6 +525,55 @@ const AltSettingInfo* DeviceModel::FindEndpointOwner(UCHAR address, UCHAR* inter
     return nullptr;
 }
 
+bool DeviceModel::InAudioFunction(UCHAR interfaceNumber) const
+{
+    for (const AudioFunctionInfo& f : functions)
+        if (f.controlInterface == controlInterface)
+            return interfaceNumber == controlInterface || f.Claims(interfaceNumber);
+    return false;
+}
+
+UCHAR DeviceModel::StreamingInterface(bool capture) const
+{
+    for (const auto& i : interfaces) {
+        if (!InAudioFunction(i.number))
+            continue;
+        for (const auto& a : i.alternates) {
+            const EndpointInfo* e = a.DataEndpoint();
+            if (a.interfaceClass == USB_DEVICE_CLASS_AUDIO && a.interfaceSubClass == uac::SUBCLASS_AUDIOSTREAMING &&
+                e != nullptr && e->IsIn() == capture)
+                return i.number;
+        }
+    }
+    return 0xFF;
+}
+
+namespace {
+
+// The first function with an AudioStreaming interface among its own, else
+// the first function.
+void ChooseAudioFunction(DeviceModel& m)
+{
+    const AudioFunctionInfo* chosen = nullptr;
+    for (const AudioFunctionInfo& f : m.functions) {
+        for (const InterfaceInfo& i : m.interfaces)
+            for (const AltSettingInfo& a : i.alternates)
+                if (!chosen && f.Claims(i.number) && a.interfaceClass == USB_DEVICE_CLASS_AUDIO &&
+                    a.interfaceSubClass == uac::SUBCLASS_AUDIOSTREAMING)
+                    chosen = &f;
+    }
+    if (!chosen && !m.functions.empty())
+        chosen = &m.functions.front();
+    if (!chosen)
+        return;
+    m.controlInterface = chosen->controlInterface;
+    m.audioVersion = chosen->version;
+    m.statusEndpoint = chosen->statusEndpoint;
+    m.units = chosen->units;
+}
+
+}  // namespace
+
 DeviceModel BuildDeviceModel(const DescriptorSet& set)
 {
     DeviceModel m;
@@ -463,6 +584,7 @@ DeviceModel BuildDeviceModel(const DescriptorSet& set)
         m.issues.emplace_back("device descriptor malformed");
     Parser parser(m);
     parser.Walk(set.configuration);
+    ChooseAudioFunction(m);
     CheckGraph(m);
     return m;
 }

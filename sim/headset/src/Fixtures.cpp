@@ -1,7 +1,6 @@
 #include "headset/Fixtures.h"
 
-#include "usb/usbaudio.h"
-#include "usb/usbdesc.h"
+#include "DescriptorBuilders.h"
 
 #include <optional>
 
@@ -9,159 +8,7 @@ namespace headset {
 
 namespace {
 
-using Bytes = std::vector<UCHAR>;
-
-constexpr USHORT kVendorId = 0x3A11;
-
-Bytes DeviceDescriptor(USHORT bcdUsb, UCHAR deviceClass, UCHAR subClass, UCHAR protocol, USHORT productId)
-{
-    ByteWriter w;
-    w.U8(18).U8(USB_DEVICE_DESCRIPTOR_TYPE).U16(bcdUsb).U8(deviceClass).U8(subClass).U8(protocol).U8(64);
-    w.U16(kVendorId).U16(productId).U16(0x0100).U8(1).U8(2).U8(3).U8(1);
-    return w.Bytes();
-}
-
-Bytes Interface(UCHAR number, UCHAR alternate, UCHAR endpoints, UCHAR cls, UCHAR sub, UCHAR protocol)
-{
-    ByteWriter w;
-    w.U8(9).U8(USB_INTERFACE_DESCRIPTOR_TYPE).U8(number).U8(alternate).U8(endpoints).U8(cls).U8(sub).U8(protocol).U8(0);
-    return w.Bytes();
-}
-
-// Class 1.0 audio endpoints carry bRefresh and bSynchAddress.
-Bytes AudioEndpoint10(UCHAR address, UCHAR attributes, USHORT maxPacket, UCHAR interval, UCHAR refresh, UCHAR synch)
-{
-    ByteWriter w;
-    w.U8(9).U8(USB_ENDPOINT_DESCRIPTOR_TYPE).U8(address).U8(attributes).U16(maxPacket).U8(interval).U8(refresh).U8(synch);
-    return w.Bytes();
-}
-
-Bytes Endpoint(UCHAR address, UCHAR attributes, USHORT maxPacket, UCHAR interval)
-{
-    ByteWriter w;
-    w.U8(7).U8(USB_ENDPOINT_DESCRIPTOR_TYPE).U8(address).U8(attributes).U16(maxPacket).U8(interval);
-    return w.Bytes();
-}
-
-Bytes Cs(UCHAR type, UCHAR subtype, const Bytes& body)
-{
-    Bytes d = {UCHAR(body.size() + 3), type, subtype};
-    d.insert(d.end(), body.begin(), body.end());
-    return d;
-}
-
-Bytes HidDescriptor(USHORT reportLength)
-{
-    ByteWriter w;
-    w.U8(9).U8(USB_HID_DESCRIPTOR_TYPE).U16(0x0111).U8(0).U8(1).U8(USB_HID_REPORT_DESCRIPTOR_TYPE).U16(reportLength);
-    return w.Bytes();
-}
-
-// Puts the configuration descriptor in front of its body with the totals set.
-Bytes Configuration(UCHAR interfaces, const Bytes& body, UCHAR maxPower)
-{
-    ByteWriter w;
-    w.U8(9).U8(USB_CONFIGURATION_DESCRIPTOR_TYPE).U16(ULONG(9 + body.size())).U8(interfaces).U8(1).U8(0).U8(0x80).U8(maxPower);
-    w.Append(body);
-    return w.Bytes();
-}
-
-// Class 1.0 AudioControl block: header (with its total length) and units.
-Bytes AudioControl10(const std::vector<UCHAR>& streamingInterfaces, const std::vector<Bytes>& units)
-{
-    size_t total = 8 + streamingInterfaces.size();
-    for (const Bytes& u : units)
-        total += u.size();
-    ByteWriter h;
-    h.U16(0x0100).U16(ULONG(total)).U8(ULONG(streamingInterfaces.size()));
-    for (UCHAR i : streamingInterfaces)
-        h.U8(i);
-    Bytes block = Cs(uac::CS_INTERFACE, uac::AC_HEADER, h.Bytes());
-    for (const Bytes& u : units)
-        block.insert(block.end(), u.begin(), u.end());
-    return block;
-}
-
-Bytes InputTerminal10(UCHAR id, USHORT type, UCHAR channels, USHORT channelConfig)
-{
-    ByteWriter w;
-    w.U8(id).U16(type).U8(0).U8(channels).U16(channelConfig).U8(0).U8(0);
-    return Cs(uac::CS_INTERFACE, uac::AC_INPUT_TERMINAL, w.Bytes());
-}
-
-Bytes OutputTerminal10(UCHAR id, USHORT type, UCHAR source)
-{
-    ByteWriter w;
-    w.U8(id).U16(type).U8(0).U8(source).U8(0);
-    return Cs(uac::CS_INTERFACE, uac::AC_OUTPUT_TERMINAL, w.Bytes());
-}
-
-Bytes FeatureUnit10(UCHAR id, UCHAR source, UCHAR controlSize, const std::vector<ULONG>& controls)
-{
-    ByteWriter w;
-    w.U8(id).U8(source).U8(controlSize);
-    for (ULONG c : controls)
-        for (UCHAR b = 0; b < controlSize; ++b)
-            w.U8(c >> (8 * b));
-    w.U8(0);
-    return Cs(uac::CS_INTERFACE, uac::AC_FEATURE_UNIT, w.Bytes());
-}
-
-Bytes AsGeneral10(UCHAR terminal, USHORT formatTag = uac::FORMAT_PCM)
-{
-    ByteWriter w;
-    w.U8(terminal).U8(1).U16(formatTag);
-    return Cs(uac::CS_INTERFACE, uac::AS_GENERAL, w.Bytes());
-}
-
-// Type III (IEC 61937 bursts in PCM-sized subframes) has the type I layout.
-Bytes FormatType10(UCHAR channels, UCHAR subframe, UCHAR bits, const std::vector<ULONG>& rates,
-                   UCHAR formatType = uac::FORMAT_TYPE_I)
-{
-    ByteWriter w;
-    w.U8(formatType).U8(channels).U8(subframe).U8(bits).U8(ULONG(rates.size()));
-    for (ULONG r : rates)
-        w.U24(r);
-    return Cs(uac::CS_INTERFACE, uac::AS_FORMAT_TYPE, w.Bytes());
-}
-
-Bytes EndpointGeneral10(UCHAR attributes)
-{
-    return Cs(uac::CS_ENDPOINT, uac::EP_GENERAL, {attributes, 0, 0, 0});
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
-// Largest packet of a rate at a (micro)frame rate, with one frame of room
-// for a clock running fast.
-USHORT MaxPacket(ULONG rate, ULONG packetsPerSecond, ULONG blockAlign)
-{
-    return USHORT((rate / packetsPerSecond + 1) * blockAlign);
-}
-
-// Jack configuration word: colour index in bits 12-15, connection type in
-// bits 16-23, geometric location 24-27, general location 28-31; bits 8-11
-// clear means the jack reports presence.
-ULONG JackWord(ULONG colour, ULONG connection, ULONG geometric, ULONG general, bool detects = true)
-{
-    return colour << 12 | connection << 16 | geometric << 24 | general << 28 | (detects ? 0 : 0x100);
-}
-
-// Audio data format codes beyond PCM type I.
-constexpr UCHAR kFormatTypeIII = 0x03;
-constexpr USHORT kFormatIec61937Ac3 = 0x2001;
-
-constexpr UCHAR kAsyncIsoch = USB_ENDPOINT_TYPE_ISOCHRONOUS | USB_ENDPOINT_SYNC_ASYNCHRONOUS;
-constexpr UCHAR kAdaptiveIsoch = USB_ENDPOINT_TYPE_ISOCHRONOUS | USB_ENDPOINT_SYNC_ADAPTIVE;
-constexpr UCHAR kFeedbackIsoch = USB_ENDPOINT_TYPE_ISOCHRONOUS | USB_ENDPOINT_USAGE_FEEDBACK;
-
-constexpr UCHAR kSyncIsoch = USB_ENDPOINT_TYPE_ISOCHRONOUS | USB_ENDPOINT_SYNC_SYNCHRONOUS;
+using namespace build;
 
 // synchronousPlayback: a synchronous playback endpoint without a feedback
 // endpoint in place of the asynchronous one with feedback.
@@ -207,6 +54,9 @@ Fixture BuildStereo(std::optional<BrokenDescriptor> fault, bool synchronousPlayb
         Interface(3, 0, 1, USB_DEVICE_CLASS_HUMAN_INTERFACE, 0, 0), HidDescriptor(USHORT(report.size())),
         Endpoint(0x84, USB_ENDPOINT_TYPE_INTERRUPT, 1, 10),
     });
+    if (fault == BD::RepeatedInterface)
+        body = Cat({body, Interface(3, 0, 1, USB_DEVICE_CLASS_HUMAN_INTERFACE, 0, 0),
+                    HidDescriptor(USHORT(report.size())), Endpoint(0x85, USB_ENDPOINT_TYPE_INTERRUPT, 1, 10)});
     f.descriptors.device = DeviceDescriptor(0x0110, 0, 0, 0, 0x1001);
     f.descriptors.configuration = Configuration(4, body, 50);
     if (fault == BD::LengthPastTotal) {
@@ -284,6 +134,8 @@ const char* BrokenDescriptorName(BrokenDescriptor fault)
         return "zero_control_size";
     case BrokenDescriptor::ZeroMaxPacket:
         return "zero_max_packet";
+    case BrokenDescriptor::RepeatedInterface:
+        return "repeated_interface";
     }
     return "unknown";
 }
@@ -294,60 +146,21 @@ Fixture SurroundHeadset()
     f.name = "surround_headset_uac2";
     constexpr UCHAR kClock = 41;
     const std::vector<ULONG> rates = {44100, 48000, 88200, 96000, 176400, 192000};
-    auto it = [&](UCHAR id, USHORT type, UCHAR channels, ULONG config) {
-        ByteWriter w;
-        w.U8(id).U16(type).U8(0).U8(kClock).U8(channels).U32(config).U8(0).U16(0).U8(0);
-        return Cs(uac::CS_INTERFACE, uac::AC_INPUT_TERMINAL, w.Bytes());
-    };
-    auto ot = [&](UCHAR id, USHORT type, UCHAR source) {
-        ByteWriter w;
-        // Output terminals report their connector state (TE_CONNECTOR, read only).
-        w.U8(id).U16(type).U8(0).U8(source).U8(kClock).U16(type == uac::TT_USB_STREAMING ? 0 : 0x0004).U8(0);
-        return Cs(uac::CS_INTERFACE, uac::AC_OUTPUT_TERMINAL, w.Bytes());
-    };
-    auto fu = [&](UCHAR id, UCHAR source, const std::vector<ULONG>& words) {
-        ByteWriter w;
-        w.U8(id).U8(source);
-        for (ULONG c : words)
-            w.U32(c);
-        w.U8(0);
-        return Cs(uac::CS_INTERFACE, uac::AC_FEATURE_UNIT, w.Bytes());
-    };
-    ByteWriter clock;
-    clock.U8(kClock).U8(0x03).U8(0x07).U8(0).U8(0);  // internal programmable; frequency r/w, validity r
     // Playback: IT 1 (streaming, 7.1) -> FU 2 -> OT 3 (speaker / headphones).
     // Capture:  IT 4 (microphone array, 2 ch) -> FU 5 -> OT 6 (streaming).
     constexpr ULONG kMuteVolume = 0x0F, kVolume = 0x0C;
-    std::vector<Bytes> units = {
-        Cs(uac::CS_INTERFACE, uac::AC2_CLOCK_SOURCE, clock.Bytes()),
-        it(1, uac::TT_USB_STREAMING, 8, 0x63F),
-        fu(2, 1, {kMuteVolume, kVolume, kVolume, kVolume, kVolume, kVolume, kVolume, kVolume, kVolume}),
-        ot(3, uac::TT_SPEAKER, 2),
-        it(4, uac::TT_MICROPHONE_ARRAY, 2, 0x3),
-        fu(5, 4, {kMuteVolume, kVolume, kVolume}),
-        ot(6, uac::TT_USB_STREAMING, 5),
-    };
-    size_t total = 9;
-    for (const Bytes& u : units)
-        total += u.size();
-    ByteWriter header;
-    header.U16(0x0200).U8(0x04).U16(ULONG(total)).U8(0);
-    Bytes ac = Cs(uac::CS_INTERFACE, uac::AC_HEADER, header.Bytes());
-    for (const Bytes& u : units)
-        ac.insert(ac.end(), u.begin(), u.end());
-
-    auto asGeneral = [](UCHAR terminal, UCHAR channels, ULONG config) {
-        ByteWriter w;
-        w.U8(terminal).U8(0).U8(uac::FORMAT_TYPE_I).U32(1).U8(channels).U32(config).U8(0);
-        return Cs(uac::CS_INTERFACE, uac::AS_GENERAL, w.Bytes());
-    };
-    auto format = [](UCHAR subslot, UCHAR bits) {
-        return Cs(uac::CS_INTERFACE, uac::AS_FORMAT_TYPE, {uac::FORMAT_TYPE_I, subslot, bits});
-    };
-    auto csEndpoint = [] { return Cs(uac::CS_ENDPOINT, uac::EP_GENERAL, {0, 0, 0, 0, 0}); };
+    Bytes ac = AudioControl20({
+        ClockSource20(kClock),
+        InputTerminal20(1, uac::TT_USB_STREAMING, kClock, 8, 0x63F),
+        FeatureUnit20(2, 1, {kMuteVolume, kVolume, kVolume, kVolume, kVolume, kVolume, kVolume, kVolume, kVolume}),
+        OutputTerminal20(3, uac::TT_SPEAKER, 2, kClock),
+        InputTerminal20(4, uac::TT_MICROPHONE_ARRAY, kClock, 2, 0x3),
+        FeatureUnit20(5, 4, {kMuteVolume, kVolume, kVolume}),
+        OutputTerminal20(6, uac::TT_USB_STREAMING, 5, kClock),
+    });
     constexpr UCHAR A = USB_DEVICE_CLASS_AUDIO, AS = uac::SUBCLASS_AUDIOSTREAMING, V2 = uac::PROTOCOL_VERSION_2;
     Bytes body = Cat({
-        Bytes{8, USB_INTERFACE_ASSOCIATION_DESCRIPTOR_TYPE, 0, 3, A, 0, V2, 0},
+        Association(0, 3, A, 0, V2),
         Interface(0, 0, 1, A, uac::SUBCLASS_AUDIOCONTROL, V2), ac,
         Endpoint(0x83, USB_ENDPOINT_TYPE_INTERRUPT, 6, 4),
         Interface(1, 0, 0, A, AS, V2),
@@ -355,16 +168,16 @@ Fixture SurroundHeadset()
     const UCHAR playSizes[3][2] = {{2, 16}, {3, 24}, {4, 32}};
     for (UCHAR alt = 1; alt <= 3; ++alt) {
         UCHAR subslot = playSizes[alt - 1][0], bits = playSizes[alt - 1][1];
-        body = Cat({body, Interface(1, alt, 2, A, AS, V2), asGeneral(1, 8, 0x63F), format(subslot, bits),
-                    Endpoint(0x01, kAsyncIsoch, MaxPacket(192000, 8000, 8u * subslot), 1), csEndpoint(),
+        body = Cat({body, Interface(1, alt, 2, A, AS, V2), AsGeneral20(1, 8, 0x63F), FormatType20(subslot, bits),
+                    Endpoint(0x01, kAsyncIsoch, MaxPacket(192000, 8000, 8u * subslot), 1), EndpointGeneral20(),
                     Endpoint(0x81, kFeedbackIsoch, 4, 4)});
     }
     body = Cat({body, Interface(2, 0, 0, A, AS, V2)});
     const UCHAR recSizes[2][2] = {{2, 16}, {3, 24}};
     for (UCHAR alt = 1; alt <= 2; ++alt) {
         UCHAR subslot = recSizes[alt - 1][0], bits = recSizes[alt - 1][1];
-        body = Cat({body, Interface(2, alt, 1, A, AS, V2), asGeneral(6, 2, 0x3), format(subslot, bits),
-                    Endpoint(0x82, kAsyncIsoch, MaxPacket(192000, 8000, 2u * subslot), 1), csEndpoint()});
+        body = Cat({body, Interface(2, alt, 1, A, AS, V2), AsGeneral20(6, 2, 0x3), FormatType20(subslot, bits),
+                    Endpoint(0x82, kAsyncIsoch, MaxPacket(192000, 8000, 2u * subslot), 1), EndpointGeneral20()});
     }
     f.descriptors.device = DeviceDescriptor(0x0200, 0xEF, 0x02, 0x01, 0x2001);
     f.descriptors.configuration = Configuration(3, body, 100);
@@ -480,6 +293,8 @@ std::vector<Fixture> AllFixtures()
     for (BrokenDescriptor b : kAllBrokenDescriptors)
         all.push_back(BrokenHeadset(b));
     all.push_back(SpdifOutputDevice());
+    for (Fixture& f : DeviceClassFixtures())
+        all.push_back(std::move(f));
     return all;
 }
 

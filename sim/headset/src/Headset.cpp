@@ -33,6 +33,8 @@ Headset::Headset(DescriptorSet descriptors, HeadsetSettings settings)
     m_controlGeneration = m_controls.Generation();
     for (const InterfaceInfo& itf : m_model.interfaces) {
         m_alternates[itf.number] = 0;
+        if (!m_model.InAudioFunction(itf.number))
+            continue;
         bool streaming = false, playback = true;
         UCHAR data = 0, feedback = 0;
         for (const AltSettingInfo& alt : itf.alternates) {

@@ -67,6 +67,8 @@ std::string HeadsetSettings::ToText() const
         }
         o << "\n";
     }
+    for (const auto& a : absent)
+        o << "absent " << int(a.entity) << " " << int(a.selector) << "\n";
     return o.str();
 }
 
@@ -154,6 +156,10 @@ bool ParseSettings(const std::string& text, HeadsetSettings* out, std::string* e
                 m.bytes.push_back(UCHAR(v[1]));
             }
             s.memory.push_back(std::move(m));
+        } else if (key == "absent" && w.size() == 3) {
+            if (!ParseNumber(w[1], 0, 255, &v[0]) || !ParseNumber(w[2], 0, 255, &v[1]))
+                return fail("bad entity or selector");
+            s.absent.push_back({UCHAR(v[0]), UCHAR(v[1])});
         } else {
             return fail("unknown or malformed setting '" + key + "'");
         }

@@ -130,24 +130,58 @@ TEST_F(UsbDeviceTest, AGoneDeviceFailsAtOnceAndStopsCleanly)
     device->Stop();
 }
 
+// A configuration that lists one interface number twice at setting 0 (the
+// HID interface, here) starts with the first listing selected, and each
+// failed allocation of its start, as of a plain headset's, fails cleanly:
+// no copy of an interface is left behind.
 TEST_F(UsbDeviceTest, EachFailedAllocationOfStartFailsCleanly)
 {
-    PDEVICE_OBJECT pdo = Attach(headset::StereoHeadset());
-    for (ULONG n = 1;; ++n) {
-        CUsbDevice* device = NewDevice();
-        NtVerifierFailAllocationsWithTag(KX_POOL_TAG("USBA"), FALSE);
-        NtVerifierFailNthAllocation(n);
-        NTSTATUS status = device->Start(pdo);
-        bool injected = NtVerifierInjectedFailureCount() > 0;
-        NtVerifierClearFaultInjection();
-        m_device.reset();
-        EXPECT_EQ(NtPoolOutstandingBlocksWithTag(NT_POOL_OWNER_ANY, KX_POOL_TAG("USBA")), 0u) << n;
-        if (!injected) {
-            EXPECT_EQ(status, STATUS_SUCCESS);
-            break;
+    for (const headset::Fixture& fixture :
+         {headset::StereoHeadset(), headset::BrokenHeadset(headset::BrokenDescriptor::RepeatedInterface)}) {
+        SCOPED_TRACE(fixture.name);
+        PDEVICE_OBJECT pdo = Attach(fixture);
+        for (ULONG n = 1;; ++n) {
+            CUsbDevice* device = NewDevice();
+            NtVerifierFailAllocationsWithTag(KX_POOL_TAG("USBA"), FALSE);
+            NtVerifierFailNthAllocation(n);
+            NTSTATUS status = device->Start(pdo);
+            bool injected = NtVerifierInjectedFailureCount() > 0;
+            NtVerifierClearFaultInjection();
+            if (!injected) {
+                EXPECT_EQ(status, STATUS_SUCCESS);
+                PUSBD_INTERFACE_INFORMATION hid = nullptr;
+                EXPECT_EQ(device->SelectAlternateSetting(3, 0, &hid), STATUS_SUCCESS);
+                ASSERT_NE(hid, nullptr);
+                EXPECT_EQ(hid->NumberOfPipes, 1u);
+            }
+            m_device.reset();
+            EXPECT_EQ(NtPoolOutstandingBlocksWithTag(NT_POOL_OWNER_ANY, KX_POOL_TAG("USBA")), 0u) << n;
+            if (!injected)
+                break;
+            EXPECT_FALSE(NT_SUCCESS(status)) << n;
+            ASSERT_LT(n, 200u);
         }
-        EXPECT_FALSE(NT_SUCCESS(status)) << n;
-        ASSERT_LT(n, 200u);
+    }
+}
+
+// The class version and the AudioControl interface are those of the audio
+// function, whatever function comes first.
+TEST_F(UsbDeviceTest, TheAudioFunctionGivesTheControlInterfaceAndProtocol)
+{
+    struct Case {
+        headset::Fixture fixture;
+        UCHAR controlInterface;
+        UCHAR protocol;
+    };
+    const Case cases[] = {{headset::MidiAndAudioInterface(), 2, 0x20},
+                          {headset::WebcamMicrophone(), 2, 0x00},
+                          {headset::SurroundHeadset(), 0, 0x20}};
+    for (const Case& c : cases) {
+        CUsbDevice* device = NewDevice();
+        ASSERT_EQ(device->Start(Attach(c.fixture)), STATUS_SUCCESS) << c.fixture.name;
+        EXPECT_EQ(device->AudioControlInterface(), c.controlInterface) << c.fixture.name;
+        EXPECT_EQ(device->AudioControlProtocol(), c.protocol) << c.fixture.name;
+        m_device.reset();
     }
 }
 

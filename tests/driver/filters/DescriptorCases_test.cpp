@@ -374,6 +374,8 @@ TEST_F(DescriptorCaseTest, BrokenHeadsetsParseSmallerOrFailToStart)
         // Feature unit 2 is dropped: output terminal 3 names it untranslated.
         {BD::ZeroControlSize, STATUS_SUCCESS, STATUS_SUCCESS, "0:k0[] 1:k1[2] 2:k0[] 3:k2[4] 4:k3[2] 5:k1[3]"},
         {BD::ZeroMaxPacket, STATUS_SUCCESS, STATUS_SUCCESS, full},
+        // The interface listed twice is selected once, as first listed.
+        {BD::RepeatedInterface, STATUS_SUCCESS, STATUS_SUCCESS, full},
     };
     ASSERT_EQ(std::size(cases), std::size(headset::kAllBrokenDescriptors));
     for (const BrokenCase& c : cases) {

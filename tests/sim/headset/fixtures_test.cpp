@@ -81,6 +81,45 @@ TEST(HeadsetFixtures, ModelsDeclareTheirUnitsAndInterfaces)
     }
 }
 
+// The audio function of a configuration with several functions: its class
+// version and units, whatever function (or header) comes first or last;
+// and its streaming interfaces by the direction of their data endpoint.
+TEST(HeadsetFixtures, ModelsTakeTheAudioFunctionAndItsDataEndpoints)
+{
+    struct Case {
+        Fixture (*build)();
+        USHORT audioVersion;
+        UCHAR controlInterface;
+        size_t functions;
+        size_t units;
+        UCHAR playback, capture;
+    };
+    const Case cases[] = {
+        {MidiAndAudioInterface, 0x0200, 2, 2, 7, 3, 4},
+        {WebcamMicrophone, 0x0100, 2, 1, 3, 0xFF, 3},
+        // The playback interface's class 1.0 synch endpoint (IN) is not data.
+        {FeedbackInterface, 0x0100, 0, 1, 6, 1, 2},
+        {StereoHeadset, 0x0100, 0, 1, 6, 1, 2},
+    };
+    for (const Case& c : cases) {
+        Fixture f = c.build();
+        SCOPED_TRACE(f.name);
+        DeviceModel m = BuildDeviceModel(f.descriptors);
+        EXPECT_TRUE(m.issues.empty()) << m.issues.front();
+        EXPECT_EQ(m.audioVersion, c.audioVersion);
+        EXPECT_EQ(m.controlInterface, c.controlInterface);
+        EXPECT_EQ(m.functions.size(), c.functions);
+        EXPECT_EQ(m.units.size(), c.units);
+        EXPECT_EQ(m.StreamingInterface(false), c.playback);
+        EXPECT_EQ(m.StreamingInterface(true), c.capture);
+    }
+    DeviceModel feedback = BuildDeviceModel(FeedbackInterface().descriptors);
+    const AltSettingInfo* play = feedback.FindInterface(1)->Find(1);
+    ASSERT_NE(play->FeedbackEndpoint(), nullptr);
+    EXPECT_EQ(play->DataEndpoint()->address, 0x01);
+    EXPECT_EQ(play->FeedbackEndpoint()->address, 0x81);
+}
+
 TEST(HeadsetFixtures, SurroundHeadsetOffersEveryWidthAtEightChannels)
 {
     DeviceModel m = BuildDeviceModel(SurroundHeadset().descriptors);
@@ -104,6 +143,7 @@ TEST(HeadsetFixtures, EachBrokenVariantShowsItsFault)
         {BrokenDescriptor::UnitCycle, "lie on a cycle"},
         {BrokenDescriptor::ZeroControlSize, "subtype 6: its counts"},
         {BrokenDescriptor::ZeroMaxPacket, "wMaxPacketSize 0"},
+        {BrokenDescriptor::RepeatedInterface, "interface 3 repeats alternate setting 0"},
     };
     for (auto [fault, text] : cases) {
         Fixture f = BrokenHeadset(fault);

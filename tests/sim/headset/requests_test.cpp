@@ -262,5 +262,49 @@ TEST(HeadsetStandardRequests, DescriptorsAreServedAsTheBlobHoldsThem)
     EXPECT_FALSE(d.In(0x80, kxusb::USB_REQUEST_GET_DESCRIPTOR, 0x0309, 0x0409, 255));
 }
 
+// A class 1.0 endpoint's sampling-frequency control takes the rates of
+// every alternate setting on that endpoint (one rate per setting), and any
+// rate inside a continuous range; others stall.
+TEST(HeadsetClassRequests10, EndpointRatesCoverEverySettingAndContinuousRanges)
+{
+    struct Case {
+        Fixture (*build)();
+        UCHAR endpoint;
+        std::vector<ULONG> accepted, refused;
+    };
+    const Case cases[] = {
+        {NarrowbandHeadset, 0x01, {8000, 16000}, {44100, 12000}},
+        {Speakerphone, 0x01, {6400, 8000, 44100, 48000, 96000}, {6399, 96001}},
+        {Speakerphone, 0x82, {4990, 8000, 44100, 48000, 55010}, {4989, 88200}},
+    };
+    for (const Case& c : cases) {
+        const Fixture f = c.build();
+        SCOPED_TRACE(f.name + " endpoint " + std::to_string(c.endpoint));
+        Device d(f);
+        for (ULONG rate : c.accepted) {
+            EXPECT_TRUE(d.Out(kSetEndpoint, uac::SET_CUR, 0x0100, c.endpoint, {UCHAR(rate), UCHAR(rate >> 8), UCHAR(rate >> 16)}))
+                << rate;
+            auto cur = d.In(kGetEndpoint, uac::GET_CUR, 0x0100, c.endpoint, 3);
+            ASSERT_TRUE(cur && cur->size() == 3);
+            EXPECT_EQ(ULONG((*cur)[0] | (*cur)[1] << 8 | (*cur)[2] << 16), rate);
+        }
+        for (ULONG rate : c.refused)
+            EXPECT_FALSE(d.Out(kSetEndpoint, uac::SET_CUR, 0x0100, c.endpoint, {UCHAR(rate), UCHAR(rate >> 8), UCHAR(rate >> 16)}))
+                << rate;
+    }
+}
+
+// A control the descriptors declare and the settings mark absent stalls
+// every request; its neighbours answer.
+TEST(HeadsetClassRequests20, AnAbsentControlStalls)
+{
+    Device d(GainPadHeadset());
+    constexpr UCHAR kInputGainPad = 12;
+    EXPECT_FALSE(d.In(kGetInterface, uac::CUR, USHORT(kInputGainPad << 8), Index(5), 2));
+    EXPECT_FALSE(d.In(kGetInterface, uac::RANGE, USHORT(kInputGainPad << 8), Index(5), 14));
+    EXPECT_TRUE(d.In(kGetInterface, uac::CUR, USHORT(uac::FU_VOLUME << 8), Index(5), 2));
+    EXPECT_TRUE(d.In(kGetInterface, uac::CUR, USHORT(uac::FU_MUTE << 8), Index(5), 1));
+}
+
 }  // namespace
 }  // namespace headset

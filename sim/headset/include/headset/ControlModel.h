@@ -8,6 +8,7 @@
 #include "headset/HeadsetSettings.h"
 #include "usb/VirtualDevice.h"
 
+#include <utility>
 #include <vector>
 
 namespace headset {
@@ -24,7 +25,12 @@ struct Control {
     LONG max = 0;
     LONG res = 1;
     LONG cur = 0;
-    std::vector<ULONG> discrete;  // rates: the only values SET accepts
+    // Rates: the values SET accepts are these, and those inside a
+    // continuous range (class 1.0 endpoints of bSamFreqType 0).
+    std::vector<ULONG> discrete;
+    std::vector<std::pair<ULONG, ULONG>> continuous;
+    bool IsRate() const { return !discrete.empty() || !continuous.empty(); }
+    bool AcceptsRate(ULONG rate) const;
 };
 
 class ControlModel {

@@ -37,7 +37,40 @@ Fixture SpdifOutputDevice();
 // microphone's packets tell the host how fast it goes. Not a shipped file.
 Fixture SynchronousStereoHeadset();
 
-// The fixtures above; the broken variants come before the S/PDIF output.
+// Devices shaped after common USB audio devices (DeviceClassFixtures.cpp):
+// Full-speed class 1.0 office headset: mono playback and microphone at one
+// rate (16 kHz, or `rate` for the variants named with it), call buttons.
+Fixture TelephonyHeadset(ULONG rate = 16000);
+// The same shape with one rate per alternate setting: 8 kHz (1), 16 kHz (2).
+Fixture NarrowbandHeadset();
+// Class 1.0 speakerphone: mono both ways, continuous rate ranges
+// (6400..96000 Hz playback, 4990..55010 Hz capture).
+Fixture Speakerphone();
+// Class 1.0 two-in, two-out line interface whose asynchronous playback
+// endpoint names a class 1.0 synch endpoint (bSynchAddress); 44.1/48 kHz.
+Fixture FeedbackInterface();
+// High-speed webcam: a video function, then a class 1.0 mono microphone
+// with one rate per alternate setting (48, 16 kHz).
+Fixture WebcamMicrophone();
+// High-speed: a MIDI-only class 1.0 function, then a class 2.0 stereo
+// line interface (24-bit, 44.1/48/96 kHz, explicit feedback).
+Fixture MidiAndAudioInterface();
+// High-speed class 2.0 headset whose microphone feature unit declares an
+// input gain pad the device never answers.
+Fixture GainPadHeadset();
+// Class 1.0 headset with a side-tone mixer and a record selector; `ids`
+// numbers its eight entities (streaming IT, microphone IT, mixer, FU, OT,
+// microphone FU, selector, streaming OT).
+Fixture SideToneHeadset(const UCHAR ids[8]);
+// Class 2.0 DAC with two clock sources behind a clock selector (refused).
+Fixture ClockSelectorInterface();
+// Class 1.0 speaker with an up/down-mix processing unit (refused).
+Fixture ProcessingUnitSpeaker();
+// The fixtures above, each once (the side-tone headset numbered 1 to 8).
+std::vector<Fixture> DeviceClassFixtures();
+
+// The fixtures above; the broken variants come before the S/PDIF output,
+// the device-class fixtures after it.
 std::vector<Fixture> AllFixtures();
 
 enum class BrokenDescriptor {
@@ -47,10 +80,12 @@ enum class BrokenDescriptor {
     UnitCycle,           // two units feeding each other
     ZeroControlSize,     // a feature unit with bControlSize 0
     ZeroMaxPacket,       // the playback endpoint with wMaxPacketSize 0
+    RepeatedInterface,   // the HID interface listed twice at alternate setting 0
 };
 inline constexpr BrokenDescriptor kAllBrokenDescriptors[] = {
     BrokenDescriptor::ZeroLength,  BrokenDescriptor::LengthPastTotal, BrokenDescriptor::SelfSource,
     BrokenDescriptor::UnitCycle,   BrokenDescriptor::ZeroControlSize, BrokenDescriptor::ZeroMaxPacket,
+    BrokenDescriptor::RepeatedInterface,
 };
 // The stereo headset with one fault.
 Fixture BrokenHeadset(BrokenDescriptor fault);

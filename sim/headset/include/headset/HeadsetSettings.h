@@ -11,6 +11,7 @@
 //   jack <terminal> <output type or 0> <channel mask> <configuration word> plugged|unplugged
 //   output_types <terminal> <terminal type> ...
 //   mem <entity> <hex bytes>
+//   absent <entity> <selector>               (declared, but the device stalls every request)
 // Numbers are decimal or 0x-prefixed hex.
 #pragma once
 
@@ -53,6 +54,12 @@ struct ParameterMemory {
     std::vector<UCHAR> bytes;
 };
 
+// A control the descriptors declare and the device does not implement.
+struct AbsentControl {
+    UCHAR entity = 0;
+    UCHAR selector = 0;
+};
+
 struct HeadsetSettings {
     bool highSpeed = false;
     double ppm = 250.0;
@@ -63,6 +70,7 @@ struct HeadsetSettings {
     std::vector<JackSetting> jacks;
     std::vector<OutputTypes> outputTypes;
     std::vector<ParameterMemory> memory;
+    std::vector<AbsentControl> absent;
 
     std::string ToText() const;
 };
