@@ -1,0 +1,209 @@
+#include "app/MornvaleApp.h"
+
+#include "app/CommandFlags.h"
+#include "app/DriverInstance.h"
+#include "app/MainHandlerInterface.h"
+#include "markup/CmlController.h"
+#include "markup/ProfileControl.h"
+#include "markup/SkinPath.h"
+#include "skin/SkinDialog.h"
+#include "win32/gdiplus.h"
+#include "win32/winbase.h"
+#include "win32/winuser.h"
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+CMornvaleApp* g_app = nullptr;
+
+}  // namespace
+
+CMornvaleApp* MornvaleApp() { return g_app; }
+
+CMornvaleApp::CMornvaleApp()
+{
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    m_ActivationMessage = RegisterWindowMessageW(kActivationMessageName);
+    g_app = this;
+}
+
+CMornvaleApp::~CMornvaleApp()
+{
+    if (m_hMutex != nullptr)
+        CloseHandle(m_hMutex);
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+void CMornvaleApp::InitFolders() { m_Folders = InitAppFolders(); }
+
+void CMornvaleApp::ParseCommandLine() { m_CommandFlags = ParseCommandFlags(ProcessArguments()); }
+
+void CMornvaleApp::CleanDataFolder() const { ::CleanDataFolder(m_Folders.DataFolder); }
+
+bool CMornvaleApp::HandOverToRunningInstance()
+{
+    HWND running = FindWindowW(nullptr, kWindowTitle);
+    if (running == nullptr)
+        return false;
+    m_CommandFlags &= ~static_cast<DWORD>(kFlagStartHidden);
+    SetWindowPos(running, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    // Only the found window, and never waiting on a hung one for long.
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(running, m_ActivationMessage, m_CommandFlags, 0, SMTO_ABORTIFHUNG, kHandOverTimeoutMs,
+                        &answer);
+    return true;
+}
+
+BOOL CMornvaleApp::InitInstance()
+{
+    InitFolders();
+    ParseCommandLine();
+
+    m_hMutex = CreateMutexW(nullptr, FALSE, kWindowTitle);
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        HandOverToRunningInstance();
+        return FALSE;
+    }
+    if ((m_CommandFlags & kFlagQuit) != 0) {
+        if ((m_CommandFlags & kFlagCleanUp) != 0)
+            CleanDataFolder();
+        if ((m_CommandFlags & kFlagOpenProfiles) == 0)
+            return FALSE;
+    }
+
+    AfxEnableControlContainer();
+    Gdiplus::GdiplusStartupInput gdiplusInput;
+    if (Gdiplus::GdiplusStartup(&m_GdiplusToken, &gdiplusInput, nullptr) != Gdiplus::Ok)
+        m_GdiplusToken = 0;
+
+    m_pSettings = std::make_unique<CAppSettings>(m_Folders.DataFolder, GetDefaultLocale());
+    if (!LoadLanguage(m_pSettings->GetLanguage())) {
+        MessageBoxW(nullptr, u"Failed to find language resource!", nullptr, MB_OK);
+        return FALSE;
+    }
+
+    m_pCmlController = CreateCmlController(m_Folders.SkinFolder, m_Catalog);
+
+    // The services must be in place before the device access reads them.
+    SetAppServices(this);
+    m_pDriver = CDriverInstance::Instance();
+    if (m_pDriver == nullptr || !m_pDriver->IsReady()) {
+        if ((m_CommandFlags & kFlagTrayStart) == 0) {
+            if (m_pWindows != nullptr)
+                m_pWindows->ShowDeviceMissingBox(*this);
+            return FALSE;
+        }
+        m_CommandFlags |= kFlagNoDevice;
+    }
+
+    if (((m_CommandFlags & kFlagTrayStart) == 0 || m_pSettings->SystemTray != 0) && m_pWindows != nullptr)
+        m_pWindows->RunMainDialog(*this);
+    return FALSE;
+}
+
+int CMornvaleApp::ExitInstance()
+{
+    if (m_pSettings != nullptr) {
+        m_pSettings->Save();
+        m_pSettings.reset();
+    }
+    if (m_pCmlController != nullptr) {
+        m_pCmlController->Release();
+        m_pCmlController = nullptr;
+    }
+    if (IProfileController* documents = CProfileControl::GetInstance())
+        documents->Destroy();
+    if (m_pDriver != nullptr) {
+        m_pDriver->Release();
+        m_pDriver = nullptr;
+    }
+    SetAppServices(nullptr);
+    m_pLanguages.reset();
+    if ((m_CommandFlags & kFlagCleanUp) != 0)
+        CleanDataFolder();
+    if (m_GdiplusToken != 0) {
+        Gdiplus::GdiplusShutdown(m_GdiplusToken);
+        m_GdiplusToken = 0;
+    }
+    return CWinApp::ExitInstance();
+}
+
+int CMornvaleApp::LoadLanguage(const std::u16string& locale)
+{
+    if (m_pLanguages == nullptr)
+        m_pLanguages = std::make_unique<CLanguageTable>();
+    std::u16string loaded;
+    const int result = m_pLanguages->Load(m_Folders.ExeFolder, locale, &loaded);
+    if (!loaded.empty() && m_pSettings != nullptr)
+        m_pSettings->MultiLanguage = loaded;
+    return result;
+}
+
+void CMornvaleApp::SetLanguageText(const std::u16string& key, const std::u16string& text)
+{
+    if (m_pLanguages != nullptr)
+        m_pLanguages->SetText(key, text);
+}
+
+std::u16string CMornvaleApp::ResolveSkinPath(const std::u16string& path) const
+{
+    return ResolveSkinRelative(m_Folders.SkinFolder, path);
+}
+
+std::u16string CMornvaleApp::TranslateText(const std::u16string& text)
+{
+    return m_pLanguages != nullptr ? m_pLanguages->Translate(text) : text;
+}
+
+std::u16string CMornvaleApp::GetLanguageText(const std::u16string& key)
+{
+    return m_pLanguages != nullptr ? m_pLanguages->GetText(key) : std::u16string();
+}
+
+std::u16string CMornvaleApp::FindLanguageKey(const std::u16string& text)
+{
+    return m_pLanguages != nullptr ? m_pLanguages->FindKey(text) : std::u16string();
+}
+
+std::u16string CMornvaleApp::GetLastAPOName() { return m_pSettings != nullptr ? m_pSettings->LastAPOName : u""; }
+
+std::u16string CMornvaleApp::GetAudioDevice() { return m_pSettings != nullptr ? m_pSettings->AudioDevice : u""; }
+
+void CMornvaleApp::SetAudioDevice(const std::u16string& name)
+{
+    if (m_pSettings != nullptr)
+        m_pSettings->AudioDevice = name;
+}
+
+int CMornvaleApp::GetListenToDevice(ListenInput input)
+{
+    if (m_pSettings == nullptr)
+        return 0;
+    switch (input) {
+    case ListenInput::MicIn:
+        return m_pSettings->MicInListenToDevice;
+    case ListenInput::LineIn:
+        return m_pSettings->LineInListenToDevice;
+    case ListenInput::AuxIn:
+        return m_pSettings->AuxInListenToDevice;
+    }
+    return 0;
+}
+
+int CMornvaleApp::GetUITransparent() { return m_pSettings != nullptr ? m_pSettings->UITransparent : 1; }
+
+IMainHandler* CMornvaleApp::MainHandlerOf(CWnd* dialog)
+{
+    if (dialog == nullptr || dialog != m_pMainWnd)
+        return nullptr;
+    auto* skinDialog = dynamic_cast<CxSkinDialog*>(dialog);
+    return skinDialog != nullptr ? MainHandlerFrom(skinDialog->GetHandler()) : nullptr;
+}
+
+int CMornvaleApp::ShowENCPromptDialog(CWnd* owner)
+{
+    return m_pWindows != nullptr ? m_pWindows->ShowENCPromptDialog(*this, owner) : 0;
+}
