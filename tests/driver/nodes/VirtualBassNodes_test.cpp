@@ -156,16 +156,22 @@ TEST_F(VirtualBassTest, TheBlockNodesBandEndsWhereTheCutOffPutsIt)
 }
 
 // A 60 Hz tone at the default 200 Hz cut-off. The filter bank's
-// generators make its harmonics (120, 180 Hz); the block node reshapes the
-// band's own content (94..328 Hz) by the stretched harmonic profile (2nd,
-// 4th, 6th), so a pure tone gains only faint components there, while a
-// tone that brings its harmonics along has them raised. Levels of what the
-// node adds (output less the delayed input), against the tone's amplitude
-// and, with the harmonic series, against each harmonic's own amplitude.
+// generators make its harmonics (120, 180 Hz). The block node keeps the
+// phases of the band (94..328 Hz) and only reshapes its magnitudes by the
+// stretched harmonic profile (2nd, 4th, 6th), so a pure tone gains no even
+// harmonic at all: what it adds is the fundamental's own leakage into the
+// band and, as the frames' phase against the tone turns, a faint 180 Hz;
+// a tone that brings its harmonics along has them raised. Levels of what
+// the node adds (output less the delayed input), against the tone's
+// amplitude and, with the harmonic series, against each harmonic's own.
 TEST_F(VirtualBassTest, ASixtyHertzToneGainsTheHarmonicsOfEachMode)
 {
     const double rate = 48000, amplitude = 8000;
     const double harmonics[] = {60, 120, 180, 240, 300, 360};
+    // The fit runs over 40 whole periods of 60 Hz (from 16000 to 48000), so
+    // the components of the series are orthogonal: no leakage of the
+    // fundamental reads as a harmonic.
+    constexpr size_t kSettled = 16000;
     auto measure = [&](int mode, BOOLEAN series, double* level) {
         std::vector<float> x(48000, 0.0f);
         for (int h = 1; h <= (series ? 6 : 1); ++h) {
@@ -181,7 +187,7 @@ TEST_F(VirtualBassTest, ASixtyHertzToneGainsTheHarmonicsOfEachMode)
         const std::vector<double> b = Added(RunNode(node.get(), Planar{x, x})[0], x, 256 + node->DryDelay());
         for (int h = 0; h < 6; ++h) {
             const double reference = series && h ? amplitude / 10 : amplitude;
-            level[h] = 20 * std::log10(AmplitudeOf(b, rate, harmonics[h], 16384) / reference + 1e-12);
+            level[h] = 20 * std::log10(AmplitudeOf(b, rate, harmonics[h], kSettled) / reference + 1e-12);
         }
         std::printf("[ BASS     ] mode %d, 60 Hz %s at 200 Hz, added: 60 %+.1f, 120 %+.1f, 180 %+.1f, 240 %+.1f, "
                     "300 %+.1f, 360 %+.1f dB\n",
@@ -193,12 +199,13 @@ TEST_F(VirtualBassTest, ASixtyHertzToneGainsTheHarmonicsOfEachMode)
         measure(mode, FALSE, tone[mode]);
         measure(mode, TRUE, series[mode]);
     }
-    // Generated: nothing linear puts anything at 120, 180 or 240 Hz (the
-    // measure's floor lies near -120 dB).
+    // Generated: nothing linear puts anything at 120, 180 or 240 Hz.
     EXPECT_GT(tone[0][1], -50.0);
     EXPECT_GT(tone[0][2], -50.0);
-    EXPECT_GT(tone[1][1], -60.0);
-    EXPECT_GT(tone[1][3], -60.0);
+    // The block node: no even harmonic of a pure tone, the odd product faint.
+    EXPECT_LT(tone[1][1], -120.0);
+    EXPECT_LT(tone[1][3], -120.0);
+    EXPECT_LT(tone[1][2], -40.0);
     // Harmonics already there come out raised in both modes.
     for (int mode = 0; mode < 2; ++mode)
         for (int h : {2, 3, 4})
@@ -290,6 +297,50 @@ TEST_F(VirtualBassTest, TheHolderRunsOneNodeByModeWithItsOwnSettingsInForce)
     EXPECT_EQ(holder->Process(ins, 2, outs, 2, 128), 2);
     EXPECT_EQ(out, std::vector<float>(128, -7.0f));
     holder->Destroy();
+}
+
+// Each allocation the factory makes fails in turn: either no holder, or a
+// holder whose missing node is never run (its mode leaves the outputs as
+// they are) while the node that was built still runs; nothing leaks.
+TEST_F(VirtualBassTest, AHolderWithAMissingNodeNeverRunsIt)
+{
+    std::vector<float> in(128, 1000.0f), out(128);
+    float* ins[2] = {in.data(), in.data()};
+    float* outs[2] = {out.data(), out.data()};
+    ULONG missing[2] = {0, 0};
+    for (ULONG n = 1; n < 400; ++n) {
+        IVirtualBass* holder = nullptr;
+        NtVerifierFailNthAllocation(n);
+        CreateVirtualBassNode(48000, 2, &holder);
+        const BOOLEAN failed = NtVerifierInjectedFailureCount() != 0;
+        NtVerifierClearFaultInjection();
+        if (!failed) {
+            ASSERT_NE(holder, nullptr);
+            holder->Destroy();
+            break;
+        }
+        if (!holder)
+            continue;
+        auto* self = static_cast<CVirtualBassNode*>(holder);
+        const CVirtualBassFrame* nodes[2] = {self->FilterBank(), self->Block()};
+        for (LONG mode = 0; mode < 2; ++mode) {
+            holder->SetMode(mode);
+            holder->SetCutOffFrequency(300);
+            holder->SetLevel(7);
+            std::fill(out.begin(), out.end(), -7.0f);
+            const LONG result = holder->Process(ins, 2, outs, 2, 128);
+            if (!nodes[mode]) {
+                ++missing[mode];
+                EXPECT_EQ(result, mode) << n;
+                EXPECT_EQ(out, std::vector<float>(128, -7.0f)) << n;
+            } else {
+                EXPECT_NE(out, std::vector<float>(128, -7.0f)) << n << ": the built node ran";
+            }
+        }
+        holder->Destroy();
+    }
+    EXPECT_GT(missing[0], 0u) << "the filter bank was missing in some round";
+    EXPECT_GT(missing[1], 0u) << "the block node was missing in some round";
 }
 
 // 4, 6 or 8 inputs: the bass input is half the sum of all channels, added
