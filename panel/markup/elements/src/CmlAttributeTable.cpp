@@ -22,6 +22,16 @@ std::optional<LONG> CmlValue::Size() const
 
 double CmlValue::Decimal() const { return ParseDouble(m_text); }
 
+bool CmlValue::DecimalPair(double& x, double& y) const
+{
+    const std::vector<std::u16string> parts = SplitString(m_text, u",");
+    if (parts.size() != 2)
+        return false;
+    x = ParseDouble(parts[0]);
+    y = ParseDouble(parts[1]);
+    return true;
+}
+
 std::u16string CmlValue::Path() const { return CmlHost().ResolveSkinPath(m_text); }
 
 std::u16string CmlValue::Translated() const { return CmlHost().TranslateText(m_text); }

@@ -2,11 +2,15 @@
 
 #include "markup/elements/CmlButton.h"
 #include "markup/elements/CmlCanvas.h"
+#include "markup/elements/CmlComboBox.h"
 #include "markup/elements/CmlEmbed.h"
 #include "markup/elements/CmlMenu.h"
 #include "markup/elements/CmlPanelVS.h"
+#include "markup/elements/CmlShape.h"
 #include "markup/elements/CmlSkinObjects.h"
+#include "markup/elements/CmlSlider.h"
 #include "markup/elements/CmlStatic.h"
+#include "markup/elements/CmlTextbox.h"
 #include "markup/elements/CmlWindow.h"
 #include "skin/SkinDialog.h"
 #include "skin/SkinMenu.h"
@@ -20,11 +24,16 @@ const CmlTagRow kTags[] = {
     {u"Canvas", MakeCmlElement<CCmlCanvas>},
     {u"Panel", MakeCmlElement<CCmlCanvas>},
     {u"CheckBox", MakeCmlElement<CCmlCheckbox>},
+    {u"ComboBox", MakeCmlElement<CCmlComboBox>},
+    {u"ComboBoxItem", MakeCmlElement<CCmlComboBoxItem>},
     {u"Image", MakeCmlElement<CCmlStatic>},
     {u"TextBlock", MakeCmlElement<CCmlStatic>},
     {u"SkinMenu", MakeCmlElement<CCmlMenu>},
     {u"SkinMenuItem", MakeCmlElement<CCmlMenuItem>},
     {u"RadioButton", MakeCmlElement<CCmlRadioButton>},
+    {u"Shape", MakeCmlElement<CCmlShape>},
+    {u"Slider", MakeCmlElement<CCmlSlider>},
+    {u"TextBox", MakeCmlElement<CCmlTextbox>},
     {u"Embed", MakeCmlElement<CCmlEmbed>},
     {u"PanelVS", MakeCmlElement<CCmlPanelVS>},
     {u"RepeatButton", MakeCmlElement<CCmlRepeatButton>},

@@ -76,10 +76,9 @@ void SetStyleBit(CxSkinCtrl& control, int bit, bool on)
 
 void SetOriginFrom(CxSkinCtrl& control, const CmlValue& v)
 {
-    const std::vector<std::u16string> parts = SplitString(v.Text(), u",");
-    if (parts.size() != 2)
-        return;
-    control.SetOrigin(Clamp(CmlValue(parts[0].c_str()).Decimal(), 0, 1), Clamp(CmlValue(parts[1].c_str()).Decimal(), 0, 1));
+    double x = 0, y = 0;
+    if (v.DecimalPair(x, y))
+        control.SetOrigin(Clamp(x, 0, 1), Clamp(y, 0, 1));
 }
 
 constexpr int kBold = 1;

@@ -1,6 +1,5 @@
 #include "markup/elements/CmlStatic.h"
 
-#include "markup/CmlLoadReport.h"
 #include "markup/elements/CmlAttributeTable.h"
 #include "markup/elements/CmlSkinObjects.h"
 #include "skin/SkinStatic.h"
@@ -33,7 +32,6 @@ BOOL CCmlStatic::SetAttribute(const WCHAR* name, const WCHAR* value)
     if (!CanTake(value) || !GetControl())
         return FALSE;
     // Any other name changes nothing.
-    if (!ApplyCmlAttribute(kStaticAttributes, *static_cast<CxSkinStatic*>(GetControl()), name, CmlValue(value)))
-        CCmlLoadScope::NoteUntakenAttribute(name, value);
-    return TRUE;
+    return ApplyElementAttribute(kStaticAttributes, *static_cast<CxSkinStatic*>(GetControl()), name, value,
+                                 kUnknownNamesTaken);
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "base/wintypes.h"
+#include "markup/CmlLoadReport.h"
 #include "markup/ValueParsers.h"
 #include "skin/SkinControlsException.h"
 
@@ -34,6 +35,9 @@ public:
     ULONG Colour() const { return ParseColor(m_text.c_str()); }
     IntPair Pair() const { return ParseIntPair(m_text.c_str()); }
     IntQuad Quad() const { return ParseIntQuad(m_text.c_str()); }
+    // "x,y" as two decimals; false (x and y untouched) for any other number
+    // of comma-separated pieces.
+    bool DecimalPair(double& x, double& y) const;
     // Resolved against the skin folder (the host's ResolveSkinPath).
     std::u16string Path() const;
     // The host's TranslateText.
@@ -77,4 +81,22 @@ bool ApplyCmlAttribute(const CmlAttributeRow<Target> (&rows)[N], Target& target,
         }
     }
     return false;
+}
+
+// What an element class answers for a name its own table does not have.
+enum CmlUnknownName { kUnknownNamesRefused, kUnknownNamesTaken };
+
+// An element class's own table after the common attributes: the row's
+// answer is TRUE; an unknown name is refused (FALSE, the controller notes
+// it) or taken without effect (TRUE, noted here).
+template <class Target, size_t N>
+BOOL ApplyElementAttribute(const CmlAttributeRow<Target> (&rows)[N], Target& target, const WCHAR* name,
+                           const WCHAR* value, CmlUnknownName unknown)
+{
+    if (ApplyCmlAttribute(rows, target, name, CmlValue(value)))
+        return TRUE;
+    if (unknown == kUnknownNamesRefused)
+        return FALSE;
+    CCmlLoadScope::NoteUntakenAttribute(name, value);
+    return TRUE;
 }
