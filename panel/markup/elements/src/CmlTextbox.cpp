@@ -40,8 +40,13 @@ CxSkinTextBox* CCmlTextbox::TextBox() const { return static_cast<CxSkinTextBox*>
 
 BOOL CCmlTextbox::SetAttribute(const WCHAR* name, const WCHAR* value)
 {
-    if (CCmlObject::SetAttribute(name, value))
+    if (CCmlObject::SetAttribute(name, value)) {
+        // The common "Text" sets the control's text; the box shows what its
+        // edit buffer holds, so the text goes there too.
+        if (TextBox() && name && std::u16string(name) == u"Text")
+            TextBox()->SetEditText(GetControl()->GetText(), FALSE);
         return TRUE;
+    }
     if (!CanTake(value) || !TextBox())
         return FALSE;
     return ApplyElementAttribute(kTextBoxAttributes, *TextBox(), name, value, kUnknownNamesTaken);

@@ -8,10 +8,14 @@
 #include "markup/elements/CmlEmbed.h"
 #include "markup/elements/CmlSkinObjects.h"
 #include "skin/PanelVirtualSpeaker.h"
+#include "skin/SkinComboBox.h"
 #include "skin/SkinMenu.h"
 #include "skin/SkinMenuItem.h"
 #include "skin/SkinPanel.h"
+#include "skin/SkinShape.h"
+#include "skin/SkinSlider.h"
 #include "skin/SkinStatic.h"
+#include "skin/SkinTextBox.h"
 #include "support/ElementTestSupport.h"
 
 #include <functional>
@@ -84,9 +88,9 @@ protected:
 };
 
 // Every tag the toolkit has a control for, with a picture missing on a
-// button and on the room panel, an unknown tag, a nested window, a control
+// button, on the room panel and on the slider, an unknown tag, a nested window, a control
 // under a control and an attribute no class takes.
-const char kEveryTag[] = R"(<Window Name="MainWindow" Width="320" Height="240" Background.Image="bg.png" Title="ml_Save">
+const char kEveryTag[] = R"(<Window Name="MainWindow" Width="320" Height="300" Background.Image="bg.png" Title="ml_Save">
   <Canvas Name="Top" Left="10" Top="10" Width="300" Height="96" Background.Image="panel.png">
     <Button Name="Play" Left="8" Top="8" Image.Normal="play.png" Image.MouseOver="gone-over.png" Image.Down="play.png"/>
     <CheckBox Name="Mute" Left="60" Top="8" Image.Uncheck.Normal="box.png" Image.Check.Normal="tick.png"/>
@@ -100,6 +104,13 @@ const char kEveryTag[] = R"(<Window Name="MainWindow" Width="320" Height="240" B
   </Canvas>
   <PanelVS Name="Room" Left="10" Top="116" Width="110" Height="110" Image.Bg="gone-bar.png" Image.C="spk.png" Image.Head="head.png" Tooltip.C="ml_Tip"/>
   <Embed Name="PanelVolume" Left="130" Top="116" Width="180" Height="110"/>
+  <Slider Name="Volume" Left="10" Top="240" Width="120" Height="16" Orientation="Horizontal" Image.Bar.Normal="bar.png" Image.Bar.Color="fill.png" Image.Bar.Disable="gone-bar-off.png" Image.Thumb.Normal="thumb.png" Maximum="100" SmallChange="0.5" Pos="40"/>
+  <ComboBox Name="Preset" Left="140" Top="236" Width="90" Height="22" Image.Background="label.png" Dropbutton.Left="72" Dropbutton.Width="18" Dropbutton.Height="22" Dropbutton.Image.Normal="drop.png" Foreground="White">
+    <ComboBoxItem Name="rock" Content="Rock"/>
+    <ComboBoxItem Name="save" Content="ml_Save"/>
+  </ComboBox>
+  <TextBox Name="Profile" Left="240" Top="236" Width="70" Height="22" Background="#FF202020" Foreground="White" Text="Late" MaxLength="8"/>
+  <Shape Name="Glow" Left="10" Top="266" Width="300" Height="24" Fill="Gradient" Gradient.StartPoint="0,0" Gradient.EndPoint="1,0" Gradient.Stops="0,Red;0.5,White;1,Blue"/>
   <Gauge Name="Unknown"><Button Name="InsideUnknown"/></Gauge>
   <Window Name="Nested"/>
   <Button Name="Host" Left="290" Top="210" Image.Normal="box.png"><Image Name="UnderButton" Source="tick.png"/></Button>
@@ -115,7 +126,7 @@ protected:
     void SetUp() override
     {
         MarkupLoads::SetUp();
-        kx::skintest::WritePicture("bg", 320, 240, kx::skintest::Gradient);
+        kx::skintest::WritePicture("bg", 320, 300, kx::skintest::Gradient);
         kx::skintest::WritePicture("bands", 100, 20, kx::skintest::Bands);
         Picture("panel", 300, 96, 0xC0202830);
         Picture("play", 40, 24, 0xFF30A050);
@@ -125,6 +136,11 @@ protected:
         Picture("tint", 40, 30, 0xFFFF0000);
         Picture("spk", 16, 16, 0xFFFFFF00);
         Picture("head", 20, 20, 0xFFFFFFFF);
+        Picture("bar", 120, 8, 0xFF404040);
+        Picture("fill", 120, 8, 0xFF30A0F0);
+        Picture("thumb", 10, 16, 0xFFF0F0F0);
+        Picture("label", 90, 22, 0xFF505060);
+        Picture("drop", 18, 22, 0xFFA0A0B0);
         PutSkinFile(u"Dialog.cml", kEveryTag);
         PutSkinFile(u"PanelVolume.cml", kPanelVolume);
     }
@@ -146,7 +162,9 @@ TEST_F(EveryTag, BuildsARealDialogInDocumentOrder)
         {u"Front", 10004, u"Top"},  {u"Plus", 10005, u"Top"},       {u"Label", 10006, u"Top"},
         {u"Inner", 10007, u"Top"},  {u"Bands", 10008, u"Inner"},    {u"Tinted", 10009, u"Inner"},
         {u"Room", 10010, nullptr},  {u"PanelVolume", 10012, nullptr}, {u"VolLabel", 10013, u"PanelVolume"},
-        {u"VolMute", 10014, u"PanelVolume"}, {u"Host", 10015, nullptr},
+        {u"VolMute", 10014, u"PanelVolume"}, {u"Volume", 10015, nullptr}, {u"Preset", 10016, nullptr},
+        // The two combo box items take 10017 and 10018.
+        {u"Profile", 10019, nullptr}, {u"Glow", 10020, nullptr}, {u"Host", 10021, nullptr},
     };
     const std::vector<CxSkinCtrl*> controls = ControlsOf(dialog->GetRoot());
     std::vector<std::u16string> names;
@@ -157,6 +175,8 @@ TEST_F(EveryTag, BuildsARealDialogInDocumentOrder)
         wanted.push_back(e.name);
     // The room panel sends itself to the back of its parent's children.
     std::rotate(wanted.begin(), wanted.begin() + 9, wanted.begin() + 10);
+    // The combo box's drop button is a part of it without a name.
+    wanted.insert(std::find(wanted.begin(), wanted.end(), u"Preset") + 1, u"");
     EXPECT_EQ(names, wanted);
     for (const Expected& e : expected) {
         CxSkinCtrl* control = FindNamed(dialog->GetRoot(), e.name);
@@ -198,13 +218,28 @@ TEST_F(EveryTag, BuildsARealDialogInDocumentOrder)
                             "attribute: Colour=Red",
                             R"(image: C:\Skin\gone-over.png)",
                             R"(image: C:\Skin\gone-bar.png)",
+                            R"(image: C:\Skin\gone-bar-off.png)",
                         }));
+
+    auto* slider = static_cast<CxSkinSlider*>(FindNamed(dialog->GetRoot(), u"Volume"));
+    EXPECT_EQ(slider->GetValueDivisor(), 10u);
+    // Markup's values are in display units: the slider scales them by its divisor when it is created.
+    EXPECT_FLOAT_EQ(slider->GetPos(), 400.0f);
+    EXPECT_EQ(slider->GetMaximum(), 1000);
+    auto* combo = static_cast<CxSkinComboBox*>(FindNamed(dialog->GetRoot(), u"Preset"));
+    ASSERT_EQ(combo->GetCount(), 2);
+    std::u16string text;
+    combo->GetItemText(1, text);
+    EXPECT_EQ(text, u"Save");
+    EXPECT_EQ(combo->GetItemName(1), u"save");
+    EXPECT_EQ(static_cast<CxSkinTextBox*>(FindNamed(dialog->GetRoot(), u"Profile"))->GetEditText(), u"Late");
+    EXPECT_EQ(static_cast<CxSkinShape*>(FindNamed(dialog->GetRoot(), u"Glow"))->GetStopCount(), 3);
 
     dialog->Redraw(TRUE);
     PumpUi();
     const kx::drawtest::Picture shown = kx::skintest::PresentedPicture(dialog->GetSafeHwnd());
     ASSERT_EQ(shown.width, 320);
-    ASSERT_EQ(shown.height, 240);
+    ASSERT_EQ(shown.height, 300);
     EXPECT_TRUE(kx::drawtest::MatchesGolden(shown, "markup_every_tag", 8, 60));
 }
 

@@ -235,7 +235,9 @@ TEST_F(ValueElements, TextBoxAttributes)
             {u"InputHintText", u"Name", TRUE, "SetInputHintText Name"},
             {u"SelectedBackColor", u"Blue", TRUE, "SetSelectedBackColor FF0000FF"},
             {u"CaretColor", u"Red", TRUE, "SetCaretColor FFFF0000"},
-            {u"Text", u"ml_Save", TRUE, "SetText Save"},
+            // The common text also fills the edit buffer.
+            {u"Text", u"ml_Save", TRUE, "SetText Save; SetEditText Save 0"},
+            {u"Text", u"Late", TRUE, "SetText Late; SetEditText Late 0; textTranslated=0"},
             {u"Multiline", u"True", TRUE, ""},
             {u"MaxLength", u"", FALSE, ""},
         },

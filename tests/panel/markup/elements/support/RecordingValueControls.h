@@ -121,6 +121,7 @@ class CRecordingTextBox : public CRecordingCtrl<CxSkinTextBox> {
 public:
     using CRecordingCtrl::CRecordingCtrl;
 
+    KX_RECORDED_2(void, CxSkinTextBox, SetEditText, Path, BOOL)
     KX_RECORDED_1(BOOL, CxSkinTextBox, SetBackgroundImage, Path)
     KX_RECORDED_1(void, CxSkinTextBox, SetReadOnly, BOOL)
     KX_RECORDED_1(void, CxSkinTextBox, SetNumberOnly, BOOL)

@@ -1,5 +1,5 @@
 // CCmlTextbox: "TextBox", an editable text line. Besides the common
-// attributes (its text is the common "Text") it takes its background
+// attributes (the common "Text" also fills its edit buffer) it takes its background
 // picture, the input rules, the hint and two colours. The flag attributes
 // act only on exactly "True" or "False".
 #pragma once
