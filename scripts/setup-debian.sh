@@ -14,6 +14,7 @@ packages=(
   libxml2-utils  # xmllint: the document tests compare its reading of saved files
   libxml2-dev    # the markup benchmark's reference reader
   libwebrtc-audio-processing-dev libspeexdsp-dev  # the voice benchmark's peers
+  espeak-ng      # speaks the channel names of the panel's speaker-test sounds
 )
 missing=()
 for p in "${packages[@]}"; do

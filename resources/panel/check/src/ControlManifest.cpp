@@ -1,0 +1,277 @@
+#include "ControlManifest.h"
+
+namespace mornvale::resources {
+namespace {
+
+using Names = std::initializer_list<const char16_t*>;
+
+void Add(std::vector<ControlRow>& rows, const std::u16string& file, Names names, const char16_t* kind)
+{
+    for (const char16_t* n : names)
+        rows.push_back({file, n, kind});
+}
+
+// Device list rows: endpoint row panel, jack menu control, default mark.
+struct DeviceRow {
+    const char16_t* panel;
+    const char16_t* menu;
+    const char16_t* mark;
+};
+constexpr DeviceRow kDeviceRows[] = {
+    {u"PanelSpeaker", u"MenuSpeakers", u"DefaultSpeakers"},
+    {u"PanelSpeakerQuarter", u"MenuSpeakersQuarter", u"DefaultSpeakersQuarter"},
+    {u"PanelHeadPhone", u"MenuHeadPhone", u"DefaultHeadPhone"},
+    {u"PanelHDMI", u"MenuHDMI", u"DefaultHDMI"},
+    {u"PanelSPDIFOut", u"MenuSPDIFOut", u"DefaultSPDIFOut"},
+    {u"PanelMicIn", u"MenuMicIn", u"DefaultMicIn"},
+    {u"PanelDesktopMic", u"MenuDesktopMic", u"DefaultDesktopMic"},
+    {u"PanelLineIn", u"MenuLineIn", u"DefaultLineIn"},
+    {u"PanelSPDIFIn", u"MenuSPDIFIn", u"DefaultSPDIFIn"},
+    {u"PanelSPDIFInRCA", u"MenuSPDIFInRCA", u"DefaultSPDIFInRCA"},
+    {u"PanelStereoMixer", u"MenuStereoMixer", u"DefaultStereoMixer"},
+};
+
+constexpr const char16_t* kEndpoints[] = {u"Speaker", u"SpeakerQuarter", u"HeadPhone", u"HDMI", u"SPDIFOut",
+                                          u"MicIn", u"DesktopMic", u"LineIn", u"SPDIFIn", u"SPDIFInRCA",
+                                          u"StereoMix"};
+constexpr const char16_t* kCaptureEndpoints[] = {u"MicIn", u"DesktopMic", u"LineIn", u"SPDIFIn", u"SPDIFInRCA",
+                                                 u"StereoMix"};
+constexpr const char16_t* kTwoChannelVolume[] = {u"HeadPhone", u"HDMI",       u"SPDIFOut", u"MicIn",
+                                                 u"DesktopMic", u"LineIn",    u"SPDIFIn",  u"SPDIFInRCA",
+                                                 u"StereoMix"};
+constexpr const char16_t* kEqEndpoints[] = {u"Speaker", u"SpeakerQuarter", u"HeadPhone", u"SPDIFOut"};
+
+// Speaker volume groups: panel, link, sliders with their channels, dB boxes.
+struct SpeakerGroup {
+    const char16_t* panel;
+    const char16_t* link;
+    const char16_t* left;
+    const char16_t* right;
+    const char16_t* leftChannel;
+    const char16_t* rightChannel;
+    const char16_t* leftDb;
+    const char16_t* rightDb;
+};
+constexpr SpeakerGroup kSpeakerGroups[] = {
+    {u"FrontChannels", u"FrontBalance", u"FrontLeft", u"FrontRight", u"0", u"1", u"LFdB", u"RFdB"},
+    {u"RearChannels", u"RearBalance", u"RearLeft", u"RearRight", u"2", u"3", u"LBdB", u"RBdB"},
+    {u"CWChannels", u"CWBalance", u"CWLeft", u"CWRight", u"4", u"5", u"CdB", u"WdB"},
+    {u"SideChannels", u"SideBalance", u"SideLeft", u"SideRight", u"6", u"7", u"LSdB", u"RSdB"},
+};
+
+constexpr const char16_t* kEqBands[] = {u"Hz30", u"Hz60", u"Hz120", u"Hz250", u"Hz500",
+                                        u"Hz1K", u"Hz2K", u"Hz4K",  u"Hz8K",  u"Hz16K"};
+constexpr const char16_t* kEqPresets[] = {u"BtnDance", u"BtnRap",    u"BtnMetal",   u"BtnJazz",  u"BtnSoftRock",
+                                          u"BtnRock",  u"BtnLive",   u"BtnTreble",  u"BtnBass",  u"BtnClassic",
+                                          u"BtnVocal", u"BtnDefault", u"BtnUserDefine"};
+constexpr const char16_t* kEqLabels[] = {u"Text30", u"Text60",  u"Text120", u"Text250", u"Text500", u"Text1K",
+                                         u"Text2K", u"Text4K",  u"Text8K",  u"Text16K", u"Text+20", u"Text-20",
+                                         u"Text0"};
+
+constexpr const char16_t* kInfoLogos[] = {
+    u"LogoAmbient",       u"LogoAmbientEM",    u"LogoAmbientEQ",   u"LogoAmbientFBII",   u"LogoAmbientSVN",
+    u"LogoAmbientVSS",    u"LogoAudioBrilliant", u"LogoCarolix",   u"LogoDynamicBass",   u"LogoMagicVoice",
+    u"LogoPitchShifting", u"LogoPurlane",      u"LogoPurlaneAEC",  u"LogoPurlaneBF",     u"LogoPurlaneENC",
+    u"LogoPurlaneNR",     u"LogoSingingEcho",  u"LogoSmartVolume", u"LogoSpatialEX",     u"LogoStudio",
+    u"LogoSurround",      u"LogoSurroundHeadphone", u"LogoSurroundSpeaker", u"LogoTonal", u"LogoVocalFading",
+    u"LogoVoiceClarity",  u"LogoZevudedeDav"};
+
+constexpr const char16_t* kStatusIndicators[] = {u"EQ", u"EM", u"VSS", u"FB", u"KS", u"VF", u"XSS", u"XSH", u"AB",
+                                                 u"DB", u"SVN", u"VC", u"SMX", u"SF", u"ENC", u"AEC", u"BF", u"NR",
+                                                 u"MV", u"DS", u"PLIIX", u"DL", u"SS", u"Neo:PC", u"Interactive"};
+
+// The handler factory's page names.
+constexpr const char16_t* kFactoryPages[] = {
+    u"SpeakerEM", u"SpeakerQuarterEM", u"SpeakerSetting", u"SpeakerQuarterSetting", u"SpeakerDTSSS",
+    u"SpeakerQuarterDTSSS", u"HeadPhoneDTSSS", u"HDMISamplingRate", u"HeadPhoneSamplingRate",
+    u"LineInSamplingRate", u"MicInSamplingRate", u"DesktopMicSamplingRate", u"SPDIFInSamplingRate",
+    u"SPDIFOutSamplingRate", u"SpeakerSamplingRate", u"StereoMixSamplingRate", u"SpeakerDolbyHPVS",
+    u"SpeakerQuarterDolbyHPVS", u"HeadPhoneDolbyHPVS", u"SpeakerDolbyHPV2", u"SpeakerQuarterDolbyHPV2",
+    u"HeadPhoneDolbyHPV2", u"SpeakerVirtual", u"SpeakerQuarterVirtual", u"HeadPhoneVirtual", u"SPDIFOutVirtual",
+    u"HeadPhoneEM", u"SPDIFOutEM", u"MicInAEC", u"DesktopMicAEC", u"MicInENC", u"DesktopMicENC",
+    u"MicInNoiseReduction", u"DesktopMicNoiseReduction", u"HeadPhoneSetting", u"SPDIFOutSetting", u"HDMIVol",
+    u"HeadPhoneVol", u"LineInVol", u"MicInVol", u"DesktopMicVol", u"SPDIFInVol", u"SPDIFOutVol", u"SpeakerVol",
+    u"SpeakerQuarterVol", u"StereoMixVol", u"SpeakerHWEQ", u"SpeakerQuarterHWEQ", u"HeadPhoneHWEQ",
+    u"SpeakerFlexBass", u"SpeakerEQ", u"SpeakerQuarterEQ", u"HeadPhoneEQ", u"SPDIFOutEQ", u"SpeakerKaraoke",
+    u"SpeakerQuarterKaraoke", u"HeadPhoneZorvelCarolix", u"SPDIFOutKaraoke", u"MicInKaraoke",
+    u"MicInZorvelMagicVoice", u"DesktopMicKaraoke", u"DesktopMicZorvelMagicVoice", u"MicInBoost",
+    u"DesktopMicBoost", u"SpeakerZorvelSurroundSpeakers", u"SpeakerQuarterZorvelSurroundSpeakers",
+    u"SpeakerZorvelSurroundHeadPhone", u"SpeakerQuarterZorvelSurroundHeadPhone",
+    u"HeadPhoneZorvelSurroundHeadPhone", u"HeadPhoneZorvelSurroundSpeakers", u"MicInBeamForming",
+    u"SpeakerDolbyPLIIx", u"SpeakerQuarterDolbyPLIIx", u"SpeakerDTSNeoPC", u"SpeakerQuarterDTSNeoPC",
+    u"SpeakerZevudedeDav", u"SpeakerQuarterZevudedeDav", u"HeadPhoneZevudedeDav"};
+constexpr const char16_t* kRenderEndpoints[] = {u"Speaker", u"SpeakerQuarter", u"HeadPhone", u"HDMI", u"SPDIFOut"};
+constexpr const char16_t* kZorvelWords[] = {u"ZorvelSmartVolume", u"ZorvelDynamicBass", u"ZorvelAudioBrilliant",
+                                            u"ZorvelVoiceClarity"};
+
+void MainWindowRows(std::vector<ControlRow>& rows)
+{
+    const std::u16string f = u"MainWindow";
+    Add(rows, f, {u"PanelDeviceList", u"PanelDeviceIconList", u"PanelStatus", u"PanelProfile", u"PanelProfileList",
+                  u"OutWrapPanel", u"InWrapPanel", u"DolbyWrapPanel", u"DTSWrapPanel"},
+        u"Canvas");
+    Add(rows, f, {u"FrameContent", u"PanelProfileListContent"}, u"Embed");
+    Add(rows, f, {u"SpeakerVol"}, u"Slider");
+    Add(rows, f, {u"SpeakerMute", u"EnableSmartVol", u"EnableGX", u"EnableENC"}, u"CheckBox");
+    Add(rows, f, {u"BtnASIO", u"BtnClose", u"BtnMinimize", u"BtnMainLogo", u"BtnSetting", u"BtnInfo",
+                  u"PanelSwitchButton", u"ScrollUp", u"ScrollDown", u"ScrollLeft", u"ScrollRight", u"AddProfile",
+                  u"DeleteProfile"},
+        u"Button");
+    Add(rows, f, {u"Render_Method", u"Capture_Method", u"KHzVaule", u"KHz", u"KHz2", u"KHz3", u"2", u"4", u"5.1",
+                  u"7.1", u"2/", u"4/", u"5.1/", u"Out", u"In", u"Dolby", u"dts", u"DescriptionName"},
+        u"TextBlock");
+    for (const char16_t* indicator : kStatusIndicators)
+        rows.push_back({f, indicator, u"TextBlock"});
+    for (const DeviceRow& r : kDeviceRows) {
+        rows.push_back({f, r.panel, u"Canvas"});
+        rows.push_back({f, r.menu, u"RadioButton"});
+        rows.push_back({f, r.mark, u"RadioButton"});
+    }
+}
+
+void DialogRows(std::vector<ControlRow>& rows)
+{
+    Add(rows, u"DialogMessageBox", {u"Message_Title", u"Message_Text"}, u"TextBlock");
+    Add(rows, u"DialogMessageBox", {u"ConfirmIcon", u"ErrorIcon", u"WarningIcon"}, u"Image");
+    Add(rows, u"DialogMessageBox", {u"BtnYes", u"BtnNo", u"BtnClose", u"BtnWinClose"}, u"Button");
+    Add(rows, u"Dialog_WelcomeMsg", {u"BtnDisableWelcomeMsg"}, u"CheckBox");
+    Add(rows, u"Dialog_WelcomeMsg", {u"BtnExit", u"BtnWinClose"}, u"Button");
+    Add(rows, u"Dialog_ENCPromptMsg", {u"BtnDisableENCPromptMsg"}, u"CheckBox");
+    Add(rows, u"Dialog_ENCPromptMsg", {u"BtnExit"}, u"Button");
+    Add(rows, u"Dialog_AppSetting", {u"Apply", u"Cancel", u"OK", u"BtnWinClose"}, u"Button");
+    Add(rows, u"Dialog_AppSetting", {u"SystemTray", u"DisableWelcomeMsg"}, u"CheckBox");
+    Add(rows, u"Dialog_AppSetting", {u"UITransparent"}, u"Slider");
+    Add(rows, u"Dialog_AppSetting", {u"MultiLanguage", u"AudioDevice", u"Skin"}, u"ComboBox");
+    Add(rows, u"DialogInfo", {u"CPLVer", u"DriverVer", u"FirmwareVer", u"AudioCodec", u"DirectXVer"}, u"TextBlock");
+    Add(rows, u"DialogInfo", {u"LogoCanvas"}, u"Canvas");
+    Add(rows, u"DialogInfo", {u"BtnUrl", u"BtnDetail", u"BtnLegal", u"BtnClose"}, u"Button");
+    for (const char16_t* logo : kInfoLogos)
+        rows.push_back({u"DialogInfo", logo, u"Image"});
+    Add(rows, u"DialogInfo_DetailWindow", {u"PanelDetailList"}, u"Canvas");
+    Add(rows, u"DialogInfo_DetailWindow", {u"item", u"itemVer", u"itemDate"}, u"TextBlock");
+    Add(rows, u"DialogInfo_DetailWindow", {u"ArrowUp", u"ArrowDown", u"DetailWindowClose"}, u"Button");
+    Add(rows, u"DialogInfo_Legal", {u"DetailWindowExit"}, u"Button");
+    Add(rows, u"Dialog_AddProFile", {u"AddProfileName", u"AddProfileDescription"}, u"TextBox");
+    Add(rows, u"Dialog_AddProFile", {u"AddProFileBtnYes", u"AddProFileBtnNo"}, u"Button");
+    Add(rows, u"Dialog_DelProFile", {u"DelProFileBtnYes", u"DelProFileBtnNo"}, u"Button");
+    Add(rows, u"Dialog_DelProFile", {u"PanelProfileSeletDescription"}, u"TextBlock");
+    Add(rows, u"SystemTrayLClick", {u"SpeakerVol"}, u"Slider");
+    Add(rows, u"SystemTrayLClick", {u"SpeakerMute"}, u"CheckBox");
+    Add(rows, u"SystemTrayRClick", {u"OpenMainWnd", u"ASIO", u"MultimediaProperties", u"SoundRecorder",
+                                    u"VolumeControl", u"WindowMediaPlayer", u"Settings", u"AppClose"},
+        u"SkinMenuItem");
+    Add(rows, u"MenuTextBox", {u"Cut", u"Copy", u"Paste", u"Delete", u"SelectAll"}, u"SkinMenuItem");
+}
+
+void PageRows(std::vector<ControlRow>& rows)
+{
+    for (const char16_t* endpoint : kTwoChannelVolume) {
+        const std::u16string f = u"apo" + std::u16string(endpoint) + u"Vol";
+        Add(rows, f, {u"LeftChannel", u"RightChannel"}, u"Slider");
+        Add(rows, f, {u"LdB", u"RdB"}, u"TextBox");
+        Add(rows, f, {u"Balance", u"Mute"}, u"CheckBox");
+    }
+    for (const char16_t* endpoint : kCaptureEndpoints)
+        rows.push_back({u"apo" + std::u16string(endpoint) + u"Vol", u"ListenToDevice", u"CheckBox"});
+    for (const char16_t* endpoint : {u"Speaker", u"SpeakerQuarter"}) {
+        const std::u16string f = u"apo" + std::u16string(endpoint) + u"Vol";
+        Add(rows, f, {u"MasterVol"}, u"Slider");
+        Add(rows, f, {u"MasterdB"}, u"TextBox");
+        Add(rows, f, {u"BtnMute"}, u"CheckBox");
+        Add(rows, f, {u"BtnDeviceSpecificControlHP", u"BtnDeviceSpecificControlRCA"}, u"RadioButton");
+        for (const SpeakerGroup& g : kSpeakerGroups) {
+            Add(rows, f, {g.panel}, u"Canvas");
+            Add(rows, f, {g.link}, u"CheckBox");
+            Add(rows, f, {g.left, g.right}, u"Slider");
+            Add(rows, f, {g.leftDb, g.rightDb}, u"TextBox");
+        }
+    }
+    for (const char16_t* endpoint : kEqEndpoints) {
+        const std::u16string f = u"apo" + std::u16string(endpoint) + u"EQ";
+        Add(rows, f, {u"BtnEnableEQ"}, u"CheckBox");
+        Add(rows, f, {u"EQ_Logo"}, u"Image");
+        Add(rows, f, {u"BtnSave", u"BtnDelete"}, u"Button");
+        Add(rows, f, {u"EQProfileName"}, u"TextBox");
+        Add(rows, f, {u"EQProfileList"}, u"ComboBox");
+        for (const char16_t* band : kEqBands)
+            rows.push_back({f, band, u"Slider"});
+        for (const char16_t* preset : kEqPresets)
+            rows.push_back({f, preset, u"RadioButton"});
+        for (const char16_t* label : kEqLabels)
+            rows.push_back({f, label, u"TextBlock"});
+    }
+}
+
+}  // namespace
+
+std::vector<ControlRow> ControlManifest()
+{
+    std::vector<ControlRow> rows;
+    MainWindowRows(rows);
+    DialogRows(rows);
+    PageRows(rows);
+    return rows;
+}
+
+std::vector<ValueRow> ValueManifest()
+{
+    std::vector<ValueRow> rows = {
+        {u"MainWindow", u"PanelProfile", u"Animate.Style", u"D3D"},
+        {u"MainWindow", u"PanelProfile", u"Width", u"490"},
+        {u"MainWindow", u"PanelProfile", u"Height", u"66"},
+        {u"MainWindow", u"PanelStatus", u"Width", u"490"},
+        {u"MainWindow", u"PanelStatus", u"Height", u"66"},
+        {u"MainWindow", u"BtnMainLogo", u"Tag", u"https://*"},
+        {u"DialogInfo", u"BtnUrl", u"Tag", u"https://*"},
+        {u"MainWindow", u"SpeakerVol", u"Minimum", u"0"},
+        {u"MainWindow", u"SpeakerVol", u"Maximum", u"100"},
+        {u"Dialog_AppSetting", u"UITransparent", u"Minimum", u"0"},
+        {u"Dialog_AppSetting", u"UITransparent", u"Maximum", u"9"},
+    };
+    // The information dialog shows the supported logos and hides none.
+    for (const char16_t* logo : kInfoLogos)
+        rows.push_back({u"DialogInfo", logo, u"Visibility", u"Hidden"});
+    for (const char16_t* endpoint : kTwoChannelVolume) {
+        const std::u16string f = u"apo" + std::u16string(endpoint) + u"Vol";
+        for (const auto& [slider, channel] : {std::pair{u"LeftChannel", u"0"}, std::pair{u"RightChannel", u"1"}}) {
+            rows.push_back({f, slider, u"Tag", channel});
+            rows.push_back({f, slider, u"Minimum", u"0"});
+            rows.push_back({f, slider, u"Maximum", u"100"});
+        }
+    }
+    // A listen switch names its endpoint exactly (the endpoint is found from the text).
+    for (const char16_t* endpoint : kCaptureEndpoints)
+        rows.push_back({u"apo" + std::u16string(endpoint) + u"Vol", u"ListenToDevice", u"Tag", endpoint});
+    for (const char16_t* endpoint : {u"Speaker", u"SpeakerQuarter"}) {
+        const std::u16string f = u"apo" + std::u16string(endpoint) + u"Vol";
+        for (const SpeakerGroup& g : kSpeakerGroups) {
+            rows.push_back({f, g.left, u"Tag", g.leftChannel});
+            rows.push_back({f, g.right, u"Tag", g.rightChannel});
+        }
+    }
+    for (const char16_t* endpoint : kEqEndpoints) {
+        for (const char16_t* band : kEqBands) {
+            rows.push_back({u"apo" + std::u16string(endpoint) + u"EQ", band, u"Minimum", u"-20"});
+            rows.push_back({u"apo" + std::u16string(endpoint) + u"EQ", band, u"Maximum", u"20"});
+        }
+    }
+    return rows;
+}
+
+std::vector<std::u16string> RequiredPanels()
+{
+    std::vector<std::u16string> panels(std::begin(kFactoryPages), std::end(kFactoryPages));
+    for (const char16_t* endpoint : kEndpoints)
+        panels.push_back(std::u16string(endpoint) + u"Vol");
+    for (const char16_t* endpoint : kRenderEndpoints) {
+        for (const char16_t* word : kZorvelWords)
+            panels.push_back(std::u16string(endpoint) + word);
+    }
+    for (const char16_t* endpoint : kCaptureEndpoints)
+        panels.push_back(std::u16string(endpoint) + u"AGC");
+    // The S/PDIF coaxial input's default label.
+    panels.push_back(u"SPDIFInRCAVol");
+    return panels;
+}
+
+}  // namespace mornvale::resources

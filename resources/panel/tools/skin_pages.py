@@ -1,0 +1,254 @@
+"""The endpoint pages ("apo<Panel>.cml"), the jack menus and the factory
+profiles, from the handler factory's panel names."""
+
+import os
+
+from skin_model import E, box, check_images, markup_file
+
+PAGE_W, PAGE_H = 590, 380
+
+ZORVEL = ["ZorvelSmartVolume", "ZorvelDynamicBass", "ZorvelAudioBrilliant", "ZorvelVoiceClarity"]
+SPEAKER_EFFECTS = ["EQ", "EM", "HWEQ", "Virtual", "DolbyHPVS", "DolbyHPV2", "DTSSS", "Karaoke",
+                   "ZorvelSurroundSpeakers", "ZorvelSurroundHeadPhone", "DolbyPLIIx", "DTSNeoPC", "ZevudedeDav"]
+MIC_EFFECTS = ["AEC", "ENC", "NoiseReduction", "Karaoke", "ZorvelMagicVoice", "Boost"]
+
+# Endpoint -> its page words in menu order (each "<Endpoint><Word>" has a
+# handler in the factory, or is a volume page every endpoint has).
+ENDPOINT_PAGES = {
+    "Speaker": ["Vol", "Setting", "SamplingRate", "FlexBass"] + SPEAKER_EFFECTS + ZORVEL,
+    "SpeakerQuarter": ["Vol", "Setting"] + SPEAKER_EFFECTS + ZORVEL,
+    "HeadPhone": ["Vol", "Setting", "SamplingRate", "EQ", "EM", "HWEQ", "Virtual", "DolbyHPVS", "DolbyHPV2",
+                  "DTSSS", "ZorvelCarolix", "ZorvelSurroundHeadPhone", "ZorvelSurroundSpeakers",
+                  "ZevudedeDav"] + ZORVEL,
+    "HDMI": ["Vol", "SamplingRate"] + ZORVEL,
+    "SPDIFOut": ["Vol", "Setting", "SamplingRate", "EQ", "EM", "Virtual", "Karaoke"] + ZORVEL,
+    "MicIn": ["Vol", "SamplingRate"] + MIC_EFFECTS + ["BeamForming", "AGC"],
+    "DesktopMic": ["Vol", "SamplingRate"] + MIC_EFFECTS + ["AGC"],
+    "LineIn": ["Vol", "SamplingRate", "AGC"],
+    "SPDIFIn": ["Vol", "SamplingRate", "AGC"],
+    "SPDIFInRCA": ["Vol", "AGC"],
+    "StereoMix": ["Vol", "SamplingRate", "AGC"],
+}
+
+JACK_MENUS = [("MenuSpeakers", "Speaker"), ("MenuSpeakersQuarter", "SpeakerQuarter"), ("MenuHeadPhone", "HeadPhone"),
+              ("MenuHDMI", "HDMI"), ("MenuSPDIFOut", "SPDIFOut"), ("MenuMicIn", "MicIn"),
+              ("MenuDesktopMic", "DesktopMic"), ("MenuLineIn", "LineIn"), ("MenuSPDIFIn", "SPDIFIn"),
+              ("MenuSPDIFInRCA", "SPDIFInRCA"), ("MenuStereoMixer", "StereoMix")]
+
+CAPTURE = {"MicIn", "DesktopMic", "LineIn", "SPDIFIn", "SPDIFInRCA", "StereoMix"}
+ENDPOINT_TEXT = {"Speaker": "speakers", "SpeakerQuarter": "rear speakers", "HeadPhone": "headphones",
+                 "HDMI": "HDMI output", "SPDIFOut": "S/PDIF output", "MicIn": "microphone",
+                 "DesktopMic": "desktop microphone", "LineIn": "line input", "SPDIFIn": "S/PDIF input",
+                 "SPDIFInRCA": "S/PDIF coaxial input", "StereoMix": "stereo mix"}
+WORD_TEXT = {
+    "Vol": "Volume", "Setting": "Channels", "SamplingRate": "Sample rate and format", "FlexBass": "Bass management",
+    "EQ": "Equaliser", "EM": "Room effect", "HWEQ": "Tone control", "Virtual": "Virtual speakers",
+    "DolbyHPVS": "Headphone virtualiser", "DolbyHPV2": "Headphone processor", "DTSSS": "Surround sensation",
+    "Karaoke": "Karaoke", "ZorvelSurroundSpeakers": "Surround for speakers",
+    "ZorvelSurroundHeadPhone": "Surround for headphones", "DolbyPLIIx": "Matrix surround decoder",
+    "DTSNeoPC": "Neo surround decoder", "ZevudedeDav": "Channel copy", "ZorvelSmartVolume": "Adaptive volume",
+    "ZorvelDynamicBass": "Dynamic bass", "ZorvelAudioBrilliant": "Brilliance", "ZorvelVoiceClarity": "Voice clarity",
+    "ZorvelCarolix": "Karaoke for headphones", "AEC": "Echo cancellation", "ENC": "Noise cancelling",
+    "NoiseReduction": "Noise reduction", "ZorvelMagicVoice": "Voice changer", "Boost": "Microphone boost",
+    "BeamForming": "Beam forming", "AGC": "Automatic gain",
+}
+
+EQ_BANDS = ["30", "60", "120", "250", "500", "1K", "2K", "4K", "8K", "16K"]
+EQ_BAND_TEXT = ["30 Hz", "60 Hz", "120 Hz", "250 Hz", "500 Hz", "1 kHz", "2 kHz", "4 kHz", "8 kHz", "16 kHz"]
+EQ_PRESETS = [("BtnDance", "Dance"), ("BtnRap", "Rap"), ("BtnMetal", "Metal"), ("BtnJazz", "Jazz"),
+              ("BtnSoftRock", "Soft rock"), ("BtnRock", "Rock"), ("BtnLive", "Live"), ("BtnTreble", "Treble"),
+              ("BtnBass", "Bass"), ("BtnClassic", "Classical"), ("BtnVocal", "Vocal"), ("BtnDefault", "Flat"),
+              ("BtnUserDefine", "User defined")]
+
+EQ_PROFILE_WORDS = ["Speaker", "HeadPhone", "SPDIFOut"]
+EQ_PROFILE_TEXTS = [
+    ("HasTheSameUserDefineName", "An equaliser profile of this name already exists."),
+    ("ProfileName_ContentSameAsPreset", "These gains are the same as a built-in preset."),
+    ("ProfileName_DeleteError", "The equaliser profile could not be deleted."),
+    ("ProfileName_Invalid", "Please give the equaliser profile a name."),
+    ("ProfileName_LoadError", "The equaliser profiles could not be read."),
+    ("ProfileName_SaveError", "The equaliser profile could not be saved."),
+]
+
+MESSAGE_TEXTS = [
+    ("ml_Main_DeviceNotExist", "No KELVANEX audio device was found. Please connect the headset."),
+    ("ml_Main_Info", "Information"),
+    ("ml_DialogMsgBox_Confirm", "Please confirm"),
+    ("ml_DialogMsgBox_Error", "Error"),
+    ("ml_DialogMsgBox_Warning", "Warning"),
+    ("ml_PanelProfile_HasTheSameSettingInProfileList", "A profile with these settings is already in the list."),
+    ("ml_PanelProfile_HasTheSameUserDefineName", "A profile of this name already exists."),
+    ("ml_PanelProfile_ProfileName_DeleteConfirm", "Delete the chosen profiles?"),
+    ("ml_PanelProfile_ProfileName_Invalid", "A profile name may hold letters, digits and spaces only."),
+    ("ml_PanelProfile_ProfileName_Prompt", "Please give the profile a name."),
+    ("ml_PanelProfile_SaveError", "The profile could not be saved."),
+    ("ml_SpeakerEQ_ProfileName_Prompt", "Please give the equaliser profile a name first."),
+] + [("ml_%sEQ_%s" % (w, k), t) for w in EQ_PROFILE_WORDS for k, t in EQ_PROFILE_TEXTS]
+
+SPEAKER_GROUPS = [  # group panel, link, (slider, dB box, channel), (slider, dB box, channel), English
+    ("FrontChannels", "FrontBalance", ("FrontLeft", "LFdB", 0), ("FrontRight", "RFdB", 1), "Front"),
+    ("RearChannels", "RearBalance", ("RearLeft", "LBdB", 2), ("RearRight", "RBdB", 3), "Rear"),
+    ("CWChannels", "CWBalance", ("CWLeft", "CdB", 4), ("CWRight", "WdB", 5), "Centre and subwoofer"),
+    ("SideChannels", "SideBalance", ("SideLeft", "LSdB", 6), ("SideRight", "RSdB", 7), "Side"),
+]
+
+
+class PageWriter:
+    def __init__(self, skin):
+        self.s = skin
+        self.lang = skin.lang
+        self.pics = skin.pics
+
+    # ---- shared parts -----------------------------------------------------------
+    def page(self, name, *children):
+        back = self.pics.single("Page\\Background", PAGE_W, PAGE_H, self.s.colours["panel"], style="flat")
+        endpoint, word = split_panel(name)
+        title = self.lang.key("ml_Page_%s" % name, "%s of the %s" % (WORD_TEXT[word], ENDPOINT_TEXT[endpoint]))
+        return E("Canvas", {"Name": name, **box(0, 0, PAGE_W, PAGE_H), "Background.Image": back},
+                 self.s.text("PageTitle", title, 16, 10, 400, 20, "Title"), *children)
+
+    def db_box(self, name, left, top):
+        return E("TextBox", {"Name": name, **box(left, top, 56, 20), "IsNumberOnly": "True", "MaxLength": 7,
+                             "BorderLine": "1,1,1,1", "BorderLineColor": self.s.colours["accent"]})
+
+    def two_state(self, name, left, top, glyph, tip_key, tip_text, tag=None):
+        faces = self.pics.check("Page\\Toggle_%s" % glyph, 28, 28, self.s.colours["button"], glyph)
+        attrs = {"Name": name, **box(left, top, 28, 28), **check_images(faces),
+                 "Tooltip": self.lang.key(tip_key, tip_text)}
+        if tag:
+            attrs["Tag"] = tag
+        return E("CheckBox", attrs)
+
+    def channel_pair(self, left_slider, right_slider, left_db, right_db, link, mute, x, y, caption_key,
+                     left_channel=0, right_channel=1):
+        s = self.s
+        return [
+            s.text(link + "Caption", caption_key, x, y, 150, 16, "Caption"),
+            s.slider(left_slider, x + 10, y + 24, 200, 0, 100, horizontal=False, tag=left_channel),
+            s.slider(right_slider, x + 70, y + 24, 200, 0, 100, horizontal=False, tag=right_channel),
+            self.db_box(left_db, x, y + 232),
+            self.db_box(right_db, x + 62, y + 232),
+            self.two_state(link, x + 36, y + 260, "plug", "ml_Vol_Link", "Move both channels together"),
+        ] + ([self.two_state(mute, x + 130, y + 24, "mute", "ml_Vol_Mute", "Mute")] if mute else [])
+
+    # ---- page families ----------------------------------------------------------------------
+    def volume_page(self, endpoint):
+        name = endpoint + "Vol"
+        word = endpoint
+        self.lang.key("ml_%sVol_VoldB_Range_Error" % word,
+                      "Enter a volume between {0:F2} dB and {1:F2} dB for the %s." % ENDPOINT_TEXT[endpoint],
+                      control=False)
+        if endpoint in ("Speaker", "SpeakerQuarter"):
+            return self.speaker_volume_page(name)
+        parts = self.channel_pair("LeftChannel", "RightChannel", "LdB", "RdB", "Balance", "Mute", 30, 40,
+                                  self.lang.key("ml_Vol_Playback" if endpoint not in CAPTURE else "ml_Vol_Recording",
+                                                "Playback level" if endpoint not in CAPTURE else "Recording level"))
+        if endpoint in ("MicIn", "LineIn"):
+            parts += self.channel_pair("AALeft", "AARight", "AALdB", "AARdB", "AABalance", "AAMute", 250, 40,
+                                       self.lang.key("ml_Vol_Monitor", "Monitor level"))
+        if endpoint in CAPTURE:
+            parts.append(self.two_state("ListenToDevice", 480, 40, "headphone", "ml_Vol_Listen",
+                                        "Listen to this input", tag=endpoint))
+        return self.page(name, *parts)
+
+    def speaker_volume_page(self, name):
+        s = self.s
+        parts = [s.text("MasterCaption", self.lang.key("ml_Vol_Master", "Master"), 16, 40, 80, 16, "Caption"),
+                 s.slider("MasterVol", 26, 64, 200, 0, 100, horizontal=False, tag=-1),
+                 self.db_box("MasterdB", 10, 272),
+                 self.two_state("BtnMute", 26, 300, "mute", "ml_Vol_Mute", "Mute")]
+        for i, (panel, link, (ls, ldb, lc), (rs, rdb, rc), english) in enumerate(SPEAKER_GROUPS):
+            group = E("Canvas", {"Name": panel, **box(90 + i * 122, 36, 120, 300)},
+                      *self.channel_pair(ls, rs, ldb, rdb, link, None, 0, 0,
+                                         self.lang.key("ml_Vol_Group_" + panel, english), lc, rc))
+            parts.append(group)
+        jack = [("BtnDeviceSpecificControlHP", "headphone", "ml_Vol_JackHeadphone", "Front jack: headphones"),
+                ("BtnDeviceSpecificControlRCA", "plug", "ml_Vol_JackLine", "Front jack: line output")]
+        for i, (n, glyph, key, english) in enumerate(jack):
+            faces = self.pics.check("Page\\Jack_%s" % glyph, 28, 28, s.colours["button"], glyph)
+            parts.append(E("RadioButton", {"Name": n, **box(520 + i * 32, 8, 28, 28), **check_images(faces),
+                                           "GroupName": "Jack", "Tooltip": self.lang.key(key, english)}))
+        return self.page(name, *parts)
+
+    def eq_page(self, name):
+        s = self.s
+        parts = [s.switch("BtnEnableEQ", 470, 12, tip=self.lang.key("ml_EQ_Enable", "Switch the equaliser on"))[0],
+                 E("Image", {"Name": "EQ_Logo", **box(420, 8, 40, 24),
+                             "Source": self.pics.single("Page\\EQLogo", 40, 24, s.colours["accent"], "bars")})]
+        for label, key, english, top in (("Text+20", "ml_EQ_Plus20", "+20 dB", 44), ("Text0", "ml_EQ_Zero", "0 dB", 134),
+                                         ("Text-20", "ml_EQ_Minus20", "-20 dB", 224)):
+            parts.append(E("TextBlock", {"Name": label, "Style": "Small", **box(10, top, 40, 12),
+                                         "Text": self.lang.key(key, english)}))
+        for i, (band, english) in enumerate(zip(EQ_BANDS, EQ_BAND_TEXT)):
+            x = 56 + i * 50
+            parts.append(s.slider("Hz" + band, x, 40, 200, -20, 20, horizontal=False))
+            parts.append(E("TextBlock", {"Name": "Text" + band, "Style": "Small", **box(x - 12, 244, 44, 12),
+                                         "Text": self.lang.key("ml_EQ_Band" + band, english)}))
+        for i, (button, english) in enumerate(EQ_PRESETS):
+            faces = self.pics.check("Page\\Preset", 76, 22, s.colours["button"])
+            parts.append(E("RadioButton", {"Name": button, **box(16 + (i % 7) * 80, 266 + (i // 7) * 26, 76, 22),
+                                           **check_images(faces), "GroupName": "EQPresets",
+                                           "Text": self.lang.key("ml_EQ_" + button[3:], english)}))
+        parts += [
+            E("ComboBox", {"Name": "EQProfileList", **box(16, 322, 160, 22), **combo_look(self.pics, s.colours, 160)}),
+            E("TextBox", {"Name": "EQProfileName", **box(186, 322, 160, 22), "MaxLength": 32,
+                          "BorderLine": "1,1,1,1", "BorderLineColor": s.colours["accent"],
+                          "InputHintText": self.lang.key("ml_EQ_ProfileHint", "Name of a new profile")}),
+            s.push("BtnSave", 356, 322, 70, 22, s.colours["switch"], key=self.lang.key("ml_Common_Save", "Save")),
+            s.push("BtnDelete", 434, 322, 70, 22, s.colours["dim"], key=self.lang.key("ml_Common_Delete", "Delete")),
+        ]
+        return self.page(name, *parts)
+
+    def plain_page(self, name):
+        endpoint, word = split_panel(name)
+        hint = self.lang.key("ml_Page_Hint_" + word, "%s: these settings follow the device." % WORD_TEXT[word])
+        return self.page(name, self.s.text("PageHint", hint, 16, 40, 540, 40, "Caption", TextWrapping="Wrap"))
+
+    # ---- outputs ----------------------------------------------------------------------------------
+    def panel_names(self):
+        for endpoint, words in ENDPOINT_PAGES.items():
+            for word in words:
+                yield endpoint + word
+
+    def pages(self):
+        for name in self.panel_names():
+            endpoint, word = split_panel(name)
+            if word == "Vol":
+                root = self.volume_page(endpoint)
+            elif word == "EQ":
+                root = self.eq_page(name)
+            else:
+                root = self.plain_page(name)
+            yield "apo" + name, root
+
+    def jack_menus(self, menu):
+        for menu_name, endpoint in JACK_MENUS:
+            items = [(endpoint + w, self.lang.key("ml_Menu_" + w, WORD_TEXT[w])) for w in ENDPOINT_PAGES[endpoint]]
+            yield menu_name, menu(menu_name, items)
+
+    def profiles(self):
+        from skin_profiles import profile_files
+        return profile_files(self)
+
+
+def split_panel(name):
+    for endpoint in sorted(ENDPOINT_PAGES, key=len, reverse=True):
+        if name.startswith(endpoint):
+            return endpoint, name[len(endpoint):]
+    raise ValueError(name)
+
+
+def combo_look(pics, colours, width):
+    drop = pics.button("Combo\\Drop", 18, 20, colours["button"], "down")
+    return {"Image.Background": pics.single("Combo\\Background_%d" % width, width, 22, "#2E4058"),
+            "Label.Left": 6, "Label.Top": 2, "Label.Width": width - 28, "Label.Height": 18,
+            "Dropbutton.Left": width - 20, "Dropbutton.Top": 1, "Dropbutton.Width": 18, "Dropbutton.Height": 20,
+            "Dropbutton.Image.Normal": drop["Normal"], "Dropbutton.Image.MouseOver": drop["Over"],
+            "Dropbutton.Image.Selected": drop["Down"], "Dropbutton.Image.Disable": drop["Disable"],
+            "Droplist.Width": width, "Droplist.Height": 120, "Droplist.Background": colours["panel"],
+            "Item.Height": 20,
+            "Item.Image.Normal": pics.single("Combo\\Item_%d" % width, width, 20, colours["panel"], style="flat"),
+            "Item.Image.Selected": pics.single("Combo\\ItemSelected_%d" % width, width, 20, colours["accent"],
+                                               style="flat"),
+            "Item.Text.Color.Normal": "#E8EEF4", "Item.Text.Color.Selected": "#FFFFFF",
+            "Item.Text.FontName": "DejaVu Sans", "Item.Text.FontHeight": 12}
