@@ -283,10 +283,17 @@ NTSTATUS CUACFeatureUnit::BuildNodes(IUSBAudioFunction* function)
         if (!present)
             continue;
         status = CreateControlNode(controls[c], next);
-        if (!NT_SUCCESS(status)) {
+        if (status == STATUS_INSUFFICIENT_RESOURCES) {
             DbgPrint("CUACFeatureUnit::BuildNodes: unit %u selector %u, ntStatus = %x\n", m_Id,
                      controls[c].selector, status);
             return status;
+        }
+        // A control the descriptor declares and the device does not answer
+        // is left out; the unit and the device start without it.
+        if (!NT_SUCCESS(status)) {
+            DbgPrint("CUACFeatureUnit::BuildNodes: unit %u selector %u does not answer (ntStatus = %x); left out\n",
+                     m_Id, controls[c].selector, status);
+            continue;
         }
         ++next;
     }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -390,6 +391,24 @@ TEST_F(DescriptorCaseTest, BrokenHeadsetsParseSmallerOrFailToStart)
             EXPECT_EQ(Graph(), c.graph) << fixture.name;
         }
     }
+}
+
+// A feature unit control the descriptor declares and the device never
+// answers (the microphone's input gain pad) is left out; the unit keeps its
+// other controls and the device starts.
+TEST_F(DescriptorCaseTest, AControlThatDoesNotAnswerIsLeftOut)
+{
+    headset::Fixture answering = headset::GainPadHeadset();
+    answering.settings.absent.clear();
+    ASSERT_EQ(Start(answering), STATUS_SUCCESS);
+    const std::string full = Graph();
+    StopFunction();
+    m_bus = std::make_unique<kxusb::VirtualUsbBus>();
+    ASSERT_EQ(m_bus->Initialize(), STATUS_SUCCESS);
+    ASSERT_EQ(Start(headset::GainPadHeadset()), STATUS_SUCCESS);
+    const std::string partial = Graph();
+    auto nodes = [](const std::string& graph) { return std::count(graph.begin(), graph.end(), ':'); };
+    EXPECT_EQ(nodes(partial) + 1, nodes(full)) << partial << " / " << full;
 }
 
 // A failed allocation anywhere in the start fails it cleanly (the fixture
