@@ -42,7 +42,36 @@ constexpr DescriptorRule kRules[] = {
     {kAudioClass20, 0x0A, 8, nullptr},      // CLOCK_SOURCE
 };
 
+struct SubtypeName {
+    USHORT classVersion;
+    UCHAR subtype;
+    PCSTR name;
+};
+
+// The subtypes of both class versions' AudioControl interfaces.
+constexpr SubtypeName kSubtypeNames[] = {
+    {kAudioClass10, 0x01, "header"},          {kAudioClass10, 0x02, "input terminal"},
+    {kAudioClass10, 0x03, "output terminal"}, {kAudioClass10, 0x04, "mixer unit"},
+    {kAudioClass10, 0x05, "selector unit"},   {kAudioClass10, 0x06, "feature unit"},
+    {kAudioClass10, 0x07, "processing unit"}, {kAudioClass10, 0x08, "extension unit"},
+    {kAudioClass20, 0x01, "header"},          {kAudioClass20, 0x02, "input terminal"},
+    {kAudioClass20, 0x03, "output terminal"}, {kAudioClass20, 0x04, "mixer unit"},
+    {kAudioClass20, 0x05, "selector unit"},   {kAudioClass20, 0x06, "feature unit"},
+    {kAudioClass20, 0x07, "effect unit"},     {kAudioClass20, 0x08, "processing unit"},
+    {kAudioClass20, 0x09, "extension unit"},  {kAudioClass20, 0x0A, "clock source"},
+    {kAudioClass20, 0x0B, "clock selector"},  {kAudioClass20, 0x0C, "clock multiplier"},
+    {kAudioClass20, 0x0D, "sample rate converter"},
+};
+
 }  // namespace
+
+PCSTR AudioControlSubtypeName(USHORT classVersion, UCHAR subtype)
+{
+    for (const SubtypeName& entry : kSubtypeNames)
+        if (entry.classVersion == classVersion && entry.subtype == subtype)
+            return entry.name;
+    return "unknown entity";
+}
 
 AudioControlCheck CheckAudioControlDescriptor(USHORT classVersion, const UCHAR* descriptor, ULONG available)
 {

@@ -39,6 +39,10 @@ enum AudioControlCheck : ULONG {
     AudioControlCountOverrun,    // its counts need more bytes than bLength
 };
 
+// The name of an AudioControl subtype in a class version, for the log
+// ("processing unit", "clock selector"); "unknown entity" when it has none.
+PCSTR AudioControlSubtypeName(USHORT classVersion, UCHAR subtype);
+
 // Checks one class-specific AudioControl descriptor of `available` bytes
 // (bLength must already be at least 3 and not beyond `available`).
 AudioControlCheck CheckAudioControlDescriptor(USHORT classVersion, const UCHAR* descriptor, ULONG available);

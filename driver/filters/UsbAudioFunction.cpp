@@ -2,6 +2,7 @@
 
 #include "AudioControlDescriptors.h"
 #include "AudioFunctionLayout.h"
+#include "DriverNotice.h"
 #include "StatusInterrupt.h"
 #include "UsbDeviceIoInterface.h"
 
@@ -178,6 +179,9 @@ NTSTATUS CUSBAudioFunction::ParseUnit(const UCHAR* descriptor)
     }
     unit->AddRef();
     status = unit->Init(descriptor, this);
+    if (!NT_SUCCESS(status) && status != STATUS_INSUFFICIENT_RESOURCES)
+        KxNotice("the device is refused: its %s %u did not start (ntStatus = %x)\n",
+                 AudioControlSubtypeName(m_ClassVersion, descriptor[kAcSubtype]), descriptor[kAcEntityId], status);
     if (NT_SUCCESS(status))
         status = AddUnitObject(unit);
     unit->Release();
@@ -200,8 +204,8 @@ NTSTATUS CUSBAudioFunction::BuildUnitGraph(const UCHAR* descriptor, ULONG length
         ULONG bLength = d[kAcLength];
         // Every descriptor must move the walk on and end inside the block.
         if (bLength < 2 || bLength > remaining) {
-            DbgPrint("CUSBAudioFunction::BuildUnitGraph: descriptor at %u has bLength %u of %u bytes left\n", at,
-                     bLength, remaining);
+            KxNotice("the device is refused: its AudioControl descriptor at byte %u has bLength %u of %u bytes left\n",
+                     at, bLength, remaining);
             return STATUS_UNSUCCESSFUL;
         }
         if (d[kAcType] != kCsInterface)
@@ -209,7 +213,9 @@ NTSTATUS CUSBAudioFunction::BuildUnitGraph(const UCHAR* descriptor, ULONG length
         at += bLength;
         AudioControlCheck check = CheckAudioControlDescriptor(m_ClassVersion, d, remaining);
         if (check == AudioControlUnknownSubtype) {
-            DbgPrint("CUSBAudioFunction::BuildUnitGraph: subtype %u not supported\n", d[kAcSubtype]);
+            KxNotice("the device is refused: its %s %u (subtype %u) is not supported by a class %u.0 device\n",
+                     AudioControlSubtypeName(m_ClassVersion, d[kAcSubtype]), bLength > kAcEntityId ? d[kAcEntityId] : 0,
+                     d[kAcSubtype], m_ClassVersion >> 8);
             return STATUS_UNSUCCESSFUL;
         }
         if (check != AudioControlValid) {
@@ -264,7 +270,7 @@ NTSTATUS CUSBAudioFunction::CheckForCycles()
     for (ULONG i = 0; i < units; ++i) {
         ULONG id = GetUnitObject(i)->GetId();
         if (id < kIdCount && !grounded[id]) {
-            DbgPrint("CUSBAudioFunction::CheckForCycles: unit %u is its own source\n", id);
+            KxNotice("the device is refused: unit %u is its own source (its units lie on a cycle)\n", id);
             return STATUS_DEVICE_CONFIGURATION_ERROR;
         }
     }

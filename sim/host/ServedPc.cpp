@@ -1,5 +1,7 @@
 #include "ServedPc.h"
 
+#include "DriverNotices.h"
+
 #include "EndpointStore.h"
 #include "KelvanexDriver.h"
 #include "SimulatedPc.h"
@@ -126,7 +128,7 @@ bool ServedPc::PlugSlot(ServedHeadset& slot, std::string* error)
     description.description = slot.product.empty() ? u"USB headset" : slot.product;
     status = slot.port->Plug(m_driver, description, &slot.device);
     if (!NT_SUCCESS(status)) {
-        *error = "the driver did not start on " + slot.name + " (" + Status(status) + ")";
+        *error = "the driver did not start on " + slot.name + " " + StatusWithReason(Status(status));
         return false;
     }
     slot.plugged = true;

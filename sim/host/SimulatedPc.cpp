@@ -1,4 +1,6 @@
 #include "SimulatedPc.h"
+
+#include "DriverNotices.h"
 #include "GlobalReverbProperty.h"
 #include "StreamControlProperty.h"
 
@@ -239,7 +241,7 @@ bool SimulatedPc::Start(std::string* error)
     description.description = u"USB headset";
     status = m_port->Plug(m_driver, description, &m_device);
     if (!NT_SUCCESS(status)) {
-        *error = "the driver did not start on the headset (" + Status(status) + ")";
+        *error = "the driver did not start on the headset " + StatusWithReason(Status(status));
         return false;
     }
     return true;

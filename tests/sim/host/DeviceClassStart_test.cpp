@@ -1,0 +1,90 @@
+// The device-class fixtures on the simulated PC: each starts, or the start
+// fails with the driver's own reason in one line; a descriptor blob brings
+// the settings file beside it, and the command line's speed and clock
+// offset replace its values.
+#include "TempPath.h"
+#include "HeadsetMaker.h"
+#include "SimulatedPc.h"
+
+#include "headset/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+TEST(DeviceClassStart, EachFixtureStartsOrSaysWhyNot)
+{
+    struct Case {
+        const char* name;
+        const char* refusal;  // null: it starts
+    };
+    const Case cases[] = {
+        {"telephony_headset_uac1", nullptr},
+        {"speakerphone_uac1", nullptr},
+        {"webcam_microphone_uac1", nullptr},
+        {"midi_interface_uac2", nullptr},
+        {"gain_pad_headset_uac2", nullptr},
+        {"sidetone_headset_uac1", nullptr},
+        {"broken_repeated_interface", nullptr},
+        {"clock_selector_uac2", "its clock selector 7 (subtype 11) is not supported by a class 2.0 device"},
+        {"processing_unit_uac1", "its processing unit 2 (subtype 7) is not supported by a class 1.0 device"},
+        {"broken_unit_cycle", "lie on a cycle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kx::sim::SimulatedPc pc;
+        std::string error;
+        ASSERT_TRUE(pc.Boot("", &error)) << error;
+        ASSERT_TRUE(pc.Attach(c.name, &error)) << error;
+        const bool started = pc.Start(&error);
+        if (c.refusal) {
+            EXPECT_FALSE(started);
+            EXPECT_NE(error.find("the driver did not start on the headset (0xC"), std::string::npos) << error;
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        } else {
+            EXPECT_TRUE(started) << error;
+        }
+        EXPECT_TRUE(pc.Shutdown(&error)) << error;
+    }
+}
+
+TEST(DeviceClassStart, ABlobHeadsetReadsItsModelFileAndTheOverrides)
+{
+    const std::filesystem::path folder = kx::test::ProcessTempPath("kx-blob-headsets");
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(headset::WriteFixtureFiles(folder.string()));
+    const std::string blob = (folder / "gain_pad_headset_uac2.bin").string();
+    EXPECT_EQ(kx::sim::ModelFileBeside(blob), (folder / "gain_pad_headset_uac2.model").string());
+
+    std::string error;
+    auto beside = kx::sim::MakeHeadset(blob, &error);
+    ASSERT_NE(beside, nullptr) << error;
+    EXPECT_TRUE(beside->Settings().highSpeed);
+    ASSERT_EQ(beside->Settings().absent.size(), 1u);
+
+    kx::sim::HeadsetOverrides overrides;
+    overrides.highSpeed = false;
+    overrides.ppm = -500;
+    auto overridden = kx::sim::MakeHeadset(blob, &error, overrides);
+    ASSERT_NE(overridden, nullptr) << error;
+    EXPECT_FALSE(overridden->Settings().highSpeed);
+    EXPECT_EQ(overridden->Settings().ppm, -500);
+
+    // Without the settings file: the defaults.
+    std::filesystem::remove(folder / "gain_pad_headset_uac2.model");
+    auto alone = kx::sim::MakeHeadset(blob, &error);
+    ASSERT_NE(alone, nullptr) << error;
+    EXPECT_FALSE(alone->Settings().highSpeed);
+    EXPECT_TRUE(alone->Settings().absent.empty());
+    std::filesystem::remove_all(folder);
+
+    bool high = false;
+    EXPECT_TRUE(kx::sim::ParseSpeed("high", &high) && high);
+    EXPECT_TRUE(kx::sim::ParseSpeed("full", &high) && !high);
+    EXPECT_FALSE(kx::sim::ParseSpeed("super", &high));
+}
+
+}  // namespace
