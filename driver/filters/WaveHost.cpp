@@ -4,18 +4,17 @@
 #include "KernelLibWaveCyclic.h"
 #include "PhysRender.h"
 
-namespace {
-
-constexpr ULONG kHardwareRates[] = {8000, 44100, 48000, 88200, 96000, 176400, 192000};
-
-}  // namespace
-
 BOOLEAN IsHardwareRenderRate(ULONG rate)
 {
-    for (ULONG r : kHardwareRates)
+    for (ULONG r : kHardwareRenderRates)
         if (r == rate)
             return TRUE;
     return FALSE;
+}
+
+BOOLEAN IsHardwareRenderChannelCount(ULONG channels)
+{
+    return channels == 1 || channels == 2 || channels == 4 || channels == 6 || channels == 8;
 }
 
 CWaveHost::CWaveHost(CKernelLibWaveCyclic* miniport, CPhysRender* endpoint)

@@ -31,5 +31,9 @@ private:
     ULONG m_Periods = 0;
 };
 
-// Device rates the engine may ask a hardware render stream for.
+// Device rates the engine may ask a hardware render stream for (the rates
+// its output stage renders at), 48 and 44.1 kHz first.
+inline constexpr ULONG kHardwareRenderRates[] = {48000, 44100, 8000, 88200, 96000, 176400, 192000};
 BOOLEAN IsHardwareRenderRate(ULONG rate);
+// Device channel counts the engine's output routing writes.
+BOOLEAN IsHardwareRenderChannelCount(ULONG channels);

@@ -1,11 +1,15 @@
 #include "StreamingFunction.h"
 
 #include "AudioFunctionLayout.h"
+#include "DriverNotice.h"
 #include "StreamControlNodes.h"
 #include "StreamEngine.h"
 #include "UsbStream10Capture.h"
 #include "UsbStream10Render.h"
+#include "WaveHost.h"
 #include "ks/wave_format.h"
+
+#include <cstring>
 
 namespace {
 
@@ -89,10 +93,45 @@ ULONG TerminalNode(CUSBAudioFunction* function, UCHAR terminalId)
     return terminalId;
 }
 
+// A render stream offers the PCM formats the engine can drive: the rates
+// its output stage renders at and the channel counts its routing writes
+// (compressed formats go to the pass-through pin as they stand). Capture
+// formats are all offered.
+BOOLEAN StreamOffers(const StreamingAltSetting& alt, ULONG rate)
+{
+    return alt.capture || alt.ac3Bitstream ||
+           (IsHardwareRenderRate(rate) && IsHardwareRenderChannelCount(alt.channels));
+}
+
+// The PCM settings of a render stream as one line: "16000 Hz 1 ch, ...".
+VOID DescribePcmSettings(const StreamingAltSetting* alts, ULONG altCount, char* text, SIZE_T capacity)
+{
+    SIZE_T used = 0;
+    text[0] = 0;
+    for (ULONG a = 0; a < altCount; ++a)
+        for (ULONG r = 0; r < alts[a].rateCount && !alts[a].ac3Bitstream && used + 32 < capacity; ++r) {
+            RtlStringCbPrintfA(text + used, capacity - used, "%s%u Hz %u ch", used ? ", " : "", alts[a].rates[r],
+                               alts[a].channels);
+            used = strlen(text);
+        }
+}
+
 NTSTATUS AddStreamFor(CUSBAudioFunction* function, CStreamingClass* streamingClass, const StreamingAltSetting* alts,
                       ULONG altCount, UCHAR clockSourceId)
 {
     const StreamingAltSetting& first = alts[0];
+    BOOLEAN offersPcm = FALSE;
+    for (ULONG a = 0; a < altCount; ++a)
+        for (ULONG r = 0; r < alts[a].rateCount; ++r)
+            offersPcm = offersPcm || (!alts[a].ac3Bitstream && StreamOffers(alts[a], alts[a].rates[r]));
+    if (!offersPcm) {
+        char settings[160];
+        DescribePcmSettings(alts, altCount, settings, sizeof(settings));
+        KxNotice("playback interface %u gets no render filter: the engine renders at 8, 44.1, 48, 88.2, 96, 176.4 "
+                 "or 192 kHz to 1, 2, 4, 6 or 8 channels, and it offers %s\n",
+                 first.interfaceNumber, settings);
+        return STATUS_SUCCESS;
+    }
     CUSBStream* stream = streamingClass->NewStream(first.capture, clockSourceId);
     if (!stream)
         return STATUS_INSUFFICIENT_RESOURCES;
@@ -103,6 +142,8 @@ NTSTATUS AddStreamFor(CUSBAudioFunction* function, CStreamingClass* streamingCla
     for (ULONG a = 0; a < altCount && NT_SUCCESS(status); ++a) {
         const StreamingAltSetting& alt = alts[a];
         for (ULONG r = 0; r < alt.rateCount && NT_SUCCESS(status); ++r) {
+            if (!StreamOffers(alt, alt.rates[r]))
+                continue;
             WAVEFORMATEXTENSIBLE format =
                 ks::MakeWaveFormat(alt.rates[r], alt.channels, static_cast<WORD>(alt.subslotBytes * 8),
                                    alt.resolution,
@@ -137,15 +178,30 @@ class CStreamingClass10 final : public CStreamingClass {
     // or more); FALSE leaves the setting without a format.
     static BOOLEAN ReadFrames(const UCHAR* d, ULONG size, StreamingAltSetting* alt)
     {
-        const ULONG rateCount = d[7] == 0 ? 2 : d[7];
+        const BOOLEAN continuous = d[7] == 0;
+        const ULONG rateCount = continuous ? 2 : d[7];
         if (size < 8 + 3 * rateCount || rateCount > kMaxStreamingRates || d[4] == 0 || d[5] == 0)
             return FALSE;
         alt->channels = d[4];
         alt->subslotBytes = d[5];
         alt->resolution = d[6];
-        alt->rateCount = rateCount;
-        for (ULONG r = 0; r < rateCount; ++r)
-            alt->rates[r] = Rate3(d + 8 + 3 * r);
+        alt->rateCount = 0;
+        if (continuous) {
+            // A continuous range (tLowerSamFreq, tUpperSamFreq) offers every
+            // rate the engine renders at that lies inside it.
+            const ULONG lowest = Rate3(d + 8), highest = Rate3(d + 11);
+            for (ULONG rate : kHardwareRenderRates)
+                if (rate >= lowest && rate <= highest)
+                    alt->rates[alt->rateCount++] = rate;
+            if (alt->rateCount == 0) {
+                DbgPrint("CStreamingClass10: interface %u setting %u: %u..%u Hz holds no rate the engine runs at\n",
+                         alt->interfaceNumber, alt->alternate, lowest, highest);
+                return FALSE;
+            }
+        } else {
+            for (ULONG r = 0; r < rateCount; ++r)
+                alt->rates[alt->rateCount++] = Rate3(d + 8 + 3 * r);
+        }
         alt->hasFormat = TRUE;
         return TRUE;
     }

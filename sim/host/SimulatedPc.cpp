@@ -314,6 +314,9 @@ bool ListDevices(std::ostream& out, std::string* error)
         for (size_t n = 0; n < nodes.size(); ++n)
             out << "  node " << n << " " << NodeName(nodes[n]) << "\n";
     }
+    // What the driver refused or left out, in its own words.
+    for (const std::string& notice : DriverNotices())
+        out << "note: " << notice << "\n";
     return true;
 }
 

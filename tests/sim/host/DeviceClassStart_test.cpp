@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 namespace {
 
@@ -85,6 +86,60 @@ TEST(DeviceClassStart, ABlobHeadsetReadsItsModelFileAndTheOverrides)
     EXPECT_TRUE(kx::sim::ParseSpeed("high", &high) && high);
     EXPECT_TRUE(kx::sim::ParseSpeed("full", &high) && !high);
     EXPECT_FALSE(kx::sim::ParseSpeed("super", &high));
+}
+
+}  // namespace
+
+namespace {
+
+// A playback setting the engine cannot render to gets no render filter, and
+// the listing says why; a continuous range offers the engine's rates inside
+// it and no other.
+TEST(DeviceClassStart, RenderFiltersOfferOnlyWhatTheEngineDrives)
+{
+    {
+        kx::sim::SimulatedPc pc;
+        std::string error;
+        ASSERT_TRUE(pc.Boot("", &error)) << error;
+        ASSERT_TRUE(pc.Attach("telephony_headset_uac1", &error)) << error;
+        ASSERT_TRUE(pc.Start(&error)) << error;
+        std::ostringstream listing;
+        ASSERT_TRUE(kx::sim::ListDevices(listing, &error)) << error;
+        EXPECT_EQ(listing.str().find("Out00Wave:"), std::string::npos) << listing.str();
+        EXPECT_NE(listing.str().find("filter MicIn00Wave:"), std::string::npos) << listing.str();
+        EXPECT_NE(listing.str().find("note: playback interface 1 gets no render filter: the engine renders at 8, "
+                                     "44.1, 48, 88.2, 96, 176.4 or 192 kHz to 1, 2, 4, 6 or 8 channels, and it "
+                                     "offers 16000 Hz 1 ch\n"),
+                  std::string::npos)
+            << listing.str();
+        EXPECT_TRUE(pc.Shutdown(&error)) << error;
+    }
+    struct RateCase {
+        const char* filter;
+        const char* format;
+        bool offered;
+    };
+    // Playback 6400..96000 Hz, capture 4990..55010 Hz, both mono.
+    const RateCase cases[] = {
+        {"SPKOut00Wave", "8000/1/16", true},           {"SPKOut00Wave", "44100/1/16", true},
+        {"SPKOut00Wave", "48000/1/16", true},          {"SPKOut00Wave", "96000/1/16", true},
+        {"SPKOut00Wave", "6400/1/16", false},          {"SPKOut00Wave", "22050/1/16", false},
+        {"SPKOut00Wave", "44100/2/16", false},         {"SpeakerphoneIn00Wave", "48000/1/16", true},
+        {"SpeakerphoneIn00Wave", "8000/1/16", true},   {"SpeakerphoneIn00Wave", "96000/1/16", false},
+        {"SpeakerphoneIn00Wave", "4990/1/16", false},
+    };
+    kx::sim::SimulatedPc pc;
+    std::string error;
+    ASSERT_TRUE(pc.Boot("", &error)) << error;
+    ASSERT_TRUE(pc.Attach("speakerphone_uac1", &error)) << error;
+    ASSERT_TRUE(pc.Start(&error)) << error;
+    std::string value;
+    ASSERT_TRUE(kx::sim::GetFilterProperty("SPKOut00Wave", "current-format", &value, &error)) << error;
+    EXPECT_EQ(value, "44100/1/16");
+    for (const RateCase& c : cases)
+        EXPECT_EQ(kx::sim::SetFilterProperty(c.filter, "current-format", c.format, &error), c.offered)
+            << c.filter << " " << c.format << " " << error;
+    EXPECT_TRUE(pc.Shutdown(&error)) << error;
 }
 
 }  // namespace
