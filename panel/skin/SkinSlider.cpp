@@ -3,6 +3,7 @@
 // SkinSliderPaint.cpp.
 #include "skin/SkinSlider.h"
 
+#include "markup/ValueParsers.h"
 #include "skin/FormatString.h"
 #include "skin/Handler.h"
 #include "skin/IntelliTip.h"
@@ -11,6 +12,7 @@
 #include "win32/winuser.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -60,8 +62,10 @@ BOOL CxSkinSlider::Create()
         return FALSE;
     m_pListener = FindHandler();
     if (m_nDivisor > 1) {
-        m_nMinimum *= static_cast<int>(m_nDivisor);
-        m_nMaximum *= static_cast<int>(m_nDivisor);
+        // Markup's range in display units; a range the divisor would carry
+        // past the int range ends at its edge.
+        m_nMinimum = SaturateToLong(static_cast<long long>(m_nMinimum) * m_nDivisor);
+        m_nMaximum = SaturateToLong(static_cast<long long>(m_nMaximum) * m_nDivisor);
         m_value *= static_cast<float>(m_nDivisor);
     }
     SetMap();
@@ -212,7 +216,7 @@ BOOL CxSkinSlider::Position(float value, BOOL redraw)
 void CxSkinSlider::PlaceThumb()
 {
     // An empty range leaves the thumb at the start of the travel.
-    const float range = static_cast<float>(m_nMaximum - m_nMinimum);
+    const float range = static_cast<float>(RangeSpan());
     if (IsHorizontal()) {
         const float span = static_cast<float>(Width(m_travelRect));
         const int offset = HasRange() ? static_cast<int>(span * (m_value - static_cast<float>(m_nMinimum)) / range) : 0;
@@ -444,7 +448,7 @@ int CxSkinSlider::StepSize(BOOL up) const
     }
     if (m_nSmallChange > 0)
         return m_nSmallChange;
-    return std::max(1, (m_nMaximum - m_nMinimum) / kStepsPerRange);
+    return static_cast<int>(std::clamp<long long>(RangeSpan() / kStepsPerRange, 1, INT_MAX));
 }
 
 BOOL CxSkinSlider::Step(BOOL up)
@@ -483,7 +487,7 @@ BOOL CxSkinSlider::Page()
         due = m_nPageDirection == kPageUp ? p.y <= m_thumbRect.top : p.y >= m_thumbRect.bottom;
     } else if (CanMove()) {
         // The thumb's span, widened to one value's pixels when those are wider.
-        const int unit = Width(m_travelRect) / (m_nMaximum - m_nMinimum);
+        const int unit = static_cast<int>(Width(m_travelRect) / RangeSpan());
         RECT span = m_thumbRect;
         if (unit > Width(m_thumbRect)) {
             span.left = c.x - unit / 2;

@@ -191,6 +191,8 @@ public:
     CIntelliTip* GetValueTip() const { return m_pTip; }
 
 private:
+    // Maximum less minimum, which may exceed an int.
+    long long RangeSpan() const { return static_cast<long long>(m_nMaximum) - m_nMinimum; }
     void LoadPicture(std::unique_ptr<Gdiplus::Bitmap>& slot, const std::u16string& path);
 
     BOOL HasRange() const { return m_nMaximum > m_nMinimum; }

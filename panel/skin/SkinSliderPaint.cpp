@@ -69,7 +69,7 @@ void CxSkinSlider::Draw(CDC* dc, const RECT*)
     if (!disabled && m_bDrawFill && fill != nullptr && m_nMaximum > m_nMinimum) {
         // A value outside a range narrowed after it was set fills all or none.
         const float ratio = std::clamp((m_value - static_cast<float>(m_nMinimum)) /
-                                           static_cast<float>(m_nMaximum - m_nMinimum),
+                                           static_cast<float>(RangeSpan()),
                                        0.0f, 1.0f);
         const int pw = static_cast<int>(fill->GetWidth()), ph = static_cast<int>(fill->GetHeight());
         if (IsVertical()) {

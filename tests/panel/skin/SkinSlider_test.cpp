@@ -173,6 +173,15 @@ TEST_F(SkinSliderTest, TheDivisorScalesTheRangeOnceAndShowsDecimals)
     });
     EXPECT_EQ(fromMarkup->GetPos(), 15.0f) << "markup's value is scaled with the range";
     delete fromMarkup;
+    // "SmallChange" 0.000001 with "Maximum" 3000000 and "Minimum" -3000000.
+    CxSkinSlider* wide = MakeSlider([](CxSkinSlider& s) {
+        s.SetValueDivisor(1000000);
+        s.SetMinimum(-3000000);
+        s.SetMaximum(3000000);
+    });
+    EXPECT_EQ(wide->GetMaximum(), 2147483647) << "the scaled range ends at the int range's edge";
+    EXPECT_EQ(wide->GetMinimum(), -2147483647 - 1);
+    delete wide;
     EXPECT_TRUE(slider->SetPos(2.5f, FALSE));
     EXPECT_EQ(slider->GetPos(), 25.0f);
     EXPECT_EQ(kx::WideToUtf8(slider->ValueText()), "2.5");
