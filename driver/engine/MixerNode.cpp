@@ -424,10 +424,8 @@ LONG ConvertAndDeliver(POLYPHASE_DIRECTION direction, CMixerBus* src, CMixerBus*
     const ULONG room = kConverterCapacity - src->m_ConvHeld;
     ULONG produced;
     if (src->m_Valid) {
-        produced = PolyphaseConvert(direction, src->Left(), passFrames, src->m_ConvPosition,
-                                    src->m_ConvOut[0] + src->m_ConvHeld, room);
-        PolyphaseConvert(direction, src->Right(), passFrames, src->m_ConvPosition,
-                         src->m_ConvOut[1] + src->m_ConvHeld, room);
+        produced = PolyphaseConvert(direction, src->Left(), src->Right(), passFrames, src->m_ConvPosition,
+                                    src->m_ConvOut[0] + src->m_ConvHeld, src->m_ConvOut[1] + src->m_ConvHeld, room);
     } else {
         // Keep time: the position advances by the outputs a live pass would make.
         produced = PolyphaseOutputCount(direction, src->m_ConvPosition, passFrames);

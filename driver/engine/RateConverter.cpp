@@ -1,5 +1,7 @@
 #include "RateConverter.h"
 
+#include "dsp/Polyphase.h"
+
 // Outermost pair first; they sum to 0.5, so each interpolated phase has
 // unity gain at DC.
 const float g_HalfBandTaps[kHalfBandPairs] = {
@@ -11,29 +13,16 @@ namespace {
 
 constexpr LONG kHalfBandSpan = 2 * kHalfBandPairs - 1;  // 35
 
-struct PolyphaseShape {
-    ULONG phases;  // L
-    ULONG step;    // M
-    ULONG taps;
-    const float* table;
-};
-
-PolyphaseShape Shape(POLYPHASE_DIRECTION direction)
+kx::dsp::PolyphaseTable Table(POLYPHASE_DIRECTION direction)
 {
     if (direction == Polyphase44To48)
-        return {kPhases44To48, 147, kTaps44To48, &g_Polyphase44To48[0][0]};
-    return {kPhases48To44, 160, kTaps48To44, &g_Polyphase48To44[0][0]};
+        return {&g_Polyphase44To48[0][0], static_cast<int>(kTaps44To48), static_cast<int>(kPhases44To48), 147};
+    return {&g_Polyphase48To44[0][0], static_cast<int>(kTaps48To44), static_cast<int>(kPhases48To44), 160};
 }
 
-inline void Step(const PolyphaseShape& s, LONG* position, ULONG* phase)
+kx::dsp::PolyphaseCursor Cursor(POLYPHASE_POSITION position)
 {
-    // step < 2 x phases: at most two wraps, no division per output.
-    ULONG total = *phase + s.step;
-    while (total >= s.phases) {
-        total -= s.phases;
-        ++*position;
-    }
-    *phase = total;
+    return {static_cast<int32_t>(position.Position), static_cast<int32_t>(position.Phase)};
 }
 
 }  // namespace
@@ -73,42 +62,27 @@ VOID HalfBandDown(const float* x, ULONG outputs, float* y, BOOLEAN add)
 
 ULONG PolyphaseOutputCount(POLYPHASE_DIRECTION direction, POLYPHASE_POSITION position, ULONG frames)
 {
-    const PolyphaseShape s = Shape(direction);
-    ULONG count = 0;
-    LONG p = position.Position;
-    ULONG f = position.Phase;
-    while (p < static_cast<LONG>(frames)) {
-        ++count;
-        Step(s, &p, &f);
-    }
-    return count;
+    kx::dsp::PolyphaseCursor cursor = Cursor(position);
+    return static_cast<ULONG>(kx::dsp::PolyphaseSkip(Table(direction), static_cast<int>(frames), &cursor));
 }
 
-ULONG PolyphaseConvert(POLYPHASE_DIRECTION direction, const float* x, ULONG frames, POLYPHASE_POSITION position,
-                       float* out, ULONG capacity)
+ULONG PolyphaseConvert(POLYPHASE_DIRECTION direction, const float* left, const float* right, ULONG frames,
+                       POLYPHASE_POSITION position, float* outLeft, float* outRight, ULONG capacity)
 {
-    const PolyphaseShape s = Shape(direction);
-    ULONG count = 0;
-    LONG p = position.Position;
-    ULONG f = position.Phase;
-    while (p < static_cast<LONG>(frames) && count < capacity) {
-        const float* row = s.table + f * s.taps;
-        const float* newest = x + p;
-        // Four partial sums break the add chain (tap counts are multiples of 4).
-        float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        for (ULONG t = 0; t < s.taps; t += 4)
-            for (ULONG k = 0; k < 4; ++k)
-                sum[k] += row[t + k] * newest[-static_cast<LONG>(t + k)];
-        out[count++] = (sum[0] + sum[1]) + (sum[2] + sum[3]);
-        Step(s, &p, &f);
-    }
-    return count;
+    kx::dsp::PolyphaseCursor cursor = Cursor(position);
+    const float* src[2] = {left, right};
+    float* dst[2] = {outLeft, outRight};
+    int produced = 0;
+    if (kx::dsp::PolyphaseResample(Table(direction), src, 2, static_cast<int>(frames), &cursor, dst,
+                                   static_cast<int>(capacity), &produced) != kx::dsp::Status::Ok)
+        return 0;
+    return static_cast<ULONG>(produced);
 }
 
 VOID PolyphaseAdvance(POLYPHASE_DIRECTION direction, POLYPHASE_POSITION* position, ULONG frames)
 {
-    const PolyphaseShape s = Shape(direction);
-    while (position->Position < static_cast<LONG>(frames))
-        Step(s, &position->Position, &position->Phase);
-    position->Position -= static_cast<LONG>(frames);
+    kx::dsp::PolyphaseCursor cursor = Cursor(*position);
+    kx::dsp::PolyphaseSkip(Table(direction), static_cast<int>(frames), &cursor);
+    position->Position = cursor.position - static_cast<LONG>(frames);
+    position->Phase = static_cast<ULONG>(cursor.phase);
 }

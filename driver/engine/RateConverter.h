@@ -9,7 +9,9 @@
 // filter at input 2i, so what lies above a quarter of the input rate is
 // removed before decimation.
 //
-// 44.1 <-> 48 kHz: polyphase filters over the tables of PolyphaseTables.h.
+// 44.1 <-> 48 kHz: polyphase filters over the tables of PolyphaseTables.h
+// (rows oldest input first), run by the dsp library's polyphase kernel on
+// both channels of a bus at once.
 #pragma once
 
 #include "PolyphaseTables.h"
@@ -35,8 +37,9 @@ enum POLYPHASE_DIRECTION { Polyphase44To48, Polyphase48To44 };
 
 // Outputs of one pass of `frames` inputs starting at `position`.
 ULONG PolyphaseOutputCount(POLYPHASE_DIRECTION direction, POLYPHASE_POSITION position, ULONG frames);
-// Computes the outputs of one channel (at most `capacity`); returns how many.
-ULONG PolyphaseConvert(POLYPHASE_DIRECTION direction, const float* x, ULONG frames, POLYPHASE_POSITION position,
-                       float* out, ULONG capacity);
+// Computes the outputs of a channel pair (at most `capacity` each) from
+// `position`; returns how many.
+ULONG PolyphaseConvert(POLYPHASE_DIRECTION direction, const float* left, const float* right, ULONG frames,
+                       POLYPHASE_POSITION position, float* outLeft, float* outRight, ULONG capacity);
 // Moves the position past the pass (position -= frames afterwards).
 VOID PolyphaseAdvance(POLYPHASE_DIRECTION direction, POLYPHASE_POSITION* position, ULONG frames);
