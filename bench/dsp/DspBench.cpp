@@ -1,6 +1,8 @@
 // Benchmarks of the dsp primitives, each against a reference in the same
 // benchmark: the FFTs against FFTW3's single-precision plans of the same size
-// (FFTW_MEASURE), the vector kernels against the same loop kept scalar.
+// (FFTW_MEASURE; the split form also against FFTW's interleaved plan, its
+// fast path), the vector kernels against the same loop kept scalar and built
+// at -O3 as the compiler auto-vectorises it.
 //
 // Each iteration runs a batch of calls of our side and then a batch of the
 // reference, so both see the same machine load; a side's time is its fastest
@@ -17,6 +19,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "dsp/Convert.h"
@@ -25,6 +28,7 @@
 #include "dsp/Memory.h"
 #include "dsp/Vector.h"
 #include "PairedTiming.h"
+#include "ReferenceLoops.h"
 
 namespace {
 
@@ -55,7 +59,8 @@ using kx::bench::RunPair;
 
 // ---- FFT ------------------------------------------------------------------
 
-enum class Kind { Interleaved, Split, Real };
+// SplitVsInterleaved: our split form against FFTW's interleaved plan.
+enum class Kind { Interleaved, Split, SplitVsInterleaved, Real };
 
 void FftPair(benchmark::State& state, Kind kind, bool baseline) {
     const int order = int(state.range(0)), n = 1 << order;
@@ -89,7 +94,7 @@ void FftPair(benchmark::State& state, Kind kind, bool baseline) {
     auto ours = [&] {
         if (kind == Kind::Real) {
             RealFftForward(real, in.p, out.p, work.p);
-        } else if (kind == Kind::Split) {
+        } else if (kind == Kind::Split || kind == Kind::SplitVsInterleaved) {
             FftForwardSplit(setup, in.p, in.p + n, out.p, out.p + n, work.p);
         } else {
             FftForward(setup, reinterpret_cast<Complex*>(in.p), reinterpret_cast<Complex*>(out.p), work.p);
@@ -120,6 +125,7 @@ void RegisterFft() {
     const Set sets[] = {
         {"FFT/complex", Kind::Interleaved, false, kFftMinOrder, kFftMaxOrder},
         {"FFT/split", Kind::Split, false, kFftMinOrder, kFftMaxOrder},
+        {"FFT/split-vs-interleaved", Kind::SplitVsInterleaved, false, kFftMinOrder, kFftMaxOrder},
         {"FFT/real", Kind::Real, false, kRealFftMinOrder, kRealFftMaxOrder},
         {"FFT/complex-baseline", Kind::Interleaved, true, 9, 10},
     };
@@ -132,70 +138,7 @@ void RegisterFft() {
     }
 }
 
-// ---- vector kernels against scalar loops ------------------------------------
-
-#define KX_SCALAR __attribute__((noinline, optimize("no-tree-vectorize")))
-
-KX_SCALAR void ScalarAdd(const float* a, const float* b, float* d, int n) {
-    for (int i = 0; i < n; ++i) d[i] = a[i] + b[i];
-}
-KX_SCALAR void ScalarMultiplyConst(const float* a, float k, float* d, int n) {
-    for (int i = 0; i < n; ++i) d[i] = a[i] * k;
-}
-KX_SCALAR void ScalarAddProduct(const float* a, const float* b, float* d, int n) {
-    for (int i = 0; i < n; ++i) d[i] += a[i] * b[i];
-}
-KX_SCALAR float ScalarDot(const float* a, const float* b, int n) {
-    float s = 0;
-    for (int i = 0; i < n; ++i) s += a[i] * b[i];
-    return s;
-}
-KX_SCALAR void ScalarDivide(const float* a, const float* b, float* d, int n) {
-    for (int i = 0; i < n; ++i) d[i] = a[i] / b[i];
-}
-KX_SCALAR void ScalarSqrt(const float* a, float* d, int n) {
-    for (int i = 0; i < n; ++i) d[i] = std::sqrt(a[i]);
-}
-KX_SCALAR void ScalarLn(const float* a, float* d, int n) {
-    for (int i = 0; i < n; ++i) d[i] = std::log(a[i]);
-}
-KX_SCALAR void ScalarExp(const float* a, float* d, int n) {
-    for (int i = 0; i < n; ++i) d[i] = std::exp(a[i]);
-}
-KX_SCALAR void ScalarMaxWithFloor(const float* a, float f, float* d, int n) {
-    for (int i = 0; i < n; ++i) d[i] = a[i] < f ? f : a[i];
-}
-KX_SCALAR void ScalarToInt16(const float* a, int16_t* d, int n) {
-    for (int i = 0; i < n; ++i) {
-        float v = a[i] * 32768.0f;
-        v = v > 32767.0f ? 32767.0f : (v < -32768.0f ? -32768.0f : v);
-        d[i] = int16_t(std::nearbyint(v));
-    }
-}
-KX_SCALAR void ScalarFromInt16(const int16_t* a, float* d, int n) {
-    for (int i = 0; i < n; ++i) d[i] = float(a[i]) * (1.0f / 32768.0f);
-}
-KX_SCALAR void ScalarInterleave2(const float* l, const float* r, float* d, int n) {
-    for (int i = 0; i < n; ++i) {
-        d[2 * i] = l[i];
-        d[2 * i + 1] = r[i];
-    }
-}
-KX_SCALAR void ScalarFir(const float* taps, int t, const float* line, float* d, int n) {
-    for (int i = 0; i < n; ++i) {
-        float s = 0;
-        for (int k = 0; k < t; ++k) s += taps[k] * line[i + t - 1 - k];
-        d[i] = s;
-    }
-}
-KX_SCALAR void ScalarPackedMultiplyAccumulate(const float* a, const float* b, float* acc, int n) {
-    acc[0] += a[0] * b[0];
-    acc[1] += a[1] * b[1];
-    for (int i = 2; i < n; i += 2) {
-        acc[i] += a[i] * b[i] - a[i + 1] * b[i + 1];
-        acc[i + 1] += a[i] * b[i + 1] + a[i + 1] * b[i];
-    }
-}
+// ---- vector kernels against the reference loops ----------------------------
 
 constexpr int kVec = 1024;
 
@@ -207,66 +150,90 @@ struct VectorData {
     }
 };
 
-template <typename Ours, typename Ref>
-void RegisterVector(const char* name, Ours ours, Ref ref) {
-    char full[64];
-    std::snprintf(full, sizeof full, "Vec/%s/%d vs scalar", name, kVec);
-    benchmark::RegisterBenchmark(full, [ours, ref](benchmark::State& state) {
-        VectorData v;
-        RunPair(state, [&] { ours(v); }, [&] { ref(v); });
-    });
+// Registers the kernel against both builds of its reference loop: `body`
+// runs ours, or (reference) the loop of the family its tag names.
+struct ScalarTag {};
+struct PlainTag {};
+
+template <typename Body>
+void RegisterVector(const char* name, Body body) {
+    const char* refs[] = {"scalar", "plain -O3"};
+    for (int k = 0; k < 2; ++k) {
+        char full[80];
+        std::snprintf(full, sizeof full, "Vec/%s/%d vs %s", name, kVec, refs[k]);
+        benchmark::RegisterBenchmark(full, [body, k](benchmark::State& state) {
+            VectorData v;
+            if (k == 0) {
+                RunPair(state, [&] { body(v, false, ScalarTag{}); }, [&] { body(v, true, ScalarTag{}); });
+            } else {
+                RunPair(state, [&] { body(v, false, PlainTag{}); }, [&] { body(v, true, PlainTag{}); });
+            }
+        });
+    }
 }
 
+// One kernel and its loop: KX_PAIR(ours-call, loop-call) expands to a body
+// that runs ours or the loop of the tag's family (namespace `loops`).
+#define KX_PAIR(OURS, LOOP)                                                  \
+    [](VectorData& v, bool reference, auto tag) {                           \
+        if (!reference) {                                                   \
+            OURS;                                                           \
+        } else if constexpr (std::is_same_v<decltype(tag), ScalarTag>) {    \
+            namespace loops = kx::bench::scalar;                            \
+            LOOP;                                                           \
+        } else {                                                            \
+            namespace loops = kx::bench::plain;                             \
+            LOOP;                                                           \
+        }                                                                   \
+    }
+
 void RegisterVectors() {
-    RegisterVector("Add", [](VectorData& v) { Add(v.a.p, v.b.p, v.d.p, kVec); },
-                   [](VectorData& v) { ScalarAdd(v.a.p, v.b.p, v.d.p, kVec); });
-    RegisterVector("MultiplyConst", [](VectorData& v) { MultiplyConst(v.a.p, 0.7f, v.d.p, kVec); },
-                   [](VectorData& v) { ScalarMultiplyConst(v.a.p, 0.7f, v.d.p, kVec); });
-    RegisterVector("AddProduct", [](VectorData& v) { AddProduct(v.a.p, v.b.p, v.d.p, kVec); },
-                   [](VectorData& v) { ScalarAddProduct(v.a.p, v.b.p, v.d.p, kVec); });
-    RegisterVector("DotProduct",
-                   [](VectorData& v) {
-                       float r;
-                       DotProduct(v.a.p, v.b.p, kVec, &r);
-                       benchmark::DoNotOptimize(r);
-                   },
-                   [](VectorData& v) { benchmark::DoNotOptimize(ScalarDot(v.a.p, v.b.p, kVec)); });
-    RegisterVector("Divide", [](VectorData& v) { Divide(v.a.p, v.b.p, v.d.p, kVec); },
-                   [](VectorData& v) { ScalarDivide(v.a.p, v.b.p, v.d.p, kVec); });
-    RegisterVector("Sqrt", [](VectorData& v) { Sqrt(v.b.p, v.d.p, kVec); },
-                   [](VectorData& v) { ScalarSqrt(v.b.p, v.d.p, kVec); });
-    RegisterVector("Ln", [](VectorData& v) { Ln(v.b.p, v.d.p, kVec); },
-                   [](VectorData& v) { ScalarLn(v.b.p, v.d.p, kVec); });
-    RegisterVector("Exp", [](VectorData& v) { Exp(v.a.p, v.d.p, kVec); },
-                   [](VectorData& v) { ScalarExp(v.a.p, v.d.p, kVec); });
-    RegisterVector("MaxWithFloor", [](VectorData& v) { MaxWithFloor(v.a.p, 0.1f, v.d.p, kVec); },
-                   [](VectorData& v) { ScalarMaxWithFloor(v.a.p, 0.1f, v.d.p, kVec); });
+    RegisterVector("Add", KX_PAIR(Add(v.a.p, v.b.p, v.d.p, kVec), loops::Add(v.a.p, v.b.p, v.d.p, kVec)));
+    RegisterVector("MultiplyConst", KX_PAIR(MultiplyConst(v.a.p, 0.7f, v.d.p, kVec),
+                                            loops::MultiplyConst(v.a.p, 0.7f, v.d.p, kVec)));
+    RegisterVector("AddProduct",
+                   KX_PAIR(AddProduct(v.a.p, v.b.p, v.d.p, kVec), loops::AddProduct(v.a.p, v.b.p, v.d.p, kVec)));
+    RegisterVector("DotProduct", KX_PAIR(
+                                     {
+                                         float r;
+                                         DotProduct(v.a.p, v.b.p, kVec, &r);
+                                         benchmark::DoNotOptimize(r);
+                                     },
+                                     benchmark::DoNotOptimize(loops::Dot(v.a.p, v.b.p, kVec))));
+    RegisterVector("Divide", KX_PAIR(Divide(v.a.p, v.b.p, v.d.p, kVec), loops::Divide(v.a.p, v.b.p, v.d.p, kVec)));
+    RegisterVector("Sqrt", KX_PAIR(Sqrt(v.b.p, v.d.p, kVec), loops::Sqrt(v.b.p, v.d.p, kVec)));
+    RegisterVector("Ln", KX_PAIR(Ln(v.b.p, v.d.p, kVec), loops::Ln(v.b.p, v.d.p, kVec)));
+    RegisterVector("Exp", KX_PAIR(Exp(v.a.p, v.d.p, kVec), loops::Exp(v.a.p, v.d.p, kVec)));
+    RegisterVector("MaxWithFloor", KX_PAIR(MaxWithFloor(v.a.p, 0.1f, v.d.p, kVec),
+                                           loops::MaxWithFloor(v.a.p, 0.1f, v.d.p, kVec)));
     RegisterVector("FloatToInt16",
-                   [](VectorData& v) {
-                       FloatToInt16(v.a.p, reinterpret_cast<int16_t*>(v.d.p), kVec, 32768.0f, Rounding::Nearest);
-                   },
-                   [](VectorData& v) { ScalarToInt16(v.a.p, reinterpret_cast<int16_t*>(v.d.p), kVec); });
+                   KX_PAIR(FloatToInt16(v.a.p, reinterpret_cast<int16_t*>(v.d.p), kVec, 32768.0f, Rounding::Nearest),
+                           loops::ToInt16(v.a.p, reinterpret_cast<int16_t*>(v.d.p), kVec)));
     RegisterVector("Int16ToFloat",
-                   [](VectorData& v) { Int16ToFloat(reinterpret_cast<int16_t*>(v.e.p), v.d.p, kVec, 1.0f / 32768.0f); },
-                   [](VectorData& v) { ScalarFromInt16(reinterpret_cast<int16_t*>(v.e.p), v.d.p, kVec); });
-    RegisterVector("Interleave2",
-                   [](VectorData& v) {
-                       const float* src[2] = {v.a.p, v.b.p};
-                       Interleave(src, 2, kVec, v.d.p);
-                   },
-                   [](VectorData& v) { ScalarInterleave2(v.a.p, v.b.p, v.d.p, kVec); });
-    RegisterVector("PackedMultiplyAccumulate",
-                   [](VectorData& v) { PackedMultiplyAccumulate(v.a.p, v.b.p, v.d.p, kVec); },
-                   [](VectorData& v) { ScalarPackedMultiplyAccumulate(v.a.p, v.b.p, v.d.p, kVec); });
+                   KX_PAIR(Int16ToFloat(reinterpret_cast<int16_t*>(v.e.p), v.d.p, kVec, 1.0f / 32768.0f),
+                           loops::FromInt16(reinterpret_cast<int16_t*>(v.e.p), v.d.p, kVec)));
+    RegisterVector("Interleave2", KX_PAIR(
+                                      {
+                                          const float* src[2] = {v.a.p, v.b.p};
+                                          Interleave(src, 2, kVec, v.d.p);
+                                      },
+                                      loops::Interleave2(v.a.p, v.b.p, v.d.p, kVec)));
+    RegisterVector("PackedMultiplyAccumulate", KX_PAIR(PackedMultiplyAccumulate(v.a.p, v.b.p, v.d.p, kVec),
+                                                       loops::PackedMultiplyAccumulate(v.a.p, v.b.p, v.d.p, kVec)));
     // 101-tap FIR over a 512-sample block, as the smart-volume weighting filter runs.
-    benchmark::RegisterBenchmark("Vec/Fir101/512 vs scalar", [](benchmark::State& state) {
-        Buffer taps(101, 4), line(101, 5), x(512, 6), y(512, 7), scalarLine(612, 8);
-        FirFilter* f = nullptr;
-        CreateFir(taps.p, 101, line.p, &f);
-        RunPair(state, [&] { FirProcess(f, x.p, y.p, 512); },
-                [&] { ScalarFir(taps.p, 101, scalarLine.p, y.p, 512); });
-        DestroyFir(f);
-    });
+    const char* refs[] = {"scalar", "plain -O3"};
+    for (int k = 0; k < 2; ++k) {
+        char name[64];
+        std::snprintf(name, sizeof name, "Vec/Fir101/512 vs %s", refs[k]);
+        benchmark::RegisterBenchmark(name, [k](benchmark::State& state) {
+            Buffer taps(101, 4), line(101, 5), x(512, 6), y(512, 7), refLine(612, 8);
+            FirFilter* f = nullptr;
+            CreateFir(taps.p, 101, line.p, &f);
+            auto loop = k == 0 ? kx::bench::scalar::Fir : kx::bench::plain::Fir;
+            RunPair(state, [&] { FirProcess(f, x.p, y.p, 512); }, [&] { loop(taps.p, 101, refLine.p, y.p, 512); });
+            DestroyFir(f);
+        });
+    }
 }
 
 // Keeps the counters of every run (the median aggregate when repeated) for

@@ -3,13 +3,15 @@
 // smaller, the more headroom). The graph carries a 1 kHz tone at 44.1 kHz
 // into the submix, so every period runs the passes, the 44.1 -> 48 kHz
 // converter (or the half-band chain at 192 kHz) and the reads. Also the
-// converter kernels per output sample against a plain 20-tap FIR.
+// converter kernels per output sample against plain FIRs of their length.
 #include <benchmark/benchmark.h>
 
 #include "DriverContext.h"
 #include "RateConverter.h"
 #include "support/EngineTestDoubles.h"
 
+#include "PairedTiming.h"
+#include "dsp/Fir.h"
 #include "nt/sim.h"
 
 #include <chrono>
@@ -60,37 +62,88 @@ void RenderPeriod(benchmark::State& state)
 }
 BENCHMARK(RenderPeriod)->Args({48000, 4})->Args({48000, 7})->Args({44100, 4})->Args({192000, 7});
 
-void Kernel(benchmark::State& state, int kind)
+// The converters per output sample of a channel pair against plain FIRs of
+// the same length over the same pair (paired timing, so both see the same
+// load): the direct loop as written, built at -O3 (auto-vectorised), and the
+// dsp library's vectorised FIR.
+constexpr ULONG kPass = 128;
+
+struct KernelData {
+    std::vector<float> x = std::vector<float>(kBusHistory + 4 * kPass);
+    std::vector<float> left = std::vector<float>(4 * kPass), right = std::vector<float>(4 * kPass);
+    float taps[24];
+    float lineLeft[24] = {}, lineRight[24] = {};
+    KernelData()
+    {
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = 0.25f * static_cast<float>((i * 7919) % 101) / 101.0f;
+        for (ULONG t = 0; t < 24; ++t)
+            taps[t] = g_Polyphase48To44[0][t];
+    }
+    const float* In() const { return x.data() + kBusHistory; }
+};
+
+__attribute__((noinline)) void PlainFir(const float* taps, ULONG count, const float* x, float* y, ULONG outputs)
 {
-    const ULONG frames = 128;
-    std::vector<float> x(kBusHistory + 4 * frames, 0.25f), y(4 * frames);
+    for (ULONG i = 0; i < outputs; ++i) {
+        float sum = 0;
+        for (ULONG t = 0; t < count; ++t)
+            sum += taps[t] * x[static_cast<LONG>(i) - static_cast<LONG>(t)];
+        y[i] = sum;
+    }
+}
+
+void ConverterAgainstFir(benchmark::State& state, POLYPHASE_DIRECTION direction, bool dspReference)
+{
+    KernelData d;
+    const ULONG taps = direction == Polyphase44To48 ? kTaps44To48 : kTaps48To44;
+    const ULONG outputs = PolyphaseOutputCount(direction, {0, 0}, kPass);
+    kx::dsp::FirFilter* left = nullptr;
+    kx::dsp::FirFilter* right = nullptr;
+    kx::dsp::CreateFir(d.taps, static_cast<int>(taps), d.lineLeft, &left);
+    kx::dsp::CreateFir(d.taps, static_cast<int>(taps), d.lineRight, &right);
+    auto ours = [&] {
+        PolyphaseConvert(direction, d.In(), d.In(), kPass, {0, 0}, d.left.data(), d.right.data(), 4 * kPass);
+        benchmark::DoNotOptimize(d.left.data());
+    };
+    auto reference = [&] {
+        if (dspReference) {
+            kx::dsp::FirProcess(left, d.In(), d.left.data(), static_cast<int>(outputs));
+            kx::dsp::FirProcess(right, d.In(), d.right.data(), static_cast<int>(outputs));
+        } else {
+            PlainFir(d.taps, taps, d.In(), d.left.data(), outputs);
+            PlainFir(d.taps, taps, d.In(), d.right.data(), outputs);
+        }
+        benchmark::DoNotOptimize(d.left.data());
+    };
+    kx::bench::RunPair(state, ours, reference);
+    state.counters["ours_ns_per_output"] = state.counters["ours_ns"] / (2.0 * outputs);
+    state.counters["ref_ns_per_output"] = state.counters["ref_ns"] / (2.0 * outputs);
+    kx::dsp::DestroyFir(left);
+    kx::dsp::DestroyFir(right);
+}
+BENCHMARK_CAPTURE(ConverterAgainstFir, 44To48_vs_plain20, Polyphase44To48, false);
+BENCHMARK_CAPTURE(ConverterAgainstFir, 44To48_vs_dsp20, Polyphase44To48, true);
+BENCHMARK_CAPTURE(ConverterAgainstFir, 48To44_vs_plain24, Polyphase48To44, false);
+BENCHMARK_CAPTURE(ConverterAgainstFir, 48To44_vs_dsp24, Polyphase48To44, true);
+
+void HalfBand(benchmark::State& state, bool down)
+{
+    KernelData d;
     double total = 0;
-    ULONG outputs = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        if (kind == 0) {
-            HalfBandDown(x.data() + kBusHistory, frames, y.data(), FALSE);
-            outputs = frames;
-        } else if (kind == 1) {
-            outputs = PolyphaseConvert(Polyphase44To48, x.data() + kBusHistory, frames, {0, 0}, y.data(), 512);
-        } else {
-            // Reference: a direct 20-tap FIR per output.
-            for (ULONG i = 0; i < frames; ++i) {
-                float sum = 0;
-                for (ULONG t = 0; t < 20; ++t)
-                    sum += g_Polyphase44To48[0][t] * x[kBusHistory + i - t];
-                y[i] = sum;
-            }
-            outputs = frames;
-        }
-        benchmark::DoNotOptimize(y.data());
+        if (down)
+            HalfBandDown(d.In(), kPass, d.left.data(), FALSE);
+        else
+            HalfBandUp(d.In(), kPass, d.left.data(), FALSE);
+        benchmark::DoNotOptimize(d.left.data());
         total += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     }
-    state.counters["ns_per_output"] = total / static_cast<double>(state.iterations()) / outputs;
+    state.counters["ns_per_output"] = total / static_cast<double>(state.iterations()) / (down ? kPass : 2 * kPass);
 }
-BENCHMARK_CAPTURE(Kernel, HalfBandDown, 0);
-BENCHMARK_CAPTURE(Kernel, Polyphase44To48, 1);
-BENCHMARK_CAPTURE(Kernel, Reference20TapFir, 2);
+BENCHMARK_CAPTURE(HalfBand, Down, true);
+BENCHMARK_CAPTURE(HalfBand, Up, false);
 
 }  // namespace
 

@@ -1,10 +1,12 @@
-// Render through a USB stream at 8 channels, 192 kHz, 32-bit: the time the
-// stream spends in its send step (packet sizing from the feedback rate,
+// Render through a USB stream at 8 channels, 192 kHz, 32-bit: the CPU time
+// the stream spends in its send step (packet sizing from the feedback rate,
 // the client's fill, the processing nodes, the narrowing to the device's
 // width) per simulated second, reported as a fraction of real time
 // (fraction_of_real_time = CPU seconds per second of audio; below 1 keeps
-// up, and the smaller, the more headroom). The bus and headset simulation
-// around it is not counted.
+// up, and the smaller, the more headroom). The send step runs on the
+// stand-in's timer threads, so it is timed by the CPU clock of the thread
+// that runs it, not the benchmark's main thread; the bus and headset
+// simulation around it is not counted.
 //   arg 0: device alternate 3 (32-bit samples, no narrowing)
 //   arg 1: device alternate 2 (24-bit samples in 3 bytes, narrowed)
 #include <benchmark/benchmark.h>
@@ -13,7 +15,7 @@
 #include "nt/sim.h"
 #include "support/StreamFixture.h"
 
-#include <chrono>
+#include <time.h>
 
 namespace {
 
@@ -50,15 +52,22 @@ NTSTATUS CGainSwapNode::NonDelegatingQueryInterface(REFIID iid, PVOID* object)
     return STATUS_SUCCESS;
 }
 
-// Times the base send step.
+double ThreadCpuNs()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+// Times the base send step by the CPU clock of the thread it runs on.
 class CTimedRender : public CUSBStream10Render {
 public:
     CTimedRender() : CUSBStream10Render(nullptr) {}
     STDMETHODIMP SendStreamUrb() override
     {
-        auto start = std::chrono::steady_clock::now();
+        const double start = ThreadCpuNs();
         NTSTATUS status = CUSBStream10Render::SendStreamUrb();
-        m_ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        m_ns += ThreadCpuNs() - start;
         return status;
     }
     double m_ns = 0;
@@ -116,7 +125,7 @@ void Render8ch192k32(benchmark::State& state)
     static_cast<IUSBStream*>(stream)->Release();
     node->Release();
 }
-BENCHMARK(Render8ch192k32)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Render8ch192k32)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace
 
