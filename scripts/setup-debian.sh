@@ -15,6 +15,7 @@ packages=(
   libxml2-dev    # the markup benchmark's reference reader
   libwebrtc-audio-processing-dev libspeexdsp-dev  # the voice benchmark's peers
   espeak-ng      # speaks the channel names of the panel's speaker-test sounds
+  sox            # rate -v: the reference beside the converter sweep (bench/engine/converter_sweep.py)
 )
 missing=()
 for p in "${packages[@]}"; do

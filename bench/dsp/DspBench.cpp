@@ -187,6 +187,11 @@ void RegisterVector(const char* name, Body body) {
         }                                                                   \
     }
 
+void InterleavePair(const float* left, const float* right, float* d, int n) {
+    const float* src[2] = {left, right};
+    Interleave(src, 2, n, d);
+}
+
 void RegisterVectors() {
     RegisterVector("Add", KX_PAIR(Add(v.a.p, v.b.p, v.d.p, kVec), loops::Add(v.a.p, v.b.p, v.d.p, kVec)));
     RegisterVector("MultiplyConst", KX_PAIR(MultiplyConst(v.a.p, 0.7f, v.d.p, kVec),
@@ -212,12 +217,8 @@ void RegisterVectors() {
     RegisterVector("Int16ToFloat",
                    KX_PAIR(Int16ToFloat(reinterpret_cast<int16_t*>(v.e.p), v.d.p, kVec, 1.0f / 32768.0f),
                            loops::FromInt16(reinterpret_cast<int16_t*>(v.e.p), v.d.p, kVec)));
-    RegisterVector("Interleave2", KX_PAIR(
-                                      {
-                                          const float* src[2] = {v.a.p, v.b.p};
-                                          Interleave(src, 2, kVec, v.d.p);
-                                      },
-                                      loops::Interleave2(v.a.p, v.b.p, v.d.p, kVec)));
+    RegisterVector("Interleave2",
+                   KX_PAIR(InterleavePair(v.a.p, v.b.p, v.d.p, kVec), loops::Interleave2(v.a.p, v.b.p, v.d.p, kVec)));
     RegisterVector("PackedMultiplyAccumulate", KX_PAIR(PackedMultiplyAccumulate(v.a.p, v.b.p, v.d.p, kVec),
                                                        loops::PackedMultiplyAccumulate(v.a.p, v.b.p, v.d.p, kVec)));
     // 101-tap FIR over a 512-sample block, as the smart-volume weighting filter runs.

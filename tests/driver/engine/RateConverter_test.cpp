@@ -248,21 +248,9 @@ TEST(PolyphaseTest, HighTonesLeaveNoAudibleImage)
 TEST(PolyphaseTest, SineAt1kHzKeepsItsFrequencyThrough44To48)
 {
     const ULONG pass = 128, passes = 345;  // one second at 44.1 kHz
-    std::vector<float> x(kBusHistory + pass * passes, 0.0f);
-    for (size_t i = 0; i < pass * passes; ++i)
-        x[kBusHistory + i] = static_cast<float>(0.5 * std::sin(2 * kPi * 1000.0 / 44100.0 * i));
-    std::vector<float> y(pass * passes * 2);
-    POLYPHASE_POSITION position = {0, 0};
-    size_t produced = 0;
-    for (ULONG p = 0; p < passes; ++p) {
-        const float* in = x.data() + kBusHistory + p * pass;
-        produced += PolyphaseConvert(Polyphase44To48, in, in, pass, position, y.data() + produced,
-                                     y.data() + produced, 512);
-        PolyphaseAdvance(Polyphase44To48, &position, pass);
-    }
-    y.resize(produced);
+    const std::vector<float> y = Convert(Polyphase44To48, 44100.0, 1000.0, passes);
     // 160/147 outputs per input.
-    EXPECT_NEAR(static_cast<double>(produced), pass * passes * 160.0 / 147.0, 2.0);
+    EXPECT_NEAR(static_cast<double>(y.size()), pass * passes * 160.0 / 147.0, 2.0);
     double noise = 0;
     const double amplitude = FitAmplitude(y, 200, 1000.0 / 48000.0, &noise);
     const double snr = 10 * std::log10(amplitude * amplitude / 2 / noise);
@@ -273,20 +261,7 @@ TEST(PolyphaseTest, SineAt1kHzKeepsItsFrequencyThrough44To48)
 
 TEST(PolyphaseTest, SineAt1kHzKeepsItsFrequencyThrough48To44)
 {
-    const ULONG pass = 128, passes = 375;  // one second at 48 kHz
-    std::vector<float> x(kBusHistory + pass * passes, 0.0f);
-    for (size_t i = 0; i < pass * passes; ++i)
-        x[kBusHistory + i] = static_cast<float>(0.5 * std::sin(2 * kPi * 1000.0 / 48000.0 * i));
-    std::vector<float> y(pass * passes);
-    POLYPHASE_POSITION position = {0, 0};
-    size_t produced = 0;
-    for (ULONG p = 0; p < passes; ++p) {
-        const float* in = x.data() + kBusHistory + p * pass;
-        produced += PolyphaseConvert(Polyphase48To44, in, in, pass, position, y.data() + produced,
-                                     y.data() + produced, 512);
-        PolyphaseAdvance(Polyphase48To44, &position, pass);
-    }
-    y.resize(produced);
+    const std::vector<float> y = Convert(Polyphase48To44, 48000.0, 1000.0, 375);  // one second at 48 kHz
     double noise = 0;
     const double amplitude = FitAmplitude(y, 200, 1000.0 / 44100.0, &noise);
     EXPECT_GT(10 * std::log10(amplitude * amplitude / 2 / noise), 90.0);
