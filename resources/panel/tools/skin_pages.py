@@ -88,7 +88,7 @@ MESSAGE_TEXTS = [
 SPEAKER_GROUPS = [  # group panel, link, (slider, dB box, channel), (slider, dB box, channel), English
     ("FrontChannels", "FrontBalance", ("FrontLeft", "LFdB", 0), ("FrontRight", "RFdB", 1), "Front"),
     ("RearChannels", "RearBalance", ("RearLeft", "LBdB", 2), ("RearRight", "RBdB", 3), "Rear"),
-    ("CWChannels", "CWBalance", ("CWLeft", "CdB", 4), ("CWRight", "WdB", 5), "Centre and subwoofer"),
+    ("CWChannels", "CWBalance", ("CWLeft", "CdB", 4), ("CWRight", "WdB", 5), "Centre, bass"),
     ("SideChannels", "SideBalance", ("SideLeft", "LSdB", 6), ("SideRight", "RSdB", 7), "Side"),
 ]
 
@@ -108,8 +108,8 @@ class PageWriter:
                  self.s.text("PageTitle", title, 16, 10, 400, 20, "Title"), *children)
 
     def db_box(self, name, left, top):
-        return E("TextBox", {"Name": name, **box(left, top, 56, 20), "IsNumberOnly": "True", "MaxLength": 7,
-                             "BorderLine": "1,1,1,1", "BorderLineColor": self.s.colours["accent"]})
+        return E("TextBox", {"Name": name, **box(left, top, 56, 20), "BackgroundImage": field(self.pics, 56, 20),
+                             "IsNumberOnly": "True", "MaxLength": 7})
 
     def two_state(self, name, left, top, glyph, tip_key, tip_text, tag=None):
         faces = self.pics.check("Page\\Toggle_%s" % glyph, 28, 28, self.s.colours["button"], glyph)
@@ -191,8 +191,8 @@ class PageWriter:
                                            "Text": self.lang.key("ml_EQ_" + button[3:], english)}))
         parts += [
             E("ComboBox", {"Name": "EQProfileList", **box(16, 322, 160, 22), **combo_look(self.pics, s.colours, 160)}),
-            E("TextBox", {"Name": "EQProfileName", **box(186, 322, 160, 22), "MaxLength": 32,
-                          "BorderLine": "1,1,1,1", "BorderLineColor": s.colours["accent"],
+            E("TextBox", {"Name": "EQProfileName", **box(186, 322, 160, 22), "BackgroundImage": field(self.pics, 160, 22),
+                          "MaxLength": 32,
                           "InputHintText": self.lang.key("ml_EQ_ProfileHint", "Name of a new profile")}),
             s.push("BtnSave", 356, 322, 70, 22, s.colours["switch"], key=self.lang.key("ml_Common_Save", "Save")),
             s.push("BtnDelete", 434, 322, 70, 22, s.colours["dim"], key=self.lang.key("ml_Common_Delete", "Delete")),
@@ -236,6 +236,10 @@ def split_panel(name):
         if name.startswith(endpoint):
             return endpoint, name[len(endpoint):]
     raise ValueError(name)
+
+
+def field(pics, width, height):
+    return pics.single("Field\\Field_%dx%d" % (width, height), width, height, "#E8EEF4")
 
 
 def combo_look(pics, colours, width):

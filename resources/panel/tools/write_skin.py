@@ -58,7 +58,7 @@ STYLE_FILES = [
     ("Button", dictionary("Button", {**TEXT_LOOK, "Cursor": "Hand"},
                           style("TextButton", FontWeight="Bold"))),
     ("RadioButton", dictionary("RadioButton", {**TEXT_LOOK, "Cursor": "Hand"},
-                               style("DeviceRow", Text_HorizontalAlignment="Left"),
+                               style("DeviceRow", FontSize="8"),
                                style("DefaultMark", Cursor="Hand"))),
     ("RepeatButton", dictionary("RepeatButton", {"Cursor": "Hand"})),
     ("CheckBox", dictionary("CheckBox", {**TEXT_LOOK, "Cursor": "Hand"},
@@ -68,7 +68,7 @@ STYLE_FILES = [
     ("PanelVS", dictionary("PanelVS", {})),
     ("Image", dictionary("Image", {})),
     ("TextBlock", dictionary("TextBlock", TEXT_LOOK,
-                             style("Title", FontSize="11", FontWeight="Bold"),
+                             style("Title", FontSize="11", FontWeight="Bold", Text_HorizontalAlignment="Left"),
                              style("Caption", Text_HorizontalAlignment="Left"),
                              style("Small", FontSize="7", Foreground="#A8B4C0"),
                              style("Indicator", FontSize="7", Foreground="#9FE0FF"))),
@@ -124,7 +124,7 @@ def switch(name, left, top, key=None, tip=None, width=44, kind="CheckBox", **ext
     attrs.update(extra)
     element = E(kind, attrs)
     if key:
-        return [element, text(name + "Label", key, left + width + 6, top + 1, 150, 16, "Caption")]
+        return [element, text(name + "Label", key, left + width + 6, top + 1, 84, 16, "Caption")]
     return [element]
 
 
@@ -196,7 +196,7 @@ def device_list():
         capture = i >= 5
         key = lang.key("ml_DeviceList_%s" % endpoint, english)
         tip = lang.key("ml_DeviceList_%s_Tip" % endpoint, english + " (right-click for its pages)")
-        row_faces = pics.check("DeviceList\\Row_%s" % glyph, 112, 34, BUTTON, glyph)
+        row_faces = pics.check("DeviceList\\Row", 112, 34, BUTTON)
         mark_faces = pics.check("DeviceList\\DefaultMark", 18, 18, SWITCH, "tick")
         rows.append(E("Canvas", {"Name": panel, **box(0, i * ROW_PITCH, 140, 34)},
                       E("RadioButton", {"Name": menu, "Style": "DeviceRow", **box(0, 0, 112, 34),
@@ -241,9 +241,12 @@ def status_panel():
     for group, wrap, indicators, left, width in STATUS_GROUPS:
         parts.append(E("TextBlock", {"Name": group, "Style": "Small", **box(left, 2, width, 10),
                                      "Text": group.upper() if group == "dts" else group}))
+        # Placed as the panel lays them out with every indicator shown:
+        # columns of three, 25 apart.
         parts.append(E("Canvas", {"Name": wrap, **box(left, 12, width, 54)},
-                       *[E("TextBlock", {"Name": n, "Style": "Indicator", **box(0, 0, 25, 18), "Text": n})
-                         for n in indicators.split("|")]))
+                       *[E("TextBlock", {"Name": n, "Style": "Indicator", **box(25 * (k // 3), 18 * (k % 3), 25, 18),
+                                         "Text": n})
+                         for k, n in enumerate(indicators.split("|"))]))
     return E("Canvas", {"Name": "PanelStatus", **box(178, 458, 490, 66), "Background.Image": back}, *parts)
 
 
@@ -271,11 +274,11 @@ def main_window():
         slider("SpeakerVol", 48, 474, 118, 0, 100, tag=-1,
                Tooltip=lang.key("ml_Main_MasterVolume", "Master volume of every output")),
     ]
-    switches = (switch("EnableSmartVol", 300, 22, lang.key("ml_Main_SmartVolume", "Smart volume"),
+    switches = (switch("EnableSmartVol", 250, 22, lang.key("ml_Main_SmartVolume", "Smart volume"),
                        lang.key("ml_Main_SmartVolume_Tip", "Keeps loud and quiet sounds at one level"))
-                + switch("EnableGX", 420, 22, lang.key("ml_Main_GX", "Game mode"),
+                + switch("EnableGX", 385, 22, lang.key("ml_Main_GX", "Game mode"),
                          lang.key("ml_Main_GX_Tip", "Boosts positional effects for games"))
-                + switch("EnableENC", 540, 22, lang.key("ml_Main_ENC", "Microphone noise filter", "Mikrofon-Rauschfilter"),
+                + switch("EnableENC", 520, 22, lang.key("ml_Main_ENC", "Noise filter", "Rauschfilter"),
                          lang.key("ml_Main_ENC_Tip", "Removes background noise from the microphone")))
     return window(
         "MainWindow", 780, 540, lang.key("ml_Main_Title", "Tandrel Audio Engine", control=False),
@@ -285,7 +288,7 @@ def main_window():
         text("TitleText", lang.key("ml_Main_Caption", "Mornvale audio panel", "Mornvale Audiosteuerung"),
              62, 20, 200, 20, "Title"),
         *switches,
-        push("BtnASIO", 660, 20, 40, 22, BUTTON, key=lang.key("ml_Main_ASIO", "ASIO"),
+        push("BtnASIO", 662, 20, 40, 22, BUTTON, key=lang.key("ml_Main_ASIO", "ASIO"),
              tip=lang.key("ml_Main_ASIO_Tip", "Open the ASIO control panel")),
         push("BtnSetting", 708, 4, 20, 20, BUTTON, "gear", tip=lang.key("ml_Main_Settings", "Settings", "Einstellungen")),
         push("BtnInfo", 708, 28, 20, 20, BUTTON, "info", tip=lang.key("ml_Main_Information", "Information")),
@@ -433,8 +436,8 @@ def info_legal_window():
 
 def add_profile_dialog():
     def box_field(name, top, hint):
-        return E("TextBox", {"Name": name, **box(150, top, 240, 22), "MaxLength": 32, "BorderLine": "1,1,1,1",
-                             "BorderLineColor": ACCENT, "InputHintText": hint})
+        return E("TextBox", {"Name": name, **box(150, top, 240, 22), "BackgroundImage": skin_pages.field(pics, 240, 22),
+                             "MaxLength": 32, "InputHintText": hint})
     return window("Dialog_AddProFile", 420, 200, lang.key("ml_AddProfile_Title", "Save a profile"),
                   text("AddTitle", lang.key("ml_AddProfile_Heading", "New profile"), 14, 10, 300, 20, "Title"),
                   text("AddNameLabel", lang.key("ml_AddProfile_Name", "Profile name"), 20, 52, 120, 18, "Caption"),

@@ -22,8 +22,8 @@ constexpr const char16_t* kCheckBox[] = {u"Image.Uncheck.Normal", u"Image.Unchec
 constexpr const char16_t* kRadioButton[] = {u"GroupName", u"RepeatClick"};
 constexpr const char16_t* kCanvas[] = {u"Background.Image", u"Stretch", u"Scroll.cx", u"Scroll.cy",
                                        u"Page.cx", u"Page.cy", u"Animate.Style"};
-constexpr const char16_t* kStatic[] = {u"Source", u"Stretch", u"TextWrapping"};
-constexpr const char16_t* kTextBox[] = {u"BorderLine", u"BorderLineColor", u"BackgroundImage", u"ClearText",
+constexpr const char16_t* kStatic[] = {u"Source", u"Stretch", u"TextWrapping", u"BorderLine", u"BorderLineColor"};
+constexpr const char16_t* kTextBox[] = {u"BackgroundImage", u"ClearText",
                                         u"Password", u"IsNumberOnly", u"IsNatural", u"IsReadOnly", u"MaxLength",
                                         u"InputHintText", u"SelectedBackColor", u"CaretColor"};
 constexpr const char16_t* kSlider[] = {u"Orientation", u"Type", u"Image.Bar.Normal", u"Image.Bar.Color",
