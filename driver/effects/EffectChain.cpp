@@ -8,6 +8,7 @@
 #include "PitchShifter.h"
 #include "RateConverter.h"
 #include "RoomConvolver.h"
+#include "StreamFormat.h"
 
 #include <cmath>
 #include <cstring>
@@ -118,9 +119,10 @@ CEffectChain::CEffectChain()
     : m_Upstream(nullptr), m_SideStream(nullptr), m_DeviceRateSideStream(nullptr), m_Consumer(nullptr),
       m_DeviceStream(nullptr), m_Ring(nullptr), m_Engine(nullptr), m_Settings(nullptr), m_Events(nullptr),
       m_BassManager(nullptr), m_Equaliser(nullptr), m_SmartVolume(nullptr), m_FilterData(nullptr), m_RoomConvolver(nullptr), m_PitchShifter(nullptr), m_Interpolators{}, m_Decimators{}, m_Dither{}, m_ClientBit(kEffectChainBit),
-      m_SpeakerConfig(0), m_DeviceChannels(0), m_EngineChannels(0), m_MainChannels(0), m_Lfe(FALSE),
+      m_SpeakerConfig(0), m_DeviceChannels(0), m_WireChannels(0), m_EngineChannels(0), m_MainChannels(0), m_Lfe(FALSE),
       m_BlockFrames(kChainBlockFrames), m_MixRate(0), m_OutputRate(0), m_SampleFormat(0), m_BlockMemory(nullptr),
-      m_Work{}, m_Output{}, m_DryCopy{}, m_Scratch{}, m_SideBuffers{}, m_OutputFrames(0), m_SpeakerLayout(0),
+      m_Work{}, m_Output{}, m_MonoFold(nullptr), m_DryCopy{}, m_Scratch{}, m_SideBuffers{}, m_OutputFrames(0),
+      m_SpeakerLayout(0),
       m_BassMode(0), m_GainsUnity(TRUE), m_GainsPending(FALSE), m_ChannelMap{0, 1, 2, 3, 4, 5, 6, 7}, m_Routing{0, 1, 2, 3, 4, 5, 6, 7},
       m_VocalFadingOn(FALSE), m_VocalFadingLevel(0), m_PitchShiftOn(FALSE), m_PitchLevel(0), m_OptionWord(1),
       m_RoomIndex(0),
@@ -229,6 +231,7 @@ HRESULT CEffectChain::ConfigureWith(CEngineParameters* params, CEventArray* even
     // 2. Layout.
     m_SpeakerConfig = row.StoredAs;
     m_DeviceChannels = row.DeviceChannels;
+    m_WireChannels = speakerConfig == kMonoSpeakerConfig ? 1 : row.DeviceChannels;
     m_MainChannels = row.MainChannels;
     m_Lfe = row.Lfe;
     m_SampleFormat = m_Settings->m_SampleFormat >= 0 && m_Settings->m_SampleFormat <= 5
@@ -351,7 +354,8 @@ HRESULT CEffectChain::AllocateBuffers()
     // the two side-stream integer buffers; 16 bytes for the alignment.
     const SIZE_T bytes = kChainChannels * kWorkChannelFloats * sizeof(float) +
                          m_DeviceChannels * kPerDeviceChannelFloats * sizeof(float) +
-                         2 * kSideBufferEntries * sizeof(LONG) + 16;
+                         2 * kSideBufferEntries * sizeof(LONG) +
+                         (m_WireChannels == 1 ? kChainMaxOutputFrames * sizeof(float) : 0) + 16;
     m_BlockMemory = EngineAlloc(bytes);
     if (!m_BlockMemory)
         return E_OUTOFMEMORY;
@@ -376,6 +380,7 @@ HRESULT CEffectChain::AllocateBuffers()
     }
     m_SideBuffers[0] = reinterpret_cast<LONG*>(cursor);
     m_SideBuffers[1] = m_SideBuffers[0] + kSideBufferEntries;
+    m_MonoFold = m_WireChannels == 1 ? reinterpret_cast<float*>(m_SideBuffers[1] + kSideBufferEntries) : nullptr;
     return S_OK;
 }
 
@@ -1046,12 +1051,33 @@ ULONG CEffectChain::ProcessBuffer(UCHAR* ring, ULONG ringBytes, ULONG* position)
 
 // --- ring write ---------------------------------------------------------------
 
+// The mono wire takes the side pair's mean (folded when it was read).
+VOID CEffectChain::MixMonoSideValue(UCHAR* frame, LONG value)
+{
+    switch (m_SampleFormat) {
+    case SampleFormatPcm16:
+        return AddSaturating<SampleFormatPcm16>(frame, value);
+    case SampleFormatPcm24:
+        return AddSaturating<SampleFormatPcm24>(frame, value);
+    case SampleFormatPcm24In32High:
+        return AddSaturating<SampleFormatPcm24In32High>(frame, value);
+    case SampleFormatPcm24In32Low:
+        return AddSaturating<SampleFormatPcm24In32Low>(frame, value);
+    case SampleFormatFloat:
+        return AddSaturating<SampleFormatFloat>(frame, value);
+    default:
+        return;  // the silent format stays silent
+    }
+}
+
 VOID CEffectChain::MixDeviceRateSideStream(UCHAR* frame, ULONG index)
 {
     const ULONG bytes = SampleBytes(m_SampleFormat);
     const LONG left = m_SideBuffers[0][index];
     const LONG right = m_SideBuffers[1][index];
-    UCHAR* second = m_DeviceChannels > 1 ? frame + bytes : frame;
+    UCHAR* second = m_WireChannels > 1 ? frame + bytes : nullptr;
+    if (!second)
+        return MixMonoSideValue(frame, left);
     switch (m_SampleFormat) {
     case SampleFormatPcm16:
         AddSaturating<SampleFormatPcm16>(frame, left);
@@ -1092,10 +1118,25 @@ ULONG CEffectChain::WriteRing(UCHAR* ring, ULONG ringBytes, ULONG* position, ULO
         if (valid) {
             mixSide = TRUE;
             for (ULONG i = 0; i < frames; ++i) {
+                if (m_WireChannels == 1) {
+                    m_SideBuffers[0][i] = SideValue(m_SampleFormat, 0.5f * (pair.Left[i] + pair.Right[i]));
+                    continue;
+                }
                 m_SideBuffers[0][i] = SideValue(m_SampleFormat, pair.Left[i]);
                 m_SideBuffers[1][i] = SideValue(m_SampleFormat, pair.Right[i]);
             }
         }
+    }
+    // The mono wire: the routed front pair's mean as its one channel.
+    const ULONG* routing = m_Routing;
+    float* const* output = m_Output;
+    float* mono[1] = {m_MonoFold};
+    static const ULONG kMonoRouting[kChainChannels] = {};
+    if (m_WireChannels == 1) {
+        for (ULONG i = 0; i < frames; ++i)
+            m_MonoFold[i] = 0.5f * (m_Output[m_Routing[0]][i] + m_Output[m_Routing[1]][i]);
+        routing = kMonoRouting;
+        output = mono;
     }
     const ULONG start = *position;
     ULONG offset = start;
@@ -1104,7 +1145,7 @@ ULONG CEffectChain::WriteRing(UCHAR* ring, ULONG ringBytes, ULONG* position, ULO
     while (done < frames) {
         const ULONG whole = (ringBytes - offset) / frameBytes;
         const ULONG run = whole < frames - done ? whole : frames - done;
-        WriteOutput(m_SampleFormat, m_Routing, m_DeviceChannels, m_Output, done, run, ring + offset);
+        WriteOutput(m_SampleFormat, routing, m_WireChannels, output, done, run, ring + offset);
         if (mixSide)
             for (ULONG i = 0; i < run; ++i)
                 MixDeviceRateSideStream(ring + offset + i * frameBytes, done + i);
@@ -1116,7 +1157,7 @@ ULONG CEffectChain::WriteRing(UCHAR* ring, ULONG ringBytes, ULONG* position, ULO
             continue;
         // A ring that is not a whole number of frames: the frame at its end
         // continues at its start.
-        WriteOutput(m_SampleFormat, m_Routing, m_DeviceChannels, m_Output, done, 1, straddle);
+        WriteOutput(m_SampleFormat, routing, m_WireChannels, output, done, 1, straddle);
         if (mixSide)
             MixDeviceRateSideStream(straddle, done);
         const ULONG head = ringBytes - offset;

@@ -148,7 +148,10 @@ public:
     // Read-only views for tests and the benchmark.
     ULONG DeviceChannels() const { return m_DeviceChannels; }
     ULONG OutputFrames() const { return m_OutputFrames; }
-    ULONG BytesPerFrame() const { return m_DeviceChannels * SampleBytes(m_SampleFormat); }
+    // Channels per frame on the wire: one for the mono configuration (the
+    // stereo fold, then the pair's mean), else the device channels.
+    ULONG WireChannels() const { return m_WireChannels; }
+    ULONG BytesPerFrame() const { return m_WireChannels * SampleBytes(m_SampleFormat); }
     const ULONG* Routing() const { return m_Routing; }
     float* const* Output() const { return m_Output; }
     BOOLEAN HasBassManager() const { return m_BassManager != nullptr; }
@@ -183,6 +186,7 @@ private:
     VOID RunSmartVolume(float* const* buffers, ULONG frames);
     ULONG WriteRing(UCHAR* ring, ULONG ringBytes, ULONG* position, ULONG frames);
     VOID MixDeviceRateSideStream(UCHAR* frame, ULONG index);
+    VOID MixMonoSideValue(UCHAR* frame, LONG value);
     VOID KeepHistory();
     CHAIN_LAYOUT Layout() const;
     BOOLEAN RoomConvolverRuns() const;
@@ -212,6 +216,7 @@ private:
     ULONG m_ClientBit;
     ULONG m_SpeakerConfig;
     ULONG m_DeviceChannels;
+    ULONG m_WireChannels;
     ULONG m_EngineChannels;
     ULONG m_MainChannels;
     BOOLEAN m_Lfe;
@@ -222,6 +227,7 @@ private:
     PVOID m_BlockMemory;
     float* m_Work[kChainChannels];
     float* m_Output[kChainChannels];
+    float* m_MonoFold;  // the mono configuration's wire channel, one block
     float* m_DryCopy[kChainChannels];
     float* m_Scratch[kChainChannels];
     LONG* m_SideBuffers[2];

@@ -101,7 +101,7 @@ NTSTATUS ValidateAudioDataFormat(IStreamEngine* stream, const KSDATAFORMAT* form
 NTSTATUS SpeakerConfigFromChannels(const WAVEFORMATEX* format, ULONG* config)
 {
     const ULONG channels = format ? format->nChannels : 2;
-    *config = channels == 4 ? 3 : channels == 6 ? 6 : channels == 8 ? 7 : 4;
+    *config = channels == 1 ? kMonoSpeakerConfig : channels == 4 ? 3 : channels == 6 ? 6 : channels == 8 ? 7 : 4;
     return STATUS_SUCCESS;
 }
 

@@ -33,7 +33,11 @@ BOOLEAN IsSampleFormat(const WAVEFORMATEX* format, ULONG bytes);
 // a zero-padded 40-byte copy.
 NTSTATUS ValidateAudioDataFormat(IStreamEngine* stream, const KSDATAFORMAT* format, const WAVEFORMATEX** waveFormat);
 
-// Channels 4 -> 3, 6 -> 6, 8 -> 7, anything else 4.
+// The engine's mono configuration: rendered as stereo, written to a
+// one-channel device as the pair's mean.
+inline constexpr ULONG kMonoSpeakerConfig = 2;
+
+// Channels 1 -> 2 (mono), 4 -> 3, 6 -> 6, 8 -> 7, anything else 4.
 NTSTATUS SpeakerConfigFromChannels(const WAVEFORMATEX* format, ULONG* config);
 // The engine's configuration for a stream of endpoint type `endpointType`:
 // SpeakerConfigFromChannels, except that stereo on a headphone endpoint

@@ -162,7 +162,7 @@ TEST(StreamFormat, SpeakerConfigurationAndSampleClass)
     const struct {
         WORD channels;
         ULONG config;
-    } configs[] = {{1, 4}, {2, 4}, {4, 3}, {6, 6}, {8, 7}, {3, 4}};
+    } configs[] = {{1, 2}, {2, 4}, {4, 3}, {6, 6}, {8, 7}, {3, 4}};
     for (const auto& c : configs) {
         WAVEFORMATEX f = {};
         f.nChannels = c.channels;
@@ -171,12 +171,12 @@ TEST(StreamFormat, SpeakerConfigurationAndSampleClass)
         EXPECT_EQ(config, c.config) << c.channels;
     }
     // Stereo on a headphone endpoint renders as headphones; other layouts
-    // and other endpoints as above.
+    // (a mono headset included) and other endpoints as above.
     const struct {
         ULONG endpoint;
         WORD channels;
         ULONG config;
-    } endpoints[] = {{EndpointHeadphones, 2, 1},      {EndpointFrontHeadphones, 2, 1}, {EndpointHeadset, 1, 1},
+    } endpoints[] = {{EndpointHeadphones, 2, 1},      {EndpointFrontHeadphones, 2, 1}, {EndpointHeadset, 1, 2},
                      {EndpointHeadphones, 6, 6},      {EndpointSpeaker, 2, 4},         {EndpointSpdif, 2, 4},
                      {EndpointStream, 2, 4}};
     for (const auto& c : endpoints) {

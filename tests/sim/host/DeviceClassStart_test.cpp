@@ -7,11 +7,14 @@
 #include "SimulatedPc.h"
 
 #include "headset/Fixtures.h"
+#include "ksclient/audio_client.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -140,6 +143,74 @@ TEST(DeviceClassStart, RenderFiltersOfferOnlyWhatTheEngineDrives)
         EXPECT_EQ(kx::sim::SetFilterProperty(c.filter, "current-format", c.format, &error), c.offered)
             << c.filter << " " << c.format << " " << error;
     EXPECT_TRUE(pc.Shutdown(&error)) << error;
+}
+
+}  // namespace
+
+namespace {
+
+std::string WriteChirp(const std::string& name, ULONG rate, USHORT channels, ULONG frames)
+{
+    const auto path = kx::test::ProcessTempPath(name).string();
+    std::vector<SHORT> samples(size_t(frames) * channels);
+    for (ULONG i = 0; i < frames; ++i) {
+        const double t = double(i) / rate;
+        const SHORT v = SHORT(std::lround(12000 * std::sin(2 * M_PI * (200 + 2000 * t) * t)));
+        for (USHORT c = 0; c < channels; ++c)
+            samples[size_t(i) * channels + c] = v;
+    }
+    WAVEFORMATEX format = {WAVE_FORMAT_PCM, channels, rate, rate * 2u * channels, USHORT(2 * channels), 16, 0};
+    EXPECT_EQ(kx::ksclient::WriteWavFile(path, format, reinterpret_cast<const BYTE*>(samples.data()),
+                                         samples.size() * 2),
+              STATUS_SUCCESS);
+    return path;
+}
+
+// A one-channel device gets one channel per frame and one packet per
+// millisecond: the stereo fold's mean, bit-exact for a mono or a
+// two-identical-channel client at the device's rate.
+TEST(DeviceClassStart, AMonoDeviceGetsOneChannelPerFrame)
+{
+    const std::string wire = kx::test::ProcessTempPath("kx-mono-wire.wav").string();
+    for (USHORT channels : {USHORT(1), USHORT(2)}) {
+        SCOPED_TRACE(channels);
+        const std::string in = WriteChirp("kx-mono-chirp.wav", 44100, channels, 44100);
+        kx::sim::SimulatedPc pc;
+        std::string error;
+        ASSERT_TRUE(pc.Boot("", &error)) << error;
+        ASSERT_TRUE(pc.Attach("speakerphone_uac1", &error)) << error;
+        ASSERT_TRUE(pc.RecordWire(wire, &error)) << error;
+        ASSERT_TRUE(pc.Start(&error)) << error;
+        kx::sim::PlayResult result;
+        ASSERT_TRUE(kx::sim::PlayWav(pc, "SPKOut00Wave", in, 0, &result, &error)) << error;
+        EXPECT_TRUE(pc.Shutdown(&error)) << error;
+        EXPECT_EQ(result.underruns + result.overruns + result.discontinuities + result.malformed, 0u);
+        kx::ksclient::WavData played, sent;
+        ASSERT_EQ(kx::ksclient::ReadWavFile(in, &played), STATUS_SUCCESS);
+        ASSERT_EQ(kx::ksclient::ReadWavFile(wire, &sent), STATUS_SUCCESS);
+        ASSERT_EQ(sent.format.Format.nChannels, 1u);
+        // One packet a millisecond for the stream's second, and its tail.
+        EXPECT_LT(result.packets, 1300u);
+        const auto* x = reinterpret_cast<const SHORT*>(played.samples.data());
+        const auto* y = reinterpret_cast<const SHORT*>(sent.samples.data());
+        const size_t frames = sent.samples.size() / 2;
+        size_t first = 0;
+        while (first < frames && y[first] == 0)
+            ++first;
+        size_t start = 0;
+        while (x[start * channels] == 0)
+            ++start;
+        ASSERT_GE(first, start);
+        const size_t offset = first - start;
+        const size_t count = played.samples.size() / 2 / channels;
+        ASSERT_LE(offset + count, frames);
+        size_t wrong = 0;
+        for (size_t i = 0; i < count; ++i)
+            wrong += y[offset + i] != x[i * channels];
+        EXPECT_EQ(wrong, 0u);
+        std::filesystem::remove(in);
+    }
+    std::filesystem::remove(wire);
 }
 
 }  // namespace
