@@ -1,6 +1,8 @@
 #include "app/HandlerFactory.h"
 
 #include "app/AGCHandler.h"
+#include "app/MessageBoxHandler.h"
+#include "app/SystemTrayHandler.h"
 #include "app/PanelDeviceListHandler.h"
 #include "app/PanelJackMenuHandler.h"
 
@@ -110,6 +112,9 @@ std::array<HandlerCreator, static_cast<size_t>(HandlerClass::Count)>& Creators()
         c[static_cast<size_t>(H::PanelDeviceList)] = MakeHandler<CPanelDeviceListHandler>;
         c[static_cast<size_t>(H::PanelJackMenu)] = MakeHandler<CPanelJackMenuHandler>;
         c[static_cast<size_t>(H::AGC)] = MakeHandler<CAGCHandler>;
+        c[static_cast<size_t>(H::MessageBox)] = MakeHandler<CMessageBoxHandler>;
+        c[static_cast<size_t>(H::WelcomeMsg)] = MakeHandler<CWelcomeMsgHandler>;
+        c[static_cast<size_t>(H::SystemTray)] = MakeHandler<CSystemTrayHandler>;
         return c;
     }();
     return creators;

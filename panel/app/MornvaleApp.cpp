@@ -2,10 +2,15 @@
 
 #include "app/CommandFlags.h"
 #include "app/DriverInstance.h"
+#include "app/HandlerFactory.h"
 #include "app/MainHandlerInterface.h"
+#include "app/MornvaleDlg.h"
+#include "app/UIDialog.h"
+#include "markup/elements/CmlElements.h"
 #include "markup/CmlController.h"
 #include "markup/ProfileControl.h"
 #include "markup/SkinPath.h"
+#include "skin/FormatString.h"
 #include "skin/SkinDialog.h"
 #include "win32/gdiplus.h"
 #include "win32/winbase.h"
@@ -17,12 +22,42 @@
 namespace {
 
 CMornvaleApp* g_app = nullptr;
+bool g_deviceMissingBoxOpen = false;
+
+// The program's own windows.
+class CProgramWindows final : public IAppWindows {
+public:
+    void RunMainDialog(CMornvaleApp& app) override
+    {
+        CMornvaleDlg dialog(nullptr);
+        app.m_pMainWnd = &dialog;
+        dialog.DoModal();
+        app.m_pMainWnd = nullptr;
+    }
+    void ShowDeviceMissingBox(CMornvaleApp& app) override
+    {
+        if (g_deviceMissingBoxOpen)
+            return;
+        g_deviceMissingBoxOpen = true;
+        app.ShowMessageBox(nullptr, app.GetLanguageText(u"ml_Main_DeviceNotExist"),
+                           app.GetLanguageText(u"ml_Main_Info"), MB_ICONERROR | MB_OK);
+        g_deviceMissingBoxOpen = false;
+    }
+    int ShowENCPromptDialog(CMornvaleApp& app, CWnd* owner) override
+    {
+        CUIDialog prompt(kPopupDialogTemplate, owner);
+        prompt.SetMarkupPath(FormatString(u"%s%s.cml", app.SkinFolder().c_str(), u"Dialog_ENCPromptMsg"));
+        return static_cast<int>(prompt.DoModal());
+    }
+};
+
+CProgramWindows g_programWindows;
 
 }  // namespace
 
 CMornvaleApp* MornvaleApp() { return g_app; }
 
-CMornvaleApp::CMornvaleApp()
+CMornvaleApp::CMornvaleApp() : m_pWindows(&g_programWindows), m_Catalog(MarkupElementCatalog())
 {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     m_ActivationMessage = RegisterWindowMessageW(kActivationMessageName);
@@ -85,6 +120,9 @@ BOOL CMornvaleApp::InitInstance()
         return FALSE;
     }
 
+    RegisterAppDialogTemplates();
+    SetCmlHost(this);
+    m_bHostInstalled = true;
     m_pCmlController = CreateCmlController(m_Folders.SkinFolder, m_Catalog);
 
     // The services must be in place before the device access reads them.
@@ -92,14 +130,13 @@ BOOL CMornvaleApp::InitInstance()
     m_pDriver = CDriverInstance::Instance();
     if (m_pDriver == nullptr || !m_pDriver->IsReady()) {
         if ((m_CommandFlags & kFlagTrayStart) == 0) {
-            if (m_pWindows != nullptr)
-                m_pWindows->ShowDeviceMissingBox(*this);
+            ShowDeviceMissingBox();
             return FALSE;
         }
         m_CommandFlags |= kFlagNoDevice;
     }
 
-    if (((m_CommandFlags & kFlagTrayStart) == 0 || m_pSettings->SystemTray != 0) && m_pWindows != nullptr)
+    if ((m_CommandFlags & kFlagTrayStart) == 0 || m_pSettings->SystemTray != 0)
         m_pWindows->RunMainDialog(*this);
     return FALSE;
 }
@@ -121,6 +158,10 @@ int CMornvaleApp::ExitInstance()
         m_pDriver = nullptr;
     }
     SetAppServices(nullptr);
+    if (m_bHostInstalled) {
+        SetCmlHost(nullptr);
+        m_bHostInstalled = false;
+    }
     m_pLanguages.reset();
     if ((m_CommandFlags & kFlagCleanUp) != 0)
         CleanDataFolder();
@@ -129,6 +170,20 @@ int CMornvaleApp::ExitInstance()
         m_GdiplusToken = 0;
     }
     return CWinApp::ExitInstance();
+}
+
+void CMornvaleApp::SetWindows(IAppWindows* windows) { m_pWindows = windows != nullptr ? windows : &g_programWindows; }
+
+void CMornvaleApp::ShowDeviceMissingBox() { m_pWindows->ShowDeviceMissingBox(*this); }
+
+int CMornvaleApp::ShowMessageBox(CWnd* parent, const std::u16string& text, const std::u16string& title, UINT type)
+{
+    SetLanguageText(u"Message_Text", text);
+    SetLanguageText(u"Message_Title", title);
+    SetLanguageText(u"Message_Type", FormatString(u"%d", static_cast<int>(type)));
+    CUIDialog box(kMessageBoxTemplate, parent);
+    box.SetMarkupPath(FormatString(u"%s%s.cml", m_Folders.SkinFolder.c_str(), u"DialogMessageBox"));
+    return static_cast<int>(box.DoModal());
 }
 
 int CMornvaleApp::LoadLanguage(const std::u16string& locale)
@@ -148,9 +203,25 @@ void CMornvaleApp::SetLanguageText(const std::u16string& key, const std::u16stri
         m_pLanguages->SetText(key, text);
 }
 
-std::u16string CMornvaleApp::ResolveSkinPath(const std::u16string& path) const
+std::u16string CMornvaleApp::ResolveSkinPath(const std::u16string& path)
 {
     return ResolveSkinRelative(m_Folders.SkinFolder, path);
+}
+
+IHandler* CMornvaleApp::CreateHandlerByName(const std::u16string& name) { return ::CreateHandlerByName(name); }
+
+CxSkinDialog* CMornvaleApp::GetMainDialog() { return CMornvaleDlg::Main(); }
+
+void CMornvaleApp::ShowStartPanel(IHandler* handler, IxSkinObject* host, const RECT& rect)
+{
+    if (IMainHandler* main = MainHandlerFrom(handler))
+        main->ShowStartPanel(host, rect);
+}
+
+void CMornvaleApp::LoadProfileList(IHandler* handler, IxSkinObject* host, const RECT& rect)
+{
+    if (IPanelProfileList* list = PanelProfileListFrom(handler))
+        list->LoadProfileList(host, rect);
 }
 
 std::u16string CMornvaleApp::TranslateText(const std::u16string& text)
@@ -205,5 +276,5 @@ IMainHandler* CMornvaleApp::MainHandlerOf(CWnd* dialog)
 
 int CMornvaleApp::ShowENCPromptDialog(CWnd* owner)
 {
-    return m_pWindows != nullptr ? m_pWindows->ShowENCPromptDialog(*this, owner) : 0;
+    return m_pWindows->ShowENCPromptDialog(*this, owner);
 }

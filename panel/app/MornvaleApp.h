@@ -17,6 +17,7 @@
 #include "app/AppSettings.h"
 #include "app/LanguageTable.h"
 #include "markup/CmlElementCatalog.h"
+#include "markup/elements/CmlHost.h"
 #include "mfc/WinApp.h"
 
 #include <memory>
@@ -40,7 +41,7 @@ protected:
     ~IAppWindows() = default;
 };
 
-class CMornvaleApp : public CWinApp, public IAppServices {
+class CMornvaleApp : public CWinApp, public IAppServices, public ICmlHost {
 public:
     static constexpr const WCHAR* kWindowTitle = u"Tandrel Audio Engine";
     static constexpr const WCHAR* kActivationMessageName = u"mornvale_self_activated";
@@ -53,9 +54,10 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
 
-    void SetWindows(IAppWindows* windows) { m_pWindows = windows; }
-    // The element classes the markup controller builds (the markup
-    // elements' catalog); an empty catalog builds nothing.
+    // Null goes back to the program's own windows.
+    void SetWindows(IAppWindows* windows);
+    // The element classes the markup controller builds (by default the
+    // markup elements' own catalog).
     void SetElementCatalog(const CmlElementCatalog& catalog) { m_Catalog = catalog; }
 
     // ---- Start-up pieces, in their order ---------------------------------------------
@@ -68,8 +70,13 @@ public:
     // setting then follows). 1 when any text was loaded.
     int LoadLanguage(const std::u16string& locale);
     void SetLanguageText(const std::u16string& key, const std::u16string& text);
-    // A path without a drive letter made absolute against the skin folder.
-    std::u16string ResolveSkinPath(const std::u16string& path) const;
+    // The skinned box saying no device is there (once at a time).
+    void ShowDeviceMissingBox();
+    // The skinned message box ("DialogMessageBox" on template 200): text,
+    // title and type (the system's icon and button bits) travel through
+    // the language table; answers the dialog's result.
+    int ShowMessageBox(CWnd* parent, const std::u16string& text, const std::u16string& title, UINT type);
+
 
     // ---- State others read ---------------------------------------------------------------
     const AppFolders& Folders() const { return m_Folders; }
@@ -101,6 +108,16 @@ public:
     IMainHandler* MainHandlerOf(CWnd* dialog) override;
     int ShowENCPromptDialog(CWnd* owner) override;
 
+    // ---- ICmlHost (installed before the markup controller is made) ------------------------
+    IHandler* CreateHandlerByName(const std::u16string& name) override;
+    // A path without a drive letter made absolute against the skin folder.
+    std::u16string ResolveSkinPath(const std::u16string& path) override;
+    std::u16string GetSkinFolder() override { return m_Folders.SkinFolder; }
+    int GetSystemDpi() override { return SystemDpi; }
+    CxSkinDialog* GetMainDialog() override;
+    void ShowStartPanel(IHandler* handler, IxSkinObject* host, const RECT& rect) override;
+    void LoadProfileList(IHandler* handler, IxSkinObject* host, const RECT& rect) override;
+
 private:
     // The running instance's window gets our flags; false when there is
     // none (then nothing is sent).
@@ -117,6 +134,7 @@ private:
     IDriverInstance* m_pDriver = nullptr;
     IAppWindows* m_pWindows = nullptr;
     CmlElementCatalog m_Catalog;
+    bool m_bHostInstalled = false;
 };
 
 // The process's application object; null when none is running.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace kx::drawtest {
@@ -29,6 +30,13 @@ Picture FromBits(const void* bits, int width, int height, bool bottomUp);
 // tolerance, except at most `outliers` pixels (edges of anti-aliased text).
 ::testing::AssertionResult MatchesGolden(const Picture& picture, const std::string& name, int tolerance = 8, int outliers = 0);
 
+// The window as presented (constant alpha applied; any window, layered or
+// painted), premultiplied, for golden comparisons; empty when it never was.
+Picture PresentedPicture(HWND hwnd);
+// Writes a width x height PNG whose pixel (x, y) is colour(x, y) (straight
+// ARGB) at a path of the simulated PC (folders made as needed).
+bool WritePngPicture(const std::u16string& windowsPath, int width, int height,
+                     const std::function<uint32_t(int x, int y)>& colour);
 // Unpremultiplied channels of one pixel.
 inline int Alpha(uint32_t p) { return static_cast<int>(p >> 24); }
 int Red(uint32_t p);

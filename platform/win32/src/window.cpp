@@ -344,17 +344,21 @@ HWND CreateTaskbarWindows()
         bar.top = bar.bottom - 40;
     HWND parent = nullptr;
     HWND taskbar = nullptr;
+    // Each window of the chain fills the right half of the one before it.
+    int width = bar.right - bar.left;
+    const int height = bar.bottom - bar.top;
     for (const WCHAR* cls : kChain) {
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof(wc);
         wc.lpfnWndProc = DefWindowProcW;
         wc.lpszClassName = cls;
         RegisterClassExW(&wc);
-        int width = bar.right - bar.left, height = bar.bottom - bar.top;
-        int x = parent ? width / 2 : bar.left, y = parent ? 0 : bar.top;
+        const int x = parent ? width / 2 : bar.left, y = parent ? 0 : bar.top;
+        if (parent)
+            width /= 2;
         HWND h = CreateWindowExW(parent ? 0 : WS_EX_TOOLWINDOW | WS_EX_TOPMOST, cls, u"",
-                                 (parent ? WS_CHILD : WS_POPUP) | WS_VISIBLE, x, y, parent ? width / 2 : width,
-                                 height, parent, nullptr, nullptr, nullptr);
+                                 (parent ? WS_CHILD : WS_POPUP) | WS_VISIBLE, x, y, width, height, parent, nullptr,
+                                 nullptr, nullptr);
         if (!h)
             return nullptr;
         Guard g(DesktopLock());

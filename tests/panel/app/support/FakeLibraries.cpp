@@ -221,6 +221,13 @@ void FakeConfigLibrary::SetValue(LONG id, const std::u16string& name, LONG extra
     SetValue(id, name + u"#" + Decimal(extra), text);
 }
 
+void FakeConfigLibrary::SetEndpointState(LONG id, LONG state)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (FakeEndpoint* e = Find(id))
+        e->key.state = state;
+}
+
 void FakeConfigLibrary::RemoveValue(LONG id, const std::u16string& name)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);

@@ -49,6 +49,8 @@ public:
     void SetValue(LONG id, const std::u16string& name, const std::u16string& text);
     void SetValue(LONG id, const std::u16string& name, LONG extra, const std::u16string& text);
     void RemoveValue(LONG id, const std::u16string& name);
+    // Unplugs (kStateUnplugged ...) or replugs (kStateActive) an endpoint.
+    void SetEndpointState(LONG id, LONG state);
     // The text kept for a name (empty when none).
     std::u16string ValueOf(LONG id, const std::u16string& name);
     void SetKind(const std::u16string& name, FakeKind kind);

@@ -112,23 +112,7 @@ void SkinDesktop::Wheel(CxSkinDialog& dialog, int x, int y, int delta)
 std::u16string WritePicture(const char* name, int width, int height, const std::function<uint32_t(int x, int y)>& colour)
 {
     const std::u16string path = u"C:\\skin\\" + kx::Utf8ToWide(name) + u".png";
-    std::string host;
-    EXPECT_TRUE(kx::win32::HostPathFor(path.c_str(), &host));
-    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    auto* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint32_t p = colour(x, y), a = p >> 24;
-            auto premultiply = [a](uint32_t c) { return (c * a + 127) / 255; };
-            reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride)[x] =
-                (a << 24) | (premultiply((p >> 16) & 0xff) << 16) | (premultiply((p >> 8) & 0xff) << 8) |
-                premultiply(p & 0xff);
-        }
-    cairo_surface_mark_dirty(surface);
-    EXPECT_EQ(cairo_surface_write_to_png(surface, host.c_str()), CAIRO_STATUS_SUCCESS);
-    cairo_surface_destroy(surface);
+    EXPECT_TRUE(kx::drawtest::WritePngPicture(path, width, height, colour));
     return path;
 }
 
@@ -146,32 +130,6 @@ uint32_t Bands(int x, int)
 uint32_t Gradient(int x, int y)
 {
     return 0xFF000000u | (static_cast<uint32_t>(40 + x / 2) << 16) | (static_cast<uint32_t>(60 + y / 2) << 8) | 0xB0u;
-}
-
-kx::drawtest::Picture PresentedPicture(HWND hwnd)
-{
-    // Through the screen's own PNG of the window, read back premultiplied.
-    kx::drawtest::Picture picture;
-    const std::string file =
-        (std::filesystem::temp_directory_path() / ("kx-skin-window-" + std::to_string(::getpid()) + ".png")).string();
-    if (!kx::screen::WriteWindowPng(hwnd, file.c_str()))
-        return picture;
-    cairo_surface_t* png = cairo_image_surface_create_from_png(file.c_str());
-    std::filesystem::remove(file);
-    if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS) {
-        picture.width = cairo_image_surface_get_width(png);
-        picture.height = cairo_image_surface_get_height(png);
-        const bool opaque = cairo_image_surface_get_format(png) == CAIRO_FORMAT_RGB24;
-        const auto* data = cairo_image_surface_get_data(png);
-        const int stride = cairo_image_surface_get_stride(png);
-        for (int y = 0; y < picture.height; ++y)
-            for (int x = 0; x < picture.width; ++x) {
-                const uint32_t p = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride)[x];
-                picture.pixels.push_back(opaque ? (p | 0xFF000000u) : p);
-            }
-    }
-    cairo_surface_destroy(png);
-    return picture;
 }
 
 DWORD PresentedPixel(HWND hwnd, int x, int y) { return kx::screen::GetPresentedPixel(hwnd, x, y); }

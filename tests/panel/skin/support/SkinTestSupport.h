@@ -61,9 +61,7 @@ uint32_t Bands(int x, int y);
 // An opaque gradient (red with x, green with y) for pictures up to 400 wide.
 uint32_t Gradient(int x, int y);
 
-// The window as presented (constant alpha applied; any window, layered or
-// painted), premultiplied, for golden comparisons.
-kx::drawtest::Picture PresentedPicture(HWND hwnd);
+using kx::drawtest::PresentedPicture;
 // Straight ARGB of a presented pixel at window coordinates.
 DWORD PresentedPixel(HWND hwnd, int x, int y);
 
