@@ -11,6 +11,7 @@
 #include "support/EngineTestDoubles.h"
 
 #include "PairedTiming.h"
+#include "ReferenceLoops.h"
 #include "dsp/Fir.h"
 #include "nt/sim.h"
 
@@ -64,8 +65,8 @@ BENCHMARK(RenderPeriod)->Args({48000, 4})->Args({48000, 7})->Args({44100, 4})->A
 
 // The converters per output sample of a channel pair against plain FIRs of
 // the same length over the same pair (paired timing, so both see the same
-// load): the direct loop as written, built at -O3 (auto-vectorised), and the
-// dsp library's vectorised FIR.
+// load): the direct loop kept scalar and built at -O3 (auto-vectorised), and
+// the dsp library's vectorised FIR.
 constexpr ULONG kPass = 128;
 
 struct KernelData {
@@ -83,17 +84,9 @@ struct KernelData {
     const float* In() const { return x.data() + kBusHistory; }
 };
 
-__attribute__((noinline)) void PlainFir(const float* taps, ULONG count, const float* x, float* y, ULONG outputs)
-{
-    for (ULONG i = 0; i < outputs; ++i) {
-        float sum = 0;
-        for (ULONG t = 0; t < count; ++t)
-            sum += taps[t] * x[static_cast<LONG>(i) - static_cast<LONG>(t)];
-        y[i] = sum;
-    }
-}
+enum class FirReference { Scalar, PlainO3, Dsp };
 
-void ConverterAgainstFir(benchmark::State& state, POLYPHASE_DIRECTION direction, bool dspReference)
+void ConverterAgainstFir(benchmark::State& state, POLYPHASE_DIRECTION direction, FirReference kind)
 {
     KernelData d;
     const ULONG taps = direction == Polyphase44To48 ? kTaps44To48 : kTaps48To44;
@@ -106,13 +99,16 @@ void ConverterAgainstFir(benchmark::State& state, POLYPHASE_DIRECTION direction,
         PolyphaseConvert(direction, d.In(), d.In(), kPass, {0, 0}, d.left.data(), d.right.data(), 4 * kPass);
         benchmark::DoNotOptimize(d.left.data());
     };
+    // The loops read a line holding taps - 1 inputs of history first.
+    const float* line = d.In() - (taps - 1);
+    auto loop = kind == FirReference::Scalar ? kx::bench::scalar::Fir : kx::bench::plain::Fir;
     auto reference = [&] {
-        if (dspReference) {
+        if (kind == FirReference::Dsp) {
             kx::dsp::FirProcess(left, d.In(), d.left.data(), static_cast<int>(outputs));
             kx::dsp::FirProcess(right, d.In(), d.right.data(), static_cast<int>(outputs));
         } else {
-            PlainFir(d.taps, taps, d.In(), d.left.data(), outputs);
-            PlainFir(d.taps, taps, d.In(), d.right.data(), outputs);
+            loop(d.taps, static_cast<int>(taps), line, d.left.data(), static_cast<int>(outputs));
+            loop(d.taps, static_cast<int>(taps), line, d.right.data(), static_cast<int>(outputs));
         }
         benchmark::DoNotOptimize(d.left.data());
     };
@@ -122,10 +118,12 @@ void ConverterAgainstFir(benchmark::State& state, POLYPHASE_DIRECTION direction,
     kx::dsp::DestroyFir(left);
     kx::dsp::DestroyFir(right);
 }
-BENCHMARK_CAPTURE(ConverterAgainstFir, 44To48_vs_plain20, Polyphase44To48, false);
-BENCHMARK_CAPTURE(ConverterAgainstFir, 44To48_vs_dsp20, Polyphase44To48, true);
-BENCHMARK_CAPTURE(ConverterAgainstFir, 48To44_vs_plain24, Polyphase48To44, false);
-BENCHMARK_CAPTURE(ConverterAgainstFir, 48To44_vs_dsp24, Polyphase48To44, true);
+BENCHMARK_CAPTURE(ConverterAgainstFir, 44To48_vs_scalar20, Polyphase44To48, FirReference::Scalar);
+BENCHMARK_CAPTURE(ConverterAgainstFir, 44To48_vs_plainO3_20, Polyphase44To48, FirReference::PlainO3);
+BENCHMARK_CAPTURE(ConverterAgainstFir, 44To48_vs_dsp20, Polyphase44To48, FirReference::Dsp);
+BENCHMARK_CAPTURE(ConverterAgainstFir, 48To44_vs_scalar24, Polyphase48To44, FirReference::Scalar);
+BENCHMARK_CAPTURE(ConverterAgainstFir, 48To44_vs_plainO3_24, Polyphase48To44, FirReference::PlainO3);
+BENCHMARK_CAPTURE(ConverterAgainstFir, 48To44_vs_dsp24, Polyphase48To44, FirReference::Dsp);
 
 void HalfBand(benchmark::State& state, bool down)
 {
