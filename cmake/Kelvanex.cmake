@@ -25,6 +25,16 @@ if(KX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# The fuzz build (scripts/fuzz.sh): every library carries libFuzzer's
+# coverage counters, so a target sees the code it calls; only the fuzz
+# entry points link libFuzzer itself (fuzz/CMakeLists.txt).
+option(KX_FUZZ "Build the fuzz targets as libFuzzer binaries over instrumented libraries" OFF)
+if(KX_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KX_FUZZ needs clang (libFuzzer)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 # ThreadSanitizer instead (scripts/test.sh --tsan runs the panel's tests
 # with it: the panel is where timer, worker and user-interface threads meet).
 option(KX_TSAN "Build with ThreadSanitizer" OFF)

@@ -1,5 +1,6 @@
 #include "MiniportWaveStreamRender.h"
 
+#include "PositionScale.h"
 #include "UsbStreamInterface.h"
 
 namespace {
@@ -284,7 +285,7 @@ NTSTATUS CMiniportWaveStreamRender::NormalizePhysicalPosition(PLONGLONG physical
     if (frameBytes == 0 || rate == 0)
         return STATUS_INVALID_DEVICE_STATE;
     const ULONG ticksPerByte = 10000000u / frameBytes;
-    *physicalPosition = static_cast<LONGLONG>(ticksPerByte) * *physicalPosition / static_cast<LONGLONG>(rate);
+    *physicalPosition = ScalePosition(*physicalPosition, ticksPerByte, rate);
     return STATUS_SUCCESS;
 }
 

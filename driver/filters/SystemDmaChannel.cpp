@@ -1,5 +1,7 @@
 #include "SystemDmaChannel.h"
 
+#include "PositionScale.h"
+
 #include "ks/wave_format.h"
 
 #include <cstring>
@@ -123,7 +125,7 @@ NTSTATUS CSystemDmaChannel::NormalizeAtByteRate(PLONGLONG physicalPosition) cons
     const ULONG bytesPerSecond = m_Format.Format.nAvgBytesPerSec;
     if (bytesPerSecond == 0)
         return STATUS_INVALID_DEVICE_STATE;
-    *physicalPosition = *physicalPosition * 10000000ll / static_cast<LONGLONG>(bytesPerSecond);
+    *physicalPosition = ScalePosition(*physicalPosition, 10000000u, bytesPerSecond);
     return STATUS_SUCCESS;
 }
 

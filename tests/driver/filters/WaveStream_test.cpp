@@ -182,6 +182,11 @@ TEST_F(WaveStreamTest, PhysicalPositionIsIn100NanosecondUnits)
     LONGLONG position = 48000 * 4;  // one second of stereo 16-bit
     ASSERT_EQ(m_stream->NormalizePhysicalPosition(&position), STATUS_SUCCESS);
     EXPECT_EQ(position, 10000000);
+    // Far into a long play the time still follows the bytes (the product
+    // of position and ticks per byte no longer fits 64 bits).
+    position = 48000LL * 4 * 3600 * 24 * 400;  // 400 days
+    ASSERT_EQ(m_stream->NormalizePhysicalPosition(&position), STATUS_SUCCESS);
+    EXPECT_EQ(position, 10000000LL * 3600 * 24 * 400);
 }
 
 TEST_F(WaveStreamTest, LevelChannelsOutsideTheStreamAreRefusedBothWays)
