@@ -97,7 +97,8 @@ figures() {
 }
 
 common_flags() {
-  echo "-max_len=${max_len_of[$1]} ${flags_of[$1]} -timeout=25 -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix=$findings/$1-"
+  # The target's own flags last: they override these.
+  echo "-max_len=${max_len_of[$1]} -timeout=25 -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix=$findings/$1- ${flags_of[$1]}"
 }
 
 # One bounded run from the seeds; new inputs go to a scratch folder.

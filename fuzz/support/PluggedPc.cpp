@@ -31,13 +31,6 @@ void Die(const char* what, const std::string& why)
     std::abort();
 }
 
-VOID WaitMs(ULONG ms)
-{
-    LARGE_INTEGER interval;
-    interval.QuadPart = -static_cast<LONGLONG>(ms) * 10000;
-    KeDelayExecutionThread(KernelMode, FALSE, &interval);
-}
-
 // Opens the first streaming pin of a wave filter that takes a format of its
 // own ranges, runs it briefly and closes it.
 bool OpenOneStream()
@@ -72,6 +65,22 @@ bool OpenOneStream()
 
 }  // namespace
 
+void WaitMs(ULONG ms)
+{
+    LARGE_INTEGER interval;
+    interval.QuadPart = -static_cast<LONGLONG>(ms) * 10000;
+    KeDelayExecutionThread(KernelMode, FALSE, &interval);
+}
+
+bool ListFiltersAndOpenOneStream()
+{
+    NullBuffer sink;
+    std::ostream quiet(&sink);
+    std::string error;
+    kx::sim::ListDevices(quiet, &error);
+    return OpenOneStream();
+}
+
 kx::nt::PnpDeviceDescription HeadsetIdentity()
 {
     kx::nt::PnpDeviceDescription description;
@@ -96,12 +105,15 @@ kx::nt::PnpDeviceDescription IdentityOf(const std::vector<UCHAR>& deviceDescript
     return description;
 }
 
-PlugOutcome PlugAndUnplug(kxusb::IVirtualDevice* device, const kx::nt::PnpDeviceDescription& identity)
+PlugOutcome PlugAndUnplug(kxusb::IVirtualDevice* device, const kx::nt::PnpDeviceDescription& identity,
+                          const PlugSteps& steps)
 {
     PlugOutcome outcome;
     std::string error;
     if (!kx::sim::BootSimulatedState("", &error))
         Die("boot", error);
+    if (steps.beforeLoad)
+        steps.beforeLoad();
     {
         kxusb::VirtualUsbBus bus;
         kxusb::UsbPort* port = nullptr;
@@ -112,12 +124,10 @@ PlugOutcome PlugAndUnplug(kxusb::IVirtualDevice* device, const kx::nt::PnpDevice
             Die("load", "driver entry failed");
         kx::nt::PnpDevice* plugged = nullptr;
         outcome.started = NT_SUCCESS(port->Plug(driver, identity, &plugged));
-        if (outcome.started) {
-            NullBuffer sink;
-            std::ostream quiet(&sink);
-            kx::sim::ListDevices(quiet, &error);
-            outcome.streamed = OpenOneStream();
-        }
+        if (outcome.started && steps.whileStarted)
+            steps.whileStarted(port->PhysicalDeviceObject());
+        else if (outcome.started)
+            outcome.streamed = ListFiltersAndOpenOneStream();
         if (!kx::sim::RemoveStartedDevice(plugged, &error))
             Die("remove", error);
         if (!kx::sim::UnloadDriver(driver, &error))

@@ -11,6 +11,7 @@
 #include "nt/pnp.h"
 #include "usb/VirtualDevice.h"
 
+#include <functional>
 #include <vector>
 
 namespace kx::fuzz {
@@ -26,7 +27,25 @@ kx::nt::PnpDeviceDescription HeadsetIdentity();
 // ids (the stereo headset's when the descriptor is short).
 kx::nt::PnpDeviceDescription IdentityOf(const std::vector<UCHAR>& deviceDescriptor);
 
+// What a target does inside the run, in place of the default steps.
+struct PlugSteps {
+    // After the PC boots, before the driver loads (files in the system
+    // folder, registry values).
+    std::function<void()> beforeLoad;
+    // While the device is started, in place of listing the filters and
+    // opening one stream; `device` is the bottom of the device's stack.
+    std::function<void(PDEVICE_OBJECT device)> whileStarted;
+};
+
 PlugOutcome PlugAndUnplug(kxusb::IVirtualDevice* device,
-                          const kx::nt::PnpDeviceDescription& identity = HeadsetIdentity());
+                          const kx::nt::PnpDeviceDescription& identity = HeadsetIdentity(),
+                          const PlugSteps& steps = {});
+
+// Simulated time passing for the calling thread.
+void WaitMs(ULONG ms);
+
+// The default steps while started: every filter listed, one stream opened,
+// run briefly and closed; true when a stream ran.
+bool ListFiltersAndOpenOneStream();
 
 }  // namespace kx::fuzz

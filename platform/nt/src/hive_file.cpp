@@ -14,7 +14,9 @@ namespace {
 constexpr UCHAR kMagic[8] = {'K', 'X', 'H', 'I', 'V', 'E', 0, 1};
 constexpr size_t kHeaderBytes = 16;
 
-uint32_t Crc32(const UCHAR* p, size_t n)
+}  // namespace
+
+uint32_t Hive::Checksum(const UCHAR* p, size_t n)
 {
     static const auto table = [] {
         std::vector<uint32_t> t(256);
@@ -31,6 +33,8 @@ uint32_t Crc32(const UCHAR* p, size_t n)
         c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
+
+namespace {
 
 class Writer {
 public:
@@ -196,7 +200,7 @@ std::vector<UCHAR> Hive::Serialize() const
     Writer file;
     file.bytes.assign(kMagic, kMagic + sizeof(kMagic));
     file.U32(uint32_t(payload.bytes.size()));
-    file.U32(Crc32(payload.bytes.data(), payload.bytes.size()));
+    file.U32(Checksum(payload.bytes.data(), payload.bytes.size()));
     file.bytes.insert(file.bytes.end(), payload.bytes.begin(), payload.bytes.end());
     return file.bytes;
 }
@@ -214,7 +218,7 @@ bool Hive::Deserialize(const UCHAR* bytes, size_t length)
     if (payloadBytes != length - kHeaderBytes)
         return false;
     const UCHAR* payload = bytes + kHeaderBytes;
-    if (Crc32(payload, payloadBytes) != crc)
+    if (Checksum(payload, payloadBytes) != crc)
         return false;
     Reader reader(payload, payloadBytes);
     auto root = std::make_shared<Key>();

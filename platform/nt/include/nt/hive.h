@@ -88,6 +88,9 @@ public:
     // Case-insensitive order of key names (<0, 0, >0).
     static int CompareNames(const std::u16string& a, const std::u16string& b);
 
+    // The CRC-32 (IEEE 802.3) of the file's payload.
+    static uint32_t Checksum(const UCHAR* bytes, size_t length);
+
     // Whole-hive serialisation in the file format above.
     std::vector<UCHAR> Serialize() const;
     // Replaces the tree with the parsed one; false (tree untouched) when the
