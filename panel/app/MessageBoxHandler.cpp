@@ -8,6 +8,7 @@
 #include "win32/winuser.h"
 
 #include <cwchar>
+#include <span>
 
 namespace {
 
@@ -52,9 +53,12 @@ void CMessageBoxHandler::Refresh()
         if ((type & kIconMask) != row.icon)
             if (CxSkinCtrl* icon = FindControl(row.control))
                 icon->ShowWindow(SW_HIDE);
+    static constexpr const char16_t* kOneButton[] = {u"BtnClose"};
+    static constexpr const char16_t* kTwoButtons[] = {u"BtnYes", u"BtnNo"};
     const bool twoButtons = (type & kButtonMask) != 0;
-    for (const char16_t* name : twoButtons ? std::initializer_list<const char16_t*>{u"BtnClose"}
-                                           : std::initializer_list<const char16_t*>{u"BtnYes", u"BtnNo"})
+    const std::span<const char16_t* const> hidden = twoButtons ? std::span<const char16_t* const>(kOneButton)
+                                                               : std::span<const char16_t* const>(kTwoButtons);
+    for (const char16_t* name : hidden)
         if (CxSkinCtrl* button = FindControl(name))
             button->ShowWindow(SW_HIDE);
 }
