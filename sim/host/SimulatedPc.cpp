@@ -53,12 +53,49 @@ const char* NodeName(const GUID& type)
     static const std::pair<const GUID*, const char*> kNames[] = {
         {&KSNODETYPE_VOLUME, "volume"}, {&KSNODETYPE_3D_EFFECTS, "3d-effects"}, {&KSNODETYPE_SUPERMIX, "supermix"},
         {&KSNODETYPE_SRC, "src"},       {&KSNODETYPE_SUM, "sum"},               {&KSNODETYPE_DAC, "dac"},
-        {&KSNODETYPE_ADC, "adc"},       {&KSNODETYPE_MUTE, "mute"},
+        {&KSNODETYPE_ADC, "adc"},       {&KSNODETYPE_MUTE, "mute"},             {&KSNODETYPE_TONE, "tone"},
+        {&KSNODETYPE_AGC, "agc"},       {&KSNODETYPE_LOUDNESS, "loudness"},     {&KSNODETYPE_MUX, "mux"},
+        {&KSNODETYPE_DELAY, "delay"},   {&KSNODETYPE_PEAKMETER, "peak meter"},  {&KSNODETYPE_EQUALIZER, "equalizer"},
+        {&KSNODETYPE_DEV_SPECIFIC, "device-specific"},
+        {&KSNODETYPE_SPDIF_INTERFACE, "S/PDIF interface"},
     };
     for (const auto& [guid, name] : kNames)
         if (IsEqualGUID(*guid, type))
             return name;
     return "node";
+}
+
+// A pin's category as a person names it; null for one without a name here.
+const char* CategoryName(const GUID& category)
+{
+    static const std::pair<const GUID*, const char*> kNames[] = {
+        {&KSCATEGORY_AUDIO, "audio"},
+        {&PIN_CATEGORY_CAPTURE, "capture"},
+        {&KSNODETYPE_MICROPHONE, "microphone"},
+        {&KSNODETYPE_DESKTOP_MICROPHONE, "desktop microphone"},
+        {&KSNODETYPE_PERSONAL_MICROPHONE, "personal microphone"},
+        {&KSNODETYPE_OMNI_DIRECTIONAL_MICROPHONE, "omni-directional microphone"},
+        {&KSNODETYPE_MICROPHONE_ARRAY, "microphone array"},
+        {&KSNODETYPE_SPEAKER, "speaker"},
+        {&KSNODETYPE_HEADPHONES, "headphones"},
+        {&KSNODETYPE_DESKTOP_SPEAKER, "desktop speaker"},
+        {&KSNODETYPE_ROOM_SPEAKER, "room speaker"},
+        {&KSNODETYPE_COMMUNICATION_SPEAKER, "communication speaker"},
+        {&KSNODETYPE_LOW_FREQUENCY_EFFECTS_SPEAKER, "low-frequency effects speaker"},
+        {&KSNODETYPE_HANDSET, "handset"},
+        {&KSNODETYPE_HEADSET, "headset"},
+        {&KSNODETYPE_SPEAKERPHONE_NO_ECHO_REDUCTION, "speakerphone"},
+        {&KSNODETYPE_ECHO_SUPPRESSING_SPEAKERPHONE, "echo-suppressing speakerphone"},
+        {&KSNODETYPE_ECHO_CANCELING_SPEAKERPHONE, "echo-cancelling speakerphone"},
+        {&KSNODETYPE_ANALOG_CONNECTOR, "analog connector"},
+        {&KSNODETYPE_DIGITAL_AUDIO_INTERFACE, "digital audio interface"},
+        {&KSNODETYPE_LINE_CONNECTOR, "line connector"},
+        {&KSNODETYPE_SPDIF_INTERFACE, "S/PDIF interface"},
+    };
+    for (const auto& [guid, name] : kNames)
+        if (IsEqualGUID(*guid, category))
+            return name;
+    return nullptr;
 }
 
 void PrintRange(std::ostream& out, const std::vector<BYTE>& range)
@@ -305,6 +342,8 @@ bool ListDevices(std::ostream& out, std::string* error)
                 << (info.communication == KSPIN_COMMUNICATION_NONE ? " bridge" : " streaming");
             if (!info.name.empty())
                 out << " \"" << Narrow(info.name) << "\"";
+            if (const char* category = CategoryName(info.category))
+                out << " (" << category << ")";
             if (info.hasPhysicalConnection)
                 out << " -> pin " << info.physicalPin << " of " << Narrow(info.physicalLink);
             out << "\n";

@@ -110,6 +110,10 @@ TEST(DeviceClassStart, RenderFiltersOfferOnlyWhatTheEngineDrives)
         ASSERT_TRUE(kx::sim::ListDevices(listing, &error)) << error;
         EXPECT_EQ(listing.str().find("Out00Wave:"), std::string::npos) << listing.str();
         EXPECT_NE(listing.str().find("filter MicIn00Wave:"), std::string::npos) << listing.str();
+        // Terminal categories and nodes by name.
+        EXPECT_NE(listing.str().find("\" (headset)\n"), std::string::npos) << listing.str();
+        EXPECT_NE(listing.str().find("\" (microphone)\n"), std::string::npos) << listing.str();
+        EXPECT_NE(listing.str().find("  node 0 mute\n"), std::string::npos) << listing.str();
         EXPECT_NE(listing.str().find("note: playback interface 1 gets no render filter: the engine renders at 8, "
                                      "44.1, 48, 88.2, 96, 176.4 or 192 kHz to 1, 2, 4, 6 or 8 channels, and it "
                                      "offers 16000 Hz 1 ch\n"),
