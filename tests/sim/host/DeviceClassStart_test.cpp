@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -215,6 +216,59 @@ TEST(DeviceClassStart, AMonoDeviceGetsOneChannelPerFrame)
         std::filesystem::remove(in);
     }
     std::filesystem::remove(wire);
+}
+
+}  // namespace
+
+namespace {
+
+// The filters and their pins, without the nodes (whose count follows the
+// graph but not its numbering).
+std::string FilterLines(const std::string& listing)
+{
+    std::istringstream in(listing);
+    std::string line, out;
+    while (std::getline(in, line))
+        if (line.rfind("filter ", 0) == 0 || line.rfind("  pin ", 0) == 0 || line.rfind("      pcm", 0) == 0 ||
+            line.rfind("note: ", 0) == 0)
+            out += line + "\n";
+    return out;
+}
+
+// The side-tone headset's capture path meets the playback's streaming
+// input terminal through the side-tone mixer; however its entities are
+// numbered, it gets the same filters, the microphone filter among them.
+TEST(DeviceClassStart, TheSameTopologyNumberedThreeWaysGivesTheSameFilters)
+{
+    const UCHAR numberings[][8] = {{1, 2, 3, 4, 5, 6, 7, 8}, {8, 7, 6, 5, 4, 3, 2, 1}, {20, 3, 11, 40, 9, 2, 30, 5}};
+    const std::filesystem::path folder = kx::test::ProcessTempPath("kx-sidetone");
+    std::filesystem::create_directories(folder);
+    std::string first;
+    for (const auto& ids : numberings) {
+        const headset::Fixture f = headset::SideToneHeadset(ids);
+        const std::string blob = (folder / "sidetone.bin").string();
+        {
+            const std::vector<UCHAR> bytes = f.descriptors.ToBlob();
+            std::ofstream(blob, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                         std::streamsize(bytes.size()));
+            std::ofstream(folder / "sidetone.model") << f.settings.ToText();
+        }
+        kx::sim::SimulatedPc pc;
+        std::string error;
+        ASSERT_TRUE(pc.Boot("", &error)) << error;
+        ASSERT_TRUE(pc.Attach(blob, &error)) << error;
+        ASSERT_TRUE(pc.Start(&error)) << error;
+        std::ostringstream listing;
+        ASSERT_TRUE(kx::sim::ListDevices(listing, &error)) << error;
+        EXPECT_TRUE(pc.Shutdown(&error)) << error;
+        const std::string filters = FilterLines(listing.str());
+        EXPECT_NE(filters.find("filter MicIn00Wave:"), std::string::npos) << int(ids[0]) << "\n" << listing.str();
+        EXPECT_NE(filters.find("Out00Wave:"), std::string::npos) << int(ids[0]) << "\n" << listing.str();
+        if (first.empty())
+            first = filters;
+        EXPECT_EQ(filters, first) << "numbered from " << int(ids[0]);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
