@@ -1,6 +1,7 @@
 #include "UsbDevice.h"
 
 #include "AudioFunctionLayout.h"
+#include "DriverNotice.h"
 
 #include <cstring>
 
@@ -123,7 +124,8 @@ NTSTATUS CUsbDevice::ReadConfiguration()
         return status;
     if (transferred != total || m_Configuration->wTotalLength != total ||
         !DescriptorsChainInside(reinterpret_cast<const UCHAR*>(m_Configuration), total)) {
-        DbgPrint("CUsbDevice::ReadConfiguration: descriptors do not chain inside wTotalLength %u\n", total);
+        KxNotice("the device is refused: its configuration's descriptors do not chain inside wTotalLength %u\n",
+                 total);
         return STATUS_DEVICE_CONFIGURATION_ERROR;
     }
     // The class version is that of the audio function, not of whichever

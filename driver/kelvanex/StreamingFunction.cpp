@@ -227,10 +227,25 @@ public:
             ReadFrames(d, size, alt);
         }
     }
-    BOOLEAN CompleteInterface(StreamingAltSetting*, ULONG, UCHAR* clockSourceId) override
+    // A setting whose data endpoint cannot carry one frame per packet
+    // (wMaxPacketSize below the frame) streams nothing: its rates go.
+    BOOLEAN CompleteInterface(StreamingAltSetting* alts, ULONG count, UCHAR* clockSourceId) override
     {
         *clockSourceId = 0;
-        return TRUE;
+        ULONG carried = 0;
+        for (ULONG a = 0; a < count; ++a) {
+            StreamingAltSetting& alt = alts[a];
+            if (alt.dataMaxPacket < ULONG(alt.channels) * alt.subslotBytes) {
+                DbgPrint("CStreamingClass10: interface %u setting %u: wMaxPacketSize %u carries no frame\n",
+                         alt.interfaceNumber, alt.alternate, alt.dataMaxPacket);
+                alt.rateCount = 0;
+            }
+            carried += alt.rateCount;
+        }
+        if (!carried)
+            KxNotice("streaming interface %u gets no filter: no setting's endpoint carries a frame\n",
+                     alts[0].interfaceNumber);
+        return carried ? TRUE : FALSE;
     }
     CUSBStream* NewStream(BOOLEAN capture, UCHAR) override
     {

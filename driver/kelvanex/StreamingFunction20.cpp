@@ -2,6 +2,7 @@
 
 #include "AudioControlDescriptors.h"
 #include "AudioFunctionLayout.h"
+#include "DriverNotice.h"
 #include "UsbStream20Capture.h"
 #include "UsbStream20Render.h"
 #include "usb/usbaudio.h"
@@ -89,7 +90,7 @@ public:
         ULONG rates[kMaxStreamingRates] = {};
         ULONG rateCount = 0;
         if (!clockId || !NT_SUCCESS(ReadClockRates(clockId, rates, &rateCount)) || !rateCount) {
-            DbgPrint("CreateClass20Streams: interface %u: terminal %u has no clock source with rates\n",
+            KxNotice("streaming interface %u gets no filter: its terminal %u has no clock source with rates\n",
                      interfaceNumber, alts[0].terminalLink);
             return FALSE;
         }
@@ -97,8 +98,9 @@ public:
         for (ULONG a = 0; a < count; ++a)
             offered += KeepCarriedRates(&alts[a], rates, rateCount);
         if (!offered) {
-            DbgPrint("CreateClass20Streams: interface %u: no rate of clock %u fits its endpoints\n", interfaceNumber,
-                     clockId);
+            KxNotice("streaming interface %u gets no filter: no rate of clock %u fits its endpoints' packets at "
+                     "%s speed\n",
+                     interfaceNumber, clockId, m_HighSpeed ? "high" : "full");
             return FALSE;
         }
         *clockSourceId = clockId;

@@ -1,0 +1,143 @@
+// Every fixture headset that starts, at full and high speed and at -500 and
+// +500 ppm, plays a chirp at its current format through every render
+// filter it offers, and the wire carries it bit-exact (a client at the
+// device's format converts nothing).
+#include "TempPath.h"
+#include "SimulatedPc.h"
+
+#include "headset/Fixtures.h"
+#include "ksclient/audio_client.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+// The render filters of a listing: "filter NAME:" followed by an input
+// streaming pin.
+std::vector<std::string> RenderFilters(const std::string& listing)
+{
+    std::vector<std::string> names;
+    std::istringstream in(listing);
+    std::string line, current;
+    while (std::getline(in, line)) {
+        if (line.rfind("filter ", 0) == 0)
+            current = line.substr(7, line.find(':') - 7);
+        else if (line.rfind("  pin 0 in streaming", 0) == 0 && !current.empty())
+            names.push_back(current);
+    }
+    return names;
+}
+
+// A chirp 200 Hz upwards, each channel at its own level.
+std::vector<SHORT> Chirp(ULONG rate, ULONG channels, ULONG frames)
+{
+    std::vector<SHORT> samples(size_t(frames) * channels);
+    for (ULONG i = 0; i < frames; ++i) {
+        const double t = double(i) / rate, v = std::sin(2 * M_PI * (200 + 4000 * t) * t);
+        for (ULONG c = 0; c < channels; ++c)
+            samples[size_t(i) * channels + c] = SHORT(std::lround(12000 * v * (1.0 - 0.08 * c)));
+    }
+    return samples;
+}
+
+// The wire's frames as 16-bit samples (wider samples by their top 16 bits).
+std::vector<LONG> Samples16(const kx::ksclient::WavData& wav)
+{
+    const ULONG bytes = wav.format.Format.wBitsPerSample / 8;
+    std::vector<LONG> out;
+    for (size_t at = 0; at + bytes <= wav.samples.size(); at += bytes) {
+        LONG v = 0;
+        for (ULONG b = 0; b < bytes; ++b)
+            v |= LONG(wav.samples[at + b]) << (8 * b);
+        v <<= 8 * (4 - bytes);
+        out.push_back(v >> 16);
+    }
+    return out;
+}
+
+TEST(FixturePlayback, EveryRenderFilterPlaysItsCurrentFormatBitExact)
+{
+    const std::string in = kx::test::ProcessTempPath("kx-fixture-chirp.wav").string();
+    const std::string wire = kx::test::ProcessTempPath("kx-fixture-wire.wav").string();
+    size_t played = 0;
+    for (const headset::Fixture& fixture : headset::AllFixtures()) {
+        for (bool high : {false, true}) {
+            for (double ppm : {-500.0, 500.0}) {
+                SCOPED_TRACE(fixture.name + (high ? " high" : " full") + " speed, " + std::to_string(ppm) + " ppm");
+                kx::sim::HeadsetOverrides overrides;
+                overrides.highSpeed = high;
+                overrides.ppm = ppm;
+                std::string error;
+                std::vector<std::string> filters;
+                {
+                    kx::sim::SimulatedPc pc;
+                    ASSERT_TRUE(pc.Boot("", &error)) << error;
+                    ASSERT_TRUE(pc.Attach(fixture.name, &error, overrides)) << error;
+                    if (!pc.Start(&error)) {
+                        // A refusal names its reason.
+                        EXPECT_NE(error.find("): "), std::string::npos) << error;
+                        continue;
+                    }
+                    std::ostringstream listing;
+                    ASSERT_TRUE(kx::sim::ListDevices(listing, &error)) << error;
+                    filters = RenderFilters(listing.str());
+                    ASSERT_TRUE(pc.Shutdown(&error)) << error;
+                }
+                for (const std::string& filter : filters) {
+                    SCOPED_TRACE(filter);
+                    kx::sim::SimulatedPc pc;
+                    ASSERT_TRUE(pc.Boot("", &error)) << error;
+                    ASSERT_TRUE(pc.Attach(fixture.name, &error, overrides)) << error;
+                    ASSERT_TRUE(pc.RecordWire(wire, &error)) << error;
+                    ASSERT_TRUE(pc.Start(&error)) << error;
+                    std::string current;
+                    ASSERT_TRUE(kx::sim::GetFilterProperty(filter, "current-format", &current, &error)) << error;
+                    unsigned rate = 0, channels = 0, bits = 0;
+                    ASSERT_EQ(std::sscanf(current.c_str(), "%u/%u/%u", &rate, &channels, &bits), 3) << current;
+                    const std::vector<SHORT> chirp = Chirp(rate, channels, rate * 3 / 10);
+                    WAVEFORMATEX format = {WAVE_FORMAT_PCM, WORD(channels), rate, rate * 2 * channels,
+                                           WORD(2 * channels), 16, 0};
+                    ASSERT_EQ(kx::ksclient::WriteWavFile(in, format, reinterpret_cast<const BYTE*>(chirp.data()),
+                                                         chirp.size() * 2),
+                              STATUS_SUCCESS);
+                    kx::sim::PlayResult result;
+                    ASSERT_TRUE(kx::sim::PlayWav(pc, filter, in, 0, &result, &error)) << error;
+                    ASSERT_TRUE(pc.Shutdown(&error)) << error;
+                    EXPECT_EQ(result.underruns + result.overruns + result.discontinuities + result.malformed, 0u);
+                    kx::ksclient::WavData sent;
+                    ASSERT_EQ(kx::ksclient::ReadWavFile(wire, &sent), STATUS_SUCCESS);
+                    ASSERT_EQ(sent.format.Format.nChannels, channels);
+                    if (rate == 8000)
+                        continue;  // the engine mixes at 48 kHz and converts to 8 kHz: not bit-exact
+                    const std::vector<LONG> y = Samples16(sent);
+                    size_t first = 0;
+                    while (first < y.size() && y[first] == 0)
+                        ++first;
+                    first -= first % channels;
+                    size_t lead = 0;
+                    while (chirp[lead] == 0)
+                        ++lead;
+                    lead -= lead % channels;
+                    ASSERT_GE(first, lead);
+                    ASSERT_LE(first - lead + chirp.size(), y.size());
+                    size_t wrong = 0;
+                    for (size_t i = 0; i < chirp.size(); ++i)
+                        wrong += y[first - lead + i] != chirp[i];
+                    EXPECT_EQ(wrong, 0u) << current;
+                    ++played;
+                }
+            }
+        }
+    }
+    EXPECT_GT(played, 30u);
+    std::filesystem::remove(in);
+    std::filesystem::remove(wire);
+}
+
+}  // namespace
