@@ -46,6 +46,9 @@ enum : UINT {
     // A headset button toggled a property; the names wait in the
     // application's queue (the library's thread never touches a window).
     HidPropertyToggled = 1143,
+    // Property changes reported from other threads wait in the main
+    // handler's queue; one message drains them (CMainHandler::DrainPostedProperties).
+    PropertyChangedPosted = 1144,
     // The shell's application-bar notices; wParam the notice code.
     AppBarNotify = 1174,
 };

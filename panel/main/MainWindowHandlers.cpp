@@ -1,9 +1,11 @@
 #include "main/MainWindowHandlers.h"
 
 #include "app/HandlerFactory.h"
+#include "main/MainHandler.h"
 #include "main/PanelStatusHandler.h"
 
 void RegisterMainWindowHandlers()
 {
+    RegisterHandlerCreator(HandlerClass::MainHandler, MakeHandler<CMainHandler>);
     RegisterHandlerCreator(HandlerClass::PanelStatus, MakeHandler<CPanelStatusHandler>);
 }

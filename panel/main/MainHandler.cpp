@@ -1,0 +1,189 @@
+#include "main/MainHandler.h"
+
+#include "app/AppServices.h"
+#include "app/AppSettings.h"
+#include "app/DialogTemplates.h"
+#include "app/DriverInstanceInterface.h"
+#include "app/PanelDeviceListHandler.h"
+#include "app/PrivateMessage.h"
+#include "main/PanelStatusHandler.h"
+#include "main/ProfilePanel.h"
+#include "markup/CmlController.h"
+#include "skin/FormatString.h"
+#include "skin/SkinCtrl.h"
+#include "skin/SkinDialog.h"
+#include "win32/shellapi.h"
+#include "win32/winuser.h"
+
+namespace {
+
+// Window commands of the main dialog.
+constexpr UINT kCommandHideToTray = 1001;
+constexpr UINT kCommandMinimize = 1002;
+constexpr UINT kCommandRestore = 32887;
+constexpr UINT kCommandExit = 32888;
+
+bool IsWebAddress(const std::u16string& text)
+{
+    return text.rfind(u"http://", 0) == 0 || text.rfind(u"https://", 0) == 0;
+}
+
+// A modal skinned dialog whose look comes from one markup file; it ends
+// cancelled (7) when the file cannot be loaded.
+class CMarkupDialog : public CxSkinDialog {
+public:
+    CMarkupDialog(std::u16string path, CWnd* owner) : CxSkinDialog(kPopupDialogTemplate, owner), m_path(std::move(path))
+    {
+    }
+    BOOL OnInitDialog() override
+    {
+        CxSkinDialog::OnInitDialog();
+        ICmlController* controller = AppServices().MarkupController();
+        if (controller == nullptr || !controller->LoadWindow(m_path.c_str(), this, nullptr))
+            EndDialog(IDCANCEL);
+        return TRUE;
+    }
+
+private:
+    std::u16string m_path;
+};
+
+}  // namespace
+
+CMainHandler::CMainHandler() : CBaseHandler(u"MainWindow") { CriticalSectionInit(&m_panelLock); }
+
+CMainHandler::~CMainHandler()
+{
+    DestroyKeptPanels();
+    CriticalSectionDelete(&m_panelLock);
+}
+
+CxSkinDialog* CMainHandler::OwnerDialog() const
+{
+    return m_pWindow != nullptr ? CxSkinDialog::FromElement(m_pWindow) : nullptr;
+}
+
+IHandler* CMainHandler::CurrentPanelHandler() const
+{
+    auto* object = dynamic_cast<CxSkinObject*>(m_pCurrentPanel);
+    return object != nullptr ? object->GetHandler() : nullptr;
+}
+
+IPanelDeviceListHandler* CMainHandler::DeviceList()
+{
+    auto* element = dynamic_cast<CxSkinObject*>(FindControl(u"PanelDeviceList"));
+    return element != nullptr ? dynamic_cast<IPanelDeviceListHandler*>(element->GetHandler()) : nullptr;
+}
+
+IProfilePanel* CMainHandler::ProfilePanel() const { return ProfilePanelFrom(m_pProfileHandler); }
+
+CPanelStatusHandler* CMainHandler::StatusPanel() const { return dynamic_cast<CPanelStatusHandler*>(m_pStatusHandler); }
+
+void CMainHandler::PostCommand(UINT command)
+{
+    if (CxSkinDialog* dialog = OwnerDialog())
+        dialog->PostMessage(WM_COMMAND, command, 0);
+}
+
+void CMainHandler::Deactivate()
+{
+    if (IHandler* handler = m_pCurrentPanel != nullptr ? CurrentPanelHandler() : nullptr)
+        handler->Deactivate();
+}
+
+void CMainHandler::Refresh()
+{
+    if (m_nAreaMode == 0)
+        SwitchStatusProfile(1, 0);
+    RefreshVolumeWidgets(0);
+    if (CxSkinCtrl* asio = FindControl(u"BtnASIO"))
+        asio->SetVisible(GetDriverInstance()->IsAsioSupported() ? TRUE : FALSE, FALSE);
+    RefreshMainSwitches(0);
+    CheckChannelConflictsOnRefresh();
+    if (m_pWindow != nullptr)
+        m_pWindow->Redraw(TRUE);
+}
+
+BOOL CMainHandler::OnClick(const std::u16string& name)
+{
+    if (name == u"BtnClose") {
+        CloseMainWindow();
+    } else if (name == u"BtnMinimize") {
+        MinimizeMainWindow();
+    } else if (name == u"BtnMainLogo") {
+        // Only a web address is opened: the tag comes from the skin's files.
+        if (CxSkinCtrl* logo = FindControl(name); logo != nullptr && IsWebAddress(logo->GetTag()))
+            RunProgram(logo->GetTag());
+    } else if (name == u"BtnSetting") {
+        ShowAppSettingDialog();
+    } else if (name == u"BtnInfo") {
+        ShowInfoDialog();
+    } else if (name == u"PanelSwitchButton") {
+        SwitchStatusProfile(m_nAreaMode == 1 ? 2 : 1, 1);
+    } else if (name == u"SpeakerMute") {
+        ToggleMasterMute();
+    } else if (name == u"EnableSmartVol" || name == u"EnableGX" || name == u"EnableENC") {
+        ToggleTitleSwitch(name);
+    } else if (name == u"BtnASIO") {
+        ShowAsioPanel();
+    }
+    return TRUE;
+}
+
+void CMainHandler::OnSliderChanged(const std::u16string& name, float value, BOOL) { OnMasterSlider(value); }
+
+void CMainHandler::RunMarkupDialog(const char16_t* file)
+{
+    CMarkupDialog dialog(FormatString(u"%s%s.cml", AppServices().SkinFolder().c_str(), file), OwnerDialog());
+    dialog.DoModal();
+}
+
+void CMainHandler::ShowInfoDialog() { RunMarkupDialog(u"DialogInfo"); }
+void CMainHandler::ShowAppSettingDialog() { RunMarkupDialog(u"Dialog_AppSetting"); }
+void CMainHandler::RestoreMainWindow() { PostCommand(kCommandRestore); }
+void CMainHandler::MinimizeMainWindow() { PostCommand(kCommandMinimize); }
+
+void CMainHandler::CloseMainWindow()
+{
+    const int tray = m_pSettings != nullptr ? m_pSettings->SystemTray : 1;
+    PostCommand(tray ? kCommandHideToTray : kCommandExit);
+}
+
+void CMainHandler::ShowAsioPanel() { GetDriverInstance()->ShowAsioPanel(); }
+
+void CMainHandler::RunProgram(const std::u16string& file)
+{
+    ShellExecuteW(nullptr, u"open", file.c_str(), nullptr, nullptr, SW_SHOW);
+}
+
+void CMainHandler::EnableToolTips(int enable)
+{
+    if (CxSkinDialog* dialog = OwnerDialog())
+        dialog->EnableToolTip(enable ? TRUE : FALSE);
+}
+
+void CMainHandler::PostPropertyChanged(const std::u16string& endpoint, const std::u16string& key)
+{
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> hold(m_postedLock);
+        m_posted.push_back(endpoint.empty() ? key : endpoint + u"." + key);
+        post = !m_bPostedMessagePending;
+        m_bPostedMessagePending = true;
+    }
+    if (post && m_pWindow != nullptr)
+        m_pWindow->PostMessageToOwner(PrivateMessage::PropertyChangedPosted, 0, 0);
+}
+
+int CMainHandler::DrainPostedProperties()
+{
+    std::vector<std::u16string> posted;
+    {
+        std::lock_guard<std::mutex> hold(m_postedLock);
+        posted.swap(m_posted);
+        m_bPostedMessagePending = false;
+    }
+    for (const std::u16string& name : posted)
+        OnPropertyChanged(name, 1);
+    return static_cast<int>(posted.size());
+}
