@@ -199,6 +199,186 @@ class PageWriter:
         ]
         return self.page(name, *parts)
 
+    # ---- further families ---------------------------------------------------------------------
+    def master(self, name, word, left=420, top=12):
+        """The page's master switch with its caption."""
+        return self.s.switch(name, left, top, self.lang.key("ml_Page_Enable_" + word, "%s on" % WORD_TEXT[word]),
+                             label_width=120)
+
+    def caption(self, name, key, english, left, top, width=160):
+        return self.s.text(name, self.lang.key(key, english), left, top, width, 16, "Caption")
+
+    def value_box(self, name, left, top, width=48):
+        return E("TextBox", {"Name": name, **box(left, top, width, 20), "BackgroundImage": field(self.pics, width, 20),
+                             "IsNumberOnly": "True", "MaxLength": 4})
+
+    def logo(self, name, glyph, left=370, top=8):
+        return E("Image", {"Name": name, **box(left, top, 40, 24),
+                           "Source": self.pics.single("Page\\Logo_%s" % glyph, 40, 24, self.s.colours["accent"], glyph)})
+
+    def image(self, name, glyph, left, top, w=120, h=80, colour=None):
+        return E("Image", {"Name": name, **box(left, top, w, h),
+                           "Source": self.pics.single("Page\\%s" % name, w, h, colour or self.s.colours["button"], glyph)})
+
+    def choice(self, name, group, left, top, key, english, w=96, h=24, glyph=None):
+        faces = self.pics.check("Page\\Choice_%dx%d%s" % (w, h, "_" + glyph if glyph else ""), w, h,
+                                self.s.colours["button"], glyph)
+        attrs = {"Name": name, **box(left, top, w, h), **check_images(faces), "GroupName": group}
+        if key:
+            attrs["Text"] = self.lang.key(key, english)
+        else:
+            attrs["Tooltip"] = self.lang.key("ml_Tip_" + name, english)
+        return E("RadioButton", attrs)
+
+    def setting_page(self, name):
+        endpoint, _ = split_panel(name)
+        s = self.s
+        speakers = [("ImgLF", "Front left", 40, 60), ("ImgRF", "Front right", 200, 60), ("ImgLB", "Back left", 40, 200),
+                    ("ImgRB", "Back right", 200, 200), ("ImgCenter", "Centre", 120, 40), ("ImgWoofer", "Subwoofer", 120, 220),
+                    ("ImgLS", "Side left", 20, 130), ("ImgRS", "Side right", 220, 130)]
+        if endpoint != "Speaker" and endpoint != "SpeakerQuarter":
+            speakers = speakers[:2]
+        parts = [self.choice(n, "SpeakerTest", x, y, None, "Test the %s speaker" % english.lower(), 40, 40, "speaker")
+                 for n, english, x, y in speakers]
+        parts.append(self.two_state("BtnSpeakerTest", 120, 130, "wave", "ml_Setting_Test", "Test every speaker in turn"))
+        parts.append(self.caption("TerminalCaption", "ml_Setting_Terminal", "Output jack", 300, 40))
+        parts.append(E("ComboBox", {"Name": "OutputTerminalTypeControl", **box(300, 60, 180, 22),
+                                    **combo_look(self.pics, s.colours, 180)},
+                       *[E("ComboBoxItem", {"Name": n, "Content": self.lang.key("ml_Setting_Terminal_" + n, t)})
+                         for n, t in (("Speaker", "Speaker jack"), ("Headphone", "Headphone jack"),
+                                      ("SPDIF", "S/PDIF jack"))]))
+        if endpoint in ("Speaker", "SpeakerQuarter"):
+            parts.append(self.choice("Channels2", "Channels", 300, 100, "ml_Setting_Channels2", "2 speakers"))
+            for i, (n, t) in enumerate((("Channels4", "4 speakers"), ("Channels6", "5.1 speakers"),
+                                        ("Channels8", "7.1 speakers"))):
+                parts.append(E("Canvas", {"Name": "Canvas_" + n, **box(300, 128 + 28 * i, 100, 26)},
+                               self.choice(n, "Channels", 0, 0, "ml_Setting_" + n, t)))
+            parts.append(E("Canvas", {"Name": "Canvas_WooferCenterSwap", **box(300, 220, 260, 28)},
+                           *s.switch("WooferCenterSwap", 0, 4, self.lang.key("ml_Setting_SwapLfe",
+                                                                             "Swap centre and subwoofer"), label_width=200)))
+            parts.extend(s.switch("SideBackSwap", 300, 256, self.lang.key("ml_Setting_SwapSide", "Swap side and back"),
+                                  label_width=200))
+        if endpoint == "HeadPhone":
+            parts.append(self.choice("HeadPhone", "Channels", 300, 100, "ml_Setting_HeadPhone", "Two headphone channels"))
+            parts.append(E("Canvas", {"Name": "AmplifierTB", **box(300, 140, 200, 50)},
+                           self.caption("AmplifierCaption", "ml_Setting_Amplifier", "Headphone amplifier", 0, 0),
+                           E("ComboBox", {"Name": "Amplifier", **box(0, 22, 180, 22),
+                                          **combo_look(self.pics, s.colours, 180)})))
+        if endpoint in ("Speaker", "SpeakerQuarter", "SPDIFOut"):
+            parts.append(E("Canvas", {"Name": "Canvas_ChannelCopy", **box(300, 290, 260, 28)},
+                           s.switch("ChannelCopy", 0, 4)[0],
+                           s.text("ChannelCopy_Text", self.lang.key("ml_Setting_ChannelCopy", "Stereo to every speaker"),
+                                  50, 5, 200, 16, "Caption")))
+        return self.page(name, *parts)
+
+    def hardware_eq_page(self, name):
+        s = self.s
+        return self.page(name, self.caption("BassCaption", "ml_HWEQ_Bass", "Bass level of the device", 40, 50, 240),
+                         s.slider("BassLevel", 40, 74, 400, -12, 12),
+                         self.caption("TrebleCaption", "ml_HWEQ_Treble", "Treble level of the device", 40, 120, 240),
+                         s.slider("TrebleLevel", 40, 144, 400, -12, 12))
+
+    def boost_page(self, name):
+        s = self.s
+        return self.page(
+            name,
+            E("Canvas", {"Name": "ShowSlider", **box(20, 40, 540, 100)},
+              self.caption("BoostCaption", "ml_Boost_Level", "Boost in dB", 0, 0),
+              s.text("BoostLowValue", None, 0, 54, 40, 16, "Small"),
+              s.slider("Boost", 40, 50, 400, 0, 30),
+              s.text("BoostHighValue", None, 446, 54, 40, 16, "Small"),
+              self.value_box("BoostValue", 490, 50)),
+            E("Canvas", {"Name": "ShowCheckBox", **box(20, 150, 540, 40), "Visibility": "Hidden"},
+              *s.switch("BtnEnableBoost", 0, 8, self.lang.key("ml_Boost_Enable", "Boost the microphone"),
+                        label_width=200)))
+
+    def agc_page(self, name):
+        s = self.s
+        return self.page(name, *s.switch("BtnEnableAGC", 30, 50, self.lang.key("ml_AGC_Enable", "Level the input"), label_width=200),
+                         self.caption("AGCCaption", "ml_AGC_Slider", "Gain control off or on", 30, 90, 200),
+                         s.slider("AGC", 30, 114, 60, 0, 1))
+
+    MIC_PAGES = {  # word: button, diagram prefix, logo
+        "AEC": ("BtnEnableAEC", "Diagram_AEC", None),
+        "BeamForming": ("BtnEnableBeamForming", "Diagram_BEAM", None),
+        "ENC": ("BtnEnableENC", "Diagram_ENC", "MicInENC_Logo_Image"),
+        "NoiseReduction": ("BtnEnableNR", "Diagram_NR", "NR_Logo"),
+    }
+
+    def mic_page(self, name):
+        _, word = split_panel(name)
+        button, diagram, logo = self.MIC_PAGES[word]
+        # One button: the page toggles on any click, so it has nothing else to click.
+        parts = [self.master(button, word, 30, 50),
+                 self.image(diagram + "On", "microphone", 30, 90, 240, 140, self.s.colours["switch"]),
+                 self.image(diagram + "Off", "microphone", 30, 90, 240, 140, self.s.colours["dim"])]
+        parts[2].attrs.append(("Visibility", "Hidden"))
+        parts = parts[0] + parts[1:]
+        if logo:
+            parts.append(self.logo(logo, "microphone"))
+        return self.page(name, *parts)
+
+    ENVIRONMENTS = ["Generic", "Padded cell", "Room", "Bathroom", "Living room", "Stone room", "Auditorium",
+                    "Concert hall", "Cave", "Arena", "Hangar", "Carpeted hallway", "Hallway", "Stone corridor",
+                    "Alley", "Forest", "City", "Mountains", "Quarry", "Plain", "Parking lot", "Sewer pipe",
+                    "Under water", "Drugged", "Dizzy", "Psychotic"]
+
+    def room_page(self, name):
+        s = self.s
+        parts = self.master("BtnEnableEM", "EM")
+        parts += [self.logo("EM_Logo", "ring"),
+                  self.caption("TextRoomSize", "ml_EM_RoomSize", "Room size", 30, 50)]
+        for i, (n, t) in enumerate((("BtnSmallRoom", "Small"), ("BtnMediumRoom", "Medium"), ("BtnLargeRoom", "Large"))):
+            parts.append(self.choice(n, "RoomSize", 30 + 104 * i, 72, "ml_EM_" + n[3:], t))
+        parts.append(self.caption("TextEM", "ml_EM_Environment", "Environment", 30, 112))
+        parts.append(E("ComboBox", {"Name": "EffectList", **box(30, 134, 220, 22), **combo_look(self.pics, s.colours, 220)},
+                       *[E("ComboBoxItem", {"Name": "Env%d" % (i + 1),
+                                            "Content": self.lang.key("ml_EM_Env%d" % (i + 1), t)})
+                         for i, t in enumerate(self.ENVIRONMENTS)]))
+        parts.append(s.push("BtnEffectInCombox", 256, 134, 22, 22, s.colours["button"], "down",
+                            tip=self.lang.key("ml_EM_List", "Every environment")))
+        for i, (n, glyph, english) in enumerate((("BtnBathroom", "wave", "Bathroom shortcut"),
+                                                 ("BtnConcertHall", "star", "Concert hall shortcut"),
+                                                 ("BtnUnderWater", "wave", "Under water shortcut"),
+                                                 ("BtnPsychotic", "ring", "Psychotic shortcut"))):
+            parts.append(self.choice(n, "Shortcuts", 30 + 60 * i, 180, None, english, 52, 52, glyph))
+        return self.page(name, *parts)
+
+    ZORVEL_PAGES = {  # word: switch, logo, [(slider, min, max, text box, reset)], extra
+        "ZorvelAudioBrilliant": ("BtnEnableAudioBrilliant", "AudioBrilliant_Logo",
+                                 [("BrilliantLevel", 0, 6, "LevelTextBox", "ResetBrilliant", "Brilliance level")]),
+        "ZorvelDynamicBass": ("BtnEnableDynamicBass", "DynamicBass_Logo",
+                              [("BassLevel", 0, 10, "LevelTextBox", "ResetBassLevel", "Bass level"),
+                               ("CutoffFrequency", 100, 400, "FrequencyTextBox", "ResetFrequency", "Cut-off in Hz")]),
+        "ZorvelSmartVolume": ("BtnEnableSmartVol", "SmartVol_Logo",
+                              [("VolumeLevel", 0, 100, "LevelTextBox", None, "Target level")]),
+        "ZorvelVoiceClarity": ("BtnEnableVoiceClarity", "VoiceClarity_Logo",
+                               [("VoiceClarityLevel", 0, 6, "LevelTextBox", "ResetVoiceLevel", "Clarity level"),
+                                ("SuppLevel", 0, 20, "SuppLevelTextBox", "ResetSuppLevel", "Noise suppression")]),
+    }
+
+    def zorvel_page(self, name):
+        _, word = split_panel(name)
+        switch, logo, levels = self.ZORVEL_PAGES[word]
+        s = self.s
+        content = []
+        for i, (slider, low, high, text_box, reset, english) in enumerate(levels):
+            y = 10 + 60 * i
+            content += [self.caption(slider + "Caption", "ml_%s_%s" % (word, slider), english, 0, y),
+                        s.slider(slider, 0, y + 24, 360, low, high),
+                        self.value_box(text_box, 370, y + 22)]
+            if reset:
+                content.append(s.push(reset, 426, y + 20, 70, 24, s.colours["dim"],
+                                      key=self.lang.key("ml_Common_Reset", "Reset")))
+        if word == "ZorvelSmartVolume":
+            content += [self.caption("ModeCaption", "ml_SmartVolume_Mode", "Mode", 0, 80),
+                        E("ComboBox", {"Name": "Mode", **box(0, 102, 180, 22), **combo_look(self.pics, s.colours, 180)},
+                          *[E("ComboBoxItem", {"Name": "Mode%d" % i, "Content": self.lang.key("ml_SmartVolume_Mode%d" % i, t)})
+                            for i, t in enumerate(("Normal", "Night"))])]
+        parts = self.master(switch, word)
+        parts += [self.logo(logo, "bars"), E("Canvas", {"Name": "MainContent", **box(30, 50, 520, 300)}, *content)]
+        return self.page(name, *parts)
+
     def plain_page(self, name):
         endpoint, word = split_panel(name)
         hint = self.lang.key("ml_Page_Hint_" + word, "%s: these settings follow the device." % WORD_TEXT[word])
@@ -217,6 +397,20 @@ class PageWriter:
                 root = self.volume_page(endpoint)
             elif word == "EQ":
                 root = self.eq_page(name)
+            elif word == "Setting":
+                root = self.setting_page(name)
+            elif word == "HWEQ":
+                root = self.hardware_eq_page(name)
+            elif word == "Boost":
+                root = self.boost_page(name)
+            elif word == "AGC":
+                root = self.agc_page(name)
+            elif word in self.MIC_PAGES:
+                root = self.mic_page(name)
+            elif word == "EM":
+                root = self.room_page(name)
+            elif word in self.ZORVEL_PAGES:
+                root = self.zorvel_page(name)
             else:
                 root = self.plain_page(name)
             yield "apo" + name, root

@@ -116,7 +116,7 @@ def push(name, left, top, w, h, colour, glyph=None, key=None, tip=None, tag=None
     return E(kind, attrs)
 
 
-def switch(name, left, top, key=None, tip=None, width=44, kind="CheckBox", **extra):
+def switch(name, left, top, key=None, tip=None, width=44, kind="CheckBox", label_width=84, **extra):
     faces = pics.check("Switch\\Switch_%dx18" % width, width, 18, SWITCH, style="check")
     attrs = {"Name": name, "Style": "Switch", **box(left, top, width, 18), **check_images(faces)}
     if tip:
@@ -124,7 +124,7 @@ def switch(name, left, top, key=None, tip=None, width=44, kind="CheckBox", **ext
     attrs.update(extra)
     element = E(kind, attrs)
     if key:
-        return [element, text(name + "Label", key, left + width + 6, top + 1, 84, 16, "Caption")]
+        return [element, text(name + "Label", key, left + width + 6, top + 1, label_width, 16, "Caption")]
     return [element]
 
 
@@ -338,7 +338,7 @@ def welcome_dialog():
                                                "Profiles keep your favourite settings."),
                        20, 44, 380, 90, "Caption", TextWrapping="Wrap"),
                   *switch("BtnDisableWelcomeMsg", 20, 150, lang.key("ml_Welcome_DontShow",
-                                                                    "Do not show this again")),
+                                                                    "Do not show this again"), label_width=250),
                   push("BtnExit", 320, 180, 80, 26, BUTTON, key=lang.key("ml_Common_Start", "Start")))
 
 
@@ -351,7 +351,7 @@ def enc_prompt_dialog():
                                                  "Speak about a hand's width from the microphone for the best result."),
                        20, 44, 360, 70, "Caption", TextWrapping="Wrap"),
                   *switch("BtnDisableENCPromptMsg", 20, 128, lang.key("ml_ENCPrompt_DontShow",
-                                                                      "Do not remind me again")),
+                                                                      "Do not remind me again"), label_width=250),
                   push("BtnExit", 300, 160, 80, 26, BUTTON, key=OK()))
 
 
@@ -370,8 +370,10 @@ def app_setting_dialog():
         combo("AudioDevice", 150, 80, 240),
         text("SkinLabel", lang.key("ml_AppSetting_Skin", "Skin"), 20, 114, 120, 18, "Caption"),
         combo("Skin", 150, 112, 240),
-        *switch("SystemTray", 20, 148, lang.key("ml_AppSetting_SystemTray", "Keep running in the system tray")),
-        *switch("DisableWelcomeMsg", 20, 176, lang.key("ml_AppSetting_Welcome", "Show the welcome message")),
+        *switch("SystemTray", 20, 148, lang.key("ml_AppSetting_SystemTray", "Keep running in the system tray"),
+                label_width=300),
+        *switch("DisableWelcomeMsg", 20, 176, lang.key("ml_AppSetting_Welcome", "Show the welcome message"),
+                label_width=300),
         text("TransparencyLabel", lang.key("ml_AppSetting_Transparency", "Window transparency"), 20, 212, 130, 18, "Caption"),
         slider("UITransparent", 150, 211, 240, 0, 9),
         push("OK", 140, 260, 80, 26, SWITCH, key=OK()),

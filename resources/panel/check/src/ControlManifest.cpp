@@ -202,6 +202,136 @@ void PageRows(std::vector<ControlRow>& rows)
     }
 }
 
+void SettingRows(std::vector<ControlRow>& rows)
+{
+    for (const char16_t* endpoint : {u"Speaker", u"SpeakerQuarter", u"HeadPhone", u"SPDIFOut"}) {
+        const std::u16string f = u"apo" + std::u16string(endpoint) + u"Setting";
+        const bool speakers = std::u16string(endpoint).rfind(u"Speaker", 0) == 0;
+        Add(rows, f, {u"ImgLF", u"ImgRF"}, u"RadioButton");
+        Add(rows, f, {u"BtnSpeakerTest"}, u"CheckBox");
+        Add(rows, f, {u"OutputTerminalTypeControl"}, u"ComboBox");
+        if (speakers) {
+            Add(rows, f, {u"ImgLB", u"ImgRB", u"ImgCenter", u"ImgWoofer", u"ImgLS", u"ImgRS", u"Channels2",
+                          u"Channels4", u"Channels6", u"Channels8"},
+                u"RadioButton");
+            Add(rows, f, {u"Canvas_Channels4", u"Canvas_Channels6", u"Canvas_Channels8", u"Canvas_WooferCenterSwap"},
+                u"Canvas");
+            Add(rows, f, {u"WooferCenterSwap", u"SideBackSwap"}, u"CheckBox");
+        }
+        if (speakers || std::u16string(endpoint) == u"SPDIFOut") {
+            Add(rows, f, {u"ChannelCopy"}, u"CheckBox");
+            Add(rows, f, {u"ChannelCopy_Text"}, u"TextBlock");
+            Add(rows, f, {u"Canvas_ChannelCopy"}, u"Canvas");
+        }
+    }
+    rows.push_back({u"apoHeadPhoneSetting", u"HeadPhone", u"RadioButton"});
+    rows.push_back({u"apoHeadPhoneSetting", u"Amplifier", u"ComboBox"});
+    rows.push_back({u"apoHeadPhoneSetting", u"AmplifierTB", u"Canvas"});
+}
+
+// The microphone-processing pages: switch, pictures on and off, logo.
+struct MicPage {
+    const char16_t* word;
+    const char16_t* button;
+    const char16_t* on;
+    const char16_t* off;
+    const char16_t* logo;
+};
+constexpr MicPage kMicPages[] = {
+    {u"AEC", u"BtnEnableAEC", u"Diagram_AECOn", u"Diagram_AECOff", nullptr},
+    {u"ENC", u"BtnEnableENC", u"Diagram_ENCOn", u"Diagram_ENCOff", u"MicInENC_Logo_Image"},
+    {u"NoiseReduction", u"BtnEnableNR", u"Diagram_NROn", u"Diagram_NROff", u"NR_Logo"},
+};
+
+struct ZorvelLevel {
+    const char16_t* slider;
+    const char16_t* minimum;
+    const char16_t* maximum;
+    const char16_t* textBox;
+};
+struct ZorvelPage {
+    const char16_t* word;
+    const char16_t* button;
+    const char16_t* logo;
+    ZorvelLevel levels[2];
+    const char16_t* resets[2];
+};
+// The sliders show the levels the pages write: brilliance and clarity as
+// shown levels 0..6, the others as stored.
+constexpr ZorvelPage kZorvelPages[] = {
+    {u"ZorvelAudioBrilliant", u"BtnEnableAudioBrilliant", u"AudioBrilliant_Logo",
+     {{u"BrilliantLevel", u"0", u"6", u"LevelTextBox"}, {}}, {u"ResetBrilliant", nullptr}},
+    {u"ZorvelDynamicBass", u"BtnEnableDynamicBass", u"DynamicBass_Logo",
+     {{u"BassLevel", u"0", u"10", u"LevelTextBox"}, {u"CutoffFrequency", u"100", u"400", u"FrequencyTextBox"}},
+     {u"ResetBassLevel", u"ResetFrequency"}},
+    {u"ZorvelSmartVolume", u"BtnEnableSmartVol", u"SmartVol_Logo", {{u"VolumeLevel", u"0", u"100", u"LevelTextBox"}, {}},
+     {nullptr, nullptr}},
+    {u"ZorvelVoiceClarity", u"BtnEnableVoiceClarity", u"VoiceClarity_Logo",
+     {{u"VoiceClarityLevel", u"0", u"6", u"LevelTextBox"}, {u"SuppLevel", u"0", u"20", u"SuppLevelTextBox"}},
+     {u"ResetVoiceLevel", u"ResetSuppLevel"}},
+};
+
+void EffectPageRows(std::vector<ControlRow>& rows)
+{
+    for (const char16_t* endpoint : {u"Speaker", u"SpeakerQuarter", u"HeadPhone"}) {
+        const std::u16string f = u"apo" + std::u16string(endpoint) + u"HWEQ";
+        Add(rows, f, {u"BassLevel", u"TrebleLevel"}, u"Slider");
+    }
+    for (const char16_t* endpoint : {u"MicIn", u"DesktopMic"}) {
+        const std::u16string f = u"apo" + std::u16string(endpoint) + u"Boost";
+        Add(rows, f, {u"ShowSlider", u"ShowCheckBox"}, u"Canvas");
+        Add(rows, f, {u"Boost"}, u"Slider");
+        Add(rows, f, {u"BoostLowValue", u"BoostHighValue"}, u"TextBlock");
+        Add(rows, f, {u"BoostValue"}, u"TextBox");
+        Add(rows, f, {u"BtnEnableBoost"}, u"CheckBox");
+        for (const MicPage& m : kMicPages) {
+            const std::u16string page = u"apo" + std::u16string(endpoint) + m.word;
+            rows.push_back({page, m.button, u"CheckBox"});
+            rows.push_back({page, m.on, u"Image"});
+            rows.push_back({page, m.off, u"Image"});
+            if (m.logo)
+                rows.push_back({page, m.logo, u"Image"});
+        }
+    }
+    Add(rows, u"apoMicInBeamForming", {u"BtnEnableBeamForming"}, u"CheckBox");
+    Add(rows, u"apoMicInBeamForming", {u"Diagram_BEAMOn", u"Diagram_BEAMOff"}, u"Image");
+    for (const char16_t* endpoint : kCaptureEndpoints) {
+        const std::u16string f = u"apo" + std::u16string(endpoint) + u"AGC";
+        rows.push_back({f, u"BtnEnableAGC", u"CheckBox"});
+        rows.push_back({f, u"AGC", u"Slider"});
+    }
+    for (const char16_t* endpoint : kEqEndpoints) {
+        const std::u16string f = u"apo" + std::u16string(endpoint) + u"EM";
+        Add(rows, f, {u"BtnEnableEM"}, u"CheckBox");
+        Add(rows, f, {u"BtnSmallRoom", u"BtnMediumRoom", u"BtnLargeRoom", u"BtnBathroom", u"BtnConcertHall",
+                      u"BtnUnderWater", u"BtnPsychotic"},
+            u"RadioButton");
+        Add(rows, f, {u"EffectList"}, u"ComboBox");
+        Add(rows, f, {u"TextRoomSize", u"TextEM"}, u"TextBlock");
+        Add(rows, f, {u"EM_Logo"}, u"Image");
+        Add(rows, f, {u"BtnEffectInCombox"}, u"Button");
+    }
+    for (const char16_t* endpoint : kRenderEndpoints) {
+        for (const ZorvelPage& z : kZorvelPages) {
+            const std::u16string f = u"apo" + std::u16string(endpoint) + z.word;
+            rows.push_back({f, z.button, u"CheckBox"});
+            rows.push_back({f, z.logo, u"Image"});
+            rows.push_back({f, u"MainContent", u"Canvas"});
+            for (const ZorvelLevel& l : z.levels) {
+                if (l.slider) {
+                    rows.push_back({f, l.slider, u"Slider"});
+                    rows.push_back({f, l.textBox, u"TextBox"});
+                }
+            }
+            for (const char16_t* reset : z.resets) {
+                if (reset)
+                    rows.push_back({f, reset, u"Button"});
+            }
+        }
+        rows.push_back({u"apo" + std::u16string(endpoint) + u"ZorvelSmartVolume", u"Mode", u"ComboBox"});
+    }
+}
+
 }  // namespace
 
 std::vector<ControlRow> ControlManifest()
@@ -210,6 +340,8 @@ std::vector<ControlRow> ControlManifest()
     MainWindowRows(rows);
     DialogRows(rows);
     PageRows(rows);
+    SettingRows(rows);
+    EffectPageRows(rows);
     return rows;
 }
 
@@ -253,6 +385,16 @@ std::vector<ValueRow> ValueManifest()
         for (const char16_t* band : kEqBands) {
             rows.push_back({u"apo" + std::u16string(endpoint) + u"EQ", band, u"Minimum", u"-20"});
             rows.push_back({u"apo" + std::u16string(endpoint) + u"EQ", band, u"Maximum", u"20"});
+        }
+    }
+    for (const char16_t* endpoint : kRenderEndpoints) {
+        for (const ZorvelPage& z : kZorvelPages) {
+            for (const ZorvelLevel& l : z.levels) {
+                if (!l.slider)
+                    continue;
+                rows.push_back({u"apo" + std::u16string(endpoint) + z.word, l.slider, u"Minimum", l.minimum});
+                rows.push_back({u"apo" + std::u16string(endpoint) + z.word, l.slider, u"Maximum", l.maximum});
+            }
         }
     }
     return rows;

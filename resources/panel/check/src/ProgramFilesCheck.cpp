@@ -1,3 +1,4 @@
+#include "ControlTableRows.h"
 #include "MarkupScan.h"
 
 #include "base/wstring.h"
@@ -10,6 +11,7 @@ using kx::WideToUtf8;
 #include "win32/sim.h"
 #include "win32/windows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -105,6 +107,8 @@ void CheckProfileDocument(const std::u16string& path, CResourceReport& report)
             const std::u16string effectName = Attribute(effect, u"Name");
             if (effect->GetName() != u"ApoEffect" || effectName.rfind(endpointName, 0) != 0)
                 report.Add(path, "effect " + Utf8(effectName) + " is not one of " + Utf8(endpointName));
+            const std::u16string pageWord = effectName.substr(std::min(effectName.size(), std::u16string(endpointName).size()));
+            const int bit = EndpointMaskBit(endpointName);
             for (int k = 0; k < effect->GetChildCount(); ++k) {
                 IXmlObject* property = effect->GetChild(k);
                 ++properties;
@@ -120,6 +124,11 @@ void CheckProfileDocument(const std::u16string& path, CResourceReport& report)
                 if (!inOrder || key.empty() || Attribute(property, u"Value").empty())
                     report.Add(path, "property " + Utf8(key) + " of " + Utf8(effectName) +
                                          " lacks its six attributes, a key or a value");
+                else if (!ProfileMayName(key, pageWord, bit))
+                    report.Add(path, Utf8(key) + " is no setting of the page " + Utf8(effectName));
+                // Application-local keys ("__") go in UIName, driver properties in Name.
+                else if ((key.rfind(u"__", 0) == 0) != Attribute(property, u"Name").empty())
+                    report.Add(path, Utf8(key) + " stands in the wrong attribute");
             }
         }
     }
