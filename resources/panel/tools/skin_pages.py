@@ -379,6 +379,74 @@ class PageWriter:
         parts += [self.logo(logo, "bars"), E("Canvas", {"Name": "MainContent", **box(30, 50, 520, 300)}, *content)]
         return self.page(name, *parts)
 
+    # Rates in two rows of three; the page fills the places column by column
+    # (44.1, 96, 48, 176.4, 88.2, 192 kHz are the places' order), so the
+    # supported rates stand in ascending order.
+    RATES = [(44100, "44.1 kHz", 0, 0), (48000, "48 kHz", 1, 0), (88200, "88.2 kHz", 2, 0),
+             (96000, "96 kHz", 0, 1), (176400, "176.4 kHz", 1, 1), (192000, "192 kHz", 2, 1)]
+
+    def sampling_rate_page(self, name):
+        endpoint, _ = split_panel(name)
+        parts = [self.caption("RateCaption", "ml_Rate_SampleRate", "Sample rate", 30, 44)]
+        for rate, english, column, row in self.RATES:
+            parts.append(E("Canvas", {"Name": "Canvas%d" % rate, **box(30 + 110 * column, 66 + 32 * row, 104, 28)},
+                           self.choice("Hz%d" % rate, "Rates", 0, 0, "ml_Rate_Hz%d" % rate, english, 100, 26)))
+            parts.append(self.image("Diagram%d" % rate, "wave", 380, 60, 180, 90))
+        parts.append(self.caption("BitsCaption", "ml_Rate_BitDepth", "Bits per sample", 30, 144))
+        depths = E("Canvas", {"Name": "CanvasBitDepth", **box(30, 166, 340, 32)},
+                   *[E("Canvas", {"Name": "Canvas%d" % bits, **box(110 * i, 0, 104, 28)},
+                       self.choice("BitDepth%d" % bits, "Bits", 0, 0, "ml_Rate_Bits%d" % bits, "%d bits" % bits, 100, 26))
+                     for i, bits in enumerate((16, 24, 32))])
+        parts.append(depths)
+        parts.append(E("Canvas", {"Name": "DiagramBits", **box(380, 160, 180, 90)},
+                       *[self.image("Diagram%dBits" % bits, "bars", 0, 0, 180, 90) for bits in (16, 24, 32)]))
+        if endpoint == "SPDIFOut":
+            for i, (n, english) in enumerate((("DolbyDigitalLive", "Dolby Digital Live stream"),
+                                              ("DTSInteractive", "DTS Interactive stream"))):
+                parts.append(E("Canvas", {"Name": "Canvas" + n, **box(30, 216 + 32 * i, 220, 28)},
+                               self.choice(n, "Rates", 0, 0, "ml_Rate_" + n, english, 216, 26)))
+        return self.page(name, *parts)
+
+    VIRTUAL_CHANNELS = [("LF", "Front left"), ("RF", "Front right"), ("LB", "Back left"), ("RB", "Back right"),
+                        ("C", "Centre"), ("W", "Subwoofer"), ("LS", "Side left"), ("RS", "Side right")]
+    ROOM_SPEAKERS = ["C", "L", "Lb", "Ls", "R", "Rb", "Rs", "Sw"]
+
+    def virtual_page(self, name):
+        s = self.s
+        room = {"Name": "PanelVSRoom", **box(20, 44, 260, 260),
+                "Image.Bg": self.pics.single("Room\\Floor", 260, 260, "#1A2634", "ring"),
+                "Image.Bg.Disable": self.pics.single("Room\\FloorDisabled", 260, 260, "#30363C", "ring"),
+                "Image.Head": self.pics.single("Room\\Head", 28, 28, s.colours["switch"], "headphone"),
+                "Image.Head.Disable": self.pics.single("Room\\HeadDisabled", 28, 28, s.colours["dim"], "headphone")}
+        for spk in self.ROOM_SPEAKERS:
+            room["Image." + spk] = self.pics.single("Room\\Speaker", 24, 24, s.colours["accent"], "speaker")
+            room["Image.%s.Disable" % spk] = self.pics.single("Room\\SpeakerDisabled", 24, 24, s.colours["dim"], "speaker")
+            room["Tooltip." + spk] = self.lang.key("ml_Virtual_Speaker_" + spk, "Drag the %s speaker" % {
+                "C": "centre", "L": "front left", "Lb": "back left", "Ls": "side left", "R": "front right",
+                "Rb": "back right", "Rs": "side right", "Sw": "subwoofer"}[spk])
+        parts = self.master("BtnEnableSpeakerVirtual", "Virtual")
+        parts += [self.logo("VSS_Logo", "speaker"), E("PanelVS", room)]
+        for i, (n, english) in enumerate((("Clockwise", "Turn clockwise"), ("CounterClockwise", "Turn counter-clockwise"),
+                                          ("WiseArround", "Drag all speakers"), ("Manual", "Place each speaker"))):
+            parts.append(self.choice(n, "Rotation", 20 + 66 * i, 310, None, english, 60, 26,
+                                     ("right", "left", "ring", "dot")[i]))
+        parts.append(s.push("Reset", 290, 310, 70, 26, s.colours["dim"], key=self.lang.key("ml_Virtual_Reset", "Default places")))
+        parts.append(self.image("IMG_VOLUME", "speaker", 300, 44, 24, 24))
+        parts.append(s.push("BtnSubdB", 330, 44, 24, 24, s.colours["button"], "minus",
+                            tip=self.lang.key("ml_Virtual_Sub", "All speakers quieter"), kind="RepeatButton"))
+        parts.append(s.push("BtnAdddB", 360, 44, 24, 24, s.colours["button"], "plus",
+                            tip=self.lang.key("ml_Virtual_Add", "All speakers louder"), kind="RepeatButton"))
+        for i, (ch, english) in enumerate(self.VIRTUAL_CHANNELS):
+            y = 80 + 26 * i
+            parts += [s.text(ch + "_title", self.lang.key("ml_Virtual_Title_" + ch, english + " level"), 300, y, 110, 16, "Small"),
+                      s.slider(ch + "_dB_Bar", 410, y, 100, -13, 4, tip_show=False, progress=True),
+                      s.text(ch + "_dB_text", None, 516, y, 40, 16, "Small"),
+                      s.text(ch + "_dB", self.lang.key("ml_Virtual_Unit", "dB"), 556, y, 24, 16, "Small")]
+        parts += s.switch("ChannelCopy", 300, 346, None)
+        parts.append(s.text("ChannelCopyTB", self.lang.key("ml_Virtual_ChannelCopy", "Stereo to all virtual speakers"),
+                            350, 347, 230, 16, "Caption"))
+        return self.page(name, *parts)
+
     def plain_page(self, name):
         endpoint, word = split_panel(name)
         hint = self.lang.key("ml_Page_Hint_" + word, "%s: these settings follow the device." % WORD_TEXT[word])
@@ -397,6 +465,10 @@ class PageWriter:
                 root = self.volume_page(endpoint)
             elif word == "EQ":
                 root = self.eq_page(name)
+            elif word == "Virtual":
+                root = self.virtual_page(name)
+            elif word == "SamplingRate":
+                root = self.sampling_rate_page(name)
             elif word == "Setting":
                 root = self.setting_page(name)
             elif word == "HWEQ":

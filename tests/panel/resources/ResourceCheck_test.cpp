@@ -130,6 +130,12 @@ const Breakage kBreakages[] = {
     {"an address that is not https",
      [](auto& pc) { return ReplaceIn(pc, kMain, "Tag=\"https://", "Tag=\"http://"); },
      "BtnMainLogo Tag is \"http://"},
+    {"rate places out of order",
+     [](auto& pc) {
+         return ReplaceIn(pc, "Skin/Mornvale/apoHDMISamplingRate.cml", "Name=\"Canvas96000\" Left=\"30\"",
+                          "Name=\"Canvas96000\" Left=\"250\"");
+     },
+     "rate canvas Canvas48000 is out of the places' order"},
     {"a key without an English text",
      [](auto& pc) { return ReplaceIn(pc, kEnglish, "x:Key=\"ml_Main_ASIO\"", "x:Key=\"ml_Main_ASIO_gone\""); },
      "ml_Main_ASIO has no English text"},

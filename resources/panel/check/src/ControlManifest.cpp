@@ -1,5 +1,7 @@
 #include "ControlManifest.h"
 
+#include "app/PanelTables.h"
+
 namespace mornvale::resources {
 namespace {
 
@@ -10,26 +12,6 @@ void Add(std::vector<ControlRow>& rows, const std::u16string& file, Names names,
     for (const char16_t* n : names)
         rows.push_back({file, n, kind});
 }
-
-// Device list rows: endpoint row panel, jack menu control, default mark.
-struct DeviceRow {
-    const char16_t* panel;
-    const char16_t* menu;
-    const char16_t* mark;
-};
-constexpr DeviceRow kDeviceRows[] = {
-    {u"PanelSpeaker", u"MenuSpeakers", u"DefaultSpeakers"},
-    {u"PanelSpeakerQuarter", u"MenuSpeakersQuarter", u"DefaultSpeakersQuarter"},
-    {u"PanelHeadPhone", u"MenuHeadPhone", u"DefaultHeadPhone"},
-    {u"PanelHDMI", u"MenuHDMI", u"DefaultHDMI"},
-    {u"PanelSPDIFOut", u"MenuSPDIFOut", u"DefaultSPDIFOut"},
-    {u"PanelMicIn", u"MenuMicIn", u"DefaultMicIn"},
-    {u"PanelDesktopMic", u"MenuDesktopMic", u"DefaultDesktopMic"},
-    {u"PanelLineIn", u"MenuLineIn", u"DefaultLineIn"},
-    {u"PanelSPDIFIn", u"MenuSPDIFIn", u"DefaultSPDIFIn"},
-    {u"PanelSPDIFInRCA", u"MenuSPDIFInRCA", u"DefaultSPDIFInRCA"},
-    {u"PanelStereoMixer", u"MenuStereoMixer", u"DefaultStereoMixer"},
-};
 
 constexpr const char16_t* kEndpoints[] = {u"Speaker", u"SpeakerQuarter", u"HeadPhone", u"HDMI", u"SPDIFOut",
                                           u"MicIn", u"DesktopMic", u"LineIn", u"SPDIFIn", u"SPDIFInRCA",
@@ -67,14 +49,6 @@ constexpr const char16_t* kEqPresets[] = {u"BtnDance", u"BtnRap",    u"BtnMetal"
 constexpr const char16_t* kEqLabels[] = {u"Text30", u"Text60",  u"Text120", u"Text250", u"Text500", u"Text1K",
                                          u"Text2K", u"Text4K",  u"Text8K",  u"Text16K", u"Text+20", u"Text-20",
                                          u"Text0"};
-
-constexpr const char16_t* kInfoLogos[] = {
-    u"LogoAmbient",       u"LogoAmbientEM",    u"LogoAmbientEQ",   u"LogoAmbientFBII",   u"LogoAmbientSVN",
-    u"LogoAmbientVSS",    u"LogoAudioBrilliant", u"LogoCarolix",   u"LogoDynamicBass",   u"LogoMagicVoice",
-    u"LogoPitchShifting", u"LogoPurlane",      u"LogoPurlaneAEC",  u"LogoPurlaneBF",     u"LogoPurlaneENC",
-    u"LogoPurlaneNR",     u"LogoSingingEcho",  u"LogoSmartVolume", u"LogoSpatialEX",     u"LogoStudio",
-    u"LogoSurround",      u"LogoSurroundHeadphone", u"LogoSurroundSpeaker", u"LogoTonal", u"LogoVocalFading",
-    u"LogoVoiceClarity",  u"LogoZevudedeDav"};
 
 constexpr const char16_t* kStatusIndicators[] = {u"EQ", u"EM", u"VSS", u"FB", u"KS", u"VF", u"XSS", u"XSH", u"AB",
                                                  u"DB", u"SVN", u"VC", u"SMX", u"SF", u"ENC", u"AEC", u"BF", u"NR",
@@ -122,10 +96,10 @@ void MainWindowRows(std::vector<ControlRow>& rows)
         u"TextBlock");
     for (const char16_t* indicator : kStatusIndicators)
         rows.push_back({f, indicator, u"TextBlock"});
-    for (const DeviceRow& r : kDeviceRows) {
+    for (const EndpointElementNames& r : EndpointElementNameLists) {
         rows.push_back({f, r.panel, u"Canvas"});
         rows.push_back({f, r.menu, u"RadioButton"});
-        rows.push_back({f, r.mark, u"RadioButton"});
+        rows.push_back({f, r.defaultMark, u"RadioButton"});
     }
 }
 
@@ -142,11 +116,12 @@ void DialogRows(std::vector<ControlRow>& rows)
     Add(rows, u"Dialog_AppSetting", {u"SystemTray", u"DisableWelcomeMsg"}, u"CheckBox");
     Add(rows, u"Dialog_AppSetting", {u"UITransparent"}, u"Slider");
     Add(rows, u"Dialog_AppSetting", {u"MultiLanguage", u"AudioDevice", u"Skin"}, u"ComboBox");
-    Add(rows, u"DialogInfo", {u"CPLVer", u"DriverVer", u"FirmwareVer", u"AudioCodec", u"DirectXVer"}, u"TextBlock");
+    for (const InformationKey& key : InformationKeyTable)
+        rows.push_back({u"DialogInfo", key.item, u"TextBlock"});
     Add(rows, u"DialogInfo", {u"LogoCanvas"}, u"Canvas");
     Add(rows, u"DialogInfo", {u"BtnUrl", u"BtnDetail", u"BtnLegal", u"BtnClose"}, u"Button");
-    for (const char16_t* logo : kInfoLogos)
-        rows.push_back({u"DialogInfo", logo, u"Image"});
+    for (const EffectLogo& logo : EffectLogoTable)
+        rows.push_back({u"DialogInfo", logo.element, u"Image"});
     Add(rows, u"DialogInfo_DetailWindow", {u"PanelDetailList"}, u"Canvas");
     Add(rows, u"DialogInfo_DetailWindow", {u"item", u"itemVer", u"itemDate"}, u"TextBlock");
     Add(rows, u"DialogInfo_DetailWindow", {u"ArrowUp", u"ArrowDown", u"DetailWindowClose"}, u"Button");
@@ -271,6 +246,42 @@ constexpr ZorvelPage kZorvelPages[] = {
      {u"ResetVoiceLevel", u"ResetSuppLevel"}},
 };
 
+constexpr const char16_t* kSamplingRatePages[] = {u"Speaker", u"HeadPhone", u"HDMI", u"SPDIFOut", u"MicIn",
+                                                  u"DesktopMic", u"LineIn", u"SPDIFIn", u"StereoMix"};
+constexpr const char16_t* kRates[] = {u"44100", u"48000", u"88200", u"96000", u"176400", u"192000"};
+
+void SamplingRateRows(std::vector<ControlRow>& rows)
+{
+    for (const char16_t* endpoint : kSamplingRatePages) {
+        const std::u16string f = u"apo" + std::u16string(endpoint) + u"SamplingRate";
+        for (const char16_t* rate : kRates) {
+            rows.push_back({f, u"Canvas" + std::u16string(rate), u"Canvas"});
+            rows.push_back({f, u"Hz" + std::u16string(rate), u"RadioButton"});
+            rows.push_back({f, u"Diagram" + std::u16string(rate), u"Image"});
+        }
+        Add(rows, f, {u"CanvasBitDepth", u"Canvas16", u"Canvas24", u"Canvas32"}, u"Canvas");
+        Add(rows, f, {u"BitDepth16", u"BitDepth24", u"BitDepth32"}, u"RadioButton");
+        Add(rows, f, {u"Diagram16Bits", u"Diagram24Bits", u"Diagram32Bits"}, u"Image");
+    }
+    Add(rows, u"apoSPDIFOutSamplingRate", {u"CanvasDolbyDigitalLive", u"CanvasDTSInteractive"}, u"Canvas");
+    Add(rows, u"apoSPDIFOutSamplingRate", {u"DolbyDigitalLive", u"DTSInteractive"}, u"RadioButton");
+}
+
+constexpr const char16_t* kVirtualChannels[] = {u"LF", u"RF", u"LB", u"RB", u"C", u"W", u"LS", u"RS"};
+
+void VirtualRows(std::vector<ControlRow>& rows)
+{
+    for (const char16_t* endpoint : kEqEndpoints) {
+        const std::u16string f = u"apo" + std::u16string(endpoint) + u"Virtual";
+        Add(rows, f, {u"BtnEnableSpeakerVirtual", u"ChannelCopy"}, u"CheckBox");
+        Add(rows, f, {u"PanelVSRoom"}, u"PanelVS");
+        Add(rows, f, {u"Clockwise", u"CounterClockwise", u"WiseArround", u"Manual"}, u"RadioButton");
+        Add(rows, f, {u"Reset"}, u"Button");
+        for (const char16_t* channel : kVirtualChannels)
+            rows.push_back({f, std::u16string(channel) + u"_dB_Bar", u"Slider"});
+    }
+}
+
 void EffectPageRows(std::vector<ControlRow>& rows)
 {
     for (const char16_t* endpoint : {u"Speaker", u"SpeakerQuarter", u"HeadPhone"}) {
@@ -341,6 +352,8 @@ std::vector<ControlRow> ControlManifest()
     DialogRows(rows);
     PageRows(rows);
     SettingRows(rows);
+    SamplingRateRows(rows);
+    VirtualRows(rows);
     EffectPageRows(rows);
     return rows;
 }
@@ -361,8 +374,8 @@ std::vector<ValueRow> ValueManifest()
         {u"Dialog_AppSetting", u"UITransparent", u"Maximum", u"9"},
     };
     // The information dialog shows the supported logos and hides none.
-    for (const char16_t* logo : kInfoLogos)
-        rows.push_back({u"DialogInfo", logo, u"Visibility", u"Hidden"});
+    for (const EffectLogo& logo : EffectLogoTable)
+        rows.push_back({u"DialogInfo", logo.element, u"Visibility", u"Hidden"});
     for (const char16_t* endpoint : kTwoChannelVolume) {
         const std::u16string f = u"apo" + std::u16string(endpoint) + u"Vol";
         for (const auto& [slider, channel] : {std::pair{u"LeftChannel", u"0"}, std::pair{u"RightChannel", u"1"}}) {
@@ -387,6 +400,14 @@ std::vector<ValueRow> ValueManifest()
             rows.push_back({u"apo" + std::u16string(endpoint) + u"EQ", band, u"Maximum", u"20"});
         }
     }
+    // The shifter's level bars show -13 to 4.
+    for (const char16_t* endpoint : kEqEndpoints) {
+        for (const char16_t* channel : kVirtualChannels) {
+            const std::u16string f = u"apo" + std::u16string(endpoint) + u"Virtual";
+            rows.push_back({f, std::u16string(channel) + u"_dB_Bar", u"Minimum", u"-13"});
+            rows.push_back({f, std::u16string(channel) + u"_dB_Bar", u"Maximum", u"4"});
+        }
+    }
     for (const char16_t* endpoint : kRenderEndpoints) {
         for (const ZorvelPage& z : kZorvelPages) {
             for (const ZorvelLevel& l : z.levels) {
@@ -398,6 +419,20 @@ std::vector<ValueRow> ValueManifest()
         }
     }
     return rows;
+}
+
+std::vector<std::u16string> SamplingRatePages()
+{
+    std::vector<std::u16string> pages;
+    for (const char16_t* endpoint : kSamplingRatePages)
+        pages.push_back(u"apo" + std::u16string(endpoint) + u"SamplingRate");
+    return pages;
+}
+
+std::vector<std::u16string> RateSlotOrder()
+{
+    // The order in which the page takes the canvases' places.
+    return {u"Canvas44100", u"Canvas96000", u"Canvas48000", u"Canvas176400", u"Canvas88200", u"Canvas192000"};
 }
 
 std::vector<std::u16string> RequiredPanels()

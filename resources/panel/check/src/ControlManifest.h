@@ -23,6 +23,10 @@ struct ValueRow {
 
 std::vector<ControlRow> ControlManifest();
 std::vector<ValueRow> ValueManifest();
+// The sample-rate pages, and the order in which such a page takes the
+// places of its rate canvases for the supported rates (ascending).
+std::vector<std::u16string> SamplingRatePages();
+std::vector<std::u16string> RateSlotOrder();
 // Panel names whose "apo<Panel>.cml" must exist: the handler factory's page
 // names and every endpoint's volume and settings pages.
 std::vector<std::u16string> RequiredPanels();

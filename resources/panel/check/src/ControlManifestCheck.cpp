@@ -2,6 +2,7 @@
 #include "MarkupScan.h"
 
 #include "base/wstring.h"
+#include "markup/ValueParsers.h"
 
 using kx::Utf8ToWide;
 using kx::WideToUtf8;
@@ -81,6 +82,27 @@ void CheckControlManifest(const MarkupScan& scan, CResourceReport& report)
             report.Add(fileOf(row.file), Utf8(row.name) + " " + Utf8(row.attribute) + " is " +
                                              (value ? "\"" + Utf8(*value) + "\"" : "unset") + ", wants \"" +
                                              Utf8(row.value) + "\"");
+    }
+
+    // The rate canvases' places, taken in slot order, run down each column
+    // and then across, so that supported rates stand in ascending order.
+    for (const std::u16string& page : SamplingRatePages()) {
+        auto file = files.find(page);
+        if (file == files.end())
+            continue;
+        std::vector<std::pair<LONG, LONG>> places;
+        for (const std::u16string& canvas : RateSlotOrder()) {
+            auto found = file->second.find(canvas);
+            if (found == file->second.end())
+                break;
+            const std::u16string* left = AttributeOf(*found->second, u"Left");
+            const std::u16string* top = AttributeOf(*found->second, u"Top");
+            places.emplace_back(left ? ReadDecimal(left->c_str()) : 0, top ? ReadDecimal(top->c_str()) : 0);
+        }
+        for (size_t i = 1; i < places.size(); ++i) {
+            if (!(places[i - 1] < places[i]))
+                report.Add(fileOf(page), "rate canvas " + Utf8(RateSlotOrder()[i]) + " is out of the places' order");
+        }
     }
 
     // Every panel a jack menu offers, and every page the program may open,
