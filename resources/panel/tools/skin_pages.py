@@ -200,10 +200,10 @@ class PageWriter:
         return self.page(name, *parts)
 
     # ---- further families ---------------------------------------------------------------------
-    def master(self, name, word, left=420, top=12):
+    def master(self, name, word, left=380, top=12):
         """The page's master switch with its caption."""
         return self.s.switch(name, left, top, self.lang.key("ml_Page_Enable_" + word, "%s on" % WORD_TEXT[word]),
-                             label_width=120)
+                             label_width=160)
 
     def caption(self, name, key, english, left, top, width=160):
         return self.s.text(name, self.lang.key(key, english), left, top, width, 16, "Caption")
@@ -212,7 +212,7 @@ class PageWriter:
         return E("TextBox", {"Name": name, **box(left, top, width, 20), "BackgroundImage": field(self.pics, width, 20),
                              "IsNumberOnly": "True", "MaxLength": 4})
 
-    def logo(self, name, glyph, left=370, top=8):
+    def logo(self, name, glyph, left=330, top=8):
         return E("Image", {"Name": name, **box(left, top, 40, 24),
                            "Source": self.pics.single("Page\\Logo_%s" % glyph, 40, 24, self.s.colours["accent"], glyph)})
 
@@ -447,6 +447,88 @@ class PageWriter:
                             350, 347, 230, 16, "Caption"))
         return self.page(name, *parts)
 
+    def bass_management_page(self, name):
+        s = self.s
+        parts = self.master("BtnEnableFlexBass", "FlexBass")
+        parts.append(E("Canvas", {"Name": "FB_Logo", **box(330, 8, 40, 24)}, self.logo("FB_LogoImage", "bars", 0, 0)))
+        content = [self.caption("CutCaption", "ml_FlexBass_Crossover", "Crossover in Hz", 0, 0),
+                   s.slider("CutFrequency", 0, 22, 240, 50, 200),
+                   self.caption("LevelCaption", "ml_FlexBass_Level", "Bass level in dB", 0, 56),
+                   # Centred on 0: the page stores the value plus 12.
+                   s.slider("BassLevel", 0, 78, 240, -12, 12)]
+        sizes = lambda n: E("ComboBox", {"Name": n, **box(0, 0, 110, 22), **combo_look(self.pics, s.colours, 110)},  # noqa: E731
+                            *[E("ComboBoxItem", {"Name": "Size%d" % i, "Content": self.lang.key("ml_FlexBass_Size%d" % i, t)})
+                              for i, t in enumerate(("Small speakers", "Large speakers"))])
+        for i, (combo, title, english) in enumerate((("FrontLR", None, None), ("SideLR", "ComboxTitle_LsRs", "Side pair"),
+                                                     ("BackLR", "ComboxTitle_LbRb", "Back pair"),
+                                                     ("CenterCombox", "ComboxTitle_C", "Centre"))):
+            y = 120 + 34 * i
+            if title:
+                content.append(self.caption(title, "ml_FlexBass_" + title, english, 0, y + 3, 100))
+            else:
+                content.append(self.caption("ComboxTitle_LR", "ml_FlexBass_FrontPair", "Front pair", 0, y + 3, 100))
+            element = sizes(combo)
+            element.attrs = [(k, v) if k != "Left" else (k, 110) for k, v in element.attrs]
+            element.attrs = [(k, v) if k != "Top" else (k, y) for k, v in element.attrs]
+            content.append(element)
+        for n, x, y in (("FrontL", 300, 10), ("Center", 360, 10), ("FrontR", 420, 10), ("SideLS", 290, 80),
+                        ("SideRS", 430, 80), ("BackLB", 320, 150), ("BackRB", 400, 150)):
+            content.append(self.image(n, "speaker", x, y, 30, 30, s.colours["dim"]))
+            content.append(self.image(n + "_LARGE", "speaker", x - 5, y - 5, 40, 40))
+        content.append(self.image("ImgWoofer", "dot", 360, 150, 30, 30))
+        parts.append(E("Canvas", {"Name": "MainContent", **box(30, 50, 520, 300)}, *content))
+        return self.page(name, *parts)
+
+    def surround_speakers_page(self, name):
+        s = self.s
+        parts = self.master("BtnEnableZorvelSurroundSpeakers", "ZorvelSurroundSpeakers")
+        parts += [self.image("Zorvel_Logo_BW", "logo", 330, 8, 40, 24),
+                  self.image("Speaker_Diagram_On", "speaker", 30, 60, 200, 160, s.colours["switch"]),
+                  self.image("Speaker_Diagram_Off", "speaker", 30, 60, 200, 160, s.colours["dim"])]
+        parts[-1].attrs.append(("Visibility", "Hidden"))
+        parts.append(self.caption("ZorvelSurroundSpeakers_Sound_Field_Expansion", "ml_Surround_Expansion",
+                                  "Sound field expansion", 260, 60, 200))
+        parts.append(s.slider("SFExpansion", 260, 82, 280, 0, 100))
+        parts.append(self.caption("ZorvelSurroundSpeakers_Speaker_Angle", "ml_Surround_Angle",
+                                  "Angle of the speakers", 260, 116, 200))
+        # The five angles the page writes: 5, 10, 15, 20 and 30 degrees.
+        parts.append(s.slider("SPKAngle", 260, 138, 280, 5, 30, small_change="5"))
+        for i, angle in enumerate((5, 10, 15, 20, 30)):
+            parts.append(E("TextBlock", {"Name": "Angle%d" % angle, "Style": "Small", **box(254 + 56 * (angle - 5) // 5 if angle < 30 else 528, 160, 24, 12),
+                                         "Text": self.lang.key("ml_Surround_Angle%d" % angle, "%d°" % angle)}))
+        parts.append(self.choice("BtnZorvelMusic", "SurroundMode", 260, 190, None, "Music mode", 28, 28, "wave"))
+        parts.append(self.caption("BtnZorvelMusic_Text", "ml_Surround_Music", "For music", 292, 196, 100))
+        parts.append(self.choice("BtnZorvelMovie", "SurroundMode", 400, 190, None, "Movie mode", 28, 28, "star"))
+        parts.append(self.caption("BtnZorvelMovie_Text", "ml_Surround_Movie", "For movies", 432, 196, 100))
+        parts += s.switch("ChannelCopy", 260, 236, self.lang.key("ml_Surround_ChannelCopy", "Stereo to the virtual room"),
+                          label_width=220)
+        parts.append(self.two_state("BtnSpeakerTest", 30, 236, "wave", "ml_Setting_Test", "Test every speaker in turn"))
+        parts.append(s.push("ChannelsSetting", 70, 236, 110, 28, s.colours["dim"],
+                            key=self.lang.key("ml_Surround_Channels", "Channel setup")))
+        return self.page(name, *parts)
+
+    def karaoke_page(self, name):
+        s = self.s
+        parts = [self.logo("Carolix_Logo", "microphone")]
+        for i, (switch, slider, value, reset, low, high, ticks, lo, hi, english, low_text, high_text) in enumerate((
+                ("BtnEnableKeyShifting", "KeyShifting", "KeyShiftValue", "BtnKSReset", "Low", "High",
+                 range(1, 6), -12, 12, "Key shift", "Lower", "Higher"),
+                ("BtnEnableVocalCanellation", "VocalCanellation", "VocalCancelValue", "BtnVCReset", "Voice", "NoVoice",
+                 range(6, 11), 0, 100, "Vocal fading", "With the voice", "Without the voice"))):
+            y = 50 + 150 * i
+            parts += s.switch(switch, 30, y, self.lang.key("ml_Karaoke_" + switch[9:], english + " on"), label_width=200)
+            parts.append(s.slider(slider, 30, y + 40, 400, lo, hi))
+            parts.append(self.value_box(value, 446, y + 40))
+            parts.append(s.push(reset, 500, y + 38, 70, 24, s.colours["dim"], key=self.lang.key("ml_Common_Reset", "Reset")))
+            parts.append(s.text(low, self.lang.key("ml_Karaoke_" + low, low_text), 30, y + 80, 120, 14, "Small"))
+            parts.append(E("TextBlock", {"Name": high, "Style": "Small", **box(310, y + 80, 120, 14),
+                                         "Text": self.lang.key("ml_Karaoke_" + high, high_text),
+                                         "Text.HorizontalAlignment": "Right"}))
+            for k, tick in enumerate(ticks):
+                parts.append(E("TextBlock", {"Name": "Tick%d" % tick, "Style": "Small", **box(30 + 100 * k - 10, y + 64, 20, 12),
+                                             "Text": "|"}))
+        return self.page(name, *parts)
+
     def plain_page(self, name):
         endpoint, word = split_panel(name)
         hint = self.lang.key("ml_Page_Hint_" + word, "%s: these settings follow the device." % WORD_TEXT[word])
@@ -465,6 +547,12 @@ class PageWriter:
                 root = self.volume_page(endpoint)
             elif word == "EQ":
                 root = self.eq_page(name)
+            elif word == "FlexBass":
+                root = self.bass_management_page(name)
+            elif word == "ZorvelSurroundSpeakers":
+                root = self.surround_speakers_page(name)
+            elif word in ("Karaoke", "ZorvelCarolix") and endpoint not in CAPTURE:
+                root = self.karaoke_page(name)
             elif word == "Virtual":
                 root = self.virtual_page(name)
             elif word == "SamplingRate":

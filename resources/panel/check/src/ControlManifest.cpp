@@ -282,6 +282,37 @@ void VirtualRows(std::vector<ControlRow>& rows)
     }
 }
 
+void SpeakerEffectRows(std::vector<ControlRow>& rows)
+{
+    const std::u16string flex = u"apoSpeakerFlexBass";
+    Add(rows, flex, {u"CutFrequency", u"BassLevel"}, u"Slider");
+    Add(rows, flex, {u"FrontLR", u"SideLR", u"BackLR", u"CenterCombox"}, u"ComboBox");
+    Add(rows, flex, {u"ComboxTitle_LsRs", u"ComboxTitle_LbRb", u"ComboxTitle_C"}, u"TextBlock");
+    Add(rows, flex, {u"FrontL", u"Center", u"FrontR", u"SideLS", u"SideRS", u"BackLB", u"BackRB", u"FrontL_LARGE",
+                     u"Center_LARGE", u"FrontR_LARGE", u"SideLS_LARGE", u"SideRS_LARGE", u"BackLB_LARGE",
+                     u"BackRB_LARGE", u"ImgWoofer"},
+        u"Image");
+    Add(rows, flex, {u"MainContent", u"FB_Logo"}, u"Canvas");
+    for (const char16_t* endpoint : {u"Speaker", u"SpeakerQuarter", u"HeadPhone"}) {
+        const std::u16string f = u"apo" + std::u16string(endpoint) + u"ZorvelSurroundSpeakers";
+        Add(rows, f, {u"SFExpansion", u"SPKAngle"}, u"Slider");
+        Add(rows, f, {u"BtnZorvelMusic", u"BtnZorvelMovie"}, u"RadioButton");
+        Add(rows, f, {u"BtnZorvelMusic_Text", u"BtnZorvelMovie_Text"}, u"TextBlock");
+        Add(rows, f, {u"Speaker_Diagram_On", u"Speaker_Diagram_Off"}, u"Image");
+        Add(rows, f, {u"ChannelsSetting"}, u"Button");
+    }
+    for (const char16_t* page : {u"apoSpeakerKaraoke", u"apoSpeakerQuarterKaraoke", u"apoSPDIFOutKaraoke",
+                                 u"apoHeadPhoneZorvelCarolix"}) {
+        Add(rows, page, {u"KeyShifting", u"VocalCanellation"}, u"Slider");
+        Add(rows, page, {u"KeyShiftValue", u"VocalCancelValue"}, u"TextBox");
+        Add(rows, page, {u"Tick1", u"Tick2", u"Tick3", u"Tick4", u"Tick5", u"Tick6", u"Tick7", u"Tick8", u"Tick9",
+                         u"Tick10", u"Low", u"High", u"Voice", u"NoVoice"},
+            u"TextBlock");
+        Add(rows, page, {u"BtnKSReset", u"BtnVCReset"}, u"Button");
+        Add(rows, page, {u"Carolix_Logo"}, u"Image");
+    }
+}
+
 void EffectPageRows(std::vector<ControlRow>& rows)
 {
     for (const char16_t* endpoint : {u"Speaker", u"SpeakerQuarter", u"HeadPhone"}) {
@@ -354,6 +385,7 @@ std::vector<ControlRow> ControlManifest()
     SettingRows(rows);
     SamplingRateRows(rows);
     VirtualRows(rows);
+    SpeakerEffectRows(rows);
     EffectPageRows(rows);
     return rows;
 }
