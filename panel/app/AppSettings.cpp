@@ -1,6 +1,8 @@
 #include "app/AppSettings.h"
 
+#include "app/MornvaleDlg.h"
 #include "skin/FormatString.h"
+#include "win32/winuser.h"
 #include "win32/winbase.h"
 
 #include <array>
@@ -71,4 +73,16 @@ void CAppSettings::Save() const
     }
     for (const IntKey& row : kIntKeys)
         WritePrivateProfileStringW(kSection, row.key, FormatString(u"%d", this->*row.member).c_str(), path.c_str());
+}
+
+void CAppSettings::SetSystemTray(int value)
+{
+    if (value == SystemTray)
+        return;
+    if (CMornvaleDlg* main = CMornvaleDlg::Main()) {
+        main->ShowTrayIcon(value);
+        if (value == 0 && !::IsWindowVisible(main->m_hWnd))
+            main->CDialog::ShowWindow(SW_RESTORE);
+    }
+    SystemTray = value;
 }

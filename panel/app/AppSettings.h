@@ -23,6 +23,10 @@ public:
     void Save() const;
 
     std::u16string GetLanguage() const { return MultiLanguage; }
+    // Shows (1) or removes (0) the main window's tray icon; without the icon
+    // a hidden main window is restored, so the program never has neither.
+    // The caller saves.
+    void SetSystemTray(int value);
     std::u16string SettingsPath() const { return m_strDataFolder + u"setting.ini"; }
 
     std::u16string AudioDevice;

@@ -1,5 +1,7 @@
 #include "app/BaseHandler.h"
 
+#include "mfc/Dialog.h"
+
 #include "app/AppServices.h"
 #include "app/DriverInstance.h"
 #include "app/EffectConflictTable.h"
@@ -104,6 +106,14 @@ void CBaseHandler::OnCaretTimer(const std::u16string& name)
 {
     if (CxSkinCtrl* box = FindControl(name))
         box->PostMessageToOwner(PrivateMessage::TextBoxCaretTick, reinterpret_cast<WPARAM>(box), 0);
+}
+
+void CBaseHandler::EndOwnerDialog(int result)
+{
+    if (m_pWindow == nullptr)
+        return;
+    if (auto* dialog = dynamic_cast<CDialog*>(m_pWindow->GetOwnerDialog()))
+        dialog->EndDialog(result);
 }
 
 void CBaseHandler::RequestSettingPanelRefresh()

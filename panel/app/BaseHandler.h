@@ -63,6 +63,8 @@ public:
     // The main window's handler, when a main window owns the root window; null otherwise.
     IMainHandler* GetMainHandler();
     CLayerWnd* GetWindow() const { return m_pWindow; }
+    // Ends the modal dialog that owns the root window with result.
+    void EndOwnerDialog(int result);
     // The first skinned control below the root window whose Name equals the
     // name: children in order, each compared before a container among them
     // is searched (before its next sibling); other elements are neither

@@ -1,6 +1,8 @@
 #include "app/HandlerFactory.h"
 
 #include "app/AGCHandler.h"
+#include "app/AppSettingHandler.h"
+#include "app/InfoHandler.h"
 #include "app/MessageBoxHandler.h"
 #include "app/SystemTrayHandler.h"
 #include "app/PanelDeviceListHandler.h"
@@ -115,6 +117,12 @@ std::array<HandlerCreator, static_cast<size_t>(HandlerClass::Count)>& Creators()
         c[static_cast<size_t>(H::MessageBox)] = MakeHandler<CMessageBoxHandler>;
         c[static_cast<size_t>(H::WelcomeMsg)] = MakeHandler<CWelcomeMsgHandler>;
         c[static_cast<size_t>(H::SystemTray)] = MakeHandler<CSystemTrayHandler>;
+        c[static_cast<size_t>(H::AppSetting)] = MakeHandler<CAppSettingHandler>;
+        c[static_cast<size_t>(H::ENCPromptMsg)] = MakeHandler<CENCPromptMsgHandler>;
+        c[static_cast<size_t>(H::InfoDialog)] = [] { return static_cast<IHandler*>(new (std::nothrow) CInfoHandler(1)); };
+        c[static_cast<size_t>(H::InfoDetailWindow)] = [] {
+            return static_cast<IHandler*>(new (std::nothrow) CInfoHandler(0));
+        };
         return c;
     }();
     return creators;

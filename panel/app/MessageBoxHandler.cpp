@@ -1,8 +1,7 @@
 #include "app/MessageBoxHandler.h"
 
 #include "app/AppServices.h"
-#include "app/MornvaleApp.h"
-#include "mfc/Dialog.h"
+#include "app/AppSettings.h"
 #include "skin/LayerWnd.h"
 #include "skin/SkinCtrl.h"
 #include "win32/winuser.h"
@@ -21,19 +20,11 @@ struct IconRow {
 };
 constexpr IconRow kIcons[] = {{0x10, u"ErrorIcon"}, {0x30, u"WarningIcon"}, {0x40, u"ConfirmIcon"}};
 
-void EndDialogOf(CLayerWnd* window, int result)
-{
-    if (window == nullptr)
-        return;
-    if (auto* dialog = dynamic_cast<CDialog*>(window->GetOwnerDialog()))
-        dialog->EndDialog(result);
-}
-
 }  // namespace
 
 CMessageBoxHandler::CMessageBoxHandler() : CBaseHandler(u"DialogMessageBox") {}
 
-void CMessageBoxHandler::EndOwner(int result) { EndDialogOf(GetWindow(), result); }
+void CMessageBoxHandler::EndOwner(int result) { EndOwnerDialog(result); }
 void CMessageBoxHandler::CloseYes() { EndOwner(IDYES); }
 void CMessageBoxHandler::CloseNo() { EndOwner(IDNO); }
 void CMessageBoxHandler::CloseCancel() { EndOwner(IDCANCEL); }
@@ -85,24 +76,7 @@ int CMessageBoxHandler::OnCommandId(int id)
     return 0;
 }
 
-CWelcomeMsgHandler::CWelcomeMsgHandler() : CBaseHandler(u"Dialog_WelcomeMsg") {}
-
-void CWelcomeMsgHandler::Refresh()
+CWelcomeMsgHandler::CWelcomeMsgHandler()
+    : CSwitchDialogHandler(u"Dialog_WelcomeMsg", u"BtnDisableWelcomeMsg", &CAppSettings::WelcomeMsg)
 {
-    if (CLayerWnd* window = GetWindow())
-        window->Redraw(FALSE);
-}
-
-BOOL CWelcomeMsgHandler::OnClick(const std::u16string& name)
-{
-    if (name == u"BtnExit") {
-        EndDialogOf(GetWindow(), IDCANCEL);
-    } else if (name == u"BtnDisableWelcomeMsg") {
-        m_nWelcome = m_nWelcome ? 0 : 1;
-        if (CMornvaleApp* app = MornvaleApp(); app != nullptr && app->Settings() != nullptr) {
-            app->Settings()->WelcomeMsg = m_nWelcome;
-            app->Settings()->Save();
-        }
-    }
-    return TRUE;
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "app/BaseHandler.h"
+#include "app/SwitchDialogHandler.h"
 
 class CMessageBoxHandler : public CBaseHandler {
 public:
@@ -30,17 +31,9 @@ private:
     void EndOwner(int result);
 };
 
-class CWelcomeMsgHandler : public CBaseHandler {
+// The welcome dialog: "BtnExit" closes; "BtnDisableWelcomeMsg" toggles the
+// WelcomeMsg setting and saves it at once.
+class CWelcomeMsgHandler : public CSwitchDialogHandler {
 public:
     CWelcomeMsgHandler();
-
-    // Redraws the dialog without its background.
-    void Refresh() override;
-    // "BtnExit" closes; "BtnDisableWelcomeMsg" toggles the WelcomeMsg
-    // setting and saves it at once.
-    BOOL OnClick(const std::u16string& name) override;
-    int WelcomeState() const { return m_nWelcome; }
-
-private:
-    int m_nWelcome = 1;
 };
