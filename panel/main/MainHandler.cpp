@@ -6,9 +6,9 @@
 #include "app/DriverInstanceInterface.h"
 #include "app/PanelDeviceListHandler.h"
 #include "app/PrivateMessage.h"
+#include "app/UIDialog.h"
 #include "main/PanelStatusHandler.h"
 #include "main/ProfilePanel.h"
-#include "markup/CmlController.h"
 #include "skin/FormatString.h"
 #include "skin/SkinCtrl.h"
 #include "skin/SkinDialog.h"
@@ -27,26 +27,6 @@ bool IsWebAddress(const std::u16string& text)
 {
     return text.rfind(u"http://", 0) == 0 || text.rfind(u"https://", 0) == 0;
 }
-
-// A modal skinned dialog whose look comes from one markup file; it ends
-// cancelled (7) when the file cannot be loaded.
-class CMarkupDialog : public CxSkinDialog {
-public:
-    CMarkupDialog(std::u16string path, CWnd* owner) : CxSkinDialog(kPopupDialogTemplate, owner), m_path(std::move(path))
-    {
-    }
-    BOOL OnInitDialog() override
-    {
-        CxSkinDialog::OnInitDialog();
-        ICmlController* controller = AppServices().MarkupController();
-        if (controller == nullptr || !controller->LoadWindow(m_path.c_str(), this, nullptr))
-            EndDialog(IDCANCEL);
-        return TRUE;
-    }
-
-private:
-    std::u16string m_path;
-};
 
 }  // namespace
 
@@ -134,7 +114,8 @@ void CMainHandler::OnSliderChanged(const std::u16string& name, float value, BOOL
 
 void CMainHandler::RunMarkupDialog(const char16_t* file)
 {
-    CMarkupDialog dialog(FormatString(u"%s%s.cml", AppServices().SkinFolder().c_str(), file), OwnerDialog());
+    CUIDialog dialog(kPopupDialogTemplate, OwnerDialog());
+    dialog.SetMarkupPath(FormatString(u"%s%s.cml", AppServices().SkinFolder().c_str(), file));
     dialog.DoModal();
 }
 
