@@ -1,0 +1,21 @@
+#include "pages/EffectPageHandlers.h"
+
+#include "app/HandlerFactory.h"
+#include "pages/ChannelCopyHandlers.h"
+#include "pages/MatrixDecoderHandlers.h"
+#include "pages/MicProcessingHandlers.h"
+
+void RegisterEffectPageHandlers()
+{
+    using H = HandlerClass;
+    RegisterHandlerCreator(H::MicInAEC, MakeHandler<CMicInAECHandler>);
+    RegisterHandlerCreator(H::MicInENC, MakeHandler<CMicInENCHandler>);
+    RegisterHandlerCreator(H::MicInNoiseReduction, MakeHandler<CMicInNoiseReductionHandler>);
+    RegisterHandlerCreator(H::MicInBeamForming, MakeHandler<CMicInBeamFormingHandler>);
+    RegisterHandlerCreator(H::SpeakerDolbyPLIIx, MakeHandler<CSpeakerDolbyPLIIxHandler>);
+    RegisterHandlerCreator(H::SpeakerDTSNeoPC, MakeHandler<CSpeakerDTSNeoPCHandler>);
+    RegisterHandlerCreator(H::SpeakerZevudedeDav, MakeHandler<CSpeakerZevudedeDavHandler>);
+    RegisterHandlerCreator(H::HeadPhoneZevudedeDav, MakeHandler<CHeadPhoneZevudedeDavHandler>);
+    RegisterHandlerCreator(H::SpeakerDolbyHPV2, MakeHandler<CSpeakerDolbyHPV2Handler>);
+    RegisterHandlerCreator(H::HeadPhoneDolbyHPV2, MakeHandler<CHeadPhoneDolbyHPV2Handler>);
+}

@@ -1,0 +1,62 @@
+#include "pages/PageValues.h"
+
+#include "app/DeviceRecord.h"
+#include "app/DriverInstanceInterface.h"
+
+namespace {
+
+constexpr const WCHAR* kChannelCountKey = u"DevChannelNumControl";
+constexpr int kChannelCountBytes = 2;
+
+int ReadInto(IDriverInstance& driver, const WCHAR* key, LONG* value, int size, int store, int fromCache)
+{
+    return driver.GetProperty(key, value, kValueInteger1, size, nullptr, 0, 0, store, fromCache);
+}
+
+}  // namespace
+
+bool ReadPageInteger(IDriverInstance& driver, const WCHAR* key, LONG* value, PageRead how)
+{
+    LONG read = 0;
+    if (ReadInto(driver, key, &read, 0, how == PageRead::Mirrored ? 1 : 0, 0) != 0)
+        return false;
+    *value = read;
+    return true;
+}
+
+LONG ReadPageIntegerOrZero(IDriverInstance& driver, const WCHAR* key, PageRead how)
+{
+    LONG value = 0;
+    return ReadPageInteger(driver, key, &value, how) ? value : 0;
+}
+
+LONG ReadChannelCount(IDriverInstance& driver)
+{
+    LONG count = 0;
+    if (ReadInto(driver, kChannelCountKey, &count, kChannelCountBytes, 1, 0) != 0)
+        return 0;
+    return count;
+}
+
+bool WritePageInteger(IDriverInstance& driver, const WCHAR* key, LONG value)
+{
+    return driver.SetProperty(key, &value, kValueInteger1, 0, nullptr, 0, 0) == 0;
+}
+
+bool DriverDiffersFromCache(IDriverInstance& driver, const WCHAR* key, LONG* live)
+{
+    LONG fromDriver = 0, fromCache = 0;
+    ReadInto(driver, key, &fromDriver, 0, 0, 0);
+    ReadInto(driver, key, &fromCache, 0, 0, 1);
+    if (live != nullptr)
+        *live = fromDriver;
+    return fromDriver != fromCache;
+}
+
+bool AnyDriverDiffersFromCache(IDriverInstance& driver, std::initializer_list<const WCHAR*> keys)
+{
+    for (const WCHAR* key : keys)
+        if (DriverDiffersFromCache(driver, key))
+            return true;
+    return false;
+}

@@ -1,0 +1,30 @@
+// The integer reads and writes every page makes on the current device, and
+// the poll's comparison of the driver's value with the value cache.
+#pragma once
+
+#include "base/wintypes.h"
+
+#include <initializer_list>
+
+class IDriverInstance;
+
+// How a read treats the value cache.
+enum class PageRead {
+    Mirrored,  // live, and the value is kept in the value cache
+    Live,      // live, the cache is left alone
+};
+
+// The integer (value type 1) of key; false when the read fails, leaving
+// *value untouched.
+bool ReadPageInteger(IDriverInstance& driver, const WCHAR* key, LONG* value, PageRead how = PageRead::Mirrored);
+// The integer, or 0 when it cannot be read.
+LONG ReadPageIntegerOrZero(IDriverInstance& driver, const WCHAR* key, PageRead how = PageRead::Mirrored);
+// The configured channel count (a 2-byte value, mirrored); 0 when unreadable.
+LONG ReadChannelCount(IDriverInstance& driver);
+// Writes the integer; true when the write succeeded.
+bool WritePageInteger(IDriverInstance& driver, const WCHAR* key, LONG value);
+// True when the driver's value of key differs from the value cache's
+// (neither read updates the cache; a failed read reads as 0).
+bool DriverDiffersFromCache(IDriverInstance& driver, const WCHAR* key, LONG* live = nullptr);
+// True at the first key of keys whose driver value differs from the cache.
+bool AnyDriverDiffersFromCache(IDriverInstance& driver, std::initializer_list<const WCHAR*> keys);

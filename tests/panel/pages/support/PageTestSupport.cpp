@@ -1,0 +1,71 @@
+#include "support/PageTestSupport.h"
+
+#include "support/golden.h"
+
+#include <algorithm>
+
+namespace kx::pagetest {
+
+LONG PageTest::Device(LONG type, std::vector<std::pair<const char16_t*, const char16_t*>> values)
+{
+    m_device = config.AddEndpoint(type, kStateActive, u"usb\\vid_3a11&pid_0001\\s1");
+    config.SetValue(m_device, u"DefaultDeviceControl", u"1");
+    for (auto [key, text] : values)
+        config.SetValue(m_device, key, text);
+    StartWithDevices();
+    MakeMainDialog(400, 300);
+    config.ClearCalls();
+    return m_device;
+}
+
+void PageTest::RefuseWrites(const char16_t* key, std::u16string text)
+{
+    config.SetProperty(key, [text](const DeviceKey&, WCHAR* value, BYTE*, bool set) {
+        if (set)
+            return static_cast<int>(0x80004005);
+        if (value != nullptr) {
+            std::copy(text.begin(), text.end(), value);
+            value[text.size()] = 0;
+        }
+        return 0;
+    });
+}
+
+CxSkinSlider* PageTest::Slider(const char16_t* name, int maximum)
+{
+    const std::u16string picture = u"C:\\skin\\slider.png";
+    EXPECT_TRUE(kx::drawtest::WritePngPicture(picture, 10, 8, [](int, int) { return 0xFF808080u; }));
+    auto* slider = new CxSkinSlider;
+    slider->SetName(name);
+    slider->SetLeft(0);
+    slider->SetTop(0);
+    slider->SetWidth(100);
+    slider->SetHeight(16);
+    slider->SetBarImage(picture);
+    slider->SetThumbImage(picture);
+    slider->SetRange(0, maximum);
+    slider->SetParent(mainDialog.get());
+    EXPECT_TRUE(slider->Create());
+    return slider;
+}
+
+std::vector<std::string> PageTest::TakeWrites()
+{
+    std::vector<std::string> writes;
+    for (const std::string& call : config.Calls("set "))
+        writes.push_back(call.substr(call.find(' ', 4) + 1));
+    config.ClearCalls();
+    return writes;
+}
+
+std::vector<std::string> PageTest::TakeReports()
+{
+    std::vector<std::string> reports;
+    for (const std::string& entry : main.log)
+        if (entry.rfind("OnPropertyChanged ", 0) == 0)
+            reports.push_back(entry.substr(18));
+    main.log.clear();
+    return reports;
+}
+
+}  // namespace kx::pagetest

@@ -1,0 +1,43 @@
+// The effect pages' fixture: one active endpoint that is the current
+// device, a main dialog the page is set on, and the fake's writes and the
+// main window's reports as the page made them.
+#pragma once
+
+#include "support/HandlerTestSupport.h"
+
+#include "app/EndpointNames.h"
+#include "skin/SkinSlider.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kx::pagetest {
+
+using namespace kx::apptest;
+
+class PageTest : public HandlerTest {
+protected:
+    // The endpoint with these values, the device access over it, the main dialog.
+    LONG Device(LONG type, std::vector<std::pair<const char16_t*, const char16_t*>> values);
+    // The fake's "set ..." calls since the last look, then forgotten.
+    std::vector<std::string> TakeWrites();
+    // The main window's reports since the last look ("Key flag"), then forgotten.
+    std::vector<std::string> TakeReports();
+    // Writes of key are refused; reads answer text.
+    void RefuseWrites(const char16_t* key, std::u16string text);
+    std::string Value(const char16_t* key) { return Narrow(config.ValueOf(m_device, key)); }
+
+    template <typename Control>
+    Control* Control_(const char16_t* name)
+    {
+        return Add<Control>(mainDialog.get(), name, {0, 0, 20, 20});
+    }
+
+    // A slider with pictures and this range, as markup makes it.
+    CxSkinSlider* Slider(const char16_t* name, int maximum);
+
+    LONG m_device = 0;
+};
+
+}  // namespace kx::pagetest
