@@ -18,6 +18,7 @@
 #include "app/MornvaleDlg.h"
 #include "base/wstring.h"
 #include "main/MainWindowHandlers.h"
+#include "pages/EffectPageHandlers.h"
 #include "mfc/WinApp.h"
 #include "win32/screen.h"
 #include "win32/sim.h"
@@ -134,8 +135,9 @@ int main(int argc, char** argv)
     if (options.display && !display)
         std::fprintf(stderr, "mornvale: no X display; running headless\n");
 
-    // The main window's library serves its handlers through the factory.
+    // The main window's and the pages' libraries serve their handlers through the factory.
     RegisterMainWindowHandlers();
+    RegisterEffectPageHandlers();
     static CMornvaleApp app;
     int result = 0;
     {
