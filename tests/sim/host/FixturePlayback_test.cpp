@@ -141,3 +141,67 @@ TEST(FixturePlayback, EveryRenderFilterPlaysItsCurrentFormatBitExact)
 }
 
 }  // namespace
+
+namespace {
+
+// Signal to noise and distortion of `y` (a steady stretch) against the best
+// fitting sine at `frequency`, in double precision.
+double SineSnrDb(const std::vector<LONG>& y, double frequency, double rate)
+{
+    double c = 0, s = 0;
+    for (size_t i = 0; i < y.size(); ++i) {
+        c += y[i] * std::cos(2 * M_PI * frequency * i / rate);
+        s += y[i] * std::sin(2 * M_PI * frequency * i / rate);
+    }
+    c *= 2.0 / y.size();
+    s *= 2.0 / y.size();
+    double residual = 0;
+    for (size_t i = 0; i < y.size(); ++i) {
+        const double e = y[i] - c * std::cos(2 * M_PI * frequency * i / rate) - s * std::sin(2 * M_PI * frequency * i / rate);
+        residual += e * e;
+    }
+    return 10 * std::log10((c * c + s * s) / 2 / (residual / y.size()));
+}
+
+// An 8 kHz device: the engine mixes a 48 kHz client at 48 kHz and its
+// output stage converts to 8 kHz as well as the 44.1/48 kHz conversions do
+// (at least 85 dB for 16 bits), with no component near twice the tone.
+TEST(FixturePlayback, TheEightKilohertzDeviceRateMeetsTheConversionBound)
+{
+    const std::string in = kx::test::ProcessTempPath("kx-8k-tone.wav").string();
+    const std::string wire = kx::test::ProcessTempPath("kx-8k-wire.wav").string();
+    for (double frequency : {300.0, 1000.0, 3000.0}) {
+        SCOPED_TRACE(frequency);
+        const ULONG rate = 48000;
+        std::vector<SHORT> tone(rate);
+        for (ULONG i = 0; i < rate; ++i)
+            tone[i] = SHORT(std::lround(12000 * std::sin(2 * M_PI * frequency * i / rate)));
+        WAVEFORMATEX format = {WAVE_FORMAT_PCM, 1, rate, rate * 2, 2, 16, 0};
+        ASSERT_EQ(kx::ksclient::WriteWavFile(in, format, reinterpret_cast<const BYTE*>(tone.data()), tone.size() * 2),
+                  STATUS_SUCCESS);
+        kx::sim::SimulatedPc pc;
+        std::string error;
+        ASSERT_TRUE(pc.Boot("", &error)) << error;
+        ASSERT_TRUE(pc.Attach("narrowband_headset_uac1", &error)) << error;
+        ASSERT_TRUE(pc.RecordWire(wire, &error)) << error;
+        ASSERT_TRUE(pc.Start(&error)) << error;
+        kx::sim::PlayResult result;
+        ASSERT_TRUE(kx::sim::PlayWav(pc, "HeadSetOut00Wave", in, 0, &result, &error)) << error;
+        ASSERT_TRUE(pc.Shutdown(&error)) << error;
+        kx::ksclient::WavData sent;
+        ASSERT_EQ(kx::ksclient::ReadWavFile(wire, &sent), STATUS_SUCCESS);
+        ASSERT_EQ(sent.format.Format.nSamplesPerSec, 8000u);
+        ASSERT_EQ(sent.format.Format.nChannels, 1u);
+        const std::vector<LONG> y = Samples16(sent);
+        size_t first = 0;
+        while (first < y.size() && y[first] == 0)
+            ++first;
+        ASSERT_GE(y.size(), first + 6000);
+        const std::vector<LONG> steady(y.begin() + first + 1000, y.begin() + first + 6000);
+        EXPECT_GE(SineSnrDb(steady, frequency, 8000), 85.0);
+    }
+    std::filesystem::remove(in);
+    std::filesystem::remove(wire);
+}
+
+}  // namespace
