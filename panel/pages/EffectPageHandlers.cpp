@@ -4,6 +4,7 @@
 #include "pages/ChannelCopyHandlers.h"
 #include "pages/MatrixDecoderHandlers.h"
 #include "pages/MicProcessingHandlers.h"
+#include "pages/RoomEffectHandlers.h"
 
 void RegisterEffectPageHandlers()
 {
@@ -18,4 +19,7 @@ void RegisterEffectPageHandlers()
     RegisterHandlerCreator(H::HeadPhoneZevudedeDav, MakeHandler<CHeadPhoneZevudedeDavHandler>);
     RegisterHandlerCreator(H::SpeakerDolbyHPV2, MakeHandler<CSpeakerDolbyHPV2Handler>);
     RegisterHandlerCreator(H::HeadPhoneDolbyHPV2, MakeHandler<CHeadPhoneDolbyHPV2Handler>);
+    RegisterHandlerCreator(H::SpeakerEM, MakeHandler<CSpeakerEMHandler>);
+    RegisterHandlerCreator(H::HeadPhoneEM, MakeHandler<CHeadPhoneEMHandler>);
+    RegisterHandlerCreator(H::SPDIFOutEM, MakeHandler<CSPDIFOutEMHandler>);
 }

@@ -83,8 +83,11 @@ BOOL CMicSwitchHandler::PollChanged()
     return DriverDiffersFromCache(*GetDriverInstance(), m_page.key) ? TRUE : FALSE;
 }
 
-BOOL CMicSwitchHandler::OnClick(const std::u16string&)
+BOOL CMicSwitchHandler::OnClick(const std::u16string& name)
 {
+    // Only the page's own button switches it.
+    if (name != m_page.button)
+        return TRUE;
     IMainHandler* main = GetMainHandler();
     if (m_pShared == nullptr) {
         // Beam forming: the field is written as it stands; the report

@@ -1,8 +1,8 @@
 // The microphone clean-up pages: echo cancellation, beam forming of the
 // microphone array, environmental noise cancellation (ENC) and noise
 // reduction. Each page has one on/off button and a pair of pictures (on /
-// off), some a logo; every click of a button of the page toggles its
-// function. Echo cancellation and beam forming turn ENC off once their own
+// off), some a logo; a click of that button toggles its function (other
+// names do nothing). Echo cancellation and beam forming turn ENC off once their own
 // switch-on succeeded.
 //
 // The members differ only in the names of MicSwitchPage below. The echo,

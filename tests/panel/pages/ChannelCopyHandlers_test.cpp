@@ -141,6 +141,9 @@ TEST_F(ChannelCopyPages, TheFactoryBuildsEveryEffectPageByItsPanelNames)
         {u"HeadPhoneZevudedeDav", u"HeadPhoneZevudedeDavHandler"},
         {u"SpeakerDolbyHPV2", u"SpeakerDolbyHPV2Handler"},
         {u"HeadPhoneDolbyHPV2", u"HeadPhoneDolbyHPV2Handler"},
+        {u"SpeakerQuarterEM", u"SpeakerEMHandler"},
+        {u"HeadPhoneEM", u"HeadPhoneEMHandler"},
+        {u"SPDIFOutEM", u"SPDIFOutEMHandler"},
     };
     for (auto [panel, handler] : cases) {
         IHandler* page = CreateHandlerByName(panel);

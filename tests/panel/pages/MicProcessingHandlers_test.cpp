@@ -33,18 +33,18 @@ TEST_F(MicProcessingPages, SwitchingOnWritesReportsAndTurnsEncOffInTheSetOrder)
     struct Case {
         const char* what;
         IHandler* (*make)();
-        const char* key;
+        const char16_t* button;
         std::vector<std::string> writes;
         std::vector<std::string> reports;
     } cases[] = {
         {"echo cancelling: ENC off reported before its own report", MakeHandler<CMicInAECHandler>,
-         "Enable_AEC_LFX", {"Enable_AEC_LFX 1", "Enable_ENC_LFX 0"}, {"Enable_ENC_LFX 1", "Enable_AEC_LFX 1"}},
+         u"BtnEnableAEC", {"Enable_AEC_LFX 1", "Enable_ENC_LFX 0"}, {"Enable_ENC_LFX 1", "Enable_AEC_LFX 1"}},
         {"beam forming: its report comes before the ENC write", MakeHandler<CMicInBeamFormingHandler>,
-         "Enable_MICARRAY_LFX", {"Enable_MICARRAY_LFX 1", "Enable_ENC_LFX 0"},
+         u"BtnEnableBeamForming", {"Enable_MICARRAY_LFX 1", "Enable_ENC_LFX 0"},
          {"Enable_MICARRAY_LFX 1", "Enable_ENC_LFX 1"}},
         {"noise reduction changes no other key", MakeHandler<CMicInNoiseReductionHandler>,
-         "Enable_NOISEREDUCTION_LFX", {"Enable_NOISEREDUCTION_LFX 1"}, {"Enable_NOISEREDUCTION_LFX 1"}},
-        {"ENC itself", MakeHandler<CMicInENCHandler>, "Enable_ENC_LFX", {"Enable_ENC_LFX 0"},
+         u"BtnEnableNR", {"Enable_NOISEREDUCTION_LFX 1"}, {"Enable_NOISEREDUCTION_LFX 1"}},
+        {"ENC itself", MakeHandler<CMicInENCHandler>, u"BtnEnableENC", {"Enable_ENC_LFX 0"},
          {"Enable_ENC_LFX 1"}},
     };
     for (const Case& c : cases) {
@@ -56,7 +56,9 @@ TEST_F(MicProcessingPages, SwitchingOnWritesReportsAndTurnsEncOffInTheSetOrder)
         page->Refresh();
         TakeWrites();
         TakeReports();
-        EXPECT_EQ(page->OnClick(u"AnyButton"), TRUE);
+        EXPECT_EQ(page->OnClick(u"BtnOther"), TRUE);
+        EXPECT_TRUE(TakeWrites().empty()) << "another name does nothing";
+        EXPECT_EQ(page->OnClick(c.button), TRUE);
         EXPECT_EQ(TakeWrites(), c.writes);
         EXPECT_EQ(TakeReports(), c.reports);
         page->Release();

@@ -1,5 +1,6 @@
 #include "support/PageTestSupport.h"
 
+#include "base/wstring.h"
 #include "support/golden.h"
 
 #include <algorithm>
@@ -47,6 +48,30 @@ CxSkinSlider* PageTest::Slider(const char16_t* name, int maximum)
     slider->SetParent(mainDialog.get());
     EXPECT_TRUE(slider->Create());
     return slider;
+}
+
+CxSkinComboBox* PageTest::Combo(const char16_t* name, int count)
+{
+    const std::u16string picture = u"C:\\skin\\combo.png";
+    EXPECT_TRUE(kx::drawtest::WritePngPicture(picture, 16, 16, [](int, int) { return 0xFFC0C0C0u; }));
+    auto* combo = new CxSkinComboBox;
+    combo->SetName(name);
+    combo->SetLeft(0);
+    combo->SetTop(0);
+    combo->SetWidth(120);
+    combo->SetHeight(24);
+    combo->SetParent(mainDialog.get());
+    combo->SetLabelBkImage(picture);
+    const RECT button{96, 0, 120, 24};
+    combo->SetDropButtonRect(&button);
+    combo->SetDropButtonNormalImage(picture);
+    combo->SetDropButtonSelectedImage(picture);
+    combo->SetItemHeight(20);
+    combo->SetDropListHeight(100);
+    EXPECT_TRUE(combo->Create());
+    for (int i = 1; i <= count; ++i)
+        combo->AddString(u"Item " + kx::Utf8ToWide(std::to_string(i)));
+    return combo;
 }
 
 std::vector<std::string> PageTest::TakeWrites()

@@ -6,6 +6,7 @@
 #include "support/HandlerTestSupport.h"
 
 #include "app/EndpointNames.h"
+#include "skin/SkinComboBox.h"
 #include "skin/SkinSlider.h"
 
 #include <string>
@@ -36,6 +37,9 @@ protected:
 
     // A slider with pictures and this range, as markup makes it.
     CxSkinSlider* Slider(const char16_t* name, int maximum);
+
+    // A combo box with pictures and count items, as markup makes it.
+    CxSkinComboBox* Combo(const char16_t* name, int count);
 
     LONG m_device = 0;
 };
