@@ -72,7 +72,7 @@ DWORD WINAPI StopSpeakerTest(LPVOID param)
 
 CBaseHandler::CBaseHandler(std::u16string name) : m_strName(std::move(name)) {}
 
-CBaseHandler::~CBaseHandler() = default;
+CBaseHandler::~CBaseHandler() { CloseTextBoxMenu(); }
 
 IDriverInstance* CBaseHandler::GetDriverInstance() { return CDriverInstance::Instance(); }
 

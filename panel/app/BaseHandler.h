@@ -14,6 +14,7 @@
 #include <string>
 
 class CxSkinCtrl;
+class CxSkinMenu;
 class IDriverInstance;
 class IMainHandler;
 
@@ -43,13 +44,19 @@ public:
     BOOL OnDoubleClick(const std::u16string& name) override { return FALSE; }
     void OnSelectionChanged(const std::u16string& name, int index) override {}
     BOOL OnTextEnter(const std::u16string& name, const std::u16string& text) override { return FALSE; }
-    void OnContextMenu(const std::u16string& name) override {}
+    // Opens "MenuTextBox.cml" at the place the box asked for it, with Cut
+    // and Copy disabled without a selection and Paste when nothing can be
+    // pasted; the box's name is remembered until the menu reports back.
+    void OnContextMenu(const std::u16string& name) override;
     // Posts TextBoxCaretTick (1133) with the text box to the owner dialog,
     // which acts on it on the user-interface thread.
     void OnCaretTimer(const std::u16string& name) override;
     BOOL OnTextKillFocus(const std::u16string& name, const std::u16string& text) override { return TRUE; }
     void OnMenuShown(const std::u16string& menuName, BOOL shown) override {}
-    void OnMenuCommand(const std::u16string& menuName, int itemId, const std::u16string& itemName) override {}
+    // From the text-box menu: the remembered box carries out a chosen edit
+    // command, or takes the focus back when the menu closed without one.
+    // Reports of other menus are ignored. A page that overrides it calls it.
+    void OnMenuCommand(const std::u16string& menuName, int itemId, const std::u16string& itemName) override;
     int OnSpeakerMoved(int index, float angle, float distance, int redraw) override { return 0; }
     int OnSpeakersChanged(const float* angles, int redraw) override { return 0; }
     void OnRotateTick() override {}
@@ -110,10 +117,17 @@ public:
     // The endpoint type a page serves (0 unless its class sets it).
     int GetEndpointType() const { return m_nEndpointType; }
 
+    // The open text-box menu and the box it serves, for tests.
+    CxSkinMenu* GetTextBoxMenu() const { return m_pTextBoxMenu; }
+    const std::u16string& GetMenuTextBoxName() const { return m_strMenuTextBox; }
+
 protected:
     void ApplyConflicts(const char16_t* key, bool on);
+    void CloseTextBoxMenu();
 
     std::u16string m_strName;
     CLayerWnd* m_pWindow = nullptr;
     int m_nEndpointType = 0;
+    CxSkinMenu* m_pTextBoxMenu = nullptr;
+    std::u16string m_strMenuTextBox;
 };

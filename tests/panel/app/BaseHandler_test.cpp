@@ -1,6 +1,7 @@
 // The handler base: controls by name and id, enabled state and content
 // switches, refresh requests, the conflict rules, the speaker-test stop
-// (with a player that hangs), the ENC prompt and retranslation.
+// (with a player that hangs), the ENC prompt, retranslation and the text
+// boxes' context menu.
 #include "support/HandlerTestSupport.h"
 
 #include "app/BaseHandler.h"
@@ -9,6 +10,7 @@
 #include "app/RetranslateControls.h"
 #include "skin/SkinButton.h"
 #include "skin/SkinStatic.h"
+#include "skin/SkinTextBox.h"
 #include "win32/sim.h"
 
 using namespace kx::apptest;
@@ -214,6 +216,79 @@ TEST_F(BaseHandler, RetranslationTurnsTextsIntoKeysAndBackAndTranslatesTooltips)
     EXPECT_EQ(Narrow(label->GetText()), "Gut");
     EXPECT_EQ(Narrow(button->GetToolTip()), "Hinweis");
     EXPECT_EQ(Narrow(button->GetCheckToolTip()), "An");
+}
+
+// The text-box menu: its items' states, the commands carried out by the
+// remembered box, focus back on a close without a choice, other menus
+// ignored, and the open menu closed with its handler.
+TEST_F(BaseHandler, TheTextBoxMenuCarriesItsCommandsOutThroughTheRememberedBox)
+{
+    CMenuMarkup markup;
+    services.controller = &markup;
+    const std::u16string file = std::u16string(kSkinFolder) + u"MenuTextBox.cml";
+    markup.menus[file] = {kTextBoxCut, kTextBoxCopy, kTextBoxPaste, kTextBoxDelete, kTextBoxSelectAll};
+    auto* box = Add<CxSkinTextBox>(mainDialog.get(), u"PresetName", {10, 10, 110, 30});
+    box->SetEditText(u"Night", FALSE);
+    auto* page = new CTestPageHandler;
+    page->SetWindow(mainDialog->GetRoot());
+    const auto disabled = [](CxSkinMenu* menu, unsigned index) {
+        return (static_cast<CxSkinMenuItem*>(menu->GetItem(index))->GetFlags() & kDisabledItem) != 0;
+    };
+
+    page->OnContextMenu(u"NoSuchBox");
+    EXPECT_EQ(page->GetTextBoxMenu(), nullptr);
+    EXPECT_TRUE(markup.loads.empty());
+
+    page->OnContextMenu(u"PresetName");
+    PumpUi();
+    CxSkinMenu* menu = page->GetTextBoxMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(markup.loads, std::vector<std::string>{Narrow(file)});
+    EXPECT_TRUE(menu->IsWindowVisible());
+    EXPECT_EQ(Narrow(page->GetMenuTextBoxName()), "PresetName");
+    EXPECT_TRUE(disabled(menu, 0)) << "Cut without a selection";
+    EXPECT_TRUE(disabled(menu, 1)) << "Copy without a selection";
+    EXPECT_EQ(disabled(menu, 2), !box->CanPaste());
+    EXPECT_FALSE(disabled(menu, 3));
+    EXPECT_FALSE(disabled(menu, 4));
+
+    // A report of another menu changes nothing.
+    page->OnMenuCommand(u"OtherMenu", 5, kTextBoxSelectAll);
+    EXPECT_FALSE(box->HasSelection());
+    EXPECT_EQ(Narrow(page->GetMenuTextBoxName()), "PresetName");
+
+    page->OnMenuCommand(menu->GetName(), 5, kTextBoxSelectAll);
+    EXPECT_TRUE(box->HasSelection());
+    EXPECT_TRUE(page->GetMenuTextBoxName().empty()) << "the name is forgotten once it reported";
+    page->OnMenuCommand(menu->GetName(), 4, kTextBoxDelete);
+    EXPECT_EQ(Narrow(box->GetEditText()), "Night") << "a second report finds no remembered box";
+
+    // Reopened with the selection: Cut and Copy are offered, Delete empties the box.
+    page->OnContextMenu(u"PresetName");
+    menu = page->GetTextBoxMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(disabled(menu, 0));
+    EXPECT_FALSE(disabled(menu, 1));
+    page->OnMenuCommand(menu->GetName(), 4, kTextBoxDelete);
+    EXPECT_EQ(Narrow(box->GetEditText()), "");
+
+    // Closed without a choice: the box has the focus back. An unknown item does nothing.
+    page->OnContextMenu(u"PresetName");
+    box->KillFocus();
+    EXPECT_FALSE(box->IsFocused());
+    page->OnMenuCommand(page->GetTextBoxMenu()->GetName(), 0, u"");
+    EXPECT_TRUE(box->IsFocused());
+    box->SetEditText(u"Rock", FALSE);
+    page->OnContextMenu(u"PresetName");
+    page->OnMenuCommand(page->GetTextBoxMenu()->GetName(), 9, u"TextBox_Undo");
+    EXPECT_EQ(Narrow(box->GetEditText()), "Rock");
+
+    // The handler's end closes the open menu.
+    page->OnContextMenu(u"PresetName");
+    const HWND menuWindow = page->GetTextBoxMenu()->GetSafeHwnd();
+    ASSERT_TRUE(IsWindow(menuWindow));
+    page->Release();
+    EXPECT_FALSE(IsWindow(menuWindow));
 }
 
 }  // namespace

@@ -6,44 +6,13 @@
 #include "app/EndpointNames.h"
 #include "app/PanelDeviceListHandler.h"
 #include "app/PanelTables.h"
-#include "markup/CmlController.h"
 #include "skin/SkinMenu.h"
-#include "skin/SkinMenuItem.h"
 #include "skin/SkinRadioButton.h"
 #include "win32/input.h"
 
 using namespace kx::apptest;
 
 namespace {
-
-// Builds menus from item lists instead of markup files.
-class CFakeMarkup : public ICmlController {
-public:
-    IxSkinObject* LoadInto(const WCHAR*, ICmlObject*, const RECT&) override { return nullptr; }
-    int LoadWindow(const WCHAR* path, IxSkinObject* host, const RECT*) override
-    {
-        loads.push_back(Narrow(path));
-        auto found = menus.find(path);
-        CxSkinMenu* menu = CxSkinMenu::FromSkinObject(host);
-        if (found == menus.end() || menu == nullptr)
-            return 0;
-        menu->SetItemMargin(4, 4, 4, 4);
-        int id = 1;
-        for (const std::u16string& name : found->second) {
-            auto* item = new CxSkinMenuItem;
-            item->SetId(id++);
-            item->SetName(name);
-            item->SetText(name);
-            item->SetHeight(24);
-            menu->AddItem(item);
-        }
-        return 1;
-    }
-    void Release() override {}
-
-    std::map<std::u16string, std::vector<std::u16string>> menus;
-    std::vector<std::string> loads;
-};
 
 class DeviceList : public HandlerTest {
 protected:
@@ -92,7 +61,7 @@ protected:
         return r.top;
     }
 
-    CFakeMarkup markup;
+    CMenuMarkup markup;
     CxSkinPanel* root = nullptr;
     CxSkinPanel* list = nullptr;
     CxSkinButton* up = nullptr;

@@ -6,10 +6,16 @@
 
 #include "support/AppTestSupport.h"
 
+#include "markup/CmlController.h"
 #include "skin/SkinDialog.h"
+#include "skin/SkinMenu.h"
+#include "skin/SkinMenuItem.h"
 #include "skin/SkinPanel.h"
 
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace kx::apptest {
 
@@ -17,6 +23,35 @@ namespace kx::apptest {
 inline constexpr UINT kMainTemplate = 3601;
 
 void PumpUi();
+
+// Builds menus from item lists (by file path) instead of markup files.
+class CMenuMarkup : public ICmlController {
+public:
+    IxSkinObject* LoadInto(const WCHAR*, ICmlObject*, const RECT&) override { return nullptr; }
+    int LoadWindow(const WCHAR* path, IxSkinObject* host, const RECT*) override
+    {
+        loads.push_back(Narrow(path));
+        auto found = menus.find(path);
+        CxSkinMenu* menu = CxSkinMenu::FromSkinObject(host);
+        if (found == menus.end() || menu == nullptr)
+            return 0;
+        menu->SetItemMargin(4, 4, 4, 4);
+        int id = 1;
+        for (const std::u16string& name : found->second) {
+            auto* item = new CxSkinMenuItem;
+            item->SetId(id++);
+            item->SetName(name);
+            item->SetText(name);
+            item->SetHeight(24);
+            menu->AddItem(item);
+        }
+        return 1;
+    }
+    void Release() override {}
+
+    std::map<std::u16string, std::vector<std::u16string>> menus;
+    std::vector<std::string> loads;
+};
 
 class HandlerTest : public DeviceAccessTest {
 protected:
