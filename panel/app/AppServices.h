@@ -58,6 +58,12 @@ public:
     // Runs the modal ENC prompt ("Dialog_ENCPromptMsg", template 201) over
     // owner; the code its EndDialog gave.
     virtual int ShowENCPromptDialog(CWnd* owner) = 0;
+    // The skinned message box over parent (text, title, the system's type
+    // bits); the dialog's result. Without an application: nothing, 0.
+    virtual int ShowMessageBox(CWnd* parent, const std::u16string& text, const std::u16string& title, UINT type)
+    {
+        return 0;
+    }
 
 protected:
     ~IAppServices() = default;

@@ -75,7 +75,7 @@ public:
     // The skinned message box ("DialogMessageBox" on template 200): text,
     // title and type (the system's icon and button bits) travel through
     // the language table; answers the dialog's result.
-    int ShowMessageBox(CWnd* parent, const std::u16string& text, const std::u16string& title, UINT type);
+    int ShowMessageBox(CWnd* parent, const std::u16string& text, const std::u16string& title, UINT type) override;
 
 
     // ---- State others read ---------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "pages/MatrixDecoderHandlers.h"
 #include "pages/MicProcessingHandlers.h"
 #include "pages/RoomEffectHandlers.h"
+#include "pages/ZorvelEffectHandlers.h"
 
 void RegisterEffectPageHandlers()
 {
@@ -22,4 +23,8 @@ void RegisterEffectPageHandlers()
     RegisterHandlerCreator(H::SpeakerEM, MakeHandler<CSpeakerEMHandler>);
     RegisterHandlerCreator(H::HeadPhoneEM, MakeHandler<CHeadPhoneEMHandler>);
     RegisterHandlerCreator(H::SPDIFOutEM, MakeHandler<CSPDIFOutEMHandler>);
+    RegisterHandlerCreator(H::ZorvelAudioBrilliant, MakeHandler<CZorvelAudioBrilliantHandler>);
+    RegisterHandlerCreator(H::ZorvelDynamicBass, MakeHandler<CZorvelDynamicBassHandler>);
+    RegisterHandlerCreator(H::ZorvelSmartVol, MakeHandler<CZorvelSmartVolHandler>);
+    RegisterHandlerCreator(H::ZorvelVoiceClarity, MakeHandler<CZorvelVoiceClarityHandler>);
 }

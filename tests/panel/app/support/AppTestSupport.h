@@ -40,6 +40,11 @@ public:
     ICmlController* MarkupController() override { return controller; }
     IMainHandler* MainHandlerOf(CWnd* dialog) override { return dialog == mainDialog ? mainHandler : nullptr; }
     int ShowENCPromptDialog(CWnd*) override { return ++encPrompts; }
+    int ShowMessageBox(CWnd*, const std::u16string& text, const std::u16string& title, UINT type) override
+    {
+        messages.push_back({text, title, type});
+        return 1;
+    }
 
     BOOL vista = TRUE;
     std::u16string lastApoName;
@@ -51,6 +56,11 @@ public:
     CWnd* mainDialog = nullptr;
     IMainHandler* mainHandler = nullptr;
     int encPrompts = 0;
+    struct MessageBoxShown {
+        std::u16string text, title;
+        UINT type;
+    };
+    std::vector<MessageBoxShown> messages;
 };
 
 // A main handler that records what the pages asked of it.
