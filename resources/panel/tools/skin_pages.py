@@ -105,7 +105,7 @@ class PageWriter:
         endpoint, word = split_panel(name)
         title = self.lang.key("ml_Page_%s" % name, "%s of the %s" % (WORD_TEXT[word], ENDPOINT_TEXT[endpoint]))
         return E("Canvas", {"Name": name, **box(0, 0, PAGE_W, PAGE_H), "Background.Image": back},
-                 self.s.text("PageTitle", title, 16, 10, 400, 20, "Title"), *children)
+                 self.s.text("PageTitle", title, 16, 10, 310, 20, "Title"), *children)
 
     def db_box(self, name, left, top):
         return E("TextBox", {"Name": name, **box(left, top, 56, 20), "BackgroundImage": field(self.pics, 56, 20),
@@ -529,6 +529,48 @@ class PageWriter:
                                              "Text": "|"}))
         return self.page(name, *parts)
 
+    DECODERS = {"DolbyPLIIx": ("BtnEnableDolby_PLIIx", "ProLogic_Logo"), "DTSNeoPC": ("BtnEnableDTSNeoPC", "NeoPC_Logo")}
+
+    def decoder_page(self, name):
+        _, word = split_panel(name)
+        switch, logo = self.DECODERS[word]
+        s = self.s
+        parts = self.master(switch, word)
+        parts.append(self.logo(logo, "star"))
+        speakers = [("Speaker_Head", "headphone", 110, 110), ("Speaker_C", "speaker", 110, 20), ("Speaker_L", "speaker", 40, 40),
+                    ("Speaker_R", "speaker", 180, 40), ("Speaker_Ls", "speaker", 20, 110), ("Speaker_Rs", "speaker", 200, 110),
+                    ("Speaker_Lb", "speaker", 40, 180), ("Speaker_Rb", "speaker", 180, 180), ("Speaker_W", "dot", 150, 20)]
+        room = [self.image("Circle", "ring", 0, 0, 240, 240, "#1A2634"),
+                self.image("CircleFront", "up", 60, 10, 120, 60, "#22303F"),
+                self.image("CircleBack", "down", 60, 170, 120, 60, "#22303F"),
+                self.image("Fan", None, 70, 0, 100, 120, "#2E6FA8"),
+                self.image("FanNarrow", None, 95, 0, 50, 120, "#2E6FA8"),
+                self.image("FanWide", None, 40, 0, 160, 120, "#2E6FA8")]
+        room[4].attrs.append(("Visibility", "Hidden"))
+        room[5].attrs.append(("Visibility", "Hidden"))
+        room += [self.image(n, g, x, y, 24, 24, s.colours["accent"]) for n, g, x, y in speakers]
+        content = [E("Canvas", {"Name": "DecoderRoom", **box(0, 0, 240, 240)}, *room),
+                   self.choice("BtnMusicMode", "DecoderMode", 260, 0, "ml_Decoder_Music", "Music decoding", 120),
+                   self.choice("BtnMovieMode", "DecoderMode", 390, 0, "ml_Decoder_Movie", "Movie decoding", 120),
+                   self.two_state("BtnPanorama", 260, 40, "ring", "ml_Decoder_Panorama", "Panorama: wrap the front around you"),
+                   self.caption("CenterCaption", "ml_Decoder_CenterWidth", "Centre width", 260, 80),
+                   s.slider("CenterGain", 260, 102, 240, 0, 7),
+                   self.caption("DimensionCaption", "ml_Decoder_Dimension", "Dimension", 260, 136),
+                   s.slider("Dimension", 260, 158, 240, 0, 14),
+                   # Width and Height come before the gradient's points: they are
+                   # turned into pixels from the size the shape has then.
+                   E("Shape", {"Name": "Shape", **box(260, 184, 240, 8), "Fill": "Gradient",
+                               "Gradient.StartPoint": "0,0.5", "Gradient.EndPoint": "1,0.5",
+                               "Gradient.Stops": "0,#FF1A2634;0.5,#FF2A9FD4;1,#FF1A2634"}),
+                   s.push("BtnReset", 260, 206, 70, 24, s.colours["dim"], key=self.lang.key("ml_Common_Reset", "Reset"))]
+        parts.append(E("Canvas", {"Name": "MainContent", **box(30, 50, 520, 250)}, *content))
+        parts.append(E("Canvas", {"Name": "WarningContent", **box(30, 50, 520, 250), "Visibility": "Hidden"},
+                       self.caption("WarningText", "ml_Decoder_Warning",
+                                    "Choose more than two speakers on the channel page to use the decoder.", 0, 0, 520)))
+        parts.append(s.push("ChannelsSetting", 30, 310, 110, 28, s.colours["dim"],
+                            key=self.lang.key("ml_Surround_Channels", "Channel setup")))
+        return self.page(name, *parts)
+
     def plain_page(self, name):
         endpoint, word = split_panel(name)
         hint = self.lang.key("ml_Page_Hint_" + word, "%s: these settings follow the device." % WORD_TEXT[word])
@@ -547,6 +589,8 @@ class PageWriter:
                 root = self.volume_page(endpoint)
             elif word == "EQ":
                 root = self.eq_page(name)
+            elif word in self.DECODERS:
+                root = self.decoder_page(name)
             elif word == "FlexBass":
                 root = self.bass_management_page(name)
             elif word == "ZorvelSurroundSpeakers":

@@ -313,6 +313,21 @@ void SpeakerEffectRows(std::vector<ControlRow>& rows)
     }
 }
 
+void DecoderRows(std::vector<ControlRow>& rows)
+{
+    for (const char16_t* endpoint : {u"Speaker", u"SpeakerQuarter"}) {
+        for (const auto& [word, logo] : {std::pair{u"DolbyPLIIx", u"ProLogic_Logo"}, std::pair{u"DTSNeoPC", u"NeoPC_Logo"}}) {
+            const std::u16string f = u"apo" + std::u16string(endpoint) + word;
+            Add(rows, f, {u"BtnMusicMode", u"BtnMovieMode"}, u"RadioButton");
+            Add(rows, f, {u"CenterGain", u"Dimension"}, u"Slider");
+            Add(rows, f, {u"BtnReset", u"ChannelsSetting"}, u"Button");
+            Add(rows, f, {u"Fan", logo}, u"Image");
+            Add(rows, f, {u"Shape"}, u"Shape");
+            Add(rows, f, {u"MainContent", u"WarningContent"}, u"Canvas");
+        }
+    }
+}
+
 void EffectPageRows(std::vector<ControlRow>& rows)
 {
     for (const char16_t* endpoint : {u"Speaker", u"SpeakerQuarter", u"HeadPhone"}) {
@@ -386,6 +401,7 @@ std::vector<ControlRow> ControlManifest()
     SamplingRateRows(rows);
     VirtualRows(rows);
     SpeakerEffectRows(rows);
+    DecoderRows(rows);
     EffectPageRows(rows);
     return rows;
 }
