@@ -1,6 +1,7 @@
 #include "StreamEngine.h"
 
 #include "EndpointType.h"
+#include "StreamTerminal.h"
 #include "base/wformat.h"
 #include "base/wstring.h"
 
@@ -361,6 +362,14 @@ NTSTATUS CStreamEngine::InstallSubdevice(PDEVICE_OBJECT deviceObject, PIRP irp, 
     if (index >= count)
         return STATUS_UNSUCCESSFUL;
 
+    // A stream the topology has no pin for is refused before its port is
+    // made: an initialised port is held by its miniport until its
+    // subdevice is unregistered, so a port that never registers would leak
+    // with everything it holds (the adapter among them).
+    ULONG bridged = 0;
+    FindStreamTerminal(this, m_Direction == StreamCapture, &bridged);
+    if (!NT_SUCCESS(m_TopologyConnection->GetConnectionPin(&bridged)))
+        return STATUS_UNSUCCESSFUL;
     PPORT port = nullptr;
     status = PcNewPort(&port, m_PortClassId);
     if (!NT_SUCCESS(status))

@@ -6,6 +6,7 @@
 #include "MiniportWaveStreamRender.h"
 #include "PhysRender.h"
 #include "Settings.h"
+#include "StreamTerminal.h"
 #include "UacInterfaces.h"
 #include "WaveHost.h"
 #include "WaveProperty.h"
@@ -625,20 +626,7 @@ NTSTATUS CKernelLibWaveCyclic::GetConnectionPin(ULONG* id)
 {
     if (!id || !m_Stream)
         return STATUS_INVALID_PARAMETER;
-    const ULONG wanted = IsCapture() ? UacNodeOutputTerminal : UacNodeInputTerminal;
-    const ULONG count = m_Stream->GetUnitCount();
-    for (ULONG i = 0; i < count; ++i) {
-        IUACNode* node = nullptr;
-        if (!NT_SUCCESS(m_Stream->GetUnit(i, &node)) || !node || node->GetType() != wanted)
-            continue;
-        IUACTerminal* terminal = nullptr;
-        if (NT_SUCCESS(node->QueryInterface(IID_IUACTerminal, reinterpret_cast<PVOID*>(&terminal)))) {
-            ULONG type = 0xFFFFFFFF;
-            if (NT_SUCCESS(terminal->GetEndpointType(&type)) && type == 0)
-                *id = node->GetId();
-            terminal->Release();
-        }
-    }
+    FindStreamTerminal(m_Stream, IsCapture(), id);
     return STATUS_SUCCESS;
 }
 

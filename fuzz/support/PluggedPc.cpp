@@ -3,6 +3,7 @@
 #include "KelvanexDriver.h"
 #include "SimulatedPc.h"
 #include "ksclient/audio_client.h"
+#include "nt/dbg.h"
 #include "nt/ke.h"
 #include "nt/zw.h"
 #include "usb/UsbBus.h"
@@ -112,6 +113,7 @@ PlugOutcome PlugAndUnplug(kxusb::IVirtualDevice* device, const kx::nt::PnpDevice
     std::string error;
     if (!kx::sim::BootSimulatedState("", &error))
         Die("boot", error);
+    DbgLogSetEcho(std::getenv("KX_ECHO") != nullptr);  // the driver's log, to replay a finding
     if (steps.beforeLoad)
         steps.beforeLoad();
     {

@@ -6,6 +6,7 @@
 // for a few milliseconds and closed; then the device is removed and the
 // driver unloaded. The verifier's pool check at unload is part of the run:
 // a leak, or a removal that fails, aborts the process (a finding).
+// KX_ECHO in the environment echoes the driver's log (to replay a finding).
 #pragma once
 
 #include "nt/pnp.h"
