@@ -1,6 +1,7 @@
 #include "SimulatedPc.h"
 
 #include "DriverNotices.h"
+#include "EndpointInfoText.h"
 #include "GlobalReverbProperty.h"
 #include "StreamControlProperty.h"
 
@@ -19,8 +20,8 @@
 #include "nt/zw.h"
 
 #include <cstdio>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <cmath>
 #include <cstdlib>
@@ -352,6 +353,11 @@ bool ListDevices(std::ostream& out, std::string* error)
         }
         for (size_t n = 0; n < nodes.size(); ++n)
             out << "  node " << n << " " << NodeName(nodes[n]) << "\n";
+        // A wave filter's endpoint information, decoded.
+        CapabilityRecord record = {};
+        if (NT_SUCCESS(filter.Property(KSPROPSETID_EffectControl, KSPROPERTY_EFFECT_ENDPOINT_INFO, KSPROPERTY_TYPE_GET,
+                                       nullptr, 0, &record, sizeof(record))))
+            out << "  endpoint " << DescribeEndpointInfo(record) << "\n";
     }
     // What the driver refused or left out, in its own words.
     for (const std::string& notice : DriverNotices())
@@ -445,6 +451,10 @@ bool GetFilterProperty(const std::string& name, const std::string& property, std
             std::snprintf(text, sizeof(text), "%08X ", w);
             out << text;
         }
+        CapabilityRecord record;
+        static_assert(sizeof(record) == sizeof(words));
+        std::memcpy(&record, words, sizeof(record));
+        out << "(" << DescribeEndpointInfo(record) << ")";
     } else if (property == "global-reverb") {
         std::string text;
         if (!GetGlobalReverb(filter, &text, error))

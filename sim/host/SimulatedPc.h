@@ -78,7 +78,7 @@ bool ListDevices(std::ostream& out, std::string* error);
 // Named properties of a filter (case-insensitive filter name):
 //   volume          the first volume node, dB (channel 0 read, every channel set)
 //   current-format  the device format of a wave filter, RATE/CHANNELS/BITS
-//   endpoint-info   the stream's capability record (read only), hex words
+//   endpoint-info   the stream's capability record (read only), hex words, then decoded
 //   global-reverb   a render filter's global environment: off, N or N/small|medium|large
 //   output-level, swap-centre-lfe, swap-side-back
 //                   the render stream's software controls (topology filter)

@@ -144,6 +144,17 @@ TEST(DeviceClassStart, RenderFiltersOfferOnlyWhatTheEngineDrives)
     std::string value;
     ASSERT_TRUE(kx::sim::GetFilterProperty("SPKOut00Wave", "current-format", &value, &error)) << error;
     EXPECT_EQ(value, "44100/1/16");
+    // Each wave filter's endpoint information, decoded.
+    std::ostringstream listing;
+    ASSERT_TRUE(kx::sim::ListDevices(listing, &error)) << error;
+    EXPECT_NE(listing.str().find("  endpoint render, speaker, 1 channels, up to 96000 Hz, model 0x0100; effects: "),
+              std::string::npos)
+        << listing.str();
+    EXPECT_NE(listing.str().find("  endpoint capture, speakerphone, 1 channels, up to 48000 Hz, model 0x0100; "),
+              std::string::npos)
+        << listing.str();
+    ASSERT_TRUE(kx::sim::GetFilterProperty("SpeakerphoneIn00Wave", "endpoint-info", &value, &error)) << error;
+    EXPECT_NE(value.find(" (capture, speakerphone, 1 channels"), std::string::npos) << value;
     for (const RateCase& c : cases)
         EXPECT_EQ(kx::sim::SetFilterProperty(c.filter, "current-format", c.format, &error), c.offered)
             << c.filter << " " << c.format << " " << error;
