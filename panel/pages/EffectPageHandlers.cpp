@@ -5,6 +5,7 @@
 #include "pages/MatrixDecoderHandlers.h"
 #include "pages/MicProcessingHandlers.h"
 #include "pages/RoomEffectHandlers.h"
+#include "pages/SurroundSensationHandlers.h"
 #include "pages/ZorvelEffectHandlers.h"
 
 void RegisterEffectPageHandlers()
@@ -23,6 +24,8 @@ void RegisterEffectPageHandlers()
     RegisterHandlerCreator(H::SpeakerEM, MakeHandler<CSpeakerEMHandler>);
     RegisterHandlerCreator(H::HeadPhoneEM, MakeHandler<CHeadPhoneEMHandler>);
     RegisterHandlerCreator(H::SPDIFOutEM, MakeHandler<CSPDIFOutEMHandler>);
+    RegisterHandlerCreator(H::SpeakerDTSSS, MakeHandler<CSpeakerDTSSSHandler>);
+    RegisterHandlerCreator(H::HeadPhoneDTSSS, MakeHandler<CHeadPhoneDTSSSHandler>);
     RegisterHandlerCreator(H::ZorvelAudioBrilliant, MakeHandler<CZorvelAudioBrilliantHandler>);
     RegisterHandlerCreator(H::ZorvelDynamicBass, MakeHandler<CZorvelDynamicBassHandler>);
     RegisterHandlerCreator(H::ZorvelSmartVol, MakeHandler<CZorvelSmartVolHandler>);

@@ -144,6 +144,8 @@ TEST_F(ChannelCopyPages, TheFactoryBuildsEveryEffectPageByItsPanelNames)
         {u"SpeakerQuarterEM", u"SpeakerEMHandler"},
         {u"HeadPhoneEM", u"HeadPhoneEMHandler"},
         {u"SPDIFOutEM", u"SPDIFOutEMHandler"},
+        {u"SpeakerQuarterDTSSS", u"SpeakerDTSSSHandler"},
+        {u"HeadPhoneDTSSS", u"HeadPhoneDTSSSHandler"},
     };
     for (auto [panel, handler] : cases) {
         IHandler* page = CreateHandlerByName(panel);
