@@ -2,6 +2,7 @@
 
 #include "app/HandlerFactory.h"
 #include "pages/ChannelCopyHandlers.h"
+#include "pages/DolbySurroundHandlers.h"
 #include "pages/MatrixDecoderHandlers.h"
 #include "pages/MicProcessingHandlers.h"
 #include "pages/RoomEffectHandlers.h"
@@ -24,6 +25,8 @@ void RegisterEffectPageHandlers()
     RegisterHandlerCreator(H::SpeakerEM, MakeHandler<CSpeakerEMHandler>);
     RegisterHandlerCreator(H::HeadPhoneEM, MakeHandler<CHeadPhoneEMHandler>);
     RegisterHandlerCreator(H::SPDIFOutEM, MakeHandler<CSPDIFOutEMHandler>);
+    RegisterHandlerCreator(H::SpeakerDolbyHPVS, MakeHandler<CSpeakerDolbyHPVSHandler>);
+    RegisterHandlerCreator(H::HeadPhoneDolbyHPVS, MakeHandler<CHeadPhoneDolbyHPVSHandler>);
     RegisterHandlerCreator(H::SpeakerDTSSS, MakeHandler<CSpeakerDTSSSHandler>);
     RegisterHandlerCreator(H::HeadPhoneDTSSS, MakeHandler<CHeadPhoneDTSSSHandler>);
     RegisterHandlerCreator(H::ZorvelAudioBrilliant, MakeHandler<CZorvelAudioBrilliantHandler>);

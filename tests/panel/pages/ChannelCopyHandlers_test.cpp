@@ -146,6 +146,8 @@ TEST_F(ChannelCopyPages, TheFactoryBuildsEveryEffectPageByItsPanelNames)
         {u"SPDIFOutEM", u"SPDIFOutEMHandler"},
         {u"SpeakerQuarterDTSSS", u"SpeakerDTSSSHandler"},
         {u"HeadPhoneDTSSS", u"HeadPhoneDTSSSHandler"},
+        {u"SpeakerQuarterDolbyHPVS", u"SpeakerDolbyHPVSHandler"},
+        {u"HeadPhoneDolbyHPVS", u"HeadPhoneDolbyHPVSHandler"},
     };
     for (auto [panel, handler] : cases) {
         IHandler* page = CreateHandlerByName(panel);
