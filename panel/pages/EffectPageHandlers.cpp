@@ -3,6 +3,7 @@
 #include "app/HandlerFactory.h"
 #include "pages/ChannelCopyHandlers.h"
 #include "pages/DolbySurroundHandlers.h"
+#include "pages/KaraokeHandlers.h"
 #include "pages/MatrixDecoderHandlers.h"
 #include "pages/MicProcessingHandlers.h"
 #include "pages/RoomEffectHandlers.h"
@@ -27,6 +28,9 @@ void RegisterEffectPageHandlers()
     RegisterHandlerCreator(H::SPDIFOutEM, MakeHandler<CSPDIFOutEMHandler>);
     RegisterHandlerCreator(H::SpeakerDolbyHPVS, MakeHandler<CSpeakerDolbyHPVSHandler>);
     RegisterHandlerCreator(H::HeadPhoneDolbyHPVS, MakeHandler<CHeadPhoneDolbyHPVSHandler>);
+    RegisterHandlerCreator(H::SpeakerKaraoke, MakeHandler<CSpeakerKaraokeHandler>);
+    RegisterHandlerCreator(H::HeadPhoneKaraoke, MakeHandler<CHeadPhoneKaraokeHandler>);
+    RegisterHandlerCreator(H::SPDIFOutKaraoke, MakeHandler<CSPDIFOutKaraokeHandler>);
     RegisterHandlerCreator(H::SpeakerDTSSS, MakeHandler<CSpeakerDTSSSHandler>);
     RegisterHandlerCreator(H::HeadPhoneDTSSS, MakeHandler<CHeadPhoneDTSSSHandler>);
     RegisterHandlerCreator(H::ZorvelAudioBrilliant, MakeHandler<CZorvelAudioBrilliantHandler>);

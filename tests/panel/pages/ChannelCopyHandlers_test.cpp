@@ -148,6 +148,9 @@ TEST_F(ChannelCopyPages, TheFactoryBuildsEveryEffectPageByItsPanelNames)
         {u"HeadPhoneDTSSS", u"HeadPhoneDTSSSHandler"},
         {u"SpeakerQuarterDolbyHPVS", u"SpeakerDolbyHPVSHandler"},
         {u"HeadPhoneDolbyHPVS", u"HeadPhoneDolbyHPVSHandler"},
+        {u"HeadPhoneZorvelCarolix", u"HeadPhoneKaraokeHandler"},
+        {u"SpeakerQuarterKaraoke", u"SpeakerKaraokeHandler"},
+        {u"SPDIFOutKaraoke", u"SPDIFOutKaraokeHandler"},
     };
     for (auto [panel, handler] : cases) {
         IHandler* page = CreateHandlerByName(panel);

@@ -7,9 +7,10 @@
 
 namespace kx::pagetest {
 
-LONG PageTest::Device(LONG type, std::vector<std::pair<const char16_t*, const char16_t*>> values)
+LONG PageTest::Device(LONG type, std::vector<std::pair<const char16_t*, const char16_t*>> values,
+                      const std::u16string& features)
 {
-    m_device = config.AddEndpoint(type, kStateActive, u"usb\\vid_3a11&pid_0001\\s1");
+    m_device = config.AddEndpoint(type, kStateActive, u"usb\\vid_3a11&pid_0001\\s1", features);
     config.SetValue(m_device, u"DefaultDeviceControl", u"1");
     for (auto [key, text] : values)
         config.SetValue(m_device, key, text);

@@ -20,7 +20,8 @@ using namespace kx::apptest;
 class PageTest : public HandlerTest {
 protected:
     // The endpoint with these values, the device access over it, the main dialog.
-    LONG Device(LONG type, std::vector<std::pair<const char16_t*, const char16_t*>> values);
+    LONG Device(LONG type, std::vector<std::pair<const char16_t*, const char16_t*>> values,
+                const std::u16string& features = u"0,0,0,0,0,0,0,0");
     // The fake's "set ..." calls since the last look, then forgotten.
     std::vector<std::string> TakeWrites();
     // The main window's reports since the last look ("Key flag"), then forgotten.
