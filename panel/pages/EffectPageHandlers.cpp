@@ -5,6 +5,7 @@
 #include "pages/DolbySurroundHandlers.h"
 #include "pages/KaraokeHandlers.h"
 #include "pages/MatrixDecoderHandlers.h"
+#include "pages/MicKaraokeHandlers.h"
 #include "pages/MicProcessingHandlers.h"
 #include "pages/RoomEffectHandlers.h"
 #include "pages/SurroundSensationHandlers.h"
@@ -31,6 +32,7 @@ void RegisterEffectPageHandlers()
     RegisterHandlerCreator(H::SpeakerKaraoke, MakeHandler<CSpeakerKaraokeHandler>);
     RegisterHandlerCreator(H::HeadPhoneKaraoke, MakeHandler<CHeadPhoneKaraokeHandler>);
     RegisterHandlerCreator(H::SPDIFOutKaraoke, MakeHandler<CSPDIFOutKaraokeHandler>);
+    RegisterHandlerCreator(H::MicInKaraoke, MakeHandler<CMicInKaraokeHandler>);
     RegisterHandlerCreator(H::SpeakerDTSSS, MakeHandler<CSpeakerDTSSSHandler>);
     RegisterHandlerCreator(H::HeadPhoneDTSSS, MakeHandler<CHeadPhoneDTSSSHandler>);
     RegisterHandlerCreator(H::ZorvelAudioBrilliant, MakeHandler<CZorvelAudioBrilliantHandler>);

@@ -151,6 +151,8 @@ TEST_F(ChannelCopyPages, TheFactoryBuildsEveryEffectPageByItsPanelNames)
         {u"HeadPhoneZorvelCarolix", u"HeadPhoneKaraokeHandler"},
         {u"SpeakerQuarterKaraoke", u"SpeakerKaraokeHandler"},
         {u"SPDIFOutKaraoke", u"SPDIFOutKaraokeHandler"},
+        {u"DesktopMicZorvelMagicVoice", u"MicInKaraokeHandler"},
+        {u"MicInKaraoke", u"MicInKaraokeHandler"},
     };
     for (auto [panel, handler] : cases) {
         IHandler* page = CreateHandlerByName(panel);
