@@ -110,7 +110,7 @@ BOOL CMainHandler::OnClick(const std::u16string& name)
     return TRUE;
 }
 
-void CMainHandler::OnSliderChanged(const std::u16string& name, float value, BOOL) { OnMasterSlider(value); }
+void CMainHandler::OnSliderChanged(const std::u16string& name, float value, BOOL) { OnMasterSlider(name, value); }
 
 void CMainHandler::RunMarkupDialog(const char16_t* file)
 {

@@ -132,7 +132,7 @@ private:
     void RefreshVolumeSlider(BOOL redraw, bool recordShown);
     int AreAllRenderEndpointsMuted();
     void ToggleMasterMute();
-    int OnMasterSlider(float value);
+    int OnMasterSlider(const std::u16string& name, float value);
     void RefreshMainSwitches(int redraw);
     void ToggleTitleSwitch(const std::u16string& control);
 

@@ -128,7 +128,7 @@ void CMainHandler::RefreshVolumeWidgets(int redraw)
 void CMainHandler::RefreshSpeakerMute() { RefreshMuteBox(TRUE); }
 void CMainHandler::RefreshSpeakerVolume() { RefreshVolumeSlider(TRUE, false); }
 
-int CMainHandler::OnMasterSlider(float value)
+int CMainHandler::OnMasterSlider(const std::u16string& name, float value)
 {
     IDriverInstance& driver = *GetDriverInstance();
     float old[std::size(kRenderTypes)] = {};
@@ -137,8 +137,7 @@ int CMainHandler::OnMasterSlider(float value)
             old[i] = 0.0f;
     }
     const float master = GetMasterVolume();
-    auto* slider = FindControl(u"SpeakerVol");
-    if (slider == nullptr)
+    if (name != u"SpeakerVol")
         return 0;
     // Every endpoint keeps its distance to the loudest one.
     const float delta = value / 100.0f - master;

@@ -181,6 +181,8 @@ TEST_F(MainWindow, TheMasterSliderKeepsEachEndpointsDistanceToTheLoudest)
     EXPECT_EQ(Writes(), (std::vector<std::string>{"set " + std::to_string(speaker) + " VolumeScalarControl 0.600000 x-1",
                                                   "set " + std::to_string(headphone) + " VolumeScalarControl 0.400000 x-1"}));
     config.ClearCalls();
+    handler->OnSliderChanged(u"OtherSlider", 10.0f, TRUE);
+    EXPECT_TRUE(Writes().empty()) << "only the master slider";
     handler->OnSliderChanged(u"SpeakerVol", 0.0f, TRUE);
     EXPECT_EQ(Writes(), (std::vector<std::string>{"set " + std::to_string(speaker) + " VolumeScalarControl 0.000000 x-1",
                                                   "set " + std::to_string(headphone) + " VolumeScalarControl 0.000000 x-1"}))
