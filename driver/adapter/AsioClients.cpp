@@ -186,6 +186,8 @@ ULONG CAsioClients::RingWrite(Client* client, const UCHAR* data, ULONG bytes)
     ULONG room = client->ringBytes - client->filled;
     if (bytes > room)
         bytes = room;
+    if (bytes == 0)
+        return 0;  // an empty request may come without a buffer
     ULONG writeOffset = (client->readOffset + client->filled) % client->ringBytes;
     ULONG first = bytes < client->ringBytes - writeOffset ? bytes : client->ringBytes - writeOffset;
     std::memcpy(client->ring + writeOffset, data, first);
@@ -198,6 +200,8 @@ ULONG CAsioClients::RingRead(Client* client, UCHAR* data, ULONG bytes)
 {
     if (bytes > client->filled)
         bytes = client->filled;
+    if (bytes == 0)
+        return 0;  // an empty request may come without a buffer
     ULONG first = bytes < client->ringBytes - client->readOffset ? bytes : client->ringBytes - client->readOffset;
     std::memcpy(data, client->ring + client->readOffset, first);
     std::memcpy(data + first, client->ring, bytes - first);
