@@ -9,7 +9,8 @@
 #                                  in KX_FUZZ_LONG_DIR, restarted after a finding
 #   scripts/fuzz.sh --merge        minimises each seed corpus together with what
 #                                  the long run grew (libFuzzer -merge=1) back
-#                                  into fuzz/<name>/corpus
+#                                  into fuzz/<name>/corpus; seeds named
+#                                  regression_* are always kept
 #   scripts/fuzz.sh --build        builds only
 #
 # Each target's line says how many coverage counters its binary holds and in
@@ -149,6 +150,8 @@ run_merge() {
   [ -d "$long_dir/$t" ] && sources+=("$long_dir/$t")
   "${binary_of[$t]}" -merge=1 $(common_flags "$t") "$fresh" "${sources[@]}" >"$logs/$t.log" 2>&1 ||
     { tail -n 20 "$logs/$t.log"; rm -rf "$fresh"; return 1; }
+  # Seeds named regression_* (the inputs of mended findings) stay as they are.
+  find "${corpus_of[$t]}" -maxdepth 1 -name 'regression_*' -exec cp {} "$fresh"/ \;
   rm -rf "${corpus_of[$t]}"
   mkdir -p "${corpus_of[$t]}"
   cp "$fresh"/* "${corpus_of[$t]}"/
