@@ -147,13 +147,9 @@ int CDolbyHPVSHandler::SetMode(const char16_t* key, int value)
 
 BOOL CDolbyHPVSHandler::PollChanged()
 {
-    IDriverInstance& driver = *GetDriverInstance();
-    LONG on = 0;
-    if (DriverDiffersFromCache(driver, kEnableKey, &on))
-        return TRUE;
-    if (on == 0)
-        return FALSE;
-    return AnyDriverDiffersFromCache(driver, {kHeadphoneModeKey, kSpeakerModeKey, kUseHeadphoneKey}) ? TRUE : FALSE;
+    return SwitchOrSettingsDiffer(*GetDriverInstance(), kEnableKey, {kHeadphoneModeKey, kSpeakerModeKey, kUseHeadphoneKey})
+               ? TRUE
+               : FALSE;
 }
 
 BOOL CDolbyHPVSHandler::OnClick(const std::u16string& name)

@@ -27,12 +27,6 @@ constexpr KaraokeNameRow kNames[] = {
 };
 constexpr size_t kSwitchRow = 0, kSliderRow = 1, kValueRow = 2;
 
-std::u16string Decimal(LONG value)
-{
-    const std::string text = std::to_string(value);
-    return std::u16string(text.begin(), text.end());
-}
-
 }  // namespace
 
 const std::span<const KaraokeNameRow> KaraokePageNames = kNames;
@@ -77,7 +71,7 @@ void CKaraokeHandler::ReadState()
 void CKaraokeHandler::ShowLevel(const Half& half)
 {
     if (auto* box = DYNAMIC_DOWNCAST(CxSkinTextBox, FindControl(NameOf(half, kValueRow))))
-        box->SetText(Decimal(half.level), TRUE);
+        box->SetText(DecimalText(half.level), TRUE);
 }
 
 void CKaraokeHandler::UpdateHalf(Half& half)

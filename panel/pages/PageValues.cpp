@@ -60,3 +60,18 @@ bool AnyDriverDiffersFromCache(IDriverInstance& driver, std::initializer_list<co
             return true;
     return false;
 }
+
+bool SwitchOrSettingsDiffer(IDriverInstance& driver, const WCHAR* switchKey,
+                            std::initializer_list<const WCHAR*> settings)
+{
+    LONG on = 0;
+    if (DriverDiffersFromCache(driver, switchKey, &on))
+        return true;
+    return on != 0 && AnyDriverDiffersFromCache(driver, settings);
+}
+
+std::u16string DecimalText(LONG value)
+{
+    const std::string text = std::to_string(value);
+    return std::u16string(text.begin(), text.end());
+}

@@ -5,6 +5,7 @@
 #include "base/wintypes.h"
 
 #include <initializer_list>
+#include <string>
 
 class IDriverInstance;
 
@@ -28,3 +29,9 @@ bool WritePageInteger(IDriverInstance& driver, const WCHAR* key, LONG value);
 bool DriverDiffersFromCache(IDriverInstance& driver, const WCHAR* key, LONG* live = nullptr);
 // True at the first key of keys whose driver value differs from the cache.
 bool AnyDriverDiffersFromCache(IDriverInstance& driver, std::initializer_list<const WCHAR*> keys);
+// The poll of a page with a master switch: true when the switch differs;
+// false when the driver holds it off; else whether any setting differs.
+bool SwitchOrSettingsDiffer(IDriverInstance& driver, const WCHAR* switchKey,
+                            std::initializer_list<const WCHAR*> settings);
+// "%d" of value.
+std::u16string DecimalText(LONG value);

@@ -142,13 +142,7 @@ int CEMHandler::SetRoomSize(int size)
 
 BOOL CEMHandler::PollChanged()
 {
-    IDriverInstance& driver = *GetDriverInstance();
-    LONG on = 0;
-    if (DriverDiffersFromCache(driver, kEnableKey, &on))
-        return TRUE;
-    if (on == 0)
-        return FALSE;
-    return AnyDriverDiffersFromCache(driver, {kSizeKey, kEnvironmentKey}) ? TRUE : FALSE;
+    return SwitchOrSettingsDiffer(*GetDriverInstance(), kEnableKey, {kSizeKey, kEnvironmentKey}) ? TRUE : FALSE;
 }
 
 BOOL CEMHandler::OnClick(const std::u16string& name)

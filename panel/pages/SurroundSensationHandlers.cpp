@@ -145,14 +145,9 @@ void CDTSSSHandler::Refresh()
 
 BOOL CDTSSSHandler::PollChanged()
 {
-    IDriverInstance& driver = *GetDriverInstance();
-    LONG on = 0;
-    if (DriverDiffersFromCache(driver, kEnable, &on))
-        return TRUE;
-    if (on == 0)
-        return FALSE;
-    return AnyDriverDiffersFromCache(driver, {kContentType, kExpansion, kDialogClarity, kDialogGain, kSpeakerAngle,
-                                              kMixLfe, kUseHeadphone})
+    return SwitchOrSettingsDiffer(*GetDriverInstance(), kEnable,
+                                  {kContentType, kExpansion, kDialogClarity, kDialogGain, kSpeakerAngle, kMixLfe,
+                                   kUseHeadphone})
                ? TRUE
                : FALSE;
 }

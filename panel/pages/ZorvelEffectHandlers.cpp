@@ -44,12 +44,6 @@ constexpr ZorvelPage kSmartVolumePage = {u"ZorvelSmartVolume", u"Enable_ADAPTIVE
 constexpr ZorvelPage kVoicePage = {u"ZorvelVoiceClarity", u"Enable_VOICECLARITY_LFX", u"BtnEnableVoiceClarity",
                                    u"VoiceClarity_Logo", kVoiceLevels, nullptr, false};
 
-std::u16string Decimal(LONG value)
-{
-    const std::string text = std::to_string(value);
-    return std::u16string(text.begin(), text.end());
-}
-
 // The text's leading decimal number, or 0 when it does not begin with
 // one; false when it is negative or too large for any box (however many
 // digits it has), so no wrapped value ever reaches a range check.
@@ -101,7 +95,7 @@ void CZorvelEffectHandler::Report(const char16_t* key, int flag)
 void CZorvelEffectHandler::SetBoxText(const ZorvelLevel& level, LONG shown, BOOL redraw)
 {
     if (auto* box = DYNAMIC_DOWNCAST(CxSkinTextBox, FindControl(level.textBox)))
-        box->SetText(Decimal(shown), redraw);
+        box->SetText(DecimalText(shown), redraw);
 }
 
 void CZorvelEffectHandler::SetSliderValue(const ZorvelLevel& level, LONG shown, BOOL redraw)
@@ -232,7 +226,7 @@ BOOL CZorvelEffectHandler::OnTextKillFocus(const std::u16string& name, const std
     if (index < 0)
         return TRUE;
     // An entry not confirmed with Enter is discarded.
-    if (text != Decimal(m_levels[index]))
+    if (text != DecimalText(m_levels[index]))
         SetBoxText(m_page.levels[index], m_levels[index], FALSE);
     return TRUE;
 }
