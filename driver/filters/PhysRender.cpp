@@ -124,6 +124,7 @@ NTSTATUS CPhysRender::StartFeeding()
     KIRQL irql;
     KeAcquireSpinLock(&m_Lock, &irql);
     m_Running = TRUE;
+    m_Fed = FALSE;
     ArmTimerLocked();
     KeReleaseSpinLock(&m_Lock, irql);
     return STATUS_SUCCESS;
@@ -229,6 +230,7 @@ NTSTATUS CPhysRender::RenderRingWritten(ULONG writePosition, ULONG wraps)
     if (m_Queued == m_RingBytes)
         m_ReadPosition = m_WritePosition;
     m_Counters.bytesWritten += written;
+    m_Fed = m_Fed || written != 0;
     KeReleaseSpinLock(&m_Lock, irql);
     return STATUS_SUCCESS;
 }
@@ -246,6 +248,7 @@ ULONG CPhysRender::Write(const UCHAR* data, ULONG bytes)
     }
     m_Queued += taken;
     m_Counters.bytesWritten += taken;
+    m_Fed = m_Fed || taken != 0;
     KeReleaseSpinLock(&m_Lock, irql);
     return taken;
 }
@@ -272,7 +275,9 @@ VOID CPhysRender::FillTransfer(UCHAR* data, ULONG bytes)
     m_Queued -= taken;
     if (taken < bytes) {
         RtlFillMemory(data + taken, bytes - taken, m_Format.Format.wBitsPerSample == 8 ? 0x80 : 0);
-        if (m_Running)
+        // Before the engine's first data the stream starts on silence;
+        // after it, a short transfer is a gap.
+        if (m_Running && m_Fed)
             ++m_Counters.underruns;
     }
     m_Counters.bytesSent += bytes;

@@ -35,7 +35,7 @@ inline constexpr ULONG kPhysRenderPowerDeviceState = 1;
 struct PhysRenderCounters {
     ULONGLONG bytesWritten;  // by the engine
     ULONGLONG bytesSent;     // to the USB stream, silence included
-    ULONG underruns;         // transfers the ring could not fill while running
+    ULONG underruns;         // transfers the ring could not fill once the engine had fed it since the start
     ULONG periods;           // timer DPCs that serviced the engine
     ULONG idles;             // times the timer stopped for want of requests
 };
@@ -113,6 +113,7 @@ private:
     KDPC m_Dpc;
     BOOLEAN m_Running = FALSE;       // the stream client runs; changed under m_Lock
     BOOLEAN m_TimerArmed = FALSE;    // under m_Lock
+    BOOLEAN m_Fed = FALSE;           // the engine has written since the start; under m_Lock
     ULONG m_PeriodsWithoutRequest = 0;  // under m_Lock
     // Start was asked for and not stopped since: what D0 brings back.
     BOOLEAN m_WantRunning = FALSE;

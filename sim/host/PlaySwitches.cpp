@@ -1,6 +1,6 @@
 #include "PlaySwitches.h"
 
-#include "SimulatedPc.h"
+#include "FilterProperties.h"
 #include "ValueText.h"
 
 #include "nt/sim.h"

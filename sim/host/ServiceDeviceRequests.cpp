@@ -2,6 +2,7 @@
 // PC itself (plug, unplug, jacks, the wire).
 #include "SimService.h"
 
+#include "PlayWav.h"
 #include "SimulatedPc.h"
 #include "base/wstring.h"
 #include "simlink/Records.h"
@@ -252,7 +253,9 @@ bool SimService::OnPlayWav(ServiceSession&, PayloadReader& in, uint32_t* result,
     }
     std::string error;
     ULONGLONG frames = 0;
-    if (!RenderWavFile(kx::WideToUtf8(endpoint.waveLink), path, milliseconds / 1000.0, &frames, &error)) {
+    RenderOptions options;
+    options.seconds = milliseconds / 1000.0;
+    if (!RenderWavFile(kx::WideToUtf8(endpoint.waveLink), path, options, &frames, &error)) {
         *result = simlink::kResultFailed;
         return true;
     }

@@ -269,10 +269,14 @@ bool Hive::Save(const std::string& path)
     size_t toWrite = m_saveFault == SaveFault::HalfWrittenTemp ? bytes.size() / 2 : bytes.size();
     bool ok = WriteAll(fd, bytes.data(), toWrite) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    if (!ok || m_saveFault != SaveFault::None)
+    if (m_saveFault != SaveFault::None)
+        return false;  // the fault leaves its temporary file, as a crash would
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+        const int why = errno;
+        ::unlink(temp.c_str());
+        errno = why;
         return false;
-    if (::rename(temp.c_str(), path.c_str()) != 0)
-        return false;
+    }
     SyncFolderOf(path);
     return true;
 }

@@ -658,6 +658,13 @@ NTSTATUS RegistrySave()
     return STATUS_SUCCESS;
 }
 
+bool RegistryIsSaved()
+{
+    Registry& r = Reg();
+    std::lock_guard<std::recursive_mutex> lock(r.hive.Lock());
+    return r.path.empty() || r.hive.Generation() == r.savedGeneration;
+}
+
 Hive& RegistryHive()
 {
     return Reg().hive;

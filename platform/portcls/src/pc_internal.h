@@ -3,6 +3,7 @@
 #pragma once
 
 #include "pc_object.h"
+#include "portcls/pcsim.h"
 
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ public:
     virtual VOID Close() = 0;
     // The filter object, when this is one.
     virtual CPortFilter* AsFilter() { return nullptr; }
+    // The stand-in's controls of a WaveCyclic pin (pcsim.h).
+    virtual NTSTATUS SimCounters(PCSIM_PIN_COUNTERS* counters) { return STATUS_INVALID_PARAMETER; }
+    virtual NTSTATUS SimStarve(ULONGLONG duration) { return STATUS_INVALID_PARAMETER; }
 
     static CKsObject* FromFile(PFILE_OBJECT file)
     {

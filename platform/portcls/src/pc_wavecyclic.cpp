@@ -15,6 +15,8 @@
 #include "pc_port.h"
 
 #include "pc_dma.h"
+#include "ks/wave_format.h"
+#include "nt/sim.h"
 
 #include <cstring>
 
@@ -106,6 +108,9 @@ private:
 
     ULONGLONG PlayedData() const;
 
+    NTSTATUS SimCounters(PCSIM_PIN_COUNTERS* counters) override;
+    NTSTATUS SimStarve(ULONGLONG duration) override;
+
     CPortWaveCyclic* m_port;  // counted
     CPortFilter* m_filter;    // counted
     bool m_capture;
@@ -133,6 +138,8 @@ private:
     ULONGLONG m_silencePlayed = 0;
     ULONG m_underruns = 0;
     ULONG m_overruns = 0;
+    ULONGLONG m_starvedUntil = 0;  // interrupt time before which nothing is serviced
+    ULONGLONG m_lastUpdate = 0;    // interrupt time of the last position update in RUN (0: none)
     bool m_removed = false;  // the device is gone: no packets, no runs
 };
 
@@ -631,7 +638,7 @@ STDMETHODIMP_(void) CWaveCyclicPin::RequestService()
 
 VOID CWaveCyclicPin::Service(PLIST_ENTRY done)
 {
-    if (m_state < KSSTATE_PAUSE)
+    if (m_state < KSSTATE_PAUSE || NtSimNow() < m_starvedUntil)
         return;
     BYTE* buffer = static_cast<BYTE*>(m_dma->SystemAddress());
     ULONG size = m_dma->BufferSize();
@@ -650,8 +657,19 @@ VOID CWaveCyclicPin::UpdatePosition(ULONG size)
     m_stream->GetPosition(&position);
     position %= size;
     ULONG last = m_lastPosition % size;
-    ULONG advance = position >= last ? position - last : size - last + position;
+    ULONGLONG advance = position >= last ? position - last : size - last + position;
     m_lastPosition = position;
+    // A position that wrapped while the pin went unserviced (starved)
+    // hides whole laps of the buffer; the time since the last update tells
+    // how many the device played.
+    const ULONGLONG now = NtSimNow();
+    const WAVEFORMATEX* wave = ks::FindWaveFormat(m_format, m_format->FormatSize);
+    if (m_state == KSSTATE_RUN && m_lastUpdate != 0 && wave && wave->nAvgBytesPerSec) {
+        const ULONGLONG expected = (now - m_lastUpdate) * wave->nAvgBytesPerSec / 10000000ull;
+        if (expected > advance + size / 2)
+            advance += (expected - advance + size / 2) / size * size;
+    }
+    m_lastUpdate = m_state == KSSTATE_RUN ? now : 0;
     m_deviceTotal += advance;
     // Silence runs the device has passed.
     ULONG kept = 0;
@@ -687,17 +705,21 @@ VOID CWaveCyclicPin::ServiceRender(PLIST_ENTRY done, ULONG size, BYTE* buffer)
         m_silencePlayed += gap;
         m_written = m_deviceTotal;
     }
-    // New data replaces silence that is still safely ahead of the device.
-    if (!IsListEmpty(&m_queue) && m_runCount > 0) {
+    // New data replaces silence that is still safely ahead of the device;
+    // silence the device has reached or nearly reached stays, and plays
+    // between the client's data: the client was late.
+    if (!IsListEmpty(&m_queue) && m_runCount > 0 && m_runs[m_runCount - 1].end == m_written) {
         SilenceRun& run = m_runs[m_runCount - 1];
         ULONGLONG guard = m_framing < size / 2 ? m_framing : size / 2;
         ULONGLONG rewind = run.start > m_deviceTotal + guard ? run.start : m_deviceTotal + guard;
-        if (rewind < m_written && run.end == m_written) {
+        if (rewind < m_written) {
             m_written = rewind;
             run.end = rewind;
-            if (run.end <= run.start)
-                m_runCount--;
         }
+        if (run.end <= run.start)
+            m_runCount--;
+        else
+            m_underruns++;
     }
     ULONGLONG room = size - (m_written - m_deviceTotal);
     while (room > 0 && !IsListEmpty(&m_queue)) {
@@ -790,6 +812,25 @@ VOID CWaveCyclicPin::ServiceCapture(PLIST_ENTRY done, ULONG size, BYTE* buffer)
     }
 }
 
+NTSTATUS CWaveCyclicPin::SimCounters(PCSIM_PIN_COUNTERS* counters)
+{
+    KIRQL irql;
+    KeAcquireSpinLock(&m_lock, &irql);
+    counters->Underruns = m_underruns;
+    counters->Overruns = m_overruns;
+    KeReleaseSpinLock(&m_lock, irql);
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CWaveCyclicPin::SimStarve(ULONGLONG duration)
+{
+    KIRQL irql;
+    KeAcquireSpinLock(&m_lock, &irql);
+    m_starvedUntil = NtSimNow() + duration;
+    KeReleaseSpinLock(&m_lock, irql);
+    return STATUS_SUCCESS;
+}
+
 // ---------------------------------------------------------------------------
 
 NTSTATUS NewWaveCyclicPort(PPORT* port)
@@ -802,3 +843,17 @@ NTSTATUS NewWaveCyclicPort(PPORT* port)
 }
 
 }  // namespace kx::pc
+
+NTSTATUS PcSimGetPinCounters(PFILE_OBJECT PinFile, PCSIM_PIN_COUNTERS* Counters)
+{
+    kx::pc::CKsObject* object = kx::pc::CKsObject::FromFile(PinFile);
+    if (object == nullptr || Counters == nullptr)
+        return STATUS_INVALID_PARAMETER;
+    return object->SimCounters(Counters);
+}
+
+NTSTATUS PcSimStarvePin(PFILE_OBJECT PinFile, ULONGLONG Duration)
+{
+    kx::pc::CKsObject* object = kx::pc::CKsObject::FromFile(PinFile);
+    return object == nullptr ? STATUS_INVALID_PARAMETER : object->SimStarve(Duration);
+}

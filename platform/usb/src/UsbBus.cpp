@@ -158,9 +158,11 @@ public:
     PortCounters m_counters;
     bool m_gone = false;
     bool m_suspended = false;
-    ULONG m_failAt = 0;
+    ULONG m_failCountdown = 0;       // transfers (to m_failEndpoint) until the failing one
+    UCHAR m_failEndpoint = 0;        // 0: any
     USBD_STATUS m_failStatus = USBD_STATUS_SUCCESS;
-    ULONGLONG m_transferSerial = 0;
+    UCHAR m_loseEndpoint = 0;
+    ULONG m_packetsToLose = 0;
     std::vector<UCHAR> m_stalled;
     PIRP m_idleIrp = nullptr;
     USB_IDLE_CALLBACK_INFO m_idleInfo = {};
@@ -817,10 +819,9 @@ bool UsbPortState::Queue(std::unique_ptr<Transfer> t)
     if (irp->Cancel && IoSetCancelRoutine(irp, nullptr) != nullptr)
         return false;
     IoMarkIrpPending(irp);
-    if (m_failAt != 0 && ++m_transferSerial == m_failAt) {
+    if (m_failCountdown != 0 && (m_failEndpoint == 0 || t->pipe->address == m_failEndpoint) &&
+        --m_failCountdown == 0)
         t->forced = m_failStatus;
-        m_failAt = 0;
-    }
     m_transfers.push_back(std::move(t));
     m_bus->StartFrames();
     return true;
@@ -957,6 +958,10 @@ void UsbPortState::ProcessFrame(ULONGLONG frame, std::vector<Completion>& done)
                     p.Length = std::min(p.Length, room);
                     p.Status = USBD_STATUS_SUCCESS;
                     ++m_counters.packetsSent;
+                } else if (m_packetsToLose != 0 && t->pipe->address == m_loseEndpoint) {
+                    --m_packetsToLose;  // sent, and never seen by the device
+                    p.Status = USBD_STATUS_SUCCESS;
+                    ++m_counters.lostPackets;
                 } else {
                     m_device->IsochronousOut(t->pipe->address, data, p.Length);
                     p.Status = USBD_STATUS_SUCCESS;
@@ -1278,12 +1283,22 @@ NTSTATUS UsbPort::Plug(PDRIVER_OBJECT functionDriver, const kx::nt::PnpDeviceDes
     return status;
 }
 
-void UsbPort::FailTransfer(ULONG nth, USBD_STATUS status)
+void UsbPort::FailTransfer(ULONG nth, USBD_STATUS status, UCHAR endpointAddress)
 {
     KIRQL old;
     KeAcquireSpinLock(&m_state->m_bus->m_lock, &old);
-    m_state->m_failAt = nth == 0 ? 0 : ULONG(m_state->m_transferSerial + nth);
+    m_state->m_failCountdown = nth;
+    m_state->m_failEndpoint = endpointAddress;
     m_state->m_failStatus = status;
+    KeReleaseSpinLock(&m_state->m_bus->m_lock, old);
+}
+
+void UsbPort::LosePackets(UCHAR endpointAddress, ULONG count)
+{
+    KIRQL old;
+    KeAcquireSpinLock(&m_state->m_bus->m_lock, &old);
+    m_state->m_loseEndpoint = endpointAddress;
+    m_state->m_packetsToLose = count;
     KeReleaseSpinLock(&m_state->m_bus->m_lock, old);
 }
 

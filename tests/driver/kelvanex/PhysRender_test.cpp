@@ -142,17 +142,25 @@ TEST_F(PhysRenderTest, TheRingReachesTheWireBitExactAndInOrder)
     EXPECT_EQ(mismatches, 0u) << "of " << frames << " frames, wire starts at " << start;
 }
 
-TEST_F(PhysRenderTest, ADryRingSendsSilenceAndCountsTheUnderruns)
+TEST_F(PhysRenderTest, ADryRingSendsSilenceAndCountsTheUnderrunsOnceFed)
 {
+    // The stream starts on silence before the engine's first data: no
+    // underrun. Once fed, every transfer the ring cannot fill is one.
     const WAVEFORMATEXTENSIBLE format = ks::MakeWaveFormat(48000, 2, 16, 16).WaveFormatExt;
     ASSERT_EQ(m_endpoint->Open(format, 30), STATUS_SUCCESS);
-    ASSERT_EQ(m_endpoint->Start(), STATUS_SUCCESS);
-    Sleep(50);
-    m_endpoint->Stop();
-    const PhysRenderCounters counters = m_endpoint->Counters();
-    EXPECT_GT(counters.bytesSent, 0u);
-    EXPECT_GT(counters.underruns, 0u);
-    EXPECT_EQ(counters.bytesWritten, 0u);
+    for (ULONG fedFrames : {0u, 480u}) {
+        SCOPED_TRACE(fedFrames);
+        const PhysRenderCounters before = m_endpoint->Counters();
+        ASSERT_EQ(m_endpoint->Start(), STATUS_SUCCESS);
+        Sleep(10);
+        Stream(fedFrames);
+        Sleep(50);
+        m_endpoint->Stop();
+        const PhysRenderCounters counters = m_endpoint->Counters();
+        EXPECT_GT(counters.bytesSent, before.bytesSent);
+        EXPECT_EQ(counters.bytesWritten - before.bytesWritten, fedFrames * 4ull);
+        EXPECT_EQ(counters.underruns > before.underruns, fedFrames != 0);
+    }
 }
 
 TEST_F(PhysRenderTest, FormatsTheStreamLacksAreRefused)

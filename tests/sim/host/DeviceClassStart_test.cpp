@@ -3,6 +3,8 @@
 // the settings file beside it, and the command line's speed and clock
 // offset replace its values.
 #include "TempPath.h"
+#include "FilterProperties.h"
+#include "PlayWav.h"
 #include "HeadsetMaker.h"
 #include "SimulatedPc.h"
 
@@ -198,9 +200,9 @@ TEST(DeviceClassStart, AMonoDeviceGetsOneChannelPerFrame)
         ASSERT_TRUE(pc.RecordWire(wire, &error)) << error;
         ASSERT_TRUE(pc.Start(&error)) << error;
         kx::sim::PlayResult result;
-        ASSERT_TRUE(kx::sim::PlayWav(pc, "SPKOut00Wave", in, 0, &result, &error)) << error;
+        ASSERT_TRUE(kx::sim::PlayWav(pc, "SPKOut00Wave", in, {}, &result, &error)) << error;
         EXPECT_TRUE(pc.Shutdown(&error)) << error;
-        EXPECT_EQ(result.underruns + result.overruns + result.discontinuities + result.malformed, 0u);
+        EXPECT_EQ(kx::sim::GlitchText(result.counters), "");
         kx::ksclient::WavData played, sent;
         ASSERT_EQ(kx::ksclient::ReadWavFile(in, &played), STATUS_SUCCESS);
         ASSERT_EQ(kx::ksclient::ReadWavFile(wire, &sent), STATUS_SUCCESS);

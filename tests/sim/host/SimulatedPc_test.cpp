@@ -1,6 +1,7 @@
 // The simulated PC boots the driver on each shipped headset, lists what it
 // published, and shuts down without a leak; bad names fail in one line.
 #include "TempPath.h"
+#include "FilterProperties.h"
 #include "SimulatedPc.h"
 
 #include "headset/Fixtures.h"

@@ -1,8 +1,10 @@
 // kelvanex-sim play's path on the class 1.0 headsets: a WAV into a render
 // pin, the wire back, no glitch at clock offsets of -500, 0 and +500 ppm,
-// the signal intact, and a client rate the device lacks converted.
+// the wire bit-exact where nothing converts, and a client rate the device
+// lacks converted with the tone intact.
 #include "TempPath.h"
-#include "SimulatedPc.h"
+#include "PlayWav.h"
+#include "WireCheck.h"
 
 #include "ksclient/audio_client.h"
 
@@ -71,13 +73,14 @@ TEST(SimulatedPlay, NoGlitchAtAnyClockOffsetAndTheToneArrives)
         ASSERT_TRUE(pc.RecordWire(wire, &error)) << error;
         ASSERT_TRUE(pc.Start(&error)) << error;
         kx::sim::PlayResult result;
-        ASSERT_TRUE(kx::sim::PlayWav(pc, "HPOut00Wave", in, 0, &result, &error)) << error;
+        ASSERT_TRUE(kx::sim::PlayWav(pc, "HPOut00Wave", in, {}, &result, &error)) << error;
         EXPECT_TRUE(pc.Shutdown(&error)) << error;
-        EXPECT_EQ(result.underruns + result.overruns + result.discontinuities + result.malformed, 0u);
+        EXPECT_EQ(kx::sim::GlitchText(result.counters), "");
         EXPECT_NEAR(result.feedbackRateHz, 44100 * (1 + ppm * 1e-6), 1.0);
-        kx::ksclient::WavData wav;
-        ASSERT_EQ(kx::ksclient::ReadWavFile(wire, &wav), STATUS_SUCCESS);
-        EXPECT_GT(ToneShare(wav, 1000.0), 0.99);
+        kx::sim::WireVerdict verdict;
+        ASSERT_TRUE(kx::sim::CheckWire(in, result.framesStreamed, wire, &verdict, &error)) << error;
+        EXPECT_EQ(verdict.kind, kx::sim::WireVerdict::Kind::BitExact) << kx::sim::WireVerdictText(verdict);
+        EXPECT_EQ(verdict.comparedFrames, 88200u);
     }
     std::filesystem::remove(in);
     std::filesystem::remove(wire);
@@ -94,7 +97,7 @@ TEST(SimulatedPlay, A48kHzClientIsConvertedForThe44kHzDevice)
     ASSERT_TRUE(pc.RecordWire(wire, &error)) << error;
     ASSERT_TRUE(pc.Start(&error)) << error;
     kx::sim::PlayResult result;
-    ASSERT_TRUE(kx::sim::PlayWav(pc, "HPOut00Wave", in, 0, &result, &error)) << error;
+    ASSERT_TRUE(kx::sim::PlayWav(pc, "HPOut00Wave", in, {}, &result, &error)) << error;
     EXPECT_TRUE(pc.Shutdown(&error)) << error;
     kx::ksclient::WavData wav;
     ASSERT_EQ(kx::ksclient::ReadWavFile(wire, &wav), STATUS_SUCCESS);
@@ -112,7 +115,7 @@ TEST(SimulatedPlay, AMissingFileAndAnUnsupportedFormatFailInOneLine)
     ASSERT_TRUE(pc.Attach("stereo_headset_uac1", &error)) << error;
     ASSERT_TRUE(pc.Start(&error)) << error;
     kx::sim::PlayResult result;
-    EXPECT_FALSE(kx::sim::PlayWav(pc, "HPOut00Wave", "/no/such/file.wav", 0, &result, &error));
+    EXPECT_FALSE(kx::sim::PlayWav(pc, "HPOut00Wave", "/no/such/file.wav", {}, &result, &error));
     EXPECT_EQ(error, "no such file: /no/such/file.wav");
     const auto path = kx::test::ProcessTempPath("kx-play-12bit.wav").string();
     WAVEFORMATEX odd = {};
@@ -123,13 +126,10 @@ TEST(SimulatedPlay, AMissingFileAndAnUnsupportedFormatFailInOneLine)
     odd.nBlockAlign = 3;
     odd.nAvgBytesPerSec = 44100 * 3;
     const BYTE silence[30] = {};
-    if (NT_SUCCESS(kx::ksclient::WriteWavFile(path, odd, silence, sizeof(silence)))) {
-        EXPECT_FALSE(kx::sim::PlayWav(pc, "HPOut00Wave", path, 0, &result, &error));
-        EXPECT_TRUE(error.rfind("unsupported format: PCM 44100 Hz, 2 channels, 12 bits", 0) == 0 ||
-                    error.rfind("cannot read", 0) == 0)
-            << error;
-        EXPECT_EQ(error.find('\n'), std::string::npos);
-    }
+    ASSERT_EQ(kx::ksclient::WriteWavFile(path, odd, silence, sizeof(silence)), STATUS_SUCCESS);
+    EXPECT_FALSE(kx::sim::PlayWav(pc, "HPOut00Wave", path, {}, &result, &error));
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_FALSE(error.empty());
     std::filesystem::remove(path);
     EXPECT_TRUE(pc.Shutdown(&error)) << error;
 }

@@ -3,7 +3,8 @@
 // sample, from an offset within the stated latency; bad input fails in one
 // line.
 #include "TempPath.h"
-#include "SimulatedPc.h"
+#include "PlayWav.h"
+#include "RecordWav.h"
 
 #include "ksclient/audio_client.h"
 
@@ -236,23 +237,34 @@ TEST(SimulatedRecordArray, TheClassTwoMicrophoneArrayRecordsBothChannelsAtItsOwn
 
 TEST(SimulatedPlayProgress, AProgressLineLeavesThePlayedWireAsItIs)
 {
+    // The same play with and without the progress line: the two wires are
+    // the same file, sample for sample, and hold the input.
     const ULONG rate = 44100;
     std::vector<SHORT> stereo(2 * rate / 2);
     for (size_t i = 0; i < stereo.size() / 2; ++i)
         stereo[2 * i] = stereo[2 * i + 1] = static_cast<SHORT>(std::lround(8000 * std::sin(2 * M_PI * 1000.0 * i / rate)));
     const std::string in = WriteWav("kx-progress-in.wav", Pcm16(rate, 2), stereo);
-    kx::sim::PlayResult results[2];
+    kx::ksclient::WavData wires[2];
     for (int progress = 0; progress < 2; ++progress) {
+        const std::string wire = kx::test::ProcessTempPath("kx-progress-wire.wav").string();
         kx::sim::SimulatedPc pc;
         std::string error;
         ASSERT_TRUE(pc.Boot("", &error)) << error;
         ASSERT_TRUE(pc.Attach("stereo_headset_uac1", &error)) << error;
+        ASSERT_TRUE(pc.RecordWire(wire, &error)) << error;
         ASSERT_TRUE(pc.Start(&error)) << error;
-        ASSERT_TRUE(kx::sim::PlayWav(pc, "HPOut00Wave", in, 0, &results[progress], &error, progress != 0)) << error;
+        kx::sim::RenderOptions options;
+        options.progress = progress != 0;
+        kx::sim::PlayResult result;
+        ASSERT_TRUE(kx::sim::PlayWav(pc, "HPOut00Wave", in, options, &result, &error)) << error;
         EXPECT_TRUE(pc.Shutdown(&error)) << error;
+        EXPECT_EQ(kx::sim::GlitchText(result.counters), "");
+        ASSERT_EQ(kx::ksclient::ReadWavFile(wire, &wires[progress]), STATUS_SUCCESS);
+        EXPECT_EQ(wires[progress].samples.size() / 4, result.framesSent);
+        std::filesystem::remove(wire);
     }
-    EXPECT_EQ(results[1].framesSent, results[0].framesSent);
-    EXPECT_EQ(results[1].underruns + results[1].discontinuities + results[1].malformed, 0u);
+    EXPECT_GT(wires[0].samples.size(), stereo.size() * 2);
+    EXPECT_TRUE(wires[1].samples == wires[0].samples);
     std::filesystem::remove(in);
 }
 

@@ -251,6 +251,9 @@ VOID RegistryReset();
 NTSTATUS RegistryAttachFile(const std::string& path);
 VOID RegistryDetachFile();
 NTSTATUS RegistrySave();
+// TRUE when the attached file holds every change made so far (or no file
+// is attached); FALSE after a save that failed, until one succeeds.
+bool RegistryIsSaved();
 // On by default: every change is saved at once. Off: changes reach the file
 // only through RegistrySave or ZwFlushKey (for bulk imports).
 VOID RegistrySetAutoSave(bool enabled);

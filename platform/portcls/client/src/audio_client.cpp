@@ -341,12 +341,17 @@ const WAVEFORMATEX* KsPin::WaveFormat() const
 
 NTSTATUS KsPin::Render(const BYTE* data, SIZE_T bytes, const StreamOptions& options) const
 {
-    return Stream(false, const_cast<BYTE*>(data), bytes, options);
+    return Stream(false, const_cast<BYTE*>(data), bytes, nullptr, options);
+}
+
+NTSTATUS KsPin::Render(const RenderSource& source, const StreamOptions& options) const
+{
+    return Stream(false, nullptr, 0, &source, options);
 }
 
 NTSTATUS KsPin::Capture(BYTE* data, SIZE_T bytes, const StreamOptions& options) const
 {
-    return Stream(true, data, bytes, options);
+    return Stream(true, data, bytes, nullptr, options);
 }
 
 NTSTATUS KsPin::RenderWavFile(const std::string& path, const StreamOptions& options) const
@@ -396,6 +401,7 @@ struct Packet {
     IO_STATUS_BLOCK iosb;
     KSSTREAM_HEADER header;
     bool busy;
+    std::vector<BYTE> own;  // a source's samples
 };
 
 // A pin that returns no packet for this long beyond what its queue holds
@@ -405,7 +411,8 @@ constexpr ULONGLONG kStallMs = 2000;
 
 }  // namespace
 
-NTSTATUS KsPin::Stream(bool capture, BYTE* data, SIZE_T bytes, const StreamOptions& options) const
+NTSTATUS KsPin::Stream(bool capture, BYTE* data, SIZE_T bytes, const RenderSource* source,
+                       const StreamOptions& options) const
 {
     const WAVEFORMATEX* wave = WaveFormat();
     if (wave == nullptr || !IsOpen())
@@ -432,8 +439,11 @@ NTSTATUS KsPin::Stream(bool capture, BYTE* data, SIZE_T bytes, const StreamOptio
     for (Packet& p : packets) {
         KeInitializeEvent(&p.done, NotificationEvent, FALSE);
         p.busy = false;
+        if (source)
+            p.own.resize(packetBytes);
     }
     SIZE_T submitted = 0;
+    bool sourceEnded = false;
     NTSTATUS result = STATUS_SUCCESS;
     bool running = !options.run;
     bool stopped = false;  // moved to STOP to get the queued packets back
@@ -445,12 +455,26 @@ NTSTATUS KsPin::Stream(bool capture, BYTE* data, SIZE_T bytes, const StreamOptio
     for (;;) {
         // Keep every free packet queued while data is left.
         for (Packet& p : packets) {
-            if (p.busy || submitted >= bytes || !NT_SUCCESS(result) || (options.cancel && options.cancel->load()))
+            if (p.busy || (source ? sourceEnded : submitted >= bytes) || !NT_SUCCESS(result) ||
+                (options.cancel && options.cancel->load()))
                 continue;
-            ULONG chunk = bytes - submitted < packetBytes ? static_cast<ULONG>(bytes - submitted) : packetBytes;
+            ULONG chunk = 0;
+            BYTE* packetData = nullptr;
+            if (source) {
+                const SIZE_T filled = (*source)(p.own.data(), packetBytes);
+                chunk = static_cast<ULONG>(filled < packetBytes ? filled - filled % format.nBlockAlign : packetBytes);
+                packetData = p.own.data();
+                if (chunk == 0) {
+                    sourceEnded = true;
+                    continue;
+                }
+            } else {
+                chunk = bytes - submitted < packetBytes ? static_cast<ULONG>(bytes - submitted) : packetBytes;
+                packetData = data + submitted;
+            }
             p.header = {};
             p.header.Size = sizeof(KSSTREAM_HEADER);
-            p.header.Data = data + submitted;
+            p.header.Data = packetData;
             p.header.FrameExtent = chunk;
             p.header.DataUsed = capture ? 0 : chunk;
             p.iosb = {};
@@ -513,7 +537,7 @@ NTSTATUS KsPin::Stream(bool capture, BYTE* data, SIZE_T bytes, const StreamOptio
     NTSTATUS positionStatus = GetPosition(&written);
     if (!NT_SUCCESS(positionStatus))
         return positionStatus;
-    ULONGLONG limit = NtSimNow() + (static_cast<ULONGLONG>(bytes) * 10000000ull / format.nAvgBytesPerSec) + 10000000ull;
+    ULONGLONG limit = NtSimNow() + (static_cast<ULONGLONG>(submitted) * 10000000ull / format.nAvgBytesPerSec) + 10000000ull;
     for (;;) {
         KSAUDIO_POSITION position{};
         NTSTATUS status = GetPosition(&position);

@@ -33,6 +33,7 @@ struct PortCounters {
     ULONG isochronousUrbs = 0;
     ULONGLONG packetsSent = 0;       // isochronous packets that reached the device
     ULONG latePackets = 0;           // lost: their (micro)frame had passed
+    ULONG lostPackets = 0;           // OUT packets damaged on the wire (LosePackets)
     ULONG failedTransfers = 0;       // completed with an error status
     ULONG cancelledTransfers = 0;
     ULONG resets = 0;
@@ -60,10 +61,14 @@ public:
     bool Gone() const;
     bool Suspended() const;
 
-    // Faults. The nth transfer URB from now (1: the next) completes with
-    // this status (every packet too); endpoint halted until the host
-    // resets the pipe; a port cycle re-enumerates as a new PDO.
-    void FailTransfer(ULONG nth, USBD_STATUS status);
+    // Faults. The nth transfer URB from now (1: the next; of the endpoint
+    // when its address is given) completes with this status (every packet
+    // too); endpoint halted until the host resets the pipe; a port cycle
+    // re-enumerates as a new PDO.
+    void FailTransfer(ULONG nth, USBD_STATUS status, UCHAR endpointAddress = 0);
+    // The next `count` isochronous OUT packets to the endpoint are damaged
+    // on the wire: the host sees them sent, the device never receives them.
+    void LosePackets(UCHAR endpointAddress, ULONG count);
     void StallPipe(UCHAR endpointAddress);
 
     PortCounters Counters() const;

@@ -14,10 +14,12 @@
 #pragma once
 
 #include "ks/ksmedia.h"
+#include "ksclient/wav_file.h"
 #include "nt/devif.h"
 #include "nt/io.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -149,12 +151,20 @@ public:
     // The format the pin was created with.
     const WAVEFORMATEX* WaveFormat() const;
 
+    // Fills `buffer` with up to `capacity` bytes (whole frames) of what to
+    // play next; 0 ends the stream. Called on the streaming thread before
+    // each packet is queued (it may wait: the client is late).
+    using RenderSource = std::function<SIZE_T(BYTE* buffer, SIZE_T capacity)>;
+
     // Streams `bytes` of PCM into a render pin, paced by the device. A
     // failed packet (STATUS_DEVICE_REMOVED once the device is gone) ends
     // the stream: the pin goes to STOP, the queued packets come back and
     // the first failure is returned. So does a pin that returns no packet
     // for 2 s beyond what its queue holds (STATUS_IO_TIMEOUT).
     NTSTATUS Render(const BYTE* data, SIZE_T bytes, const StreamOptions& options = {}) const;
+    // The same from a source, through packets of the stream's own (no more
+    // than `options.outstanding` of them in memory).
+    NTSTATUS Render(const RenderSource& source, const StreamOptions& options = {}) const;
     // Fills `bytes` of `data` from a capture pin.
     NTSTATUS Capture(BYTE* data, SIZE_T bytes, const StreamOptions& options = {}) const;
 
@@ -166,19 +176,11 @@ public:
 
 private:
     friend class KsFilter;
-    NTSTATUS Stream(bool capture, BYTE* data, SIZE_T bytes, const StreamOptions& options) const;
+    // Either `data` (bytes of it) or `source` feeds the packets.
+    NTSTATUS Stream(bool capture, BYTE* data, SIZE_T bytes, const RenderSource* source,
+                    const StreamOptions& options) const;
     std::vector<BYTE> m_format;
 };
-
-// WAV files (RIFF, PCM or IEEE float, plain or extensible fmt chunk).
-struct WavData {
-    WAVEFORMATEXTENSIBLE format{};  // a plain format is widened, cbSize kept
-    std::vector<BYTE> samples;
-};
-NTSTATUS ReadWavFile(const std::string& path, WavData* wav);
-// `format` is followed in memory by its cbSize extra bytes (an extensible
-// format is passed as its Format member).
-NTSTATUS WriteWavFile(const std::string& path, const WAVEFORMATEX& format, const BYTE* samples, SIZE_T bytes);
 
 // A KSDATARANGE_AUDIO asking for exactly this format.
 KSDATARANGE_AUDIO RangeFor(DWORD samplesPerSec, WORD channels, WORD bits, const GUID& subFormat = KSDATAFORMAT_SUBTYPE_PCM);

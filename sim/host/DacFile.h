@@ -1,0 +1,32 @@
+// What the headset's converter plays: the wire scaled by the volume and
+// silenced by the mute of the feature units on its playback path, as the
+// device applies them (master and channel controls add in dB; 0x8000 is
+// silence). A real headset does this in its DAC, so the wire itself is
+// never scaled; the DAC file is how a person hears the volume.
+#pragma once
+
+#include "headset/Headset.h"
+
+#include <string>
+#include <vector>
+
+namespace kx::sim {
+
+struct HeadsetOutputLevel {
+    bool hasVolume = false;
+    bool hasMute = false;
+    std::vector<double> gainDb;  // per wire channel; -infinity: silence
+    std::vector<bool> muted;
+};
+
+// The levels of `channels` wire channels of the playback interface.
+HeadsetOutputLevel ReadHeadsetOutputLevel(const headset::Headset& headset, UCHAR playbackInterface, ULONG channels);
+// "volume -12.00 dB, mute off" (per channel when the channels differ).
+std::string HeadsetLevelText(const HeadsetOutputLevel& level);
+
+// The wire file, scaled, as 32-bit float samples (the converter's
+// precision) in `dacPath`; false with a one-line reason.
+bool WriteDacFile(const std::string& wirePath, const HeadsetOutputLevel& level, const std::string& dacPath,
+                  std::string* error);
+
+}  // namespace kx::sim

@@ -1,0 +1,27 @@
+// The `volume` of a filter on the command line (dB): the device's own
+// volume control, the feature unit of the headset a real device applies in
+// its converter.
+//
+// On the topology filter it is its first volume node. A wave filter's own
+// volume nodes answer only on an open pin, so, as the audio stack does, the
+// volume of a wave filter is the first volume node on its endpoint's path
+// in the topology filter its bridge pin connects to:
+//
+//   HPOut00Wave pin 1 (bridge) --physical--> GlobalTopo pin 1 --> [mute] --> [volume] --> ... --> out
+//
+// A set reaches every channel of the node in one persisted change of the
+// registry; a level outside the device's range is stored clamped, and the
+// answer says so.
+#pragma once
+
+#include <string>
+
+namespace kx::sim {
+
+// Channel 0's level, "-12" or "-12.5".
+bool GetVolume(const std::string& filter, std::string* value, std::string* error);
+// *stored: "volume = -47 (-96 is outside the device's range -47..0 dB)" or
+// "volume = -12" when stored as asked.
+bool SetVolume(const std::string& filter, const std::string& value, std::string* stored, std::string* error);
+
+}  // namespace kx::sim
