@@ -6,7 +6,6 @@
 #include "nt/ntddk.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -24,9 +23,10 @@ constexpr double kMaxPassLossDb = 10.0;
 void* CReverbProcessor::operator new(std::size_t bytes) noexcept { return EngineAlloc(bytes); }
 void CReverbProcessor::operator delete(void* p) noexcept { EngineFree(p); }
 
-float CEarlyReflections::Jitter()
+float CEarlyReflections::Jitter() const
 {
-    const int r = std::rand() & 0x7FFF;
+    m_JitterState = m_JitterState * 214013u + 2531011u;
+    const ULONG r = (m_JitterState >> 16) & 0x7FFF;
     return 1.0f + 0.05f * (2.0f * static_cast<float>(r) - 32767.0f) / 32767.0f;
 }
 
@@ -40,9 +40,7 @@ LONG CEarlyReflections::Init(ULONG sampleRate, LONG channelHint, ULONG blockFram
     m_RingLength = blockFrames * blocks;
     m_LineLength = m_RingLength;
     m_LineWrite = 0;
-    LARGE_INTEGER now = {};
-    KeQuerySystemTimePrecise(&now);
-    std::srand(static_cast<unsigned>(now.QuadPart & 0xFFFFFFFF));
+    m_JitterState = kReverbJitterSeed;
     return 0;
 }
 

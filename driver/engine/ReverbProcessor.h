@@ -48,8 +48,10 @@ public:
     ULONG LineLength() const { return m_LineLength; }
 
 protected:
-    // One call of the platform generator mapped to 1 +- 5 %.
-    static float Jitter();
+    static constexpr ULONG kReverbJitterSeed = 1;
+
+    // The next value of this object's generator mapped to 1 +- 5 %.
+    float Jitter() const;
 
     ULONG m_SampleRate = 0;
     LONG m_ChannelHint = 0;
@@ -66,6 +68,9 @@ protected:
     REVERB_TAP m_Injection[4] = {};
     ULONG m_LineRead[kReverbLines] = {};
     ULONG m_LineWrite = 0;
+    // The jitter's generator (15-bit linear congruential), restarted by
+    // Init so that every instance at a rate places its taps alike.
+    mutable ULONG m_JitterState = kReverbJitterSeed;
     // Loop lengths before the pass-loss scaling, and that scale.
     LONG m_BaseLength[kReverbLines] = {};
     double m_LoopScale = 0.0;

@@ -214,24 +214,33 @@ TEST_F(ReverbProcessorTest, DelaysAtTheirLimitsKeepTapsInsideTheRingAndAligned)
     p.Free();
 }
 
-TEST_F(ReverbProcessorTest, InitSeedsTheJitterFromTheClock)
+TEST_F(ReverbProcessorTest, TheJitterIsTheObjectsOwnAndTheSameOnEveryInit)
 {
-    // Two processors initialised at different times place their taps apart.
-    std::vector<ULONG> first, second;
+    // Processors initialised at different times, one of them again after
+    // another has drawn its jitter in between, place their taps alike: the
+    // generator belongs to the object and Init restarts it.
+    std::vector<ULONG> taps[3];
     LONGLONG boot = 133000000000000000LL;
-    for (std::vector<ULONG>* taps : {&first, &second}) {
+    CReverbProcessor reused;
+    for (std::vector<ULONG>& out : taps) {
         NtSimSetBootSystemTime(boot);
         boot += 987654321;
-        CReverbProcessor p;
-        ASSERT_EQ(p.Init(kRate, 1, kBlock), 0);
-        REVERB_PARAMETER_BLOCK block = kEax2Environments[0];
+        CReverbProcessor other;
+        ASSERT_EQ(other.Init(kRate, 1, kBlock), 0);
+        ASSERT_EQ(reused.Init(kRate, 1, kBlock), 0);
+        REVERB_PARAMETER_BLOCK block = kEax2Environments[&out - taps];
         ULONG mask = kReverbDirtyAll;
-        p.SetParameters(&block, &mask);
+        other.SetParameters(&block, &mask);
+        block = kEax2Environments[0];
+        mask = kReverbDirtyAll;
+        reused.SetParameters(&block, &mask);
         for (ULONG i = 0; i < 4; ++i)
-            taps->push_back(p.LineRead(i));
-        p.Free();
+            out.push_back(reused.LineRead(i));
+        other.Free();
+        reused.Free();
     }
-    EXPECT_NE(first, second);
+    EXPECT_EQ(taps[1], taps[0]);
+    EXPECT_EQ(taps[2], taps[0]);
 }
 
 TEST_F(ReverbProcessorTest, AccumulateAddsAndSilentTailLeavesOutputsAlone)
