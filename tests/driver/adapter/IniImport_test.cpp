@@ -102,4 +102,45 @@ TEST_F(IniImportTest, OutOfMemoryIsReported)
     NtVerifierClearFaultInjection();
 }
 
+// The INI example of the README, as a user would copy it.
+std::string ReadmeIniExample()
+{
+    std::ifstream readme(std::string(KX_FIXTURES_DIR) + "/../../README.md");
+    std::string line, block;
+    bool inSection = false, inBlock = false;
+    while (std::getline(readme, line)) {
+        if (line.rfind("## ", 0) == 0)
+            inSection = line == "## KELVANEX.INI";
+        else if (inSection && !inBlock && line == "```ini")
+            inBlock = true;
+        else if (inBlock && line == "```")
+            break;
+        else if (inBlock)
+            block += line + "\n";
+    }
+    return block;
+}
+
+TEST_F(IniImportTest, TheReadmesExampleSeedsEveryValueAsItStands)
+{
+    const std::string example = ReadmeIniExample();
+    ASSERT_NE(example.find("[Settings\\Mic]"), std::string::npos) << example;
+    WriteIni(example);
+    DbgLogClear();
+    ASSERT_EQ(ImportIniSettings(FunctionalDevice()), STATUS_SUCCESS);
+    EXPECT_FALSE(DbgLogContains("skipped"));
+    EXPECT_EQ(ReadDword(nullptr, u"IniVersion"), 2u);
+    EXPECT_EQ(ReadDword(nullptr, u"EqEnable"), 1u);
+    WCHAR name[16] = {};
+    ASSERT_EQ(AccessSetting(FunctionalDevice(), SettingRead, nullptr, u"DeviceName", REG_SZ, name, sizeof(name)),
+              STATUS_SUCCESS);
+    EXPECT_EQ(std::u16string(name), u"Headset");
+    UCHAR curve[8] = {};
+    ASSERT_EQ(AccessSetting(FunctionalDevice(), SettingRead, u"Mic", u"Curve", REG_BINARY, curve, sizeof(curve)),
+              STATUS_SUCCESS);
+    EXPECT_EQ(curve[0], 0x01);
+    EXPECT_EQ(curve[1], 0x0a);
+    EXPECT_EQ(curve[2], 0xff);
+}
+
 }  // namespace
