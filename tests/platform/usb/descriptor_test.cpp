@@ -5,14 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
 std::vector<UCHAR> Config(std::vector<UCHAR> body)
 {
-    std::vector<UCHAR> c = {9, USB_CONFIGURATION_DESCRIPTOR_TYPE, 0, 0, 2, 1, 0, 0x80, 50};
-    c.insert(c.end(), body.begin(), body.end());
+    const UCHAR head[9] = {9, USB_CONFIGURATION_DESCRIPTOR_TYPE, 0, 0, 2, 1, 0, 0x80, 50};
+    // Sized once and filled (GCC 12 misreads an insert after an
+    // initializer list as a write past it under -O2).
+    std::vector<UCHAR> c(sizeof(head) + body.size());
+    std::copy(head, head + sizeof(head), c.begin());
+    std::copy(body.begin(), body.end(), c.begin() + sizeof(head));
     c[2] = UCHAR(c.size());
     c[3] = UCHAR(c.size() >> 8);
     return c;

@@ -151,18 +151,20 @@ TEST_F(UsbUrbs, MalformedUrbsCompleteWithAnError)
 
 TEST_F(UsbUrbs, MalformedSelectRequestsAreRefused)
 {
+    // Filled through the request's own record: the buffer is shorter than
+    // the whole URB union.
     std::vector<UCHAR> buffer(GET_SELECT_INTERFACE_REQUEST_SIZE(2));
-    auto* urb = reinterpret_cast<PURB>(buffer.data());
+    auto* request = reinterpret_cast<_URB_SELECT_INTERFACE*>(buffer.data());
     auto select = [&](UCHAR itf, UCHAR alt, USHORT infoLength, USBD_CONFIGURATION_HANDLE config) {
         std::fill(buffer.begin(), buffer.end(), 0);
-        urb->UrbSelectInterface.Hdr.Length = USHORT(buffer.size());
-        urb->UrbSelectInterface.Hdr.Function = URB_FUNCTION_SELECT_INTERFACE;
-        urb->UrbSelectInterface.ConfigurationHandle = config;
-        urb->UrbSelectInterface.Interface.Length = infoLength;
-        urb->UrbSelectInterface.Interface.InterfaceNumber = itf;
-        urb->UrbSelectInterface.Interface.AlternateSetting = alt;
-        Submit(urb);
-        return urb->UrbHeader.Status;
+        request->Hdr.Length = USHORT(buffer.size());
+        request->Hdr.Function = URB_FUNCTION_SELECT_INTERFACE;
+        request->ConfigurationHandle = config;
+        request->Interface.Length = infoLength;
+        request->Interface.InterfaceNumber = itf;
+        request->Interface.AlternateSetting = alt;
+        Submit(reinterpret_cast<PURB>(request));
+        return request->Hdr.Status;
     };
     USHORT two = USHORT(GET_USBD_INTERFACE_SIZE(2));
     EXPECT_EQ(select(1, 7, two, m_configuration), USBD_STATUS_INTERFACE_NOT_FOUND);
@@ -173,14 +175,16 @@ TEST_F(UsbUrbs, MalformedSelectRequestsAreRefused)
 
     std::vector<UCHAR> config = ReadConfiguration();
     config[5] = 9;  // a configuration value the device does not have
+    // The request is only as long as its own record (shorter than a URB):
+    // it is filled through that record, never through the whole union.
     std::vector<UCHAR> sc(sizeof(_URB_SELECT_CONFIGURATION));
-    auto* scu = reinterpret_cast<PURB>(sc.data());
-    scu->UrbSelectConfiguration.Hdr.Length = USHORT(sc.size());
-    scu->UrbSelectConfiguration.Hdr.Function = URB_FUNCTION_SELECT_CONFIGURATION;
-    scu->UrbSelectConfiguration.ConfigurationDescriptor = reinterpret_cast<PUSB_CONFIGURATION_DESCRIPTOR>(config.data());
-    scu->UrbSelectConfiguration.Interface.Length = USHORT(GET_USBD_INTERFACE_SIZE(1));
-    EXPECT_EQ(Submit(scu), STATUS_INVALID_PARAMETER);
-    EXPECT_EQ(scu->UrbHeader.Status, USBD_STATUS_INVALID_CONFIGURATION_DESCRIPTOR);
+    auto* scu = reinterpret_cast<_URB_SELECT_CONFIGURATION*>(sc.data());
+    scu->Hdr.Length = USHORT(sc.size());
+    scu->Hdr.Function = URB_FUNCTION_SELECT_CONFIGURATION;
+    scu->ConfigurationDescriptor = reinterpret_cast<PUSB_CONFIGURATION_DESCRIPTOR>(config.data());
+    scu->Interface.Length = USHORT(GET_USBD_INTERFACE_SIZE(1));
+    EXPECT_EQ(Submit(reinterpret_cast<PURB>(scu)), STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(scu->Hdr.Status, USBD_STATUS_INVALID_CONFIGURATION_DESCRIPTOR);
 }
 
 TEST_F(UsbUrbs, LatePacketsAreLostAndCounted)
