@@ -3,10 +3,12 @@
 # runs every test. Extra arguments go to ctest (for instance -R Eq);
 # KX_JOBS sets the parallelism, ccache is used when installed.
 #
-# --tsan (first argument): builds the panel's tests with ThreadSanitizer
-# instead, in build-tsan, and runs them (ctest -L panel). Only they are
-# built: the signal-processing library's per-CPU resolvers run before
-# ThreadSanitizer is up and cannot be instrumented.
+# --tsan (first argument): builds with ThreadSanitizer instead, in
+# build-tsan, the panel's tests and the driver's concurrency tests (the
+# engine's render race and its property calls during periods, the voice
+# changer's teardown race, the device lifecycle scenarios), and runs them.
+# The signal-processing library is left uninstrumented there: its per-CPU
+# resolvers run before ThreadSanitizer is up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tsan=0
@@ -21,7 +23,9 @@ if [ "$tsan" = 1 ]; then
   build=${KX_TEST_BUILD:-build-tsan}
   sanitizers=(-DKX_SANITIZE=OFF -DKX_TSAN=ON)
   selection=(-L panel)
-  targets=(--target kx_tests_panel)
+  targets=(--target kx_tests_panel driver_engine_render_race_tsan driver_voice_magic_sound_race_tsan
+           driver_kelvanex_Lifecycle_test driver_kelvanex_Lifecycle20_test)
+  races='(^|/)(RenderRace|MagicSoundRace|LifecycleTest|Lifecycle20Test)\.'
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp}
 else
   build=${KX_TEST_BUILD:-build-test}
@@ -34,3 +38,6 @@ fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${sanitizers[@]}" -DKX_BENCH=OFF "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"$jobs" "${targets[@]}"
 ctest --test-dir "$build" --output-on-failure -j"$jobs" "${selection[@]}" "$@"
+if [ "$tsan" = 1 ]; then
+  ctest --test-dir "$build" --output-on-failure -j"$jobs" -R "$races" "$@"
+fi
