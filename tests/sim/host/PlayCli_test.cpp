@@ -154,6 +154,37 @@ TEST_F(KelvanexSimPlay, TheDacFileCarriesTheVolumeAndTheWireStaysAsItWas)
     EXPECT_NEAR(gainDb, -12.0, 0.01);
 }
 
+TEST_F(KelvanexSimPlay, FloatInputPlainOrExtensibleIsConvertedAndMeasured)
+{
+    // The pin takes no float: the samples reach it as PCM, and the wire is
+    // measured against the input (16-bit wire: about 86 dB).
+    std::vector<float> samples(2 * kRate / 2);
+    for (size_t i = 0; i < samples.size() / 2; ++i) {
+        samples[2 * i] = static_cast<float>(0.3 * std::sin(2 * M_PI * 1000.0 * i / kRate));
+        samples[2 * i + 1] = static_cast<float>(0.2 * std::sin(2 * M_PI * 1500.0 * i / kRate));
+    }
+    WAVEFORMATEXTENSIBLE extensible = {};
+    extensible.Format = {WAVE_FORMAT_EXTENSIBLE, 2, kRate, kRate * 8, 8, 32, 22};
+    extensible.Samples.wValidBitsPerSample = 32;
+    extensible.dwChannelMask = 3;
+    extensible.SubFormat = KSDATAFORMAT_SUBTYPE_IEEE_FLOAT;
+    const WAVEFORMATEX plain = {WAVE_FORMAT_IEEE_FLOAT, 2, kRate, kRate * 8, 8, 32, 0};
+    for (const WAVEFORMATEX* format : std::initializer_list<const WAVEFORMATEX*>{&plain, &extensible.Format}) {
+        SCOPED_TRACE(format->wFormatTag);
+        const std::string in = Temp("kx-play-cli-float.wav");
+        ASSERT_EQ(kx::ksclient::WriteWavFile(in, *format, reinterpret_cast<const BYTE*>(samples.data()),
+                                             samples.size() * sizeof(float)),
+                  STATUS_SUCCESS);
+        const SimRun run = Sim(Play("--check-wire", in));
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_EQ(FirstLine(run.out).rfind("input: IEEE float 44100 Hz, 2 channels, 32 bits played as PCM", 0), 0u)
+            << run.out;
+        const std::string wire = LineStarting(run.out, "wire: converted, SNR ");
+        ASSERT_FALSE(wire.empty()) << run.out;
+        EXPECT_GT(std::stod(wire.substr(std::string("wire: converted, SNR ").size())), 80.0) << wire;
+    }
+}
+
 TEST_F(KelvanexSimPlay, BadInputIsRefusedInOneLineBeforeAnythingPlays)
 {
     const std::string folder = Temp("kx-play-cli-folder");
