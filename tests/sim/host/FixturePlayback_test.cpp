@@ -3,6 +3,8 @@
 // filter it offers, and the wire carries it bit-exact (a client at the
 // device's format converts nothing).
 #include "TempPath.h"
+#include "FilterProperties.h"
+#include "PlayWav.h"
 #include "SimulatedPc.h"
 
 #include "headset/Fixtures.h"
@@ -107,9 +109,9 @@ TEST(FixturePlayback, EveryRenderFilterPlaysItsCurrentFormatBitExact)
                                                          chirp.size() * 2),
                               STATUS_SUCCESS);
                     kx::sim::PlayResult result;
-                    ASSERT_TRUE(kx::sim::PlayWav(pc, filter, in, 0, &result, &error)) << error;
+                    ASSERT_TRUE(kx::sim::PlayWav(pc, filter, in, {}, &result, &error)) << error;
                     ASSERT_TRUE(pc.Shutdown(&error)) << error;
-                    EXPECT_EQ(result.underruns + result.overruns + result.discontinuities + result.malformed, 0u);
+                    EXPECT_EQ(kx::sim::GlitchText(result.counters), "");
                     kx::ksclient::WavData sent;
                     ASSERT_EQ(kx::ksclient::ReadWavFile(wire, &sent), STATUS_SUCCESS);
                     ASSERT_EQ(sent.format.Format.nChannels, channels);
@@ -186,7 +188,7 @@ TEST(FixturePlayback, TheEightKilohertzDeviceRateMeetsTheConversionBound)
         ASSERT_TRUE(pc.RecordWire(wire, &error)) << error;
         ASSERT_TRUE(pc.Start(&error)) << error;
         kx::sim::PlayResult result;
-        ASSERT_TRUE(kx::sim::PlayWav(pc, "HeadSetOut00Wave", in, 0, &result, &error)) << error;
+        ASSERT_TRUE(kx::sim::PlayWav(pc, "HeadSetOut00Wave", in, {}, &result, &error)) << error;
         ASSERT_TRUE(pc.Shutdown(&error)) << error;
         kx::ksclient::WavData sent;
         ASSERT_EQ(kx::ksclient::ReadWavFile(wire, &sent), STATUS_SUCCESS);
