@@ -91,6 +91,9 @@ public:
     virtual int RefreshCurrentPanelIfNamed(const std::u16string& word) = 0;
     // A headset button toggled the property.
     virtual void OnPropertyNotified(const std::u16string& name) = 0;
+    // Takes the property changes other threads queued and reports each on this
+    // thread; answers how many were taken.
+    virtual int DrainPostedProperties() { return 0; }
     // After a language change.
     virtual void ReloadCurrentPanel() = 0;
     virtual void ResetDeviceList() = 0;

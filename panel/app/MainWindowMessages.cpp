@@ -340,6 +340,10 @@ LRESULT CMornvaleDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case PrivateMessage::HidPropertyToggled:
         TakePropertyNotifications();
         break;
+    case PrivateMessage::PropertyChangedPosted:
+        if (main != nullptr)
+            main->DrainPostedProperties();
+        break;
     case PrivateMessage::AppBarNotify:
         OnAppBarNotice(wParam, lParam);
         break;

@@ -101,7 +101,7 @@ public:
     void PostPropertyChanged(const std::u16string& endpoint, const std::u16string& key);
     // The user-interface side of PostPropertyChanged (its private message):
     // the reports handed on.
-    int DrainPostedProperties();
+    int DrainPostedProperties() override;
 
     // The application's settings record (LastAPOName, SystemTray, the ENC
     // prompt and the microphone's listen-to-device). Without one the

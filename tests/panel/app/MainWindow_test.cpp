@@ -230,6 +230,20 @@ TEST_F(MainWindow, AHeadsetButtonTogglesOnItsThreadAndTheWindowHearsOfItOnItsOwn
     });
 }
 
+TEST_F(MainWindow, PropertyChangesPostedFromAnotherThreadAreDrainedOnTheWindowsThread)
+{
+    Run(u"", [&](CMornvaleApp&, CMornvaleDlg& dialog) {
+        Pump();
+        ClearMainLog();
+        std::thread worker([&] { dialog.PostMessage(PrivateMessage::PropertyChangedPosted, 0, 0); });
+        worker.join();
+        EXPECT_TRUE(MainLog().empty());
+        Pump();
+        ASSERT_EQ(MainLog().size(), 1u);
+        EXPECT_EQ(MainLog()[0], "DrainPostedProperties");
+    });
+}
+
 TEST(DriverEventKinds, RemovalsCarryWhetherTheDeviceWentOnWindows7)
 {
     const struct {

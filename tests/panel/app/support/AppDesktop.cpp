@@ -79,6 +79,11 @@ public:
     {
         Note("OnPropertyNotified " + Narrow(name) + (onUiThread() ? "" : " OFF-UI-THREAD"));
     }
+    int DrainPostedProperties() override
+    {
+        Note(std::string("DrainPostedProperties") + (onUiThread() ? "" : " OFF-UI-THREAD"));
+        return 0;
+    }
     void ReloadCurrentPanel() override { Note("ReloadCurrentPanel"); }
     void ResetDeviceList() override { Note("ResetDeviceList"); }
     void RefreshStatusPanel() override { Note("RefreshStatusPanel"); }
