@@ -38,6 +38,13 @@ public:
     virtual void SetAudioDevice(const std::u16string& name) = 0;
     // MicInListenToDevice, LineInListenToDevice, AuxInListenToDevice: 0 or 1.
     virtual int GetListenToDevice(ListenInput input) = 0;
+    // Stores the switch and saves setting.ini at once (the volume pages'
+    // listen-to-device button). The default keeps nothing.
+    virtual void StoreListenToDevice(ListenInput input, int on) {}
+    // EQIndex (quarter false) or QuarterEQIndex: the equaliser pages' user
+    // profile list selection. The defaults keep nothing (0).
+    virtual int GetEQIndex(bool quarter) { return 0; }
+    virtual void SetEQIndex(bool quarter, int index) {}
     // UITransparent: the transparency level of the skinned windows.
     virtual int GetUITransparent() = 0;
 

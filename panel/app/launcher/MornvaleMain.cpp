@@ -19,6 +19,7 @@
 #include "base/wstring.h"
 #include "main/MainWindowHandlers.h"
 #include "pages/EffectPageHandlers.h"
+#include "pages/PageHandlers.h"
 #include "mfc/WinApp.h"
 #include "win32/screen.h"
 #include "win32/sim.h"
@@ -138,6 +139,7 @@ int main(int argc, char** argv)
     // The main window's and the pages' libraries serve their handlers through the factory.
     RegisterMainWindowHandlers();
     RegisterEffectPageHandlers();
+    RegisterPageHandlers();
     static CMornvaleApp app;
     int result = 0;
     {

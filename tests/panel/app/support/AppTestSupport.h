@@ -33,6 +33,13 @@ public:
     std::u16string GetAudioDevice() override { return audioDevice; }
     void SetAudioDevice(const std::u16string& name) override { audioDevice = name; }
     int GetListenToDevice(ListenInput input) override { return listen[static_cast<int>(input)]; }
+    int GetEQIndex(bool quarter) override { return eqIndex[quarter ? 1 : 0]; }
+    void SetEQIndex(bool quarter, int index) override { eqIndex[quarter ? 1 : 0] = index; }
+    void StoreListenToDevice(ListenInput input, int on) override
+    {
+        listen[static_cast<int>(input)] = on;
+        ++listenSaves;
+    }
     int GetUITransparent() override { return transparency; }
     std::u16string TranslateText(const std::u16string& text) override;
     std::u16string GetLanguageText(const std::u16string& key) override;
@@ -43,7 +50,7 @@ public:
     int ShowMessageBox(CWnd*, const std::u16string& text, const std::u16string& title, UINT type) override
     {
         messages.push_back({text, title, type});
-        return 1;
+        return messageAnswer;
     }
 
     BOOL vista = TRUE;
@@ -61,6 +68,10 @@ public:
         UINT type;
     };
     std::vector<MessageBoxShown> messages;
+    int listenSaves = 0;
+    int eqIndex[2] = {0, 0};
+    // The answer of the message boxes shown.
+    int messageAnswer = 1;
 };
 
 // A main handler that records what the pages asked of it.
@@ -95,8 +106,8 @@ public:
     void ReloadCurrentPanel() override {}
     void ResetDeviceList() override {}
     void RefreshStatusPanel() override {}
-    void RefreshSpeakerMute() override {}
-    void RefreshSpeakerVolume() override {}
+    void RefreshSpeakerMute() override { ++muteRefreshes; }
+    void RefreshSpeakerVolume() override { ++volumeRefreshes; }
 
     // ISpeakerTestPlayer: a player that believes a tone plays until stopped.
     BOOL IsPlaying() override { return playing; }
@@ -104,6 +115,8 @@ public:
     void MarkStopped() override;
 
     std::vector<std::string> log;
+    int muteRefreshes = 0;
+    int volumeRefreshes = 0;
     // Runs inside ShowEndpointPanel (before it is logged).
     std::function<void(const std::u16string&)> onShowPanel;
     BOOL playing = FALSE;

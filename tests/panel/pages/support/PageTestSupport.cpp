@@ -33,7 +33,7 @@ void PageTest::RefuseWrites(const char16_t* key, std::u16string text)
     });
 }
 
-CxSkinSlider* PageTest::Slider(const char16_t* name, int maximum)
+CxSkinSlider* PageTest::Slider(const char16_t* name, int maximum, int minimum)
 {
     const std::u16string picture = u"C:\\skin\\slider.png";
     EXPECT_TRUE(kx::drawtest::WritePngPicture(picture, 10, 8, [](int, int) { return 0xFF808080u; }));
@@ -45,7 +45,7 @@ CxSkinSlider* PageTest::Slider(const char16_t* name, int maximum)
     slider->SetHeight(16);
     slider->SetBarImage(picture);
     slider->SetThumbImage(picture);
-    slider->SetRange(0, maximum);
+    slider->SetRange(minimum, maximum);
     slider->SetParent(mainDialog.get());
     EXPECT_TRUE(slider->Create());
     return slider;

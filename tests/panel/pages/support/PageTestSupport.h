@@ -37,7 +37,7 @@ protected:
     }
 
     // A slider with pictures and this range, as markup makes it.
-    CxSkinSlider* Slider(const char16_t* name, int maximum);
+    CxSkinSlider* Slider(const char16_t* name, int maximum, int minimum = 0);
 
     // A combo box with pictures and count items, as markup makes it.
     CxSkinComboBox* Combo(const char16_t* name, int count);

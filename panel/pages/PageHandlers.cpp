@@ -1,0 +1,18 @@
+#include "pages/PageHandlers.h"
+
+#include "app/HandlerFactory.h"
+#include "pages/EQHandler.h"
+#include "pages/VolHandlers.h"
+
+void RegisterPageHandlers()
+{
+    RegisterHandlerCreator(HandlerClass::HDMIVol, MakeHandler<CHDMIVolHandler>);
+    RegisterHandlerCreator(HandlerClass::HeadPhoneVol, MakeHandler<CHeadPhoneVolHandler>);
+    RegisterHandlerCreator(HandlerClass::SPDIFInVol, MakeHandler<CSPDIFInVolHandler>);
+    RegisterHandlerCreator(HandlerClass::SPDIFOutVol, MakeHandler<CSPDIFOutVolHandler>);
+    RegisterHandlerCreator(HandlerClass::StereoMixVol, MakeHandler<CStereoMixVolHandler>);
+    RegisterHandlerCreator(HandlerClass::SpeakerEQ, MakeHandler<CSpeakerEQHandler>);
+    RegisterHandlerCreator(HandlerClass::SpeakerQuarterEQ, MakeHandler<CSpeakerQuarterEQHandler>);
+    RegisterHandlerCreator(HandlerClass::HeadPhoneEQ, MakeHandler<CHeadPhoneEQHandler>);
+    RegisterHandlerCreator(HandlerClass::SPDIFOutEQ, MakeHandler<CSPDIFOutEQHandler>);
+}

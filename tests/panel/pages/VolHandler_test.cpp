@@ -1,0 +1,256 @@
+// The volume pages: linked pairs by fraction and by dB, entries refused
+// with the range error, dB texts, the whole mixer steps before Vista,
+// mute, link and listen-to-device clicks, the poll, the S/PDIF pages and
+// the factory's names.
+#include "support/PageTestSupport.h"
+
+#include "app/EndpointNames.h"
+#include "app/HandlerFactory.h"
+#include "pages/PageHandlers.h"
+#include "pages/VolHandlers.h"
+#include "skin/SkinButton.h"
+#include "skin/SkinSlider.h"
+#include "skin/SkinTextBox.h"
+
+#include <cmath>
+#include <memory>
+
+using namespace kx::pagetest;
+
+namespace {
+
+// The message boxes shown, as "title: text (type)".
+std::vector<std::string> Shown(const FakeAppServices& services)
+{
+    std::vector<std::string> out;
+    for (const auto& m : services.messages)
+        out.push_back(Narrow(m.title) + ": " + Narrow(m.text) + " (" + std::to_string(m.type) + ")");
+    return out;
+}
+
+class VolPage : public PageTest {
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        RegisterPageHandlers();
+        for (const char16_t* name : {u"VolumeControl", u"VolumeScalarControl", u"GetMaxVol", u"GetMinVol"})
+            config.SetKind(name, FakeKind::Float);
+    }
+    void TearDown() override
+    {
+        owned.reset();
+        PageTest::TearDown();
+    }
+    // An endpoint of that type as the current device, with its limits and channel values.
+    void Endpoint(LONG type, float leftFraction, float rightFraction, float leftDb = -20, float rightDb = -5)
+    {
+        id = PageTest::Device(type, {{u"GetMaxVol", u"0"}, {u"GetMinVol", u"-60"}, {u"MuteControl", u"0"}});
+        SetChannel(0, leftFraction, leftDb);
+        SetChannel(1, rightFraction, rightDb);
+    }
+    void SetChannel(LONG channel, float fraction, float db)
+    {
+        config.SetValue(id, u"VolumeScalarControl", channel, Text(fraction));
+        config.SetValue(id, u"VolumeControl", channel, Text(db));
+    }
+    static std::u16string Text(float value)
+    {
+        std::u16string out;
+        for (char c : std::to_string(value))
+            out.push_back(static_cast<char16_t>(c));
+        return out;
+    }
+    // The page's panel under the main dialog, its handler made by the factory.
+    CVolHandler* Build(const char16_t* panelName)
+    {
+        root = mainDialog.get();
+        handler = dynamic_cast<CVolHandler*>(CreateHandlerByName(panelName));
+        EXPECT_NE(handler, nullptr);
+        owned.reset(handler);
+        handler->SetWindow(mainDialog->GetRoot());
+        left = Slider(u"LeftChannel", 100);
+        right = Slider(u"RightChannel", 100);
+        left->SetTag(u"0");
+        right->SetTag(u"1");
+        leftBox = Add<CxSkinTextBox>(root, u"LdB", {10, 210, 60, 230});
+        rightBox = Add<CxSkinTextBox>(root, u"RdB", {70, 210, 120, 230});
+        link = Add<CxSkinButton>(root, u"Balance", {130, 10, 160, 40});
+        mute = Add<CxSkinButton>(root, u"Mute", {130, 50, 160, 80});
+        return handler;
+    }
+    std::vector<std::string> Messages() { return Shown(services); }
+    std::string BoxText(CxSkinTextBox* box) { return Narrow(box->GetEditText()); }
+    void Link(int on) { config.SetValue(id, u"__Balance", on ? u"1" : u"0"); }
+
+    struct Releaser {
+        void operator()(IHandler* h) const { h->Release(); }
+    };
+    LONG id = 0;
+    CxSkinDialog* root = nullptr;
+    std::unique_ptr<IHandler, Releaser> owned;
+    CVolHandler* handler = nullptr;
+    CxSkinSlider* left = nullptr;
+    CxSkinSlider* right = nullptr;
+    CxSkinTextBox* leftBox = nullptr;
+    CxSkinTextBox* rightBox = nullptr;
+    CxSkinButton* link = nullptr;
+    CxSkinButton* mute = nullptr;
+};
+
+TEST_F(VolPage, ALinkedPairKeepsItsDifferenceInFractionAndAPartnerAtTheEndStaysThere)
+{
+    Endpoint(kEndpointHeadPhone, 0.5f, 0.95f);
+    Build(u"HeadPhoneVol");
+    handler->SetBalance(u"Balance", 1);
+    config.ClearCalls();
+    handler->OnSliderChanged(u"LeftChannel", 60.7f, TRUE);
+    const std::string set = "set " + std::to_string(id) + " VolumeScalarControl ";
+    EXPECT_EQ(config.Calls(set), (std::vector<std::string>{set + "0.600000 x0", set + "1.000000 x1"}));
+    EXPECT_EQ(right->GetValue(), 100.0f);
+    config.ClearCalls();
+    handler->OnSliderChanged(u"LeftChannel", 50, TRUE);
+    EXPECT_EQ(config.Calls(set), (std::vector<std::string>{set + "0.500000 x0", set + "0.900000 x1"}));
+    EXPECT_NEAR(right->GetValue(), 90.0f, 1e-4);
+    EXPECT_GE(main.volumeRefreshes, 2);
+
+    // Unlinked, only the moved channel is written.
+    handler->SetBalance(u"Balance", 0);
+    config.ClearCalls();
+    handler->OnSliderChanged(u"LeftChannel", 30, TRUE);
+    EXPECT_EQ(config.Calls(set), std::vector<std::string>{set + "0.300000 x0"});
+}
+
+TEST_F(VolPage, ALinkedDbEntryMovesThePartnerByTheSameStepClampedToTheLimit)
+{
+    Endpoint(kEndpointHeadPhone, 0.2f, 0.8f, -20, -5);
+    Build(u"HeadPhoneVol");
+    Link(1);
+    config.ClearCalls();
+    EXPECT_TRUE(handler->OnTextEnter(u"LdB", u"-10"));
+    const std::string set = "set " + std::to_string(id) + " VolumeControl ";
+    EXPECT_EQ(config.Calls(set), (std::vector<std::string>{set + "-10.000000 x0", set + "0.000000 x1"}));
+    EXPECT_EQ(BoxText(leftBox), "-10.00");
+    EXPECT_EQ(BoxText(rightBox), "0.00");
+    EXPECT_EQ(main.volumeRefreshes, 1) << "the headphone page refreshes the main volume after an entry";
+}
+
+TEST_F(VolPage, MalformedAndOutOfRangeEntriesShowTheRangeErrorAndRestoreTheBox)
+{
+    services.language[u"ml_HeadphoneVol_VoldB_Range_Error"] = u"Between {0:F2} and {1:F2} dB";
+    services.language[u"ml_Message_Caption"] = u"Mornvale";
+    Endpoint(kEndpointHeadPhone, 0.2f, 0.8f, -20, -5);
+    Build(u"HeadPhoneVol");
+    for (const char16_t* entry : {u"1-2", u"1..2", u"-", u".", u"5", u"-61"}) {
+        services.messages.clear();
+        leftBox->SetEditText(entry, FALSE);
+        config.ClearCalls();
+        EXPECT_FALSE(handler->OnTextEnter(u"LdB", entry)) << Narrow(entry);
+        EXPECT_EQ(Messages(), std::vector<std::string>{"Mornvale: Between -60.00 and 0.00 dB (16)"})
+            << Narrow(entry);
+        EXPECT_EQ(BoxText(leftBox), "-20.00") << Narrow(entry);
+        EXPECT_TRUE(config.Calls("set").empty()) << Narrow(entry);
+    }
+    // An empty entry is 0 dB, within the limits.
+    EXPECT_TRUE(handler->OnTextEnter(u"LdB", u""));
+    EXPECT_EQ(BoxText(leftBox), "0.00");
+    // A message without the first placeholder is shown as it stands.
+    services.language[u"ml_HeadphoneVol_VoldB_Range_Error"] = u"Out of range {1:F2}";
+    services.messages.clear();
+    handler->OnTextEnter(u"LdB", u"9");
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Mornvale: Out of range {1:F2} (16)"});
+}
+
+TEST_F(VolPage, DbTextsAndSliderPositions)
+{
+    EXPECT_EQ(Narrow(CVolHandler::FormatDb(-0.001f)), "0.00");
+    EXPECT_EQ(Narrow(CVolHandler::FormatDb(-0.006f)), "-0.01");
+    EXPECT_EQ(Narrow(CVolHandler::FormatDb(-12.345f)), "-12.35");
+    Endpoint(kEndpointStereoMix, 0.4999f, 0.25f, 3, -70);
+    Build(u"StereoMixVol");
+    handler->Refresh();
+    EXPECT_NEAR(left->GetValue(), 49.99f, 1e-3) << "Vista and later: the fraction as it is";
+    EXPECT_EQ(BoxText(leftBox), "0.00") << "clamped to the upper limit";
+    EXPECT_EQ(BoxText(rightBox), "-60.00") << "clamped to the lower limit";
+    services.vista = FALSE;
+    handler->Refresh();
+    EXPECT_EQ(left->GetValue(), 50.0f) << "whole mixer steps before Vista";
+
+    // A box that lost the focus with an unconfirmed entry shows the value in force.
+    leftBox->SetEditText(u"-33", FALSE);
+    handler->OnTextKillFocus(u"LdB", u"-33");
+    EXPECT_EQ(BoxText(leftBox), "0.00");
+}
+
+TEST_F(VolPage, ClicksToggleMuteLinkAndListeningAndThePollSeesOutsideChanges)
+{
+    Endpoint(kEndpointHeadPhone, 0.5f, 0.5f);
+    Build(u"HeadPhoneVol");
+    auto* listen = Add<CxSkinButton>(root, u"ListenToDevice", {170, 10, 200, 40});
+    listen->SetTag(u"MicIn");
+    handler->Refresh();
+    EXPECT_FALSE(handler->PollChanged());
+
+    config.ClearCalls();
+    handler->OnClick(u"Mute");
+    EXPECT_EQ(config.Calls("set"), std::vector<std::string>{"set " + std::to_string(id) + " MuteControl 1"});
+    const int linked = handler->GetBalance(u"Balance");
+    EXPECT_EQ(link->IsSelected(), linked);
+    handler->OnClick(u"Balance");
+    EXPECT_EQ(link->IsSelected(), !linked);
+    EXPECT_EQ(handler->GetBalance(u"Balance"), !linked);
+
+    handler->OnClick(u"ListenToDevice");
+    EXPECT_EQ(services.listen[0], 1);
+    EXPECT_EQ(services.listenSaves, 1);
+    handler->OnClick(u"ListenToDevice");
+    EXPECT_EQ(services.listen[0], 0);
+
+    // A Tag naming another type switches that type off and keeps the settings.
+    listen->SetTag(u"Speaker");
+    services.listenSaves = 0;
+    handler->OnClick(u"ListenToDevice");
+    EXPECT_EQ(services.listenSaves, 0);
+
+    handler->Refresh();
+    EXPECT_FALSE(handler->PollChanged());
+    SetChannel(1, 0.51f, -6);
+    EXPECT_TRUE(handler->PollChanged()) << "0.01 apart";
+    handler->Refresh();
+    SetChannel(1, 0.5115f, -6);
+    EXPECT_FALSE(handler->PollChanged()) << "0.0015 apart is the same";
+    config.SetValue(id, u"MuteControl", u"0");
+    EXPECT_TRUE(handler->PollChanged()) << "mute changed outside";
+}
+
+TEST_F(VolPage, TheSpdifPagesShowAnUnavailableVolumeDisabled)
+{
+    Endpoint(kEndpointSpdifOut, 0.3f, 0.3f);
+    config.SetResult(u"VolumeScalarControl", 1);
+    Build(u"SPDIFOutVol");
+    handler->Refresh();
+    EXPECT_FALSE(left->IsEnabled());
+    EXPECT_FALSE(leftBox->IsEnabled(TRUE));
+    EXPECT_EQ(left->GetValue(), 100.0f);
+    EXPECT_EQ(BoxText(rightBox), "0.00");
+    handler->OnClick(u"Mute");
+    EXPECT_EQ(main.muteRefreshes, 1);
+}
+
+TEST_F(VolPage, TheFactoryMakesEachPageUnderItsHandlerName)
+{
+    struct Case {
+        const char16_t* panel;
+        const char* handlerName;
+    };
+    for (const Case& c : {Case{u"HDMIVol", "HDMIVolHandler"}, Case{u"HeadPhoneVol", "HeadPhoneVolHandler"},
+                          Case{u"SPDIFInVol", "SPDIFInVolHandler"}, Case{u"SPDIFOutVol", "SPDIFOutVolHandler"},
+                          Case{u"StereoMixVol", "StereoMixVolHandler"}}) {
+        IHandler* h = CreateHandlerByName(c.panel);
+        ASSERT_NE(h, nullptr) << Narrow(c.panel);
+        EXPECT_EQ(Narrow(h->GetName()), c.handlerName);
+        h->Release();
+    }
+}
+
+}  // namespace
