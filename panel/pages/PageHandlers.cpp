@@ -2,6 +2,8 @@
 
 #include "app/HandlerFactory.h"
 #include "pages/EQHandler.h"
+#include "pages/MicInBoostHandler.h"
+#include "pages/SpeakerHWEQHandler.h"
 #include "pages/VolHandlers.h"
 
 void RegisterPageHandlers()
@@ -15,4 +17,6 @@ void RegisterPageHandlers()
     RegisterHandlerCreator(HandlerClass::SpeakerQuarterEQ, MakeHandler<CSpeakerQuarterEQHandler>);
     RegisterHandlerCreator(HandlerClass::HeadPhoneEQ, MakeHandler<CHeadPhoneEQHandler>);
     RegisterHandlerCreator(HandlerClass::SPDIFOutEQ, MakeHandler<CSPDIFOutEQHandler>);
+    RegisterHandlerCreator(HandlerClass::SpeakerHWEQ, MakeHandler<CSpeakerHWEQHandler>);
+    RegisterHandlerCreator(HandlerClass::MicInBoost, MakeHandler<CMicInBoostHandler>);
 }
