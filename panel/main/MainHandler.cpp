@@ -4,6 +4,7 @@
 #include "app/AppSettings.h"
 #include "app/DialogTemplates.h"
 #include "app/DriverInstanceInterface.h"
+#include "app/MornvaleApp.h"
 #include "app/PanelDeviceListHandler.h"
 #include "app/PrivateMessage.h"
 #include "app/UIDialog.h"
@@ -36,6 +37,14 @@ CMainHandler::~CMainHandler()
 {
     DestroyKeptPanels();
     CriticalSectionDelete(&m_panelLock);
+}
+
+CAppSettings* CMainHandler::Settings() const
+{
+    if (m_pSettings != nullptr)
+        return m_pSettings;
+    CMornvaleApp* app = MornvaleApp();
+    return app != nullptr ? app->Settings() : nullptr;
 }
 
 CxSkinDialog* CMainHandler::OwnerDialog() const
@@ -126,7 +135,7 @@ void CMainHandler::MinimizeMainWindow() { PostCommand(kCommandMinimize); }
 
 void CMainHandler::CloseMainWindow()
 {
-    const int tray = m_pSettings != nullptr ? m_pSettings->SystemTray : 1;
+    const int tray = Settings() != nullptr ? Settings()->SystemTray : 1;
     PostCommand(tray ? kCommandHideToTray : kCommandExit);
 }
 

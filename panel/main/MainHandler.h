@@ -104,9 +104,11 @@ public:
     int DrainPostedProperties() override;
 
     // The application's settings record (LastAPOName, SystemTray, the ENC
-    // prompt and the microphone's listen-to-device). Without one the
-    // defaults hold and LastAPOName is read from the application's services.
+    // prompt and the microphone's listen-to-device). Unset, the running
+    // application's record serves; without either the defaults hold and
+    // LastAPOName is read from the application's services.
     void SetSettings(CAppSettings* settings) { m_pSettings = settings; }
+    CAppSettings* Settings() const;
 
     CSpeakerTestPlayer& Player() { return m_player; }
     CLayerWnd* GetCurrentPanel() const { return m_pCurrentPanel; }

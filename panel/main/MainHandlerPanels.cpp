@@ -55,7 +55,7 @@ void CMainHandler::ShowStartPanel(IxSkinObject*, const RECT& rect)
         m_startRect = rect;
         return;
     }
-    std::u16string name = m_pSettings != nullptr ? m_pSettings->LastAPOName : AppServices().GetLastAPOName();
+    std::u16string name = Settings() != nullptr ? Settings()->LastAPOName : AppServices().GetLastAPOName();
     if (!name.empty() && !driver.IsFeatureSupported(name))
         name.clear();
     if (name.empty())
@@ -110,11 +110,11 @@ void CMainHandler::ShowEndpointPanel(const std::u16string& name, int force)
     } else {
         LoadEndpointPanel(name, m_startRect);
     }
-    if (m_pSettings != nullptr)
-        m_pSettings->LastAPOName = m_strCurrentPanelName;
+    if (CAppSettings* settings = Settings())
+        settings->LastAPOName = m_strCurrentPanelName;
     if (name == u"MicInENC" || name == u"MicInBeamForming")
         GetDriverInstance()->SetListenToDevice(kMicInListenType,
-                                               m_pSettings != nullptr ? m_pSettings->MicInListenToDevice : 0);
+                                               Settings() != nullptr ? Settings()->MicInListenToDevice : 0);
 }
 
 int CMainHandler::LoadEndpointPanel(const std::u16string& name, const RECT& rect)
@@ -138,8 +138,8 @@ int CMainHandler::LoadEndpointPanel(const std::u16string& name, const RECT& rect
     }
     if (m_pWindow != nullptr)
         m_pWindow->OnMouseMove(0, POINT{0, 0});
-    if (m_pSettings != nullptr)
-        m_pSettings->LastAPOName = m_strCurrentPanelName;
+    if (CAppSettings* settings = Settings())
+        settings->LastAPOName = m_strCurrentPanelName;
     return loaded;
 }
 

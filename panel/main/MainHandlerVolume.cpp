@@ -225,7 +225,7 @@ void CMainHandler::ToggleTitleSwitch(const std::u16string& control)
         handler->Refresh();
     if (CPanelStatusHandler* status = StatusPanel())
         status->OnPropertyChanged(entry->key);
-    const int prompt = m_pSettings != nullptr ? m_pSettings->ENCPromptEnabled : 1;
+    const int prompt = Settings() != nullptr ? Settings()->ENCPromptEnabled : 1;
     if (changed == 1 && prompt)
         ShowENCPromptDialog();
 }

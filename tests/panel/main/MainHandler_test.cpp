@@ -3,6 +3,7 @@
 // follows change kinds, navigation requests and reports from other threads.
 #include "support/HandlerTestSupport.h"
 
+#include "app/AppSettings.h"
 #include "app/EndpointNames.h"
 #include "app/HandlerFactory.h"
 #include "main/MainHandler.h"
@@ -117,6 +118,20 @@ TEST_F(MainWindow, AnUnsupportedLastPanelFallsBackToTheDefaultRenderThenCaptureL
     RECT placed{};
     handler->GetCurrentPanel()->GetRect(&placed);
     EXPECT_EQ((std::vector<LONG>{placed.left, placed.top, placed.right, placed.bottom}), (std::vector<LONG>{10, 20, 110, 220}));
+}
+
+TEST_F(MainWindow, TheSettingsRecordGivesTheStartPanelAndKeepsThePanelShown)
+{
+    Endpoint(kEndpointHeadPhone, u"4,0,0,0,0,0,0", true);
+    services.lastApoName = u"HeadPhoneVol";
+    CAppSettings settings(u"C:\\Users\\u\\AppData\\Roaming\\Mornvale\\", u"en-US");
+    settings.LastAPOName = u"HeadPhoneEQ";
+    Open();
+    handler->SetSettings(&settings);
+    handler->ShowStartPanel(nullptr, RECT{0, 0, 100, 100});
+    EXPECT_EQ(Narrow(handler->GetCurrentPanelName()), "HeadPhoneEQ");
+    handler->ShowEndpointPanel(u"HeadPhoneVol", 0);
+    EXPECT_EQ(Narrow(settings.LastAPOName), "HeadPhoneVol");
 }
 
 TEST_F(MainWindow, WithoutARenderDeviceTheStartPanelIsTheCaptureLabel)
