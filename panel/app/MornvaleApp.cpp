@@ -249,19 +249,50 @@ void CMornvaleApp::SetAudioDevice(const std::u16string& name)
         m_pSettings->AudioDevice = name;
 }
 
+namespace {
+
+// The settings member of each listen-to-device switch.
+int CAppSettings::* ListenSetting(ListenInput input)
+{
+    switch (input) {
+    case ListenInput::MicIn:
+        return &CAppSettings::MicInListenToDevice;
+    case ListenInput::LineIn:
+        return &CAppSettings::LineInListenToDevice;
+    case ListenInput::AuxIn:
+        return &CAppSettings::AuxInListenToDevice;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 int CMornvaleApp::GetListenToDevice(ListenInput input)
+{
+    int CAppSettings::*member = ListenSetting(input);
+    return m_pSettings != nullptr && member != nullptr ? m_pSettings.get()->*member : 0;
+}
+
+void CMornvaleApp::StoreListenToDevice(ListenInput input, int on)
+{
+    int CAppSettings::*member = ListenSetting(input);
+    if (m_pSettings == nullptr || member == nullptr)
+        return;
+    m_pSettings.get()->*member = on;
+    m_pSettings->Save();
+}
+
+int CMornvaleApp::GetEQIndex(bool quarter)
 {
     if (m_pSettings == nullptr)
         return 0;
-    switch (input) {
-    case ListenInput::MicIn:
-        return m_pSettings->MicInListenToDevice;
-    case ListenInput::LineIn:
-        return m_pSettings->LineInListenToDevice;
-    case ListenInput::AuxIn:
-        return m_pSettings->AuxInListenToDevice;
-    }
-    return 0;
+    return quarter ? m_pSettings->QuarterEQIndex : m_pSettings->EQIndex;
+}
+
+void CMornvaleApp::SetEQIndex(bool quarter, int index)
+{
+    if (m_pSettings != nullptr)
+        (quarter ? m_pSettings->QuarterEQIndex : m_pSettings->EQIndex) = index;
 }
 
 int CMornvaleApp::GetUITransparent() { return m_pSettings != nullptr ? m_pSettings->UITransparent : 1; }

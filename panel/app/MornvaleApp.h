@@ -100,6 +100,9 @@ public:
     std::u16string GetAudioDevice() override;
     void SetAudioDevice(const std::u16string& name) override;
     int GetListenToDevice(ListenInput input) override;
+    void StoreListenToDevice(ListenInput input, int on) override;
+    int GetEQIndex(bool quarter) override;
+    void SetEQIndex(bool quarter, int index) override;
     int GetUITransparent() override;
     std::u16string TranslateText(const std::u16string& text) override;
     std::u16string GetLanguageText(const std::u16string& key) override;

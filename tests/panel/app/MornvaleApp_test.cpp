@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ public:
         runs.push_back(app.CommandFlags());
         language = app.TranslateText(u"ml_Main_Info");
         installed = &AppServices() == &app;
+        if (whileRunning)
+            whileRunning(app);
     }
     void ShowDeviceMissingBox(CMornvaleApp&) override { ++missingBoxes; }
     int ShowENCPromptDialog(CMornvaleApp&, CWnd*) override { return 1; }
@@ -41,6 +44,7 @@ public:
     int missingBoxes = 0;
     std::u16string language;
     bool installed = false;
+    std::function<void(CMornvaleApp&)> whileRunning;
 };
 
 // The running instance's main window: it records the activations it gets.
@@ -117,6 +121,22 @@ TEST_F(MornvaleAppTest, WithoutADeviceTheMissingBoxEndsTheProgramUnlessStartedFo
     EXPECT_EQ(windows.runs.size(), 1u) << "/d without a device and without the tray: no window at all";
     EXPECT_EQ(windows.missingBoxes, 1);
     EXPECT_TRUE(kx::win32::MessageBoxes().empty());
+}
+
+TEST_F(MornvaleAppTest, TheListenSwitchIsSavedAtOnceAndTheEqualiserListsKeepTheirOwnIndex)
+{
+    windows.whileRunning = [](CMornvaleApp& app) {
+        app.StoreListenToDevice(ListenInput::LineIn, 1);
+        EXPECT_NE(GetFile(kIni).find("LineInListenToDevice=1"), std::string::npos) << "saved at once";
+        EXPECT_EQ(app.GetListenToDevice(ListenInput::LineIn), 1);
+        EXPECT_EQ(app.GetListenToDevice(ListenInput::MicIn), 0);
+        app.SetEQIndex(true, 3);
+        EXPECT_EQ(app.GetEQIndex(true), 3);
+        EXPECT_EQ(app.GetEQIndex(false), 0);
+    };
+    Run(u"/d");
+    ASSERT_EQ(windows.runs.size(), 1u);
+    EXPECT_NE(GetFile(kIni).find("QuarterEQIndex=3"), std::string::npos) << "kept with the settings at exit";
 }
 
 TEST_F(MornvaleAppTest, QuitWithCleanUpCleansAndWritesNoSettings)

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -94,8 +95,8 @@ class IconFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_root = std::filesystem::path(::testing::TempDir()) /
-                 ("kx-icon-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        // One folder per process: CTest runs the cases of this file side by side.
+        m_root = std::filesystem::path(::testing::TempDir()) / ("kx-icon-" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_root / "C");
         kx::win32::SetFileSystemRoot(m_root.string());
     }

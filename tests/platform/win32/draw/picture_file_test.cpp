@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <vector>
+#include <unistd.h>
 
 using namespace Gdiplus;
 
@@ -19,7 +20,8 @@ class PictureFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_root = std::filesystem::path(::testing::TempDir()) / ("kx-picture-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        // One folder per process: CTest runs the cases of this file side by side.
+        m_root = std::filesystem::path(::testing::TempDir()) / ("kx-picture-" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_root / "C");
         kx::win32::SetFileSystemRoot(m_root.string());
     }
