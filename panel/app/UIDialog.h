@@ -1,6 +1,6 @@
 // CUIDialog: the application's skinned dialog. It loads its look from one
 // markup file when it initialises (cancelling itself when that fails),
-// keeps a small parameter map for its handler, joins the main window's
+// keeps a small parameter map and a string list for its handler, joins the main window's
 // list of open child dialogs while it is open, and handles the private
 // messages any skinned dialog gets: 1125 (refresh a handler), 1126 and
 // 1133 (redraw a control). Their wParam is looked up in this dialog's tree
@@ -16,6 +16,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class CUIDialog : public CxSkinDialog {
     DECLARE_DYNAMIC(CUIDialog)
@@ -29,6 +30,10 @@ public:
     void ClearParams() { m_Params.clear(); }
     void SetParam(const std::u16string& key, const std::u16string& value) { m_Params[key] = value; }
     std::u16string GetParam(const std::u16string& key) const;
+    // Texts the opener hands to the dialog's handler (the profile dialogs:
+    // the endpoint's user profile entries).
+    void SetStringList(std::vector<std::u16string> list) { m_StringList = std::move(list); }
+    const std::vector<std::u16string>& GetStringList() const { return m_StringList; }
 
     // Hides and shows the visible window again without activating, moving
     // or reordering it, then redraws it whole (after display changes).
@@ -51,6 +56,7 @@ protected:
 private:
     std::u16string m_strMarkupPath;
     std::map<std::u16string, std::u16string> m_Params;
+    std::vector<std::u16string> m_StringList;
 };
 
 // Registers the three empty templates (102, 200, 201).

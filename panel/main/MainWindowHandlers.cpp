@@ -2,10 +2,12 @@
 
 #include "app/HandlerFactory.h"
 #include "main/MainHandler.h"
+#include "main/PanelProfileHandler.h"
 #include "main/PanelStatusHandler.h"
 
 void RegisterMainWindowHandlers()
 {
     RegisterHandlerCreator(HandlerClass::MainHandler, MakeHandler<CMainHandler>);
     RegisterHandlerCreator(HandlerClass::PanelStatus, MakeHandler<CPanelStatusHandler>);
+    RegisterHandlerCreator(HandlerClass::PanelProfile, MakeHandler<CPanelProfileHandler>);
 }

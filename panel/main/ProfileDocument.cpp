@@ -2,6 +2,7 @@
 
 #include "app/DeviceRecord.h"
 #include "app/DriverInstanceInterface.h"
+#include "app/EffectConflictTable.h"
 #include "app/EndpointNames.h"
 #include "main/ControlTable.h"
 #include "markup/EndpointTables.h"
@@ -62,8 +63,10 @@ std::string Ascii(const std::u16string& text)
     return out;
 }
 
+}  // namespace
+
 // A whole decimal integer in the 32-bit range.
-bool ParseInteger(const std::u16string& text, int* value)
+bool ParseProfileInteger(const std::u16string& text, int* value)
 {
     const std::string ascii = Ascii(text);
     if (ascii.empty())
@@ -78,7 +81,7 @@ bool ParseInteger(const std::u16string& text, int* value)
 }
 
 // A whole, finite decimal number.
-bool ParseFloat(const std::u16string& text, float* value)
+bool ParseProfileFloat(const std::u16string& text, float* value)
 {
     const std::string ascii = Ascii(text);
     if (ascii.empty())
@@ -90,6 +93,8 @@ bool ParseFloat(const std::u16string& text, float* value)
     *value = static_cast<float>(parsed);
     return true;
 }
+
+namespace {
 
 void LogSkipped(const std::u16string& key, const char16_t* why)
 {
@@ -317,7 +322,7 @@ void CProfileReader::ApplyProperty()
     const int valueType = slot >= 0 ? ControlTable[slot].valueType : kControlInteger;
     if (valueType == kControlFloat) {
         float target = 0.0f;
-        if (!ParseFloat(m_property[kValue], &target)) {
+        if (!ParseProfileFloat(m_property[kValue], &target)) {
             LogSkipped(key, u"not a finite number");
             return;
         }
@@ -326,7 +331,7 @@ void CProfileReader::ApplyProperty()
         if (channelKey) {
             int args = 0;
             if (!m_property[kArgs].empty() &&
-                (!ParseInteger(m_property[kArgs], &args) || args < kLowestChannelArg || args > kHighestChannelArg)) {
+                (!ParseProfileInteger(m_property[kArgs], &args) || args < kLowestChannelArg || args > kHighestChannelArg)) {
                 LogSkipped(key, u"channel out of range");
                 return;
             }
@@ -343,7 +348,7 @@ void CProfileReader::ApplyProperty()
         return;
     }
     int target = 0;
-    if (!ParseInteger(m_property[kValue], &target)) {
+    if (!ParseProfileInteger(m_property[kValue], &target)) {
         LogSkipped(key, u"not a whole number");
         return;
     }
@@ -388,6 +393,8 @@ void CProfileReader::ApplyProperty()
         return;
     }
     m_driver.SetPropertyByType(type, key, &target, kValueInteger, sizeof(target), nullptr, 0, 0);
+    if (target == 1 && slot >= 0 && (ControlTable[slot].flags & kControlMasterSwitch))
+        ApplyEffectConflicts(m_driver, m_pMain, key, true);
 }
 
 void CProfileReader::ApplyDeviceFormat(int endpointType)
@@ -412,6 +419,28 @@ void CProfileReader::ApplyDeviceFormat(int endpointType)
     m_channels = m_rate = m_bits = Pending{};
 }
 
+int CProfileReader::ValueMatches(int type, const std::u16string& mapKey, const ProfileValue& value)
+{
+    const std::u16string key = mapKey.substr(mapKey.find(u'.') + 1);
+    if (value.valueType == kControlFloat) {
+        float profile = 0.0f, current = 0.0f;
+        if (!ParseProfileFloat(value.text, &profile))
+            return 0;
+        return m_driver.GetPropertyByType(type, key, &current, kValueFloat, sizeof(current), nullptr, 0, 0, 0, 0) ==
+                           0 &&
+                       !IsNearlyEqual(current, profile, kProfileTolerance)
+                   ? 0
+                   : 1;
+    }
+    int profile = 0, current = 0;
+    ParseProfileInteger(value.text, &profile);
+    const int size = value.valueType == kControlShortInteger ? 2 : 4;
+    if (ReadIntegerByType(m_driver, type, key, &current, size, 0) == 0)
+        return current == profile ? 1 : 0;
+    const int slot = FindControlRow(key);
+    return slot >= 0 && (ControlTable[slot].flags & kControlMasterSwitch) && profile == 1 ? 0 : 1;
+}
+
 int CProfileReader::MatchesCurrentSettings(const ProfileRecord& record)
 {
     if (!record.shown || !record.available)
@@ -420,28 +449,62 @@ int CProfileReader::MatchesCurrentSettings(const ProfileRecord& record)
     for (const auto& [mapKey, value] : record.values) {
         if (m_driver.EndpointTypeFromName(mapKey) != renderType || !value.effective)
             continue;
-        const std::u16string key = mapKey.substr(mapKey.find(u'.') + 1);
-        if (value.valueType == kControlFloat) {
-            float profile = 0.0f, current = 0.0f;
-            if (!ParseFloat(value.text, &profile))
-                return 0;
-            if (m_driver.GetPropertyByType(renderType, key, &current, kValueFloat, sizeof(current), nullptr, 0, 0, 0,
-                                           0) == 0 &&
-                !IsNearlyEqual(current, profile, kProfileTolerance))
-                return 0;
+        if (!ValueMatches(renderType, mapKey, value))
+            return 0;
+    }
+    return 1;
+}
+
+int CProfileReader::MatchesValuesNamed(const ProfileRecord& record, const std::u16string& endpointName)
+{
+    for (const auto& [mapKey, value] : record.values) {
+        if (mapKey.find(endpointName) == std::u16string::npos || !value.effective)
+            continue;
+        if (!ValueMatches(m_driver.EndpointTypeFromName(mapKey), mapKey, value))
+            return 0;
+    }
+    return 1;
+}
+
+int CProfileReader::IsProfileApplicable(IXmlObject* element, const std::u16string& entry)
+{
+    if (element == nullptr)
+        return 1;
+    for (int i = 0; i < element->GetChildCount(); ++i) {
+        IXmlObject* child = element->GetChild(i);
+        if (child == nullptr)
+            continue;
+        const std::u16string name = child->GetName();
+        if (name == u"Endpoint") {
+            std::u16string endpointName, flow;
+            bool skipped = false;
+            for (int a = 0; a < child->GetAttributeCount() && !skipped; ++a) {
+                std::u16string attribute, value;
+                child->GetAttribute(a, &attribute, &value);
+                if (attribute == EndpointAttributeNames[0])
+                    endpointName = value;
+                else if (attribute == EndpointAttributeNames[1])
+                    flow = value;
+                if (!endpointName.empty() && !flow.empty()) {
+                    const EndpointKind* kind = FindEndpointKind(endpointName, flow);
+                    skipped = m_driver.GetEndpointState(m_driver.EndpointTypeName(kind != nullptr ? kind->type : -1)) != 1;
+                }
+            }
+            if (skipped)
+                continue;
+        } else if (name == u"ApoEffect") {
+            if (!entry.empty()) {
+                for (int a = 0; a < child->GetAttributeCount(); ++a) {
+                    std::u16string attribute, value;
+                    child->GetAttribute(a, &attribute, &value);
+                    if (!m_driver.IsFeatureSupported(value))
+                        return 0;
+                }
+            }
             continue;
         }
-        int profile = 0, current = 0;
-        ParseInteger(value.text, &profile);
-        const int size = value.valueType == kControlShortInteger ? 2 : 4;
-        if (ReadIntegerByType(m_driver, renderType, key, &current, size, 0) == 0) {
-            if (current != profile)
-                return 0;
-        } else {
-            const int slot = FindControlRow(key);
-            if (slot >= 0 && (ControlTable[slot].flags & kControlMasterSwitch) && profile == 1)
-                return 0;
-        }
+        if (child->GetChildCount() > 0 && !IsProfileApplicable(child, entry))
+            return 0;
     }
     return 1;
 }

@@ -11,7 +11,8 @@
 // A document is data from a file anyone can write: the reader applies only
 // keys of the control table and DefaultDeviceControl, and only values that
 // are whole decimal numbers (finite for floats) with a channel Args of -1..7;
-// anything else is skipped and logged (OutputDebugStringW).
+// anything else is skipped and logged (OutputDebugStringW). A page master
+// switch written 1 switches off the effects it excludes (EffectConflictTable).
 #pragma once
 
 #include <functional>
@@ -20,6 +21,7 @@
 #include <vector>
 
 class IDriverInstance;
+class IMainHandler;
 class IXmlObject;
 
 struct ProfileValue {
@@ -45,6 +47,11 @@ struct ProfileRecord {
     int shown = 1;
 };
 
+// Value texts of a document: a whole decimal integer in the 32-bit range;
+// a whole, finite decimal number within the float range.
+bool ParseProfileInteger(const std::u16string& text, int* value);
+bool ParseProfileFloat(const std::u16string& text, float* value);
+
 // Builds the settings document of the default render endpoint and saves it
 // to path; the save's result (0 when nothing could be saved).
 int WriteUserProfileDocument(IDriverInstance& driver, const std::u16string& path);
@@ -54,6 +61,10 @@ public:
     // devicesChanged is told when a default-device write asks the main
     // window to re-read the audio devices.
     CProfileReader(IDriverInstance& driver, std::function<void()> devicesChanged);
+
+    // Who hears of the effects switched off because a page master switch
+    // the document turned on excludes them (null: nobody).
+    void SetMainHandler(IMainHandler* main) { m_pMain = main; }
 
     // Collect mode: the record's values and endpoint mask, then the page
     // master switches the document does not name completed as "0".
@@ -68,6 +79,14 @@ public:
     // 1 when every effective value of the record for the default render
     // endpoint matches the device.
     int MatchesCurrentSettings(const ProfileRecord& record);
+    // 1 when every effective value whose map key contains endpointName
+    // anywhere matches the device, each read on its own map key's endpoint
+    // type (the add-profile check; shown and available are the caller's).
+    int MatchesValuesNamed(const ProfileRecord& record, const std::u16string& endpointName);
+    // 0 when, with entry non-empty, an ApoEffect below an active endpoint
+    // names a feature the device does not support; endpoints that are not
+    // active are skipped.
+    int IsProfileApplicable(IXmlObject* element, const std::u16string& entry);
 
     // Render endpoints whose DefaultDeviceControl the documents held.
     const std::vector<int>& DefaultDeviceTypes() const { return m_defaultDeviceTypes; }
@@ -82,9 +101,12 @@ private:
     int PropertyEndpointType() const;
     std::u16string PropertyKey() const;
     void ClearProperty();
+    // 1 when the value matches the device's on that endpoint type.
+    int ValueMatches(int type, const std::u16string& mapKey, const ProfileValue& value);
 
     IDriverInstance& m_driver;
     std::function<void()> m_devicesChanged;
+    IMainHandler* m_pMain = nullptr;
     bool m_applyAll = false;
     std::u16string m_endpointName, m_endpointFlow;
     // Name, Value, UIName, ValueType, Args, ArgsType of the Property being read.

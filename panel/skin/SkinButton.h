@@ -150,6 +150,8 @@ protected:
     void SetPowerDownSkin(const std::u16string& path);
     void SetPowerDisableSkin(const std::u16string& path);
     void SetArmed(BOOL armed) { m_bArmed = armed; }
+    // The pressed look dropped without a redraw.
+    void ClearPressed() { m_bPressed = FALSE; }
     IxSkinButtonListener* GetListener() const { return m_pListener; }
 
 private:

@@ -31,6 +31,12 @@ void CxSkinRadioButton::OnLButtonUp(UINT flags, POINT pt)
     CxSkinButton::OnLButtonUp(flags, pt);
 }
 
+void CxSkinRadioButton::CancelPress()
+{
+    m_bPressedOnButton = FALSE;
+    ClearPressed();
+}
+
 void CxSkinRadioButton::CollectGroup(CLayerWnd* scope, const std::u16string& group,
                                      std::vector<CxSkinRadioButton*>& out)
 {

@@ -43,6 +43,9 @@ public:
     // While off, presses and releases on the button are ignored.
     void SetClickAccepted(BOOL accepted) { m_bClickAccepted = accepted; }
     BOOL IsClickAccepted() const { return m_bClickAccepted; }
+    // Forgets a press in progress (no redraw): the release that follows
+    // neither selects the button nor shows it pressed.
+    void CancelPress();
 
     // ---- Element --------------------------------------------------------------------
     void OnLButtonDown(UINT flags, POINT pt) override;
