@@ -3,6 +3,7 @@ profiles, from the handler factory's panel names."""
 
 import os
 
+from skin_effect_pages import EffectPages
 from skin_model import E, box, check_images, markup_file
 
 PAGE_W, PAGE_H = 590, 380
@@ -93,7 +94,7 @@ SPEAKER_GROUPS = [  # group panel, link, (slider, dB box, channel), (slider, dB 
 ]
 
 
-class PageWriter:
+class PageWriter(EffectPages):
     def __init__(self, skin):
         self.s = skin
         self.lang = skin.lang
@@ -479,6 +480,11 @@ class PageWriter:
         parts.append(E("Canvas", {"Name": "MainContent", **box(30, 50, 520, 300)}, *content))
         return self.page(name, *parts)
 
+    SURROUND_SPEAKERS = [("ImgLF", "front left", 40, 66), ("ImgCenter", "centre", 116, 62), ("ImgRF", "front right", 192, 66),
+                         ("ImgWoofer", "subwoofer", 150, 96), ("ImgLS", "side left", 34, 126),
+                         ("ImgRS", "side right", 198, 126), ("ImgLB", "back left", 56, 184),
+                         ("ImgRB", "back right", 176, 184)]
+
     def surround_speakers_page(self, name):
         s = self.s
         parts = self.master("BtnEnableZorvelSurroundSpeakers", "ZorvelSurroundSpeakers")
@@ -502,6 +508,9 @@ class PageWriter:
         parts.append(self.caption("BtnZorvelMovie_Text", "ml_Surround_Movie", "For movies", 432, 196, 100))
         parts += s.switch("ChannelCopy", 260, 236, self.lang.key("ml_Surround_ChannelCopy", "Stereo to the virtual room"),
                           label_width=220)
+        # The speakers over the diagram play their own test tone.
+        for n, english, x, y in self.SURROUND_SPEAKERS:
+            parts.append(self.choice(n, "SpeakerTest", x, y, None, "Test the %s speaker" % english, 28, 28, "speaker"))
         parts.append(self.two_state("BtnSpeakerTest", 30, 236, "wave", "ml_Setting_Test", "Test every speaker in turn"))
         parts.append(s.push("ChannelsSetting", 70, 236, 110, 28, s.colours["dim"],
                             key=self.lang.key("ml_Surround_Channels", "Channel setup")))
@@ -552,7 +561,6 @@ class PageWriter:
         content = [E("Canvas", {"Name": "DecoderRoom", **box(0, 0, 240, 240)}, *room),
                    self.choice("BtnMusicMode", "DecoderMode", 260, 0, "ml_Decoder_Music", "Music decoding", 120),
                    self.choice("BtnMovieMode", "DecoderMode", 390, 0, "ml_Decoder_Movie", "Movie decoding", 120),
-                   self.two_state("BtnPanorama", 260, 40, "ring", "ml_Decoder_Panorama", "Panorama: wrap the front around you"),
                    self.caption("CenterCaption", "ml_Decoder_CenterWidth", "Centre width", 260, 80),
                    s.slider("CenterGain", 260, 102, 240, 0, 7),
                    self.caption("DimensionCaption", "ml_Decoder_Dimension", "Dimension", 260, 136),
@@ -563,6 +571,10 @@ class PageWriter:
                                "Gradient.StartPoint": "0,0.5", "Gradient.EndPoint": "1,0.5",
                                "Gradient.Stops": "0,#FF1A2634;0.5,#FF2A9FD4;1,#FF1A2634"}),
                    s.push("BtnReset", 260, 206, 70, 24, s.colours["dim"], key=self.lang.key("ml_Common_Reset", "Reset"))]
+        if word == "DolbyPLIIx":  # the other decoder has no panorama
+            content += [self.two_state("BtnPanorama", 260, 40, "ring", "ml_Decoder_Panorama",
+                                       "Panorama: wrap the front around you"),
+                        self.caption("Panorama", "ml_Decoder_PanoramaLabel", "Panorama", 294, 46)]
         parts.append(E("Canvas", {"Name": "MainContent", **box(30, 50, 520, 250)}, *content))
         parts.append(E("Canvas", {"Name": "WarningContent", **box(30, 50, 520, 250), "Visibility": "Hidden"},
                        self.caption("WarningText", "ml_Decoder_Warning",
@@ -615,6 +627,16 @@ class PageWriter:
                 root = self.room_page(name)
             elif word in self.ZORVEL_PAGES:
                 root = self.zorvel_page(name)
+            elif word == "DolbyHPVS":
+                root = self.dolby_surround_page(name)
+            elif word == "DolbyHPV2":
+                root = self.dolby_headphone_page(name)
+            elif word == "ZevudedeDav":
+                root = self.channel_copy_page(name)
+            elif word == "DTSSS":
+                root = self.surround_sensation_page(name)
+            elif word in ("Karaoke", "ZorvelMagicVoice"):
+                root = self.mic_karaoke_page(name)
             else:
                 root = self.plain_page(name)
             yield "apo" + name, root

@@ -10,6 +10,7 @@
 #include "app/AppSettingHandler.h"
 #include "app/InfoHandler.h"
 #include "app/UIDialog.h"
+#include "skin/SkinButton.h"
 #include "skin/SkinCtrl.h"
 #include "support/golden.h"
 #include "win32/screen.h"
@@ -92,6 +93,13 @@ TEST_F(ProgramSkin, TheSettingsInformationAndLegalDialogsLoadDrawAndClose)
                                 auto* handler = dynamic_cast<CAppSettingHandler*>(dialog.GetHandler());
                                 ASSERT_NE(handler, nullptr);
                                 EXPECT_EQ(handler->SavedLevel(), 15);
+                                // Checked means the welcome message is off, and its label says so.
+                                auto* welcome = dynamic_cast<CxSkinButton*>(handler->FindControl(u"DisableWelcomeMsg"));
+                                ASSERT_NE(welcome, nullptr);
+                                EXPECT_EQ(welcome->IsSelected(), 1);
+                                ASSERT_NE(handler->FindControl(u"DisableWelcomeMsgLabel"), nullptr);
+                                EXPECT_EQ(handler->FindControl(u"DisableWelcomeMsgLabel")->GetText(),
+                                          u"Do not show the welcome message");
                                 Shot(dialog, "settings");
                                 handler->OnClick(u"Cancel");
                             }),

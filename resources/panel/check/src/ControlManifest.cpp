@@ -293,6 +293,7 @@ void SpeakerEffectRows(std::vector<ControlRow>& rows)
                      u"BackRB_LARGE", u"ImgWoofer"},
         u"Image");
     Add(rows, flex, {u"MainContent", u"FB_Logo"}, u"Canvas");
+    Add(rows, flex, {u"BtnEnableFlexBass"}, u"CheckBox");
     for (const char16_t* endpoint : {u"Speaker", u"SpeakerQuarter", u"HeadPhone"}) {
         const std::u16string f = u"apo" + std::u16string(endpoint) + u"ZorvelSurroundSpeakers";
         Add(rows, f, {u"SFExpansion", u"SPKAngle"}, u"Slider");
@@ -300,6 +301,9 @@ void SpeakerEffectRows(std::vector<ControlRow>& rows)
         Add(rows, f, {u"BtnZorvelMusic_Text", u"BtnZorvelMovie_Text"}, u"TextBlock");
         Add(rows, f, {u"Speaker_Diagram_On", u"Speaker_Diagram_Off"}, u"Image");
         Add(rows, f, {u"ChannelsSetting"}, u"Button");
+        Add(rows, f, {u"BtnEnableZorvelSurroundSpeakers", u"ChannelCopy", u"BtnSpeakerTest"}, u"CheckBox");
+        Add(rows, f, {u"ImgLF", u"ImgRF", u"ImgCenter", u"ImgWoofer", u"ImgLB", u"ImgRB", u"ImgLS", u"ImgRS"},
+            u"RadioButton");
     }
     for (const char16_t* page : {u"apoSpeakerKaraoke", u"apoSpeakerQuarterKaraoke", u"apoSPDIFOutKaraoke",
                                  u"apoHeadPhoneZorvelCarolix"}) {
@@ -309,6 +313,7 @@ void SpeakerEffectRows(std::vector<ControlRow>& rows)
                          u"Tick10", u"Low", u"High", u"Voice", u"NoVoice"},
             u"TextBlock");
         Add(rows, page, {u"BtnKSReset", u"BtnVCReset"}, u"Button");
+        Add(rows, page, {u"BtnEnableKeyShifting", u"BtnEnableVocalCanellation"}, u"CheckBox");
         Add(rows, page, {u"Carolix_Logo"}, u"Image");
     }
 }
@@ -324,6 +329,75 @@ void DecoderRows(std::vector<ControlRow>& rows)
             Add(rows, f, {u"Fan", logo}, u"Image");
             Add(rows, f, {u"Shape"}, u"Shape");
             Add(rows, f, {u"MainContent", u"WarningContent"}, u"Canvas");
+            Add(rows, f, {std::u16string(word) == u"DolbyPLIIx" ? u"BtnEnableDolby_PLIIx" : u"BtnEnableDTSNeoPC"},
+                u"CheckBox");
+        }
+        const std::u16string pliix = u"apo" + std::u16string(endpoint) + u"DolbyPLIIx";
+        Add(rows, pliix, {u"BtnPanorama"}, u"CheckBox");
+        Add(rows, pliix, {u"Panorama"}, u"TextBlock");
+    }
+}
+
+constexpr const char16_t* kStereoEffectEndpoints[] = {u"Speaker", u"SpeakerQuarter", u"HeadPhone"};
+
+// The pages of the stereo virtualisers and of channel copy; each but the
+// headphone processor's shows a warning panel instead of its content.
+void StereoEffectRows(std::vector<ControlRow>& rows)
+{
+    for (const char16_t* endpoint : kStereoEffectEndpoints) {
+        const std::u16string e = endpoint;
+        const std::u16string dolby = u"apo" + e + u"DolbyHPVS";
+        Add(rows, dolby, {u"MainContent", u"WarningContent", u"BSDHP", u"BSDVS"}, u"Canvas");
+        Add(rows, dolby, {u"BtnEnableDolbySurroundEffect"}, u"CheckBox");
+        Add(rows, dolby, {u"BtnEnableHP", u"BtnEnableVS", u"BtnHPDH1", u"BtnHPDH2", u"BtnHPDH3", u"BtnVSSmall",
+                          u"BtnVSLarge"},
+            u"RadioButton");
+        Add(rows, dolby, {u"TitleDolbyHPVS", u"TitleCheckDolbyHPVS", u"TitleCheckDolbyHP", u"TitleCheckDolbyVS"},
+            u"TextBlock");
+        Add(rows, dolby, {u"LogoHP", u"LogoVS", u"ImgHPDH1", u"ImgHPDH2", u"ImgHPDH3", u"ImgVSSmall", u"ImgVSLarge"},
+            u"Image");
+        Add(rows, dolby, {u"ChannelsSetting"}, u"Button");
+
+        const std::u16string processor = u"apo" + e + u"DolbyHPV2";
+        Add(rows, processor, {u"BtnEnableDolbySurroundEffect"}, u"CheckBox");
+        Add(rows, processor, {u"TitleCheckDolbyHP"}, u"TextBlock");
+        Add(rows, processor, {u"BSDHP"}, u"Canvas");
+
+        const std::u16string copy = u"apo" + e + u"ZevudedeDav";
+        Add(rows, copy, {u"BtnEnableSM"}, u"CheckBox");
+        Add(rows, copy, {u"ChannelsSetting"}, u"Button");
+        Add(rows, copy, {u"Diagram_SM_Off", u"Diagram_SM_4", u"Diagram_SM_6", u"Diagram_SM_8",
+                         u"ZevudedeDav_Logo_Image"},
+            u"Image");
+        Add(rows, copy, {u"GreyMainContent", u"WarningContent"}, u"Canvas");
+
+        const std::u16string sensation = u"apo" + e + u"DTSSS";
+        Add(rows, sensation, {u"EnableDTSSS", u"MixLFEChanneltoOutput", u"DTSVoiceClarity"}, u"CheckBox");
+        Add(rows, sensation, {u"ModeSpeaker", u"ModeHeadphone", u"ContentTypeMovie", u"ContentTypeMusic"},
+            u"RadioButton");
+        Add(rows, sensation, {u"SoundStageExpansionFactor", u"PhysicalSpeakerAngle", u"DTSVoiceClarityGain"},
+            u"Slider");
+        Add(rows, sensation, {u"CanvasEnableDTSSS", u"CanvasDTSVoiceClarityGain", u"CanvasExpanFactor",
+                              u"CanvasSpeakerAngle", u"MainContent", u"WarningContent"},
+            u"Canvas");
+        Add(rows, sensation, {u"DiagramSpeaker", u"DiagramHeadphone"}, u"Image");
+        Add(rows, sensation, {u"ChannelsSetting"}, u"Button");
+    }
+}
+
+// The microphone karaoke pages: singing echo and voice changer, one handler for both words.
+void MicKaraokeRows(std::vector<ControlRow>& rows)
+{
+    for (const char16_t* endpoint : {u"MicIn", u"DesktopMic"}) {
+        for (const char16_t* word : {u"Karaoke", u"ZorvelMagicVoice"}) {
+            const std::u16string f = u"apo" + std::u16string(endpoint) + word;
+            Add(rows, f, {u"BtnEnableMircophoneEffects", u"BtnEnableMagicVoice"}, u"CheckBox");
+            Add(rows, f, {u"BtnMEReset"}, u"Button");
+            Add(rows, f, {u"EchoLevel"}, u"Slider");
+            Add(rows, f, {u"CanvasMicEcho", u"CanvasMagicVoice"}, u"Canvas");
+            Add(rows, f, {u"MicEcho_Logo", u"MagicVoice_Logo"}, u"Image");
+            Add(rows, f, {u"BtnMonster", u"BtnCartoon", u"BtnMan", u"BtnWoman"}, u"RadioButton");
+            Add(rows, f, {u"Tick", u"Low", u"Defaul", u"High"}, u"TextBlock");
         }
     }
 }
@@ -402,6 +476,8 @@ std::vector<ControlRow> ControlManifest()
     VirtualRows(rows);
     SpeakerEffectRows(rows);
     DecoderRows(rows);
+    StereoEffectRows(rows);
+    MicKaraokeRows(rows);
     EffectPageRows(rows);
     return rows;
 }
