@@ -1,14 +1,15 @@
-// The settings that profiles know (key, the endpoint kinds that have it as
-// mask bits, the page word it belongs to), for the check of the profile
-// documents. Bits: Speaker 1, HeadPhone 2, SPDIFOut 4, SPDIFIn 8, MicIn 16,
-// LineIn 32, StereoMix 64, DesktopMic 128, SPDIFInRCA 256, SpeakerQuarter 512.
+// The settings that profiles know, read from the program's own control
+// table (main/ControlTable.h): a key, the endpoint kinds that have it as
+// mask bits, the page word it belongs to; for the check of the profile
+// documents.
 #pragma once
 
 #include <string>
 
 namespace mornvale::resources {
 
-// The mask bit of an endpoint name; 0 for a name of no kind.
+// The control table's mask bit of an endpoint name (a kind without a bit of
+// its own counts as Speaker, as in the program); 0 for a name of no kind.
 int EndpointMaskBit(const std::u16string& endpointName);
 // Whether a profile may set `key` on the page `pageWord` of an endpoint of `bit`.
 bool ProfileMayName(const std::u16string& key, const std::u16string& pageWord, int bit);
