@@ -13,6 +13,7 @@
 #include "win32/windef.h"
 
 #include <string>
+#include <vector>
 
 class IHandler;
 class ISoundPlayListener;
@@ -28,6 +29,18 @@ public:
     // sequence (idle) and tells the listener the tone finished. The
     // driver's test sound is stopped separately (IDriverInstance::StopTestSound).
     virtual void MarkStopped() = 0;
+    // Plays one channel (codes 0..7: front left, front right, back left,
+    // back right, centre, low-frequency effects, side left, side right),
+    // stopping what plays; 0 when it is the current channel.
+    virtual int SelectChannel(int code) = 0;
+    // Plays the channels one after another; 1 when the sequence started,
+    // 0 while one runs or for an empty list.
+    virtual int PlaySequence(std::vector<int> codes) = 0;
+    // Stops the tone (the listener hears its end); wait 1 then pauses
+    // briefly so the device settles. 0.
+    virtual int Stop(int wait) = 0;
+    // 1 while a sequence (not a single channel) plays.
+    virtual BOOL IsSequenceRunning() = 0;
 
 protected:
     ~ISpeakerTestPlayer() = default;

@@ -32,12 +32,12 @@ public:
     CSpeakerTestPlayer& operator=(const CSpeakerTestPlayer&) = delete;
 
     // Plays one channel, stopping what plays; 0 when it is the current channel.
-    int SelectChannel(int code);
+    int SelectChannel(int code) override;
     // 1 when the sequence started; 0 while one runs or for an empty list.
-    int PlaySequence(std::vector<int> codes);
+    int PlaySequence(std::vector<int> codes) override;
     // Stops the tone (the listener hears its end), then with wait 1 pauses
     // 100 ms. 0.
-    int Stop(int wait);
+    int Stop(int wait) override;
     // One end-of-tone event of the library.
     void OnPlayFinished();
 
@@ -48,7 +48,7 @@ public:
 
     ISoundPlayListener* GetListener() const { return m_pListener; }
     int GetCurrentChannel() const { return m_nCurrentChannel; }
-    bool IsSequenceRunning() const { return m_bSequenceMode; }
+    BOOL IsSequenceRunning() override { return m_bSequenceMode ? TRUE : FALSE; }
 
 private:
     void StartChannel(int code);

@@ -4,6 +4,7 @@
 #include "pages/EQHandler.h"
 #include "pages/MicInBoostHandler.h"
 #include "pages/SpeakerHWEQHandler.h"
+#include "pages/SurroundHeadPhoneHandlers.h"
 #include "pages/VolHandlers.h"
 
 void RegisterPageHandlers()
@@ -19,4 +20,8 @@ void RegisterPageHandlers()
     RegisterHandlerCreator(HandlerClass::SPDIFOutEQ, MakeHandler<CSPDIFOutEQHandler>);
     RegisterHandlerCreator(HandlerClass::SpeakerHWEQ, MakeHandler<CSpeakerHWEQHandler>);
     RegisterHandlerCreator(HandlerClass::MicInBoost, MakeHandler<CMicInBoostHandler>);
+    RegisterHandlerCreator(HandlerClass::HeadPhoneZorvelSurroundHeadPhone,
+                           MakeHandler<CHeadPhoneZorvelSurroundHeadPhoneHandler>);
+    RegisterHandlerCreator(HandlerClass::SpeakerZorvelSurroundHeadPhone,
+                           MakeHandler<CSpeakerZorvelSurroundHeadPhoneHandler>);
 }

@@ -43,8 +43,38 @@ void CRecordingMainHandler::ShowEndpointPanel(const std::u16string& name, int fl
 void CRecordingMainHandler::MarkStopped()
 {
     playing = FALSE;
+    sequence = FALSE;
     markedOnThread = GetCurrentThreadId();
     log.push_back("MarkStopped");
+}
+
+int CRecordingMainHandler::SelectChannel(int code)
+{
+    log.push_back("SelectChannel " + std::to_string(code));
+    playing = TRUE;
+    sequence = FALSE;
+    return 1;
+}
+
+int CRecordingMainHandler::PlaySequence(std::vector<int> codes)
+{
+    if (sequence || codes.empty())
+        return 0;
+    std::string entry = "PlaySequence";
+    for (int code : codes)
+        entry += " " + std::to_string(code);
+    log.push_back(entry);
+    playing = TRUE;
+    sequence = TRUE;
+    return 1;
+}
+
+int CRecordingMainHandler::Stop(int wait)
+{
+    log.push_back("Stop " + std::to_string(wait));
+    playing = FALSE;
+    sequence = FALSE;
+    return 0;
 }
 
 void DeviceAccessTest::SetUp()

@@ -113,6 +113,12 @@ public:
     BOOL IsPlaying() override { return playing; }
     void SetListener(ISoundPlayListener* l) override { listener = l; }
     void MarkStopped() override;
+    // Logged ("SelectChannel 4", "PlaySequence 0 1", "Stop 1"); a tone then
+    // plays (a sequence, for PlaySequence) until Stop.
+    int SelectChannel(int code) override;
+    int PlaySequence(std::vector<int> codes) override;
+    int Stop(int wait) override;
+    BOOL IsSequenceRunning() override { return sequence; }
 
     std::vector<std::string> log;
     int muteRefreshes = 0;
@@ -120,6 +126,7 @@ public:
     // Runs inside ShowEndpointPanel (before it is logged).
     std::function<void(const std::u16string&)> onShowPanel;
     BOOL playing = FALSE;
+    BOOL sequence = FALSE;
     ISoundPlayListener* listener = nullptr;
     DWORD markedOnThread = 0;
 };
