@@ -6,6 +6,7 @@
 #include "app/DialogTemplates.h"
 #include "app/DriverInstanceInterface.h"
 #include "app/UIDialog.h"
+#include "main/ProfileDialogSupport.h"
 #include "main/ProfileEntries.h"
 #include "main/ProfileFolders.h"
 #include "skin/FormatString.h"
@@ -18,13 +19,6 @@ namespace {
 constexpr UINT kWarningBox = 48;
 
 }  // namespace
-
-void CPanelProfileHandler::ShowWarning(const char16_t* textKey, const char16_t* titleKey, UINT type)
-{
-    IAppServices& app = AppServices();
-    app.ShowMessageBox(m_pWindow != nullptr ? m_pWindow->GetOwnerDialog() : nullptr, app.GetLanguageText(textKey),
-                       app.GetLanguageText(titleKey), type);
-}
 
 int CPanelProfileHandler::RunProfileDialog(CUIDialog& dialog, const std::u16string& markup)
 {
@@ -40,7 +34,8 @@ int CPanelProfileHandler::AddProfile()
         ShowAddProfileDialog(FormatString(u"%s%s.cml", AppServices().SkinFolder().c_str(), u"Dialog_AddProFile"));
         return 1;
     }
-    ShowWarning(u"ml_PanelProfile_HasTheSameSettingInProfileList", u"ml_DialogMsgBox_Warning", kWarningBox);
+    ShowProfileMessage(m_pWindow, u"ml_PanelProfile_HasTheSameSettingInProfileList", u"ml_DialogMsgBox_Warning",
+                       kWarningBox);
     return 0;
 }
 

@@ -127,7 +127,6 @@ private:
     int DefaultRenderType();
     void RefreshMainWindow();
     void StopVirtualRooms();
-    void ShowWarning(const char16_t* textKey, const char16_t* titleKey, UINT type);
 
     std::map<std::u16string, CxSkinCtrl*> m_entries;  // not owned: the list panel's children
     std::map<std::u16string, std::unique_ptr<ProfileRecord>> m_records;

@@ -455,7 +455,7 @@ def delete_profile_dialog():
     return window("Dialog_DelProFile", 420, 260, lang.key("ml_DelProfile_Title", "Remove saved profiles"),
                   text("DelTitle", lang.key("ml_DelProfile_Heading", "Choose the profiles to delete"),
                        14, 10, 330, 20, "Title"),
-                  E("Canvas", {"Name": "DelProfileBox", **box(20, 40, 380, 150), "Scroll.cy": 0, "Page.cy": 24}),
+                  combo("DelProfileBox", 90, 60, 240),
                   text("PanelProfileSeletDescription", None, 20, 196, 380, 16, "Small"),
                   *yes_no("DelProFileBtnYes", "DelProFileBtnNo", 140, 222, lang.key("ml_Common_Delete", "Delete"),
                           lang.key("ml_Common_Cancel", "Cancel", "Abbrechen")))

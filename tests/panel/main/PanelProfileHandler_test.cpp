@@ -1,20 +1,33 @@
 // The profile row: entries built from the program's and the user's files
 // by the real markup controller, their order and places, which one is
-// selected, what a click applies, the poll, and the factory default.
+// selected, what a click applies, the poll, the factory default, and the
+// add and delete dialogs run modally over it.
 #include "support/HandlerTestSupport.h"
 
 #include "app/EndpointNames.h"
+#include "app/HandlerFactory.h"
+#include "app/UIDialog.h"
+#include "main/MainWindowHandlers.h"
+#include "main/ProfileAddingDlgHandler.h"
+#include "main/ProfileDeletingDlgHandler.h"
+#include "main/ProfileFolders.h"
 #include "main/ControlTable.h"
 #include "main/PanelProfileHandler.h"
 #include "main/ProfileEntries.h"
 #include "markup/CmlController.h"
 #include "markup/ProfileControl.h"
 #include "markup/elements/CmlElements.h"
+#include "markup/elements/CmlHost.h"
 #include "skin/FormatString.h"
 #include "skin/SkinButton.h"
+#include "skin/SkinComboBox.h"
+#include "skin/SkinTextBox.h"
 #include "skin/SkinPanel.h"
 #include "skin/SkinRadioButton.h"
 #include "win32/shellapi.h"
+#include "win32/winuser.h"
+
+#include <functional>
 
 using namespace kx::apptest;
 
@@ -38,6 +51,31 @@ std::string Settings(const std::string& endpoint, const std::string& eqSwitch, c
            property("EQ_Slider1", slider1) + extra + "</ApoEffect></Endpoint></Profile>\n";
 }
 
+// The markup layer's host: handlers from the factory (the last one made is
+// remembered), texts and paths as they stand.
+class DialogHost : public ICmlHost {
+public:
+    IHandler* CreateHandlerByName(const std::u16string& name) override { return created = ::CreateHandlerByName(name); }
+    std::u16string TranslateText(const std::u16string& text) override { return text; }
+    std::u16string ResolveSkinPath(const std::u16string& path) override { return path; }
+    std::u16string GetSkinFolder() override { return kSkinFolder; }
+    int GetSystemDpi() override { return 96; }
+    CxSkinDialog* GetMainDialog() override { return nullptr; }
+    void ShowStartPanel(IHandler*, IxSkinObject*, const RECT&) override {}
+    void LoadProfileList(IHandler*, IxSkinObject*, const RECT&) override {}
+    IHandler* created = nullptr;
+};
+
+std::function<void()> g_step;
+void CALLBACK RunStep(HWND, UINT, UINT_PTR id, DWORD)
+{
+    ::KillTimer(nullptr, id);
+    auto step = std::move(g_step);
+    g_step = nullptr;
+    if (step)
+        step();
+}
+
 class ProfilePanel : public HandlerTest {
 protected:
     void SetUp() override
@@ -55,6 +93,47 @@ protected:
         config.SetValue(speaker, u"EQ_Slider1", u"0");
         controller = CreateCmlController(kSkinFolder, MarkupElementCatalog());
         services.controller = controller;
+        RegisterMainWindowHandlers();
+        SetCmlHost(&host);
+        Put(std::u16string(kSkinFolder) + u"Dialog_AddProFile.cml",
+            "<Window Name=\"Dialog_AddProFile\" Width=\"300\" Height=\"120\">"
+            "<TextBox Name=\"AddProfileName\" Left=\"10\" Top=\"10\" Width=\"200\" Height=\"22\"/>"
+            "<TextBox Name=\"AddProfileDescription\" Left=\"10\" Top=\"40\" Width=\"200\" Height=\"22\"/>"
+            "<Button Name=\"AddProFileBtnYes\" Left=\"10\" Top=\"80\" Width=\"60\" Height=\"22\"/>"
+            "<Button Name=\"AddProFileBtnNo\" Left=\"80\" Top=\"80\" Width=\"60\" Height=\"22\"/></Window>");
+        Put(std::u16string(kSkinFolder) + u"Dialog_DelProFile.cml",
+            "<Window Name=\"Dialog_DelProFile\" Width=\"300\" Height=\"120\">"
+            "<ComboBox Name=\"DelProfileBox\" Left=\"10\" Top=\"10\" Width=\"200\" Height=\"22\"/>"
+            "<TextBlock Name=\"PanelProfileSeletDescription\" Left=\"10\" Top=\"40\" Width=\"200\" Height=\"16\"/>"
+            "<Button Name=\"DelProFileBtnYes\" Left=\"10\" Top=\"80\" Width=\"60\" Height=\"22\"/>"
+            "<Button Name=\"DelProFileBtnNo\" Left=\"80\" Top=\"80\" Width=\"60\" Height=\"22\"/></Window>");
+    }
+    // Clicks name on the panel; while the dialog it opens runs, step drives
+    // the dialog's handler (a fatal failure ends the dialog, so nothing hangs).
+    template <typename Handler>
+    void WithDialog(const char16_t* name, const std::function<void(Handler&, CUIDialog&)>& step)
+    {
+        host.created = nullptr;
+        bool ran = false;
+        g_step = [&] {
+            ran = true;
+            auto* dialogHandler = dynamic_cast<Handler*>(host.created);
+            ASSERT_NE(dialogHandler, nullptr);
+            CUIDialog* dialog = dynamic_cast<CUIDialog*>(dialogHandler->GetWindow()->GetOwnerDialog());
+            ASSERT_NE(dialog, nullptr);
+            step(*dialogHandler, *dialog);
+            if (::testing::Test::HasFatalFailure())
+                dialog->EndDialog(-2);
+        };
+        ::SetTimer(nullptr, 0, 50, RunStep);
+        handler->OnClick(name);
+        g_step = nullptr;
+        EXPECT_TRUE(ran) << "no dialog ran";
+    }
+    void Type(CProfileAddingDlgHandler& dialog, const char16_t* name, const char16_t* description)
+    {
+        dynamic_cast<CxSkinTextBox*>(dialog.FindControl(u"AddProfileName"))->SetEditText(name, FALSE);
+        dynamic_cast<CxSkinTextBox*>(dialog.FindControl(u"AddProfileDescription"))->SetEditText(description, FALSE);
     }
     void TearDown() override
     {
@@ -62,6 +141,7 @@ protected:
         mainDialog.reset();
         controller->Release();
         CProfileControl::GetInstance()->Destroy();
+        SetCmlHost(nullptr);
         HandlerTest::TearDown();
     }
     static void Put(const std::u16string& path, const std::string& text) { ASSERT_TRUE(kx::test::PutFile(path, text)); }
@@ -116,6 +196,7 @@ protected:
     ICmlController* controller = nullptr;
     CPanelProfileHandler* handler = nullptr;
     CxSkinPanel* list = nullptr;
+    DialogHost host;
 };
 
 }  // namespace
@@ -285,4 +366,102 @@ TEST_F(ProfilePanel, TheFactoryDefaultIsAppliedOncePerTerminalAndTheLastDefaultD
         }
         EXPECT_EQ(terminals, c.terminals) << c.what;
     }
+}
+
+TEST_F(ProfilePanel, AddingSavesBothFilesAndListsTheNewEntrySelected)
+{
+    Profile(kUser, u"Day", Settings("Speakers", "1", "2"));
+    Open();
+    WithDialog<CProfileAddingDlgHandler>(u"AddProfile", [&](CProfileAddingDlgHandler& dialog, CUIDialog& ui) {
+        EXPECT_EQ(ui.GetStringList(), std::vector<std::u16string>{u"Speaker_Day"});
+        Type(dialog, u"  Night  ", u"");
+        EXPECT_TRUE(dialog.OnClick(u"AddProFileBtnYes"));
+        EXPECT_EQ(Narrow(ui.GetParam(u"AddingFile")), "Night");
+        EXPECT_EQ(Narrow(ui.GetParam(u"DescriptionName")), "Night");
+    });
+    const std::string entry = kx::test::GetFile(kUser + u"Night.cml");
+    EXPECT_NE(entry.find("Name=\"Night\""), std::string::npos) << entry;
+    EXPECT_NE(entry.find("Tooltip=\"Night\""), std::string::npos) << entry;
+    EXPECT_NE(entry.find("Tooltip.Check=\"Night\""), std::string::npos) << entry;
+    EXPECT_NE(kx::test::GetFile(kUser + u"Night.profile").find("Enable_EQ_GFX"), std::string::npos);
+    ASSERT_NE(handler->GetEntry(u"Speaker_Night"), nullptr);
+    EXPECT_EQ(Narrow(handler->GetSelectedEntry()), "Speaker_Night");
+    EXPECT_TRUE(Checked(u"Speaker_Night"));
+    EXPECT_EQ(Row(), (std::vector<std::string>{"Speaker_Day@0", "Speaker_Night@76", "UserDefine$@152"}));
+}
+
+TEST_F(ProfilePanel, RefusedNamesEndTheDialogAndWriteNothing)
+{
+    Open();
+    for (const char16_t* name : {u"Ni:ght", u"CON", u"Late."}) {
+        services.messages.clear();
+        WithDialog<CProfileAddingDlgHandler>(u"AddProfile", [&](CProfileAddingDlgHandler& dialog, CUIDialog&) {
+            Type(dialog, name, u"x");
+            dialog.OnClick(u"AddProFileBtnYes");
+        });
+        ASSERT_EQ(services.messages.size(), 1u) << Narrow(name);
+        EXPECT_EQ(services.messages[0].type, 16u);
+        EXPECT_EQ(handler->CollectUserProfileNames(false).size(), 0u) << Narrow(name);
+    }
+    EXPECT_EQ(kx::test::GetFile(kUser + u"CON.profile"), "<missing>");
+    // An empty name asks and keeps the dialog open until it is cancelled.
+    services.messages.clear();
+    WithDialog<CProfileAddingDlgHandler>(u"AddProfile", [&](CProfileAddingDlgHandler& dialog, CUIDialog&) {
+        Type(dialog, u"   ", u"");
+        dialog.OnClick(u"AddProFileBtnYes");
+        EXPECT_EQ(services.messages.size(), 1u);
+        dialog.OnClick(u"AddProFileBtnNo");
+    });
+}
+
+TEST_F(ProfilePanel, AnExistingNameAsksNoKeepsTheFilesYesOverwritesThem)
+{
+    Profile(kUser, u"Night", Settings("Speakers", "1", "3"));
+    Open();
+    for (int answer : {7, 6}) {
+        services.messageAnswer = answer;
+        services.messages.clear();
+        WithDialog<CProfileAddingDlgHandler>(u"AddProfile", [&](CProfileAddingDlgHandler& dialog, CUIDialog&) {
+            Type(dialog, u"Night", u"Late");
+            dialog.OnClick(u"AddProFileBtnYes");
+        });
+        ASSERT_EQ(services.messages.size(), 1u);
+        EXPECT_EQ(services.messages[0].type, 68u);
+        const std::string settings = kx::test::GetFile(kUser + u"Night.profile");
+        EXPECT_EQ(settings.find("Value=\"3\"") != std::string::npos, answer == 7) << settings;
+    }
+    EXPECT_EQ(handler->GetEntryNames().size(), 2u) << "the entry is updated, not added";
+    EXPECT_EQ(Narrow(handler->GetEntry(u"Speaker_Night")->GetToolTip()), "Late");
+    EXPECT_EQ(Narrow(dynamic_cast<CxSkinButton*>(handler->GetEntry(u"Speaker_Night"))->GetCheckToolTip()), "Late");
+}
+
+TEST_F(ProfilePanel, ThreeDeletionsAreReportedInOrderAndTheLastClosesTheDialog)
+{
+    for (const char16_t* name : {u"A", u"B", u"C"})
+        Profile(kUser, name, Settings("Speakers", "1", "1"));
+    Profile(kUser, u"Phones", Settings("Headphone", "1", "1"));  // not listed for the speakers
+    Put(kUser + u"Lone.cml", Entry());                             // no settings
+    Open();
+    ASSERT_TRUE(handler->OnClick(u"Speaker_B"));
+    services.messageAnswer = 6;
+    WithDialog<CProfileDeletingDlgHandler>(u"DeleteProfile", [&](CProfileDeletingDlgHandler& dialog, CUIDialog& ui) {
+        auto* box = dynamic_cast<CxSkinComboBox*>(dialog.FindControl(u"DelProfileBox"));
+        ASSERT_NE(box, nullptr);
+        ASSERT_EQ(box->GetCount(), 3);
+        std::u16string first;
+        box->GetItemText(0, first);
+        EXPECT_EQ(Narrow(first), "A.profile");
+        for (int i = 0; i < 3; ++i)
+            dialog.OnClick(u"DelProFileBtnYes");
+        EXPECT_EQ(Narrow(ui.GetParam(u"0")), Narrow(kUser + u"A.cml"));
+        EXPECT_EQ(Narrow(ui.GetParam(u"1")), Narrow(kUser + u"B.cml"));
+        EXPECT_EQ(Narrow(ui.GetParam(u"2")), Narrow(kUser + u"C.cml"));
+        EXPECT_EQ(Narrow(ui.GetParam(u"DeletingFileCount")), "3");
+    });
+    for (const char16_t* name : {u"A.cml", u"A.profile", u"C.profile"})
+        EXPECT_EQ(kx::test::GetFile(kUser + name), "<missing>") << Narrow(name);
+    EXPECT_NE(kx::test::GetFile(kUser + u"Phones.profile"), "<missing>");
+    EXPECT_EQ(handler->GetEntry(u"Speaker_B"), nullptr);
+    EXPECT_EQ(Narrow(handler->GetSelectedEntry()), "P_UD") << "the selected entry was deleted";
+    EXPECT_EQ(handler->DeleteProfile(), 0) << "nothing left to delete";
 }
