@@ -1,0 +1,118 @@
+// The profile row in the shipped main window (the build's program folder)
+// with the real main window's and profile panel's handlers: the shipped
+// entries are listed, a profile typed into the shipped add dialog becomes
+// the selected entry of the headphones, and the row is drawn
+// (program-profiles.png in the test's folder, to be looked at).
+#include "support/AppDesktop.h"
+
+#include "app/UIDialog.h"
+#include "main/MainHandler.h"
+#include "main/MainWindowHandlers.h"
+#include "main/PanelProfileHandler.h"
+#include "main/ProfileAddingDlgHandler.h"
+#include "skin/SkinButton.h"
+#include "skin/SkinTextBox.h"
+#include "win32/screen.h"
+#include "win32/sim.h"
+#include "win32/winuser.h"
+
+#include <filesystem>
+#include <functional>
+
+using namespace kx::apptest;
+
+namespace {
+
+std::function<void()> g_step;
+void CALLBACK RunStep(HWND, UINT, UINT_PTR id, DWORD)
+{
+    ::KillTimer(nullptr, id);
+    auto step = std::move(g_step);
+    g_step = nullptr;
+    if (step)
+        step();
+}
+
+class ProgramProfiles : public AppDesktop {
+protected:
+    void SetUp() override
+    {
+        AppDesktop::SetUp();
+        std::string host;
+        ASSERT_TRUE(kx::win32::HostPathFor(u"C:\\Program Files\\Mornvale", &host));
+        std::error_code error;
+        std::filesystem::copy(KX_PROGRAM_FOLDER, host,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                              error);
+        ASSERT_FALSE(error) << error.message();
+        RegisterMainWindowHandlers();
+    }
+};
+
+CPanelProfileHandler* ProfileHandlerOf(CMainHandler& main)
+{
+    auto* panel = dynamic_cast<CxSkinObject*>(main.FindControl(u"PanelProfile"));
+    return panel != nullptr ? dynamic_cast<CPanelProfileHandler*>(panel->GetHandler()) : nullptr;
+}
+
+}  // namespace
+
+TEST_F(ProgramProfiles, AProfileTypedIntoTheAddDialogBecomesTheSelectedHeadphoneEntry)
+{
+    PutSettings("[Setting]\r\nWelcomeMsg=0\r\nAudioDevice=Headphones (KX Stereo Headset)\r\n");
+    config.SetValue(headphone, u"GetSupportFeature", u"4,0,0,0,0,0,0,0");  // the equaliser
+    config.SetValue(headphone, u"Enable_EQ_GFX", u"1");
+    config.SetValue(headphone, u"EQ_Slider1", u"3");
+    Run(u"", [&](CMornvaleApp&, CMornvaleDlg& window) {
+        Pump();
+        auto* main = dynamic_cast<CMainHandler*>(window.GetHandler());
+        ASSERT_NE(main, nullptr);
+        main->OnClick(u"PanelSwitchButton");
+        Pump();
+        EXPECT_EQ(main->GetAreaMode(), 2);
+        CPanelProfileHandler* profiles = ProfileHandlerOf(*main);
+        ASSERT_NE(profiles, nullptr);
+        EXPECT_EQ(profiles->GetEntryNames(), (std::vector<std::u16string>{u"Game*", u"Movie*", u"Music*", u"UserDefine$"}));
+        EXPECT_EQ(profiles->GetSelectedEntry(), u"P_UD");
+
+        bool typed = false;
+        g_step = [&] {
+            CUIDialog* dialog = window.ChildDialog(window.ChildDialogCount() - 1);
+            ASSERT_NE(dialog, nullptr);
+            auto* adding = dynamic_cast<CProfileAddingDlgHandler*>(dialog->GetHandler());
+            if (adding == nullptr) {
+                dialog->EndDialog(-2);
+                FAIL() << "no add dialog";
+            }
+            dynamic_cast<CxSkinTextBox*>(adding->FindControl(u"AddProfileName"))->SetEditText(u"Night", FALSE);
+            typed = true;
+            adding->OnClick(u"AddProFileBtnYes");
+        };
+        ::SetTimer(nullptr, 0, 100, RunStep);
+        EXPECT_TRUE(profiles->OnClick(u"AddProfile"));
+        g_step = nullptr;
+        EXPECT_TRUE(typed);
+        ASSERT_NE(profiles->GetEntry(u"HeadPhone_Night"), nullptr);
+        EXPECT_EQ(profiles->GetSelectedEntry(), u"HeadPhone_Night");
+        EXPECT_TRUE(profiles->GetEntry(u"HeadPhone_Night")->IsVisible());
+        EXPECT_EQ(dynamic_cast<CxSkinButton*>(profiles->GetEntry(u"HeadPhone_Night"))->GetCheck(), 1);
+        EXPECT_FALSE(profiles->GetEntry(u"Game*")->IsVisible()) << "a speaker profile";
+
+        // Clicking the selected entry applies nothing; after a change it applies it.
+        config.ClearCalls();
+        EXPECT_TRUE(profiles->OnClick(u"HeadPhone_Night"));
+        EXPECT_TRUE(config.Calls("set ").empty());
+        EXPECT_NE(kx::test::GetFile(u"C:\\Users\\User\\AppData\\Roaming\\Mornvale\\Profile\\HeadPhone\\Night.profile")
+                      .find("Name=\"EQ_Slider1\" Value=\"3\""),
+                  std::string::npos);
+        config.SetValue(headphone, u"EQ_Slider1", u"-2");
+        EXPECT_EQ(profiles->IsProfileKey(u"HeadPhone.EQ_Slider1"), 1);
+        EXPECT_EQ(profiles->GetSelectedEntry(), u"P_UD");
+        EXPECT_TRUE(profiles->OnClick(u"HeadPhone_Night"));
+        EXPECT_EQ(config.ValueOf(headphone, u"EQ_Slider1"), u"3");
+        EXPECT_EQ(config.ValueOf(headphone, u"Enable_EQ_GFX"), u"1");
+        window.Redraw(TRUE);
+        Pump();
+        EXPECT_TRUE(kx::screen::WriteWindowPng(window.m_hWnd, "program-profiles.png"));
+    });
+}
