@@ -109,20 +109,18 @@ void BoostDefaults(IDriverInstance& driver, int type)
 }
 
 // The speaker shifter: off, and every speaker at its default angle and at
-// the distance of the default level (asked of the current device; 0 when
-// that query fails).
+// the distance of the default level, asked of the endpoint type's own
+// device (the current device may be another one); the distance of -4 dB
+// stands in when that query fails.
 void SpeakerShiftDefaults(IDriverInstance& driver, int type)
 {
     if (ReadsByType(driver, type, u"Enable_SS_LFX"))
         return;
     const LONG off = 0;
     driver.SetPropertyByType(type, u"Enable_SS_LFX", &off, kValueInteger1, 0, nullptr, 0, 0);
-    // The shifter's query record: {28, the level}.
-    LONG query[2] = {28, kSpeakerShiftDefaultLevel};
-    LONG distance = 0;
-    if (driver.GetProperty(u"GetSpeakerShiftDistanceByDB", &distance, kValueInteger, 0, query, kValueRecord,
-                           sizeof(query), 1, 0) != 0)
-        distance = 0;
+    LONG distance = kSpeakerShiftDefaultDistance;
+    if (!QuerySpeakerShiftDistance(driver, type, kSpeakerShiftDefaultLevel, &distance))
+        distance = kSpeakerShiftDefaultDistance;
     for (const SpeakerShiftKeys& channel : kShiftChannels) {
         driver.SetPropertyByType(type, channel.angleKey, &channel.defaultAngle, kValueInteger, 0, nullptr, 0, 0);
         driver.SetPropertyByType(type, channel.distanceKey, &distance, kValueInteger, 0, nullptr, 0, 0);
@@ -167,6 +165,23 @@ constexpr const WCHAR* kOrder[] = {
 
 const std::span<const WCHAR* const> kReapplyFeatureOrder(kOrder);
 const std::span<const SpeakerShiftKeys> kSpeakerShiftChannels(kShiftChannels);
+
+bool QuerySpeakerShiftDistance(IDriverInstance& driver, int endpointType, LONG level, LONG* distance)
+{
+    // The query record: {28, the level}.
+    LONG query[2] = {28, level};
+    LONG answer = 0;
+    const int result =
+        endpointType == 0
+            ? driver.GetProperty(u"GetSpeakerShiftDistanceByDB", &answer, kValueInteger, 0, query, kValueRecord,
+                                 sizeof(query), 1, 0)
+            : driver.GetPropertyByType(endpointType, u"GetSpeakerShiftDistanceByDB", &answer, kValueInteger, 0, query,
+                                       kValueRecord, sizeof(query), 1, 0);
+    if (result != 0)
+        return false;
+    *distance = answer;
+    return true;
+}
 
 const DefaultWriterRow* FindDefaultWriter(std::u16string_view feature)
 {

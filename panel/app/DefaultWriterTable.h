@@ -62,5 +62,11 @@ struct SpeakerShiftKeys {
     LONG defaultAngle;
 };
 extern const std::span<const SpeakerShiftKeys> kSpeakerShiftChannels;
-// The level whose distance the shifter's defaults place every speaker at (dB).
+// The level whose distance the shifter's defaults place every speaker at
+// (dB), and the distance that stands for it when the query fails.
 inline constexpr LONG kSpeakerShiftDefaultLevel = -4;
+inline constexpr LONG kSpeakerShiftDefaultDistance = 30;
+// The shifter's distance of a level in dB ("GetSpeakerShiftDistanceByDB",
+// kept in the value cache), asked of the first active record of the type,
+// or of the current device with type 0; false when the query fails.
+bool QuerySpeakerShiftDistance(IDriverInstance& driver, int endpointType, LONG level, LONG* distance);

@@ -104,6 +104,10 @@ public:
     virtual int RefreshCurrentPanelIfNamed(const std::u16string& word) = 0;
     // A headset button toggled the property.
     virtual void OnPropertyNotified(const std::u16string& name) = 0;
+    // From any thread: a change of the endpoint's property, reported to
+    // OnPropertyChanged ("endpoint.key") later on this handler's thread. A
+    // main handler that takes no reports from other threads drops it.
+    virtual void PostPropertyChanged(const std::u16string& endpoint, const std::u16string& key) {}
     // Takes the property changes other threads queued and reports each on this
     // thread; answers how many were taken.
     virtual int DrainPostedProperties() { return 0; }

@@ -98,7 +98,7 @@ public:
     void EnableToolTips(int enable);
     // From any thread: the report is queued and handed to OnPropertyChanged
     // ("endpoint.key", refresh 1) on the user-interface thread.
-    void PostPropertyChanged(const std::u16string& endpoint, const std::u16string& key);
+    void PostPropertyChanged(const std::u16string& endpoint, const std::u16string& key) override;
     // The user-interface side of PostPropertyChanged (its private message):
     // the reports handed on.
     int DrainPostedProperties() override;

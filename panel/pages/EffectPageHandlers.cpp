@@ -9,6 +9,7 @@
 #include "pages/MicProcessingHandlers.h"
 #include "pages/RoomEffectHandlers.h"
 #include "pages/SurroundSensationHandlers.h"
+#include "pages/VirtualHandlers.h"
 #include "pages/ZorvelEffectHandlers.h"
 
 void RegisterEffectPageHandlers()
@@ -39,4 +40,8 @@ void RegisterEffectPageHandlers()
     RegisterHandlerCreator(H::ZorvelDynamicBass, MakeHandler<CZorvelDynamicBassHandler>);
     RegisterHandlerCreator(H::ZorvelSmartVol, MakeHandler<CZorvelSmartVolHandler>);
     RegisterHandlerCreator(H::ZorvelVoiceClarity, MakeHandler<CZorvelVoiceClarityHandler>);
+    RegisterHandlerCreator(H::SpeakerVirtual, MakeHandler<CSpeakerVirtualHandler>);
+    RegisterHandlerCreator(H::SpeakerQuarterVirtual, MakeHandler<CSpeakerQuarterVirtualHandler>);
+    RegisterHandlerCreator(H::HeadPhoneVirtual, MakeHandler<CHeadPhoneVirtualHandler>);
+    RegisterHandlerCreator(H::SPDIFOutVirtual, MakeHandler<CSPDIFOutVirtualHandler>);
 }

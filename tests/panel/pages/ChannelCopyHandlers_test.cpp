@@ -153,6 +153,10 @@ TEST_F(ChannelCopyPages, TheFactoryBuildsEveryEffectPageByItsPanelNames)
         {u"SPDIFOutKaraoke", u"SPDIFOutKaraokeHandler"},
         {u"DesktopMicZorvelMagicVoice", u"MicInKaraokeHandler"},
         {u"MicInKaraoke", u"MicInKaraokeHandler"},
+        {u"SpeakerVirtual", u"SpeakerVirtualHandler"},
+        {u"SpeakerQuarterVirtual", u"SpeakerQuarterVirtualHandler"},
+        {u"HeadPhoneVirtual", u"HeadPhoneVirtualHandler"},
+        {u"SPDIFOutVirtual", u"SPDIFOutVirtualHandler"},
     };
     for (auto [panel, handler] : cases) {
         IHandler* page = CreateHandlerByName(panel);

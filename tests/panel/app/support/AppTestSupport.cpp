@@ -33,6 +33,20 @@ void CRecordingMainHandler::OnPropertyChanged(const std::u16string& name, int ch
     log.push_back("OnPropertyChanged " + Narrow(name) + " " + std::to_string(changed));
 }
 
+void CRecordingMainHandler::PostPropertyChanged(const std::u16string& endpoint, const std::u16string& key)
+{
+    std::lock_guard<std::mutex> hold(m_postedLock);
+    m_posted.push_back({GetCurrentThreadId(), Narrow(endpoint) + "." + Narrow(key)});
+}
+
+std::vector<CRecordingMainHandler::PostedReport> CRecordingMainHandler::TakePosted()
+{
+    std::lock_guard<std::mutex> hold(m_postedLock);
+    std::vector<PostedReport> taken;
+    taken.swap(m_posted);
+    return taken;
+}
+
 void CRecordingMainHandler::ShowEndpointPanel(const std::u16string& name, int flag)
 {
     if (onShowPanel)

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,13 @@ public:
     int HasMixerVolumeChanged() override { return 0; }
     int RefreshCurrentPanelIfNamed(const std::u16string&) override { return 0; }
     void OnPropertyNotified(const std::u16string&) override {}
+    // Reports of any thread: kept with the thread that made them.
+    void PostPropertyChanged(const std::u16string& endpoint, const std::u16string& key) override;
+    struct PostedReport {
+        DWORD thread;
+        std::string name;  // "endpoint.key"
+    };
+    std::vector<PostedReport> TakePosted();
     void ReloadCurrentPanel() override {}
     void ResetDeviceList() override {}
     void RefreshStatusPanel() override {}
@@ -129,6 +137,10 @@ public:
     BOOL sequence = FALSE;
     ISoundPlayListener* listener = nullptr;
     DWORD markedOnThread = 0;
+
+private:
+    std::mutex m_postedLock;
+    std::vector<PostedReport> m_posted;
 };
 
 class DeviceAccessTest : public ::testing::Test {

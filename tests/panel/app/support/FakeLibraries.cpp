@@ -254,7 +254,10 @@ void FakeConfigLibrary::SetKind(const std::u16string& name, FakeKind kind)
 void FakeConfigLibrary::SetProperty(const std::u16string& name, FakeProperty property)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_properties[name] = std::move(property);
+    if (!property)
+        m_properties.erase(name);
+    else
+        m_properties[name] = std::move(property);
 }
 
 void FakeConfigLibrary::SetResult(const std::u16string& name, int result)

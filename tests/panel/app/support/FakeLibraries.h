@@ -54,6 +54,7 @@ public:
     // The text kept for a name (empty when none).
     std::u16string ValueOf(LONG id, const std::u16string& name);
     void SetKind(const std::u16string& name, FakeKind kind);
+    // An empty property gives the name its normal answers back.
     void SetProperty(const std::u16string& name, FakeProperty property);
     // A name that answers this result (0 keeps the normal answer).
     void SetResult(const std::u16string& name, int result);

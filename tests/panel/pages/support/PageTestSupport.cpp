@@ -33,7 +33,7 @@ void PageTest::RefuseWrites(const char16_t* key, std::u16string text)
     });
 }
 
-CxSkinSlider* PageTest::Slider(const char16_t* name, int maximum, int minimum)
+CxSkinSlider* PageTest::Slider(const char16_t* name, int maximum, int minimum, IxSkinObject* parent)
 {
     const std::u16string picture = u"C:\\skin\\slider.png";
     EXPECT_TRUE(kx::drawtest::WritePngPicture(picture, 10, 8, [](int, int) { return 0xFF808080u; }));
@@ -46,7 +46,7 @@ CxSkinSlider* PageTest::Slider(const char16_t* name, int maximum, int minimum)
     slider->SetBarImage(picture);
     slider->SetThumbImage(picture);
     slider->SetRange(minimum, maximum);
-    slider->SetParent(mainDialog.get());
+    slider->SetParent(parent != nullptr ? parent : mainDialog.get());
     EXPECT_TRUE(slider->Create());
     return slider;
 }

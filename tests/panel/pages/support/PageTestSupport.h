@@ -36,8 +36,9 @@ protected:
         return Add<Control>(mainDialog.get(), name, {0, 0, 20, 20});
     }
 
-    // A slider with pictures and this range, as markup makes it.
-    CxSkinSlider* Slider(const char16_t* name, int maximum, int minimum = 0);
+    // A slider with pictures and this range, as markup makes it (under the
+    // main dialog unless a parent is given).
+    CxSkinSlider* Slider(const char16_t* name, int maximum, int minimum = 0, IxSkinObject* parent = nullptr);
 
     // A combo box with pictures and count items, as markup makes it.
     CxSkinComboBox* Combo(const char16_t* name, int count);
