@@ -10,6 +10,9 @@
 #include "markup/XmlObject.h"
 #include "win32/shellapi.h"
 
+#include <fstream>
+#include <sstream>
+
 using namespace kx::apptest;
 
 namespace {
@@ -203,4 +206,28 @@ TEST_F(ProfileDocuments, TheDeviceFormatIsOneRecordWhenTwoDifferElseTheOneKey)
         EXPECT_EQ(Writes(), std::vector<std::string>{Set("DevSampleRateControl", "44100")});
         root->Release();
     }
+}
+
+// The whole file, byte for byte, against a fixture written out by hand
+// (tests/fixtures/panel/Speaker_Night.profile, which the profile_fixture
+// test also reads with Python's ElementTree).
+TEST_F(ProfileDocuments, ASavedSpeakerProfileEqualsTheFixture)
+{
+    config.SetKind(u"HWEQTrebleControl", FakeKind::Float);
+    config.SetValue(speaker, u"HWEQBassControl", u"3");
+    config.SetValue(speaker, u"HWEQTrebleControl", u"-1.25");
+    config.SetValue(speaker, u"Enable_EQ_GFX", u"1");
+    config.SetValue(speaker, u"EQ_Slider1", u"3");
+    config.SetValue(speaker, u"EQ_Slider10", u"-12");
+    config.SetValue(speaker, u"Enable_SMART_VOLUME_GFX", u"0");
+    config.SetValue(speaker, u"VolumeControl", u"0.5");
+    config.SetValue(speaker, u"MuteControl", u"1");
+    config.SetValue(speaker, u"__Balance", u"20");
+    StartWithDevices();
+    const std::u16string path = std::u16string(kFolder) + u"Night.profile";
+    ASSERT_NE(WriteUserProfileDocument(*driver, path), 0);
+    std::ifstream in(std::string(KX_FIXTURES_DIR) + "/panel/Speaker_Night.profile", std::ios::binary);
+    std::stringstream fixture;
+    fixture << in.rdbuf();
+    EXPECT_EQ(kx::test::GetFile(path), fixture.str());
 }
