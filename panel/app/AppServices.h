@@ -45,6 +45,10 @@ public:
     // profile list selection. The defaults keep nothing (0).
     virtual int GetEQIndex(bool quarter) { return 0; }
     virtual void SetEQIndex(bool quarter, int index) {}
+    // Sets the flag an output terminal change raises (the settings page,
+    // after its write succeeded); the main dialog's next device arrival
+    // consumes it. The default keeps nothing.
+    virtual void SetOutputTerminalSwitchPending() {}
     // UITransparent: the transparency level of the skinned windows.
     virtual int GetUITransparent() = 0;
 

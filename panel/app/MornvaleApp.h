@@ -103,6 +103,7 @@ public:
     void StoreListenToDevice(ListenInput input, int on) override;
     int GetEQIndex(bool quarter) override;
     void SetEQIndex(bool quarter, int index) override;
+    void SetOutputTerminalSwitchPending() override { TerminalTypeChangePending = 1; }
     int GetUITransparent() override;
     std::u16string TranslateText(const std::u16string& text) override;
     std::u16string GetLanguageText(const std::u16string& key) override;

@@ -3,6 +3,7 @@
 #include "app/HandlerFactory.h"
 #include "pages/EQHandler.h"
 #include "pages/MicInBoostHandler.h"
+#include "pages/SettingHandlers.h"
 #include "pages/SpeakerHWEQHandler.h"
 #include "pages/SurroundHeadPhoneHandlers.h"
 #include "pages/VolHandlers.h"
@@ -20,6 +21,9 @@ void RegisterPageHandlers()
     RegisterHandlerCreator(HandlerClass::SPDIFOutEQ, MakeHandler<CSPDIFOutEQHandler>);
     RegisterHandlerCreator(HandlerClass::SpeakerHWEQ, MakeHandler<CSpeakerHWEQHandler>);
     RegisterHandlerCreator(HandlerClass::MicInBoost, MakeHandler<CMicInBoostHandler>);
+    RegisterHandlerCreator(HandlerClass::SpeakerSetting, MakeHandler<CSpeakerSettingHandler>);
+    RegisterHandlerCreator(HandlerClass::HeadPhoneSetting, MakeHandler<CHeadPhoneSettingHandler>);
+    RegisterHandlerCreator(HandlerClass::SPDIFOutSetting, MakeHandler<CSPDIFOutSettingHandler>);
     RegisterHandlerCreator(HandlerClass::HeadPhoneZorvelSurroundHeadPhone,
                            MakeHandler<CHeadPhoneZorvelSurroundHeadPhoneHandler>);
     RegisterHandlerCreator(HandlerClass::SpeakerZorvelSurroundHeadPhone,

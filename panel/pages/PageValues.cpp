@@ -13,6 +13,12 @@ int ReadInto(IDriverInstance& driver, const WCHAR* key, LONG* value, int size, i
     return driver.GetProperty(key, value, kValueInteger1, size, nullptr, 0, 0, store, fromCache);
 }
 
+int ReadAt(IDriverInstance& driver, const WCHAR* key, LONG extra, LONG* value, int store, int fromCache)
+{
+    return driver.GetProperty(key, value, kValueInteger, sizeof *value, &extra, kValueInteger, sizeof extra, store,
+                              fromCache);
+}
+
 }  // namespace
 
 bool ReadPageInteger(IDriverInstance& driver, const WCHAR* key, LONG* value, PageRead how)
@@ -36,6 +42,33 @@ LONG ReadChannelCount(IDriverInstance& driver)
     if (ReadInto(driver, kChannelCountKey, &count, kChannelCountBytes, 1, 0) != 0)
         return 0;
     return count;
+}
+
+bool WriteChannelCount(IDriverInstance& driver, LONG count)
+{
+    return driver.SetProperty(kChannelCountKey, &count, kValueInteger1, kChannelCountBytes, nullptr, 0, 0) == 0;
+}
+
+bool ReadPageIntegerAt(IDriverInstance& driver, const WCHAR* key, LONG extra, LONG* value, PageRead how)
+{
+    LONG read = 0;
+    if (ReadAt(driver, key, extra, &read, how == PageRead::Mirrored ? 1 : 0, 0) != 0)
+        return false;
+    *value = read;
+    return true;
+}
+
+bool WritePageIntegerAt(IDriverInstance& driver, const WCHAR* key, LONG extra, LONG value)
+{
+    return driver.SetProperty(key, &value, kValueInteger, sizeof value, &extra, kValueInteger, sizeof extra) == 0;
+}
+
+bool DriverDiffersFromCacheAt(IDriverInstance& driver, const WCHAR* key, LONG extra)
+{
+    LONG fromDriver = 0, fromCache = 0;
+    ReadAt(driver, key, extra, &fromDriver, 0, 0);
+    ReadAt(driver, key, extra, &fromCache, 0, 1);
+    return fromDriver != fromCache;
 }
 
 bool WritePageInteger(IDriverInstance& driver, const WCHAR* key, LONG value)

@@ -22,6 +22,16 @@ bool ReadPageInteger(IDriverInstance& driver, const WCHAR* key, LONG* value, Pag
 LONG ReadPageIntegerOrZero(IDriverInstance& driver, const WCHAR* key, PageRead how = PageRead::Mirrored);
 // The configured channel count (a 2-byte value, mirrored); 0 when unreadable.
 LONG ReadChannelCount(IDriverInstance& driver);
+// Writes the configured channel count as a 2-byte value; true on success.
+bool WriteChannelCount(IDriverInstance& driver, LONG count);
+// The plain integer (value type 0) of key with an integer extra argument
+// (a device level's 0 current, 1 maximum, 2 minimum, 3 step, say); false
+// when the read fails, leaving *value untouched.
+bool ReadPageIntegerAt(IDriverInstance& driver, const WCHAR* key, LONG extra, LONG* value,
+                       PageRead how = PageRead::Mirrored);
+bool WritePageIntegerAt(IDriverInstance& driver, const WCHAR* key, LONG extra, LONG value);
+// DriverDiffersFromCache of that value.
+bool DriverDiffersFromCacheAt(IDriverInstance& driver, const WCHAR* key, LONG extra);
 // Writes the integer; true when the write succeeded.
 bool WritePageInteger(IDriverInstance& driver, const WCHAR* key, LONG value);
 // True when the driver's value of key differs from the value cache's

@@ -62,20 +62,10 @@ protected:
     CxSkinButton* Button(const char16_t* name) { return DYNAMIC_DOWNCAST(CxSkinButton, page->FindControl(name)); }
     std::string Checked(std::initializer_list<const char16_t*> names)
     {
-        std::string checked;
-        for (const char16_t* name : names)
-            if (Button(name)->IsSelected())
-                checked += (checked.empty() ? "" : " ") + Narrow(name);
-        return checked;
-    }
-    std::vector<std::string> PlayerCalls()
-    {
-        std::vector<std::string> calls;
-        for (const std::string& entry : main.log)
-            if (entry.rfind("OnPropertyChanged", 0) != 0)
-                calls.push_back(entry);
-        main.log.clear();
-        return calls;
+        return NamesWhere(*page, names, [](CxSkinCtrl& control) {
+            auto* button = DYNAMIC_DOWNCAST(CxSkinButton, &control);
+            return button != nullptr && button->IsSelected() != 0;
+        });
     }
 
     CxSkinPanel* root = nullptr;
@@ -152,7 +142,7 @@ TEST_F(SurroundHeadPhonePage, TheSpeakerTestPlaysEveryChannelOrStopsAndSwitching
     page->Refresh();
     main.log.clear();
     page->OnClick(u"BtnSpeakerTest");
-    EXPECT_EQ(PlayerCalls(), std::vector<std::string>{"PlaySequence 0 4 1 7 3 2 6 5"});
+    EXPECT_EQ(TakePlayerCalls(), std::vector<std::string>{"PlaySequence 0 4 1 7 3 2 6 5"});
     EXPECT_EQ(main.listener, static_cast<ISoundPlayListener*>(page));
     EXPECT_EQ(test->IsSelected(), 1);
     page->OnTestToneStarted(4);
@@ -162,7 +152,7 @@ TEST_F(SurroundHeadPhonePage, TheSpeakerTestPlaysEveryChannelOrStopsAndSwitching
                        kPictures[6], kPictures[7]}),
               "ImgRF");
     page->OnClick(u"ImgWoofer");
-    EXPECT_EQ(PlayerCalls(), std::vector<std::string>{"SelectChannel 5"}) << "a picture plays while a test runs";
+    EXPECT_EQ(TakePlayerCalls(), std::vector<std::string>{"SelectChannel 5"}) << "a picture plays while a test runs";
     page->OnTestToneStarted(5);
     page->OnClick(u"BtnEnableZorvelSurroundHeadPhone");
     EXPECT_EQ(Checked({u"BtnSpeakerTest", kPictures[0], kPictures[1], kPictures[2], kPictures[3], kPictures[4],
@@ -173,7 +163,7 @@ TEST_F(SurroundHeadPhonePage, TheSpeakerTestPlaysEveryChannelOrStopsAndSwitching
     EXPECT_FALSE(view->IsVisible());
     main.playing = TRUE;
     page->OnClick(u"BtnSpeakerTest");
-    EXPECT_EQ(PlayerCalls(), std::vector<std::string>{"Stop 1"});
+    EXPECT_EQ(TakePlayerCalls(), std::vector<std::string>{"Stop 1"});
     EXPECT_EQ(test->IsSelected(), 0);
     page->OnClick(u"ChannelsSetting");
     EXPECT_EQ(page->GetName(), u"SpeakerZorvelSurroundHeadPhoneHandler");

@@ -41,6 +41,7 @@ public:
         listen[static_cast<int>(input)] = on;
         ++listenSaves;
     }
+    void SetOutputTerminalSwitchPending() override { ++terminalSwitches; }
     int GetUITransparent() override { return transparency; }
     std::u16string TranslateText(const std::u16string& text) override;
     std::u16string GetLanguageText(const std::u16string& key) override;
@@ -71,6 +72,7 @@ public:
     std::vector<MessageBoxShown> messages;
     int listenSaves = 0;
     int eqIndex[2] = {0, 0};
+    int terminalSwitches = 0;
     // The answer of the message boxes shown.
     int messageAnswer = 1;
 };

@@ -51,7 +51,7 @@ CxSkinSlider* PageTest::Slider(const char16_t* name, int maximum, int minimum, I
     return slider;
 }
 
-CxSkinComboBox* PageTest::Combo(const char16_t* name, int count)
+CxSkinComboBox* PageTest::Combo(const char16_t* name, int count, IxSkinObject* parent)
 {
     const std::u16string picture = u"C:\\skin\\combo.png";
     EXPECT_TRUE(kx::drawtest::WritePngPicture(picture, 16, 16, [](int, int) { return 0xFFC0C0C0u; }));
@@ -61,7 +61,7 @@ CxSkinComboBox* PageTest::Combo(const char16_t* name, int count)
     combo->SetTop(0);
     combo->SetWidth(120);
     combo->SetHeight(24);
-    combo->SetParent(mainDialog.get());
+    combo->SetParent(parent != nullptr ? parent : mainDialog.get());
     combo->SetLabelBkImage(picture);
     const RECT button{96, 0, 120, 24};
     combo->SetDropButtonRect(&button);
@@ -92,6 +92,16 @@ std::vector<std::string> PageTest::TakeReports()
             reports.push_back(entry.substr(18));
     main.log.clear();
     return reports;
+}
+
+std::vector<std::string> PageTest::TakePlayerCalls()
+{
+    std::vector<std::string> calls;
+    for (const std::string& entry : main.log)
+        if (entry.rfind("OnPropertyChanged ", 0) != 0)
+            calls.push_back(entry);
+    main.log.clear();
+    return calls;
 }
 
 }  // namespace kx::pagetest

@@ -5,10 +5,13 @@
 
 #include "support/HandlerTestSupport.h"
 
+#include "app/BaseHandler.h"
 #include "app/EndpointNames.h"
+#include "skin/SkinCtrl.h"
 #include "skin/SkinComboBox.h"
 #include "skin/SkinSlider.h"
 
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +29,18 @@ protected:
     std::vector<std::string> TakeWrites();
     // The main window's reports since the last look ("Key flag"), then forgotten.
     std::vector<std::string> TakeReports();
+    // The main window's other calls (the speaker test's) since the last look, then forgotten.
+    std::vector<std::string> TakePlayerCalls();
+    // The names among names whose control below page passes test, space-separated.
+    template <typename Test>
+    static std::string NamesWhere(CBaseHandler& page, std::initializer_list<const char16_t*> names, Test test)
+    {
+        std::string found;
+        for (const char16_t* name : names)
+            if (CxSkinCtrl* control = page.FindControl(name); control != nullptr && test(*control))
+                found += (found.empty() ? "" : " ") + Narrow(name);
+        return found;
+    }
     // Writes of key are refused; reads answer text.
     void RefuseWrites(const char16_t* key, std::u16string text);
     std::string Value(const char16_t* key) { return Narrow(config.ValueOf(m_device, key)); }
@@ -40,8 +55,9 @@ protected:
     // main dialog unless a parent is given).
     CxSkinSlider* Slider(const char16_t* name, int maximum, int minimum = 0, IxSkinObject* parent = nullptr);
 
-    // A combo box with pictures and count items, as markup makes it.
-    CxSkinComboBox* Combo(const char16_t* name, int count);
+    // A combo box with pictures and count items, as markup makes it (on
+    // the main dialog unless a parent is given).
+    CxSkinComboBox* Combo(const char16_t* name, int count, IxSkinObject* parent = nullptr);
 
     LONG m_device = 0;
 };
