@@ -84,6 +84,8 @@ CVoice::CVoice(CStreamManager* manager)
       m_Mixer(nullptr),
       m_Sink(nullptr),
       m_Kernel{},
+      m_Converting(FALSE),
+      m_TailFrames(0),
       m_History(nullptr),
       m_Scratch(nullptr),
       m_ScratchFrames(0),
@@ -255,9 +257,14 @@ STDMETHODIMP CVoice::Connect()
     const SIZE_T slots = (m_LayoutSupported ? kMaxVoiceChannels : 2 * kMaxVoiceChannels) + (reverbSend ? 1 : 0);
     m_Scratch = EngineAllocArray<float>(static_cast<SIZE_T>(m_ScratchFrames) * slots);
     m_SendBuffer = reverbSend && m_Scratch ? m_Scratch + static_cast<SIZE_T>(m_ScratchFrames) * (slots - 1) : nullptr;
-    if (!m_History || !m_Scratch) {
+    // A later SetFrequency may bring a converted ratio: rows up to 44.1 kHz
+    // keep the converter's buffers whatever the rate now.
+    const BOOLEAN converterFailed =
+        m_InternalRate <= 44100 && FAILED(m_Converter.Init(channels, m_ScratchFrames)) ? TRUE : FALSE;
+    if (!m_History || !m_Scratch || converterFailed) {
         EngineFree(m_History);
         EngineFree(m_Scratch);
+        m_Converter.Release();
         m_History = nullptr;
         m_Scratch = nullptr;
         return E_OUTOFMEMORY;
@@ -280,6 +287,7 @@ STDMETHODIMP CVoice::Connect()
     if (FAILED(result)) {
         EngineFree(m_History);
         EngineFree(m_Scratch);
+        m_Converter.Release();
         m_History = nullptr;
         m_Scratch = nullptr;
         return result;
@@ -319,6 +327,8 @@ VOID CVoice::Disconnect()
     m_Manager->CountVoice(this, m_ResourceAmount, FALSE);
     EngineFree(m_History);
     EngineFree(m_Scratch);
+    m_Converter.Release();
+    m_Converting = FALSE;
     m_History = nullptr;
     m_Scratch = nullptr;
     m_SendBuffer = nullptr;
@@ -332,7 +342,20 @@ VOID CVoice::ApplyParameters()
         const ULONG maximumRate = m_Manager->m_MaximumDeviceRate ? m_Manager->m_MaximumDeviceRate : kDefaultMaximumRate;
         const ULONG64 pitch = static_cast<ULONG64>(m_Pitch) * m_Doppler >> 16;
         const ULONG clamped = pitch > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<ULONG>(pitch);
-        m_Kernel.Step = ComputeVoiceStep(clamped, m_ClientRate, m_InternalRate, maximumRate);
+        const ULONG step = ComputeVoiceStep(clamped, m_ClientRate, m_InternalRate, maximumRate);
+        const ULONG converterStep =
+            clamped == kUnityStep && m_Converter.Ready() ? CVoiceRateConverter::StepFor(m_ClientRate, m_InternalRate) : 0;
+        if (converterStep == 0) {
+            m_Kernel.Step = step;
+        } else {
+            // Entering the converter, or a new ratio: it starts from silence.
+            if (!m_Converting || m_Converter.Step() != converterStep) {
+                m_Converter.SetRates(m_ClientRate, m_InternalRate);
+                m_Kernel.Phase = 0;
+            }
+            m_Kernel.Step = kUnityStep;
+        }
+        m_Converting = converterStep != 0 ? TRUE : FALSE;
         m_StepPending = FALSE;
     }
 }
@@ -354,8 +377,11 @@ STDMETHODIMP CVoice::Start()
     m_Kernel.Held = 0;
     m_Kernel.Phase = 0;
     m_Rendered = 0;
+    m_TailFrames = 0;
     m_SourceEnded = FALSE;
     ApplyParameters();
+    if (m_Converting)
+        m_Converter.Reset();
     StartNodes();
     m_PlayState = VoicePlaying;
     m_RunState = VoiceRunning;
@@ -533,7 +559,9 @@ BOOLEAN CVoice::Render(ULONG frames)
         outputs[c] = m_LayoutSupported ? slot[m_EngineChannel[c]] : slot[kMaxVoiceChannels + c];
         map[c] = static_cast<LONG>(c);
     }
-    if (!MixKernelRead(&m_Kernel, outputs, map, channels, frames, FALSE))
+    const BOOLEAN read = m_Converting ? m_Converter.Read(&m_Kernel, outputs, frames)
+                                      : MixKernelRead(&m_Kernel, outputs, map, channels, frames, FALSE);
+    if (!read)
         return FALSE;
     m_Rendered += frames;
     // Gains belong to client channels (a 7-channel voice keeps them in the
@@ -557,8 +585,12 @@ BOOLEAN CVoice::Render(ULONG frames)
         }
     }
     RenderSend(slot, frames);
-    if (m_SourceEnded && m_Kernel.Held <= kKernelLookahead)
-        m_PlayState = VoiceFinished;
+    if (m_SourceEnded && m_Kernel.Held <= kKernelLookahead) {
+        // The converter's filter still holds the source's last frames.
+        if (m_TailFrames >= (m_Converting ? m_Converter.DelayOutputs() : 0))
+            m_PlayState = VoiceFinished;
+        m_TailFrames += frames;
+    }
     return TRUE;
 }
 

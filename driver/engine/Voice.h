@@ -7,6 +7,10 @@
 //   client stream --ReadFrames--> history --kernel (16.16 step)--> planar
 //   floats x channel gains --> mixer row of the internal rate
 //
+// At unity pitch a client rate below the internal rate that the voice
+// table serves (8, 12, 16, 24, 32 kHz, ...) goes through the band-limited
+// converter instead of the linear step (VoiceRateConverter.h).
+//
 // A 3D voice reaches the 44.1 kHz submix through its 3D node and, while the
 // engine runs a reverb, sends into the reverb mixer; it answers the
 // DirectSound property sets (VoicePropertySet.h):
@@ -28,6 +32,7 @@
 #include "MixKernel.h"
 #include "ReverbListener.h"
 #include "VoicePropertySet.h"
+#include "VoiceRateConverter.h"
 #include "ks/ksmedia.h"
 
 class CStreamManager;
@@ -229,6 +234,10 @@ private:
     CMixerNode* m_Mixer;
     IAudioNode* m_Sink;
     MIX_KERNEL_STATE m_Kernel;
+    // Internal rates up to 44.1 kHz; used while m_Converting.
+    CVoiceRateConverter m_Converter;
+    BOOLEAN m_Converting;
+    ULONG m_TailFrames;  // frames rendered since the source ended
     PVOID m_History;
     float* m_Scratch;
     ULONG m_ScratchFrames;

@@ -6,6 +6,7 @@
 // 24 taps): pass band 0..16 kHz ripple below 0.001 dB; no image of a tone in
 // the audible band (20 Hz .. 20 kHz) that folds back into it above -80 dBc.
 #include "RateConverter.h"
+#include "support/ToneMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -53,22 +54,7 @@ double FitAmplitude(const std::vector<float>& y, size_t from, double freq, doubl
     return std::hypot(coef[0], coef[1]);
 }
 
-// Amplitude of the component at `freq` (cycles per sample) in y from `from`
-// on, through a four-term Blackman-Harris window (sidelobes below -92 dB), so
-// that a strong tone elsewhere does not leak into it.
-double WindowedAmplitude(const std::vector<float>& y, size_t from, double freq)
-{
-    const double n = static_cast<double>(y.size() - from);
-    double re = 0, im = 0, sum = 0;
-    for (size_t i = from; i < y.size(); ++i) {
-        const double u = 2 * kPi * static_cast<double>(i - from) / n;
-        const double w = 0.35875 - 0.48829 * std::cos(u) + 0.14128 * std::cos(2 * u) - 0.01168 * std::cos(3 * u);
-        re += w * y[i] * std::cos(2 * kPi * freq * i);
-        im += w * y[i] * std::sin(2 * kPi * freq * i);
-        sum += w;
-    }
-    return 2 * std::hypot(re, im) / sum;
-}
+using kx::test::WindowedAmplitude;
 
 // Gain of HalfBandDown at `freq` (cycles per input sample).
 double HalfBandDownGainDb(double freq)

@@ -6,6 +6,7 @@
 #include "SourceFilterNode.h"
 #include "Voice.h"
 #include "support/EngineTestDoubles.h"
+#include "support/ToneMeasure.h"
 
 #include "nt/sim.h"
 #include "nt/verifier.h"
@@ -219,6 +220,74 @@ TEST_F(VoiceTest, Voice44100Into48000MixKeepsItsFrequencyAndTheConverterDoesNotD
     // the last minute reaches no higher than the first.
     EXPECT_LE(lastMinuteHigh, firstMinuteHigh);
     EXPECT_LT(highest, kConverterCapacity);
+}
+
+// Low client rates reach the 48 kHz mix band-limited: a 16-bit tone of an
+// 8 or 16 kHz voice (and 12, 24, 32 kHz) comes out at its level with
+// everything else at least 85 dB down, its first images (Fi +- f) below
+// -85 dBc; at another pitch the voice reads through the linear step.
+TEST_F(VoiceTest, LowRateVoicesReachTheMixBandLimited)
+{
+    struct Case {
+        ULONG rate;
+        double toneHz;
+    };
+    const Case cases[] = {{8000, 300}, {8000, 1000}, {8000, 3000}, {16000, 1000}, {16000, 6000},
+                          {12000, 2000}, {24000, 9000}, {32000, 12000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.toneHz) + " Hz tone");
+        Open();
+        CVoice* voice = Voice(Pcm(1, c.rate), FALSE, c.toneHz / c.rate);
+        ASSERT_EQ(voice->Start(), S_OK);
+        EXPECT_EQ(voice->Step(), kUnityStep);  // the converter takes the ratio
+        std::vector<float> left;
+        for (int f = 0; f < 120; ++f)
+            Frame(&left, nullptr);
+        const std::vector<float> steady(left.begin() + 40 * 128, left.end());
+        double amplitude = 0;
+        const double snr = SineSnrDb(steady, 0, c.toneHz / 48000, &amplitude);
+        RecordProperty("snr_db_" + std::to_string(c.rate) + "_" + std::to_string(int(c.toneHz)), std::to_string(snr));
+        EXPECT_NEAR(20 * std::log10(amplitude / 16000.0), 0.0, 0.05);
+        EXPECT_GE(snr, 85.0);
+        for (double image : {c.rate - c.toneHz, c.rate + c.toneHz}) {
+            const double level = kx::test::WindowedAmplitude(steady, 0, image / 48000);
+            EXPECT_LE(20 * std::log10(level / amplitude), -85.0) << image << " Hz";
+        }
+        ASSERT_EQ(voice->SetPitch(0x11000), S_OK);
+        EXPECT_NE(voice->Step(), kUnityStep);
+        ASSERT_EQ(voice->SetPitch(kUnityStep), S_OK);
+        EXPECT_EQ(voice->Step(), kUnityStep);
+        TearDown();
+        m_Voices.clear();
+        m_Streams.clear();
+        SetUp();
+    }
+}
+
+// A finite low-rate voice plays out what its converter still holds after
+// the source ended: the last client frames are heard before it finishes.
+TEST_F(VoiceTest, AFiniteLowRateVoicePlaysItsLastFramesBeforeItFinishes)
+{
+    Open();
+    // 0.1 s of a steady 500 Hz tone at 8 kHz.
+    CVoice* voice = Voice(Pcm(1, 8000), FALSE, 500.0 / 8000, 800);
+    ASSERT_EQ(voice->Start(), S_OK);
+    std::vector<float> left;
+    int frames = 0;
+    while (voice->m_PlayState != VoiceFinished && frames < 200) {
+        Frame(&left, nullptr);
+        ++frames;
+    }
+    ASSERT_LT(frames, 200);
+    for (int f = 0; f < 10; ++f)
+        Frame(&left, nullptr);
+    size_t first = 0, last = left.size();
+    while (first < left.size() && std::fabs(left[first]) < 100)
+        ++first;
+    while (last > first && std::fabs(left[last - 1]) < 100)
+        --last;
+    // The tone lasts its 0.1 s at the mix rate, within a period of 500 Hz.
+    EXPECT_NEAR(static_cast<double>(last - first), 4800.0, 96.0);
 }
 
 TEST_F(VoiceTest, WrongStateAndOutOfRangeRequestsAreRefused)

@@ -115,8 +115,12 @@ TEST(FixturePlayback, EveryRenderFilterPlaysItsCurrentFormatBitExact)
                     kx::ksclient::WavData sent;
                     ASSERT_EQ(kx::ksclient::ReadWavFile(wire, &sent), STATUS_SUCCESS);
                     ASSERT_EQ(sent.format.Format.nChannels, channels);
+                    // The engine mixes at 48 kHz: an 8 kHz client converts up and
+                    // the output stage's decimator down again, so nothing is
+                    // bit-exact there (ConvertedTonesMeetTheConversionBound
+                    // measures that path).
                     if (rate == 8000)
-                        continue;  // the engine mixes at 48 kHz and converts to 8 kHz: not bit-exact
+                        continue;
                     const std::vector<LONG> y = Samples16(sent);
                     size_t first = 0;
                     while (first < y.size() && y[first] == 0)
@@ -165,42 +169,79 @@ double SineSnrDb(const std::vector<LONG>& y, double frequency, double rate)
     return 10 * std::log10((c * c + s * s) / 2 / (residual / y.size()));
 }
 
-// An 8 kHz device: the engine mixes a 48 kHz client at 48 kHz and its
-// output stage converts to 8 kHz as well as the 44.1/48 kHz conversions do
-// (at least 85 dB for 16 bits), with no component near twice the tone.
-TEST(FixturePlayback, TheEightKilohertzDeviceRateMeetsTheConversionBound)
+// Tones through `kelvanex-sim play` on a fixture headset, measured on the
+// wire (channel 0) against the best fitting sine in double precision: at
+// least 85 dB for 16 bits whatever converts. An 8 kHz device mixes a 48 kHz
+// client at 48 kHz and its output stage converts to 8 kHz; 8 and 16 kHz
+// clients convert up to the mix band-limited, on an 8 kHz and on a 48 kHz
+// device.
+TEST(FixturePlayback, ConvertedTonesMeetTheConversionBound)
 {
-    const std::string in = kx::test::ProcessTempPath("kx-8k-tone.wav").string();
-    const std::string wire = kx::test::ProcessTempPath("kx-8k-wire.wav").string();
-    for (double frequency : {300.0, 1000.0, 3000.0}) {
-        SCOPED_TRACE(frequency);
-        const ULONG rate = 48000;
+    struct Case {
+        const char* fixture;
+        const char* filter;
+        ULONG clientRate;
+        const char* deviceFormat;  // current-format, RATE/CHANNELS/BITS
+        double frequency;
+    };
+    const Case cases[] = {
+        {"narrowband_headset_uac1", "HeadSetOut00Wave", 48000, "8000/1/16", 300},
+        {"narrowband_headset_uac1", "HeadSetOut00Wave", 48000, "8000/1/16", 1000},
+        {"narrowband_headset_uac1", "HeadSetOut00Wave", 48000, "8000/1/16", 3000},
+        {"narrowband_headset_uac1", "HeadSetOut00Wave", 8000, "8000/1/16", 300},
+        {"narrowband_headset_uac1", "HeadSetOut00Wave", 8000, "8000/1/16", 1000},
+        {"narrowband_headset_uac1", "HeadSetOut00Wave", 8000, "8000/1/16", 3000},
+        {"narrowband_headset_uac1", "HeadSetOut00Wave", 16000, "8000/1/16", 1000},
+        {"narrowband_headset_uac1", "HeadSetOut00Wave", 16000, "8000/1/16", 3000},
+        {"stereo_headset_uac1", "HPOut00Wave", 8000, "48000/2/16", 1000},
+        {"stereo_headset_uac1", "HPOut00Wave", 8000, "48000/2/16", 3000},
+        {"stereo_headset_uac1", "HPOut00Wave", 16000, "48000/2/16", 1000},
+        {"stereo_headset_uac1", "HPOut00Wave", 16000, "48000/2/16", 6000},
+        {"stereo_headset_uac1", "HPOut00Wave", 8000, "44100/2/16", 3000},
+        {"stereo_headset_uac1", "HPOut00Wave", 16000, "44100/2/16", 6000},
+    };
+    const std::string in = kx::test::ProcessTempPath("kx-converted-tone.wav").string();
+    const std::string wire = kx::test::ProcessTempPath("kx-converted-wire.wav").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " at " + c.deviceFormat + ", " + std::to_string(c.clientRate) +
+                     " Hz client, " + std::to_string(c.frequency) + " Hz");
+        const ULONG deviceRate = ULONG(std::stoul(c.deviceFormat));
+        const ULONG rate = c.clientRate;
         std::vector<SHORT> tone(rate);
         for (ULONG i = 0; i < rate; ++i)
-            tone[i] = SHORT(std::lround(12000 * std::sin(2 * M_PI * frequency * i / rate)));
+            tone[i] = SHORT(std::lround(12000 * std::sin(2 * M_PI * c.frequency * i / rate)));
         WAVEFORMATEX format = {WAVE_FORMAT_PCM, 1, rate, rate * 2, 2, 16, 0};
         ASSERT_EQ(kx::ksclient::WriteWavFile(in, format, reinterpret_cast<const BYTE*>(tone.data()), tone.size() * 2),
                   STATUS_SUCCESS);
         kx::sim::SimulatedPc pc;
         std::string error;
         ASSERT_TRUE(pc.Boot("", &error)) << error;
-        ASSERT_TRUE(pc.Attach("narrowband_headset_uac1", &error)) << error;
+        ASSERT_TRUE(pc.Attach(c.fixture, &error)) << error;
         ASSERT_TRUE(pc.RecordWire(wire, &error)) << error;
         ASSERT_TRUE(pc.Start(&error)) << error;
+        ASSERT_TRUE(kx::sim::SetFilterProperty(c.filter, "current-format", c.deviceFormat, &error)) << error;
         kx::sim::PlayResult result;
-        ASSERT_TRUE(kx::sim::PlayWav(pc, "HeadSetOut00Wave", in, {}, &result, &error)) << error;
+        ASSERT_TRUE(kx::sim::PlayWav(pc, c.filter, in, {}, &result, &error)) << error;
         ASSERT_TRUE(pc.Shutdown(&error)) << error;
         kx::ksclient::WavData sent;
         ASSERT_EQ(kx::ksclient::ReadWavFile(wire, &sent), STATUS_SUCCESS);
-        ASSERT_EQ(sent.format.Format.nSamplesPerSec, 8000u);
-        ASSERT_EQ(sent.format.Format.nChannels, 1u);
-        const std::vector<LONG> y = Samples16(sent);
+        ASSERT_EQ(sent.format.Format.nSamplesPerSec, deviceRate);
+        const ULONG channels = sent.format.Format.nChannels;
+        const std::vector<LONG> all = Samples16(sent);
+        std::vector<LONG> y;
+        for (size_t i = 0; i < all.size(); i += channels)
+            y.push_back(all[i]);
         size_t first = 0;
         while (first < y.size() && y[first] == 0)
             ++first;
-        ASSERT_GE(y.size(), first + 6000);
-        const std::vector<LONG> steady(y.begin() + first + 1000, y.begin() + first + 6000);
-        EXPECT_GE(SineSnrDb(steady, frequency, 8000), 85.0);
+        const size_t length = deviceRate * 3 / 4;
+        ASSERT_GE(y.size(), first + length);
+        const std::vector<LONG> steady(y.begin() + first + deviceRate / 8, y.begin() + first + length);
+        const double snr = SineSnrDb(steady, c.frequency, deviceRate);
+        RecordProperty(std::string("snr_") + c.fixture + "_" + std::to_string(deviceRate) + "_" +
+                           std::to_string(rate) + "_" + std::to_string(int(c.frequency)),
+                       std::to_string(snr));
+        EXPECT_GE(snr, 85.0);
     }
     std::filesystem::remove(in);
     std::filesystem::remove(wire);
