@@ -3,12 +3,14 @@
 #include "app/HandlerFactory.h"
 #include "pages/ChannelCopyHandlers.h"
 #include "pages/DolbySurroundHandlers.h"
+#include "pages/FlexBassHandler.h"
 #include "pages/KaraokeHandlers.h"
 #include "pages/MatrixDecoderHandlers.h"
 #include "pages/MicKaraokeHandlers.h"
 #include "pages/MicProcessingHandlers.h"
 #include "pages/RoomEffectHandlers.h"
 #include "pages/SurroundSensationHandlers.h"
+#include "pages/SurroundSpeakersHandlers.h"
 #include "pages/VirtualHandlers.h"
 #include "pages/ZorvelEffectHandlers.h"
 
@@ -44,4 +46,7 @@ void RegisterEffectPageHandlers()
     RegisterHandlerCreator(H::SpeakerQuarterVirtual, MakeHandler<CSpeakerQuarterVirtualHandler>);
     RegisterHandlerCreator(H::HeadPhoneVirtual, MakeHandler<CHeadPhoneVirtualHandler>);
     RegisterHandlerCreator(H::SPDIFOutVirtual, MakeHandler<CSPDIFOutVirtualHandler>);
+    RegisterHandlerCreator(H::SpeakerZorvelSurroundSpeakers, MakeHandler<CSpeakerZorvelSurroundSpeakersHandler>);
+    RegisterHandlerCreator(H::HeadPhoneZorvelSurroundSpeakers, MakeHandler<CHeadPhoneZorvelSurroundSpeakersHandler>);
+    RegisterHandlerCreator(H::FlexBass, MakeHandler<CFlexBassHandler>);
 }

@@ -157,6 +157,9 @@ TEST_F(ChannelCopyPages, TheFactoryBuildsEveryEffectPageByItsPanelNames)
         {u"SpeakerQuarterVirtual", u"SpeakerQuarterVirtualHandler"},
         {u"HeadPhoneVirtual", u"HeadPhoneVirtualHandler"},
         {u"SPDIFOutVirtual", u"SPDIFOutVirtualHandler"},
+        {u"SpeakerQuarterZorvelSurroundSpeakers", u"SpeakerZorvelSurroundSpeakersHandler"},
+        {u"HeadPhoneZorvelSurroundSpeakers", u"HeadPhoneZorvelSurroundSpeakers"},
+        {u"SpeakerFlexBass", u"FlexBassHandler"},
     };
     for (auto [panel, handler] : cases) {
         IHandler* page = CreateHandlerByName(panel);
