@@ -64,6 +64,14 @@ IPanelDeviceListHandler* CMainHandler::DeviceList()
     return element != nullptr ? dynamic_cast<IPanelDeviceListHandler*>(element->GetHandler()) : nullptr;
 }
 
+void CMainHandler::LayOutDeviceList()
+{
+    if (auto* list = dynamic_cast<IHandler*>(DeviceList())) {
+        list->Refresh();
+        m_bDeviceListLaidOut = true;
+    }
+}
+
 IProfilePanel* CMainHandler::ProfilePanel() const { return ProfilePanelFrom(m_pProfileHandler); }
 
 CPanelStatusHandler* CMainHandler::StatusPanel() const { return dynamic_cast<CPanelStatusHandler*>(m_pStatusHandler); }
@@ -84,6 +92,8 @@ void CMainHandler::Refresh()
 {
     if (m_nAreaMode == 0)
         SwitchStatusProfile(1, 0);
+    if (!m_bDeviceListLaidOut)
+        LayOutDeviceList();
     RefreshVolumeWidgets(0);
     if (CxSkinCtrl* asio = FindControl(u"BtnASIO"))
         asio->SetVisible(GetDriverInstance()->IsAsioSupported() ? TRUE : FALSE, FALSE);

@@ -122,6 +122,8 @@ private:
     static void DestroyPanel(CLayerWnd* panel);
     IHandler* CurrentPanelHandler() const;
     IPanelDeviceListHandler* DeviceList();
+    // The device list's own Refresh: its rows follow the device records.
+    void LayOutDeviceList();
     IProfilePanel* ProfilePanel() const;
     CPanelStatusHandler* StatusPanel() const;
     CxSkinDialog* OwnerDialog() const;
@@ -153,6 +155,10 @@ private:
     CRITICAL_SECTION m_panelLock;
     CAppSettings* m_pSettings = nullptr;
     int m_bStartPanelShown = 0;
+    // Set once the device list's rows were laid out: the markup refreshes
+    // only the window's own handler when it is built, so the first Refresh
+    // lays out the list, and RefreshAll keeps it following the devices.
+    bool m_bDeviceListLaidOut = false;
     int m_nShownVolumePercent = 0;
     float m_fMasterVolume = 0.0f;
 

@@ -339,8 +339,7 @@ void CMainHandler::RefreshCurrentEndpointPanel()
 void CMainHandler::RefreshAll(int full)
 {
     Refresh();
-    if (auto* list = dynamic_cast<IHandler*>(DeviceList()))
-        list->Refresh();
+    LayOutDeviceList();
     if (m_nAreaMode == 1 && m_pStatusHandler != nullptr) {
         m_pStatusHandler->Refresh();
     } else if (m_nAreaMode == 2) {

@@ -6,6 +6,8 @@
 #include "app/AppSettings.h"
 #include "app/EndpointNames.h"
 #include "app/HandlerFactory.h"
+#include "app/PanelDeviceListHandler.h"
+#include "app/PanelTables.h"
 #include "main/MainHandler.h"
 #include "main/MainWindowHandlers.h"
 #include "markup/CmlController.h"
@@ -18,6 +20,7 @@
 #include "win32/sim.h"
 
 #include <map>
+#include <set>
 #include <thread>
 
 using namespace kx::apptest;
@@ -287,6 +290,39 @@ TEST_F(MainWindow, TheStatusAndProfileSwitchEndsWithItsPanelShown)
     handler->OnClick(u"PanelSwitchButton");
     EXPECT_EQ(handler->GetAreaMode(), 2);
     EXPECT_TRUE(profile->IsVisible());
+}
+
+TEST_F(MainWindow, TheFirstRefreshShowsTheDeviceListRowsOfTheEndpointsTheDeviceHas)
+{
+    Endpoint(kEndpointHeadPhone, u"0,0,0,0,0,0,0", true);
+    Endpoint(kEndpointMicIn, u"0,0,0,0,0,0,0", true);
+    Open();
+    // The list as the markup builds it: every row shown, its handler not yet asked.
+    auto* list = Add<CxSkinPanel>(mainDialog.get(), u"PanelDeviceList", {0, 0, 150, 300});
+    list->SetHandler(new CPanelDeviceListHandler);
+    list->GetHandler()->SetWindow(list);
+    auto* icons = Add<CxSkinPanel>(list, u"PanelDeviceIconList", {0, 0, 150, 300});
+    int top = 0;
+    for (const EndpointElementNames& row : EndpointElementNameLists) {
+        Add<CxSkinPanel>(Add<CxSkinPanel>(icons, row.panel, {0, top, 140, top + 34}), row.defaultMark, {100, 0, 130, 30});
+        top += 40;
+    }
+    auto shown = [&] {
+        std::set<std::u16string> rows;
+        for (const EndpointElementNames& row : EndpointElementNameLists)
+            if (handler->FindControl(row.panel)->IsVisible())
+                rows.insert(row.panel);
+        return rows;
+    };
+    CPanelDeviceListHandler::ForgetRowPitch();
+    handler->Refresh();
+    EXPECT_EQ(shown(), (std::set<std::u16string>{u"PanelHeadPhone", u"PanelMicIn"}));
+    // A device change lays the rows out again.
+    Endpoint(kEndpointSpeaker);
+    driver->RefreshDeviceList();
+    handler->RefreshAll(1);
+    EXPECT_EQ(shown(), (std::set<std::u16string>{u"PanelSpeaker", u"PanelHeadPhone", u"PanelMicIn"}));
+    CPanelDeviceListHandler::ForgetRowPitch();
 }
 
 TEST_F(MainWindow, ChangeKindsAndTheChannelRules)

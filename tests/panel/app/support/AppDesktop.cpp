@@ -227,6 +227,11 @@ void AppDesktop::Run(const std::u16string& arguments,
         EXPECT_FALSE(app.InitInstance());
         app.ExitInstance();
     }
+    // The main window's end left WM_QUIT on this thread, where the program
+    // would end: the next run's timers and paints would wait behind it.
+    MSG quit;
+    while (::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
     deviceMissingBoxes = windows.missingBoxes;
 }
 
