@@ -17,7 +17,6 @@
 #include "win32/sim.h"
 #include "win32/winuser.h"
 
-#include <filesystem>
 #include <functional>
 
 using namespace kx::apptest;
@@ -39,13 +38,9 @@ protected:
     void SetUp() override
     {
         AppDesktop::SetUp();
-        std::string host;
-        ASSERT_TRUE(kx::win32::HostPathFor(u"C:\\Program Files\\Mornvale", &host));
-        std::error_code error;
-        std::filesystem::copy(KX_PROGRAM_FOLDER, host,
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
-                              error);
-        ASSERT_FALSE(error) << error.message();
+        CopyProgramFolder(KX_PROGRAM_FOLDER);
+        if (HasFatalFailure())
+            return;
     }
     // Runs the dialog modally; inside its loop, check sees it and closes it
     // (a check that fails fatally has it ended here, so nothing hangs).

@@ -16,7 +16,6 @@
 #include "win32/sim.h"
 #include "win32/winuser.h"
 
-#include <filesystem>
 #include <functional>
 
 using namespace kx::apptest;
@@ -38,13 +37,9 @@ protected:
     void SetUp() override
     {
         AppDesktop::SetUp();
-        std::string host;
-        ASSERT_TRUE(kx::win32::HostPathFor(u"C:\\Program Files\\Mornvale", &host));
-        std::error_code error;
-        std::filesystem::copy(KX_PROGRAM_FOLDER, host,
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
-                              error);
-        ASSERT_FALSE(error) << error.message();
+        CopyProgramFolder(KX_PROGRAM_FOLDER);
+        if (HasFatalFailure())
+            return;
         RegisterMainWindowHandlers();
     }
 };

@@ -17,7 +17,6 @@
 #include "win32/winuser.h"
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <set>
 #include <thread>
@@ -43,13 +42,9 @@ protected:
     void SetUp() override
     {
         AppDesktop::SetUp();
-        std::string host;
-        ASSERT_TRUE(kx::win32::HostPathFor(u"C:\\Program Files\\Mornvale", &host));
-        std::error_code error;
-        std::filesystem::copy(KX_PROGRAM_FOLDER, host,
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
-                              error);
-        ASSERT_FALSE(error) << error.message();
+        CopyProgramFolder(KX_PROGRAM_FOLDER);
+        if (HasFatalFailure())
+            return;
         // Nobody would close the welcome dialog.
         PutSettings("[Setting]\r\nWelcomeMsg=0\r\n");
         config.Uninstall();

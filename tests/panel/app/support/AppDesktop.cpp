@@ -13,6 +13,7 @@
 #include "win32/sim.h"
 #include "win32/winbase.h"
 
+#include <filesystem>
 #include <mutex>
 #include <tuple>
 
@@ -245,6 +246,17 @@ void AppDesktop::PutSettings(const std::string& text)
 void AppDesktop::PutSkin(const std::u16string& name, const std::string& text)
 {
     ASSERT_TRUE(kx::test::PutFile(std::u16string(kProgramSkinFolder) + name, text));
+}
+
+void AppDesktop::CopyProgramFolder(const std::string& folder)
+{
+    std::string host;
+    ASSERT_TRUE(kx::win32::HostPathFor(u"C:\\Program Files\\Mornvale", &host));
+    std::error_code error;
+    std::filesystem::copy(folder, host,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                          error);
+    ASSERT_FALSE(error) << error.message();
 }
 
 void AppDesktop::Pump() { AfxPumpPendingMessages(); }

@@ -45,6 +45,8 @@ protected:
     static void PutSettings(const std::string& text);
     // Writes a skin file.
     static void PutSkin(const std::u16string& name, const std::string& text);
+    // Copies a laid-out program folder (the build's) over the program's own.
+    static void CopyProgramFolder(const std::string& folder);
     // What the recording main handler was asked, by operation name.
     std::vector<std::string> MainLog() const;
     void ClearMainLog();
