@@ -2,15 +2,19 @@
 // real main window's handlers show them, on small skin files of its own
 // (so the shipped skin can change without these goldens): the status
 // panel first, then the profile row with the matching factory entry
-// selected and the user-defined entry beside it.
+// selected and the user-defined entry beside it; and after an unplug and
+// a replug the hidden window holds the start panel.
 #include "support/AppDesktop.h"
 
+#include "app/DeviceRecord.h"
+#include "app/PrivateMessage.h"
 #include "main/MainHandler.h"
 #include "main/MainWindowHandlers.h"
 #include "main/PanelProfileHandler.h"
 #include "skin/SkinCtrl.h"
 #include "support/golden.h"
 #include "win32/shellapi.h"
+#include "win32/winuser.h"
 
 using namespace kx::apptest;
 
@@ -19,6 +23,7 @@ namespace {
 constexpr const char16_t* kFactory = u"C:\\Program Files\\Mornvale\\profile\\";
 
 const char kWindow[] = R"(<Window Name="MainWindow" Width="300" Height="120" Background.Image="main_bg.png">
+  <Embed Name="FrameContent" Left="0" Top="0" Width="300" Height="38"/>
   <Canvas Name="PanelStatus" Left="10" Top="40" Width="280" Height="70" Background.Image="status_bg.png"/>
   <Canvas Name="PanelProfile" Left="10" Top="40" Width="280" Height="70" Background.Image="profile_bg.png" Visibility="Hidden">
     <Canvas Name="PanelProfileList" Left="10" Top="5" Width="260" Height="60" Scroll.cx="0" Page.cx="70">
@@ -62,6 +67,7 @@ protected:
         config.SetValue(headphone, u"GetSupportFeature", u"4,0,0,0,0,0,0,0");
         config.SetValue(headphone, u"Enable_EQ_GFX", u"1");
         config.SetValue(headphone, u"EQ_Slider1", u"4");
+        PutSkin(u"apoHeadPhoneVol.cml", "<Canvas Name=\"HeadPhoneVol\" Background=\"#FF80A040\"/>");
         PutSettings("[Setting]\r\nWelcomeMsg=0\r\n");
     }
 };
@@ -85,5 +91,29 @@ TEST_F(MainWindowGolden, TheStatusPanelThenTheProfileRowWithTheMatchingEntrySele
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(panel->GetSelectedEntry(), u"Game*");
         EXPECT_TRUE(kx::drawtest::MatchesGolden(kx::drawtest::PresentedPicture(window.m_hWnd), "main_profile_panel"));
+    });
+}
+
+TEST_F(MainWindowGolden, AfterAnUnplugAndAReplugTheHiddenWindowHoldsTheStartPanel)
+{
+    Run(u"", [&](CMornvaleApp&, CMornvaleDlg& window) {
+        Pump();
+        auto* main = dynamic_cast<CMainHandler*>(window.GetHandler());
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(main->GetCurrentPanelName(), u"HeadPhoneVol");
+        config.SetEndpointState(headphone, kStateUnplugged);
+        window.PostMessage(PrivateMessage::DeviceRemoved, 0, 0);
+        Pump();
+        EXPECT_FALSE(::IsWindowVisible(window.m_hWnd)) << "hidden to the tray";
+        config.SetEndpointState(headphone, kStateActive);
+        window.PostMessage(PrivateMessage::DeviceArrived, 0, 0);
+        Wait(CMornvaleDlg::kArrivalDelayMs + 100);
+        EXPECT_EQ(main->GetCurrentPanelName(), u"HeadPhoneVol");
+        ASSERT_NE(main->GetCurrentPanel(), nullptr);
+        RECT placed{};
+        main->GetCurrentPanel()->GetRect(&placed);
+        EXPECT_EQ(placed.right - placed.left, 300) << "in the frame's rectangle";
+        EXPECT_TRUE(main->GetCurrentPanel()->IsVisible());
+        EXPECT_FALSE(::IsWindowVisible(window.m_hWnd)) << "still hidden";
     });
 }
