@@ -3,6 +3,7 @@
 #include "app/HandlerFactory.h"
 #include "pages/EQHandler.h"
 #include "pages/MicInBoostHandler.h"
+#include "pages/SamplingRateHandler.h"
 #include "pages/SettingHandlers.h"
 #include "pages/SpeakerHWEQHandler.h"
 #include "pages/SurroundHeadPhoneHandlers.h"
@@ -21,6 +22,14 @@ void RegisterPageHandlers()
     RegisterHandlerCreator(HandlerClass::SPDIFOutEQ, MakeHandler<CSPDIFOutEQHandler>);
     RegisterHandlerCreator(HandlerClass::SpeakerHWEQ, MakeHandler<CSpeakerHWEQHandler>);
     RegisterHandlerCreator(HandlerClass::MicInBoost, MakeHandler<CMicInBoostHandler>);
+    RegisterHandlerCreator(HandlerClass::HDMISamplingRate, MakeHandler<CHDMISamplingRateHandler>);
+    RegisterHandlerCreator(HandlerClass::HeadPhoneSamplingRate, MakeHandler<CHeadPhoneSamplingRateHandler>);
+    RegisterHandlerCreator(HandlerClass::LineInSamplingRate, MakeHandler<CLineInSamplingRateHandler>);
+    RegisterHandlerCreator(HandlerClass::MicInSamplingRate, MakeHandler<CMicInSamplingRateHandler>);
+    RegisterHandlerCreator(HandlerClass::SPDIFInSamplingRate, MakeHandler<CSPDIFInSamplingRateHandler>);
+    RegisterHandlerCreator(HandlerClass::SPDIFOutSamplingRate, MakeHandler<CSPDIFOutSamplingRateHandler>);
+    RegisterHandlerCreator(HandlerClass::SpeakerSamplingRate, MakeHandler<CSpeakerSamplingRateHandler>);
+    RegisterHandlerCreator(HandlerClass::StereoMixSamplingRate, MakeHandler<CStereoMixSamplingRateHandler>);
     RegisterHandlerCreator(HandlerClass::SpeakerSetting, MakeHandler<CSpeakerSettingHandler>);
     RegisterHandlerCreator(HandlerClass::HeadPhoneSetting, MakeHandler<CHeadPhoneSettingHandler>);
     RegisterHandlerCreator(HandlerClass::SPDIFOutSetting, MakeHandler<CSPDIFOutSettingHandler>);
