@@ -1,5 +1,5 @@
 """The stereo virtualiser pages (headphone virtualiser, headphone processor,
-surround sensation), the channel-copy page and the microphone karaoke page:
+surround sensation, surround for headphones), the channel-copy page and the microphone karaoke page:
 a mixin of the page writer (skin_pages.PageWriter), which gives it page(),
 master(), caption(), choice(), image(), logo() and push buttons."""
 
@@ -18,11 +18,11 @@ class EffectPages:
         return [self.s.switch(name, left, top)[0],
                 self.s.text(title, self.lang.key(key, english), left + 50, top + 1, width, 16, "Caption")]
 
-    def two_channel_warning(self):
-        """The panel shown instead of the page on other than two channels,
-        with the way to the channel page."""
+    def two_channel_warning(self, top=50):
+        """The panel shown on other than two channels, with the way to the
+        channel page."""
         s = self.s
-        return hidden(E("Canvas", {"Name": "WarningContent", **box(30, 50, 530, 100)},
+        return hidden(E("Canvas", {"Name": "WarningContent", **box(30, top, 530, 64)},
                         self.caption("WarningText", "ml_Stereo_Warning",
                                      "This effect works on two channels: choose 2 speakers on the channel page.",
                                      0, 0, 530),
@@ -171,3 +171,35 @@ class EffectPages:
         parts.append(E("Canvas", {"Name": "CanvasMicEcho", **half}, *echo))
         parts.append(E("Canvas", {"Name": "CanvasMagicVoice", **{**half, "Top": 200}}, *voice))
         return self.page(name, *parts)
+
+    # ---- surround for headphones ---------------------------------------------------------------
+    # The speaker test's pictures: front row, then the back row.
+    TEST_SPEAKERS = [("ImgLF", "front left"), ("ImgCenter", "centre"), ("ImgRF", "front right"),
+                     ("ImgWoofer", "subwoofer"), ("ImgLS", "side left"), ("ImgLB", "back left"),
+                     ("ImgRB", "back right"), ("ImgRS", "side right")]
+
+    def surround_headphone_page(self, name):
+        s = self.s
+        # On other than two channels the content greys and the warning shows.
+        content = self.master("BtnEnableZorvelSurroundHeadPhone", "ZorvelSurroundHeadPhone")
+        content += [self.logo("Headphone_Logo", "headphone"),
+                    hidden(self.image("Headphone_Diagram_On", "headphone", 30, 44, 200, 140, s.colours["switch"])),
+                    self.image("Headphone_Diagram_Off", "headphone", 30, 44, 200, 140, s.colours["dim"]),
+                    self.caption("RoomTitle", "ml_SurroundHP_Room", "Size of the virtual room", 250, 44, 200)]
+        for i, (button, english) in enumerate((("RoomSizeS", "Small room"), ("RoomSizeM", "Medium room"),
+                                               ("RoomSizeL", "Large room"))):
+            content.append(self.choice(button, "RoomSize", 250 + 100 * i, 66, "ml_SurroundHP_" + button, english))
+        content += [self.choice("BtnZorvelMusic", "SurroundMode", 250, 104, None, "Music mode", 28, 28, "wave"),
+                    self.caption("BtnZorvelMusic_Text", "ml_Surround_Music", "For music", 282, 110, 100),
+                    self.choice("BtnZorvelMovie", "SurroundMode", 390, 104, None, "Movie mode", 28, 28, "star"),
+                    self.caption("BtnZorvelMovie_Text", "ml_Surround_Movie", "For movies", 422, 110, 100)]
+        content += self.titled_switch("ChannelCopy", "ChannelCopy_Text", "ml_Surround_ChannelCopy",
+                                      "Stereo to the virtual room", 250, 148, 220)
+        # The speaker test shows only while the effect is on.
+        test = [self.two_state("BtnSpeakerTest", 0, 22, "wave", "ml_Setting_Test", "Test every speaker in turn")]
+        for i, (button, english) in enumerate(self.TEST_SPEAKERS):
+            test.append(self.choice(button, "SpeakerTest", 44 + 34 * (i % 4), 4 + 36 * (i // 4), None,
+                                    "Test the %s speaker" % english, 28, 28, "speaker"))
+        content.append(E("Canvas", {"Name": "SpeakerTestView", **box(30, 200, 200, 72)}, *test))
+        return self.page(name, E("Canvas", {"Name": "GreyMainContent", **box(0, 0, 590, 290)}, *content),
+                         self.two_channel_warning(300))

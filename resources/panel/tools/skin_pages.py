@@ -46,7 +46,7 @@ WORD_TEXT = {
     "EQ": "Equaliser", "EM": "Room effect", "HWEQ": "Tone control", "Virtual": "Virtual speakers",
     "DolbyHPVS": "Headphone virtualiser", "DolbyHPV2": "Headphone processor", "DTSSS": "Surround sensation",
     "Karaoke": "Karaoke", "ZorvelSurroundSpeakers": "Surround for speakers",
-    "ZorvelSurroundHeadPhone": "Surround for headphones", "DolbyPLIIx": "Matrix surround decoder",
+    "ZorvelSurroundHeadPhone": "Headphone surround", "DolbyPLIIx": "Matrix surround decoder",
     "DTSNeoPC": "Neo surround decoder", "ZevudedeDav": "Channel copy", "ZorvelSmartVolume": "Adaptive volume",
     "ZorvelDynamicBass": "Dynamic bass", "ZorvelAudioBrilliant": "Brilliance", "ZorvelVoiceClarity": "Voice clarity",
     "ZorvelCarolix": "Karaoke for headphones", "AEC": "Echo cancellation", "ENC": "Noise cancelling",
@@ -583,11 +583,6 @@ class PageWriter(EffectPages):
                             key=self.lang.key("ml_Surround_Channels", "Channel setup")))
         return self.page(name, *parts)
 
-    def plain_page(self, name):
-        endpoint, word = split_panel(name)
-        hint = self.lang.key("ml_Page_Hint_" + word, "%s: these settings follow the device." % WORD_TEXT[word])
-        return self.page(name, self.s.text("PageHint", hint, 16, 40, 540, 40, "Caption", TextWrapping="Wrap"))
-
     # ---- outputs ----------------------------------------------------------------------------------
     def panel_names(self):
         for endpoint, words in ENDPOINT_PAGES.items():
@@ -635,10 +630,12 @@ class PageWriter(EffectPages):
                 root = self.channel_copy_page(name)
             elif word == "DTSSS":
                 root = self.surround_sensation_page(name)
+            elif word == "ZorvelSurroundHeadPhone":
+                root = self.surround_headphone_page(name)
             elif word in ("Karaoke", "ZorvelMagicVoice"):
                 root = self.mic_karaoke_page(name)
             else:
-                root = self.plain_page(name)
+                raise ValueError("no layout for the page " + name)
             yield "apo" + name, root
 
     def jack_menus(self, menu):

@@ -341,7 +341,7 @@ void DecoderRows(std::vector<ControlRow>& rows)
 constexpr const char16_t* kStereoEffectEndpoints[] = {u"Speaker", u"SpeakerQuarter", u"HeadPhone"};
 
 // The pages of the stereo virtualisers and of channel copy; each but the
-// headphone processor's shows a warning panel instead of its content.
+// headphone processor's shows a warning panel on other than two channels.
 void StereoEffectRows(std::vector<ControlRow>& rows)
 {
     for (const char16_t* endpoint : kStereoEffectEndpoints) {
@@ -382,6 +382,18 @@ void StereoEffectRows(std::vector<ControlRow>& rows)
             u"Canvas");
         Add(rows, sensation, {u"DiagramSpeaker", u"DiagramHeadphone"}, u"Image");
         Add(rows, sensation, {u"ChannelsSetting"}, u"Button");
+
+        const std::u16string surround = u"apo" + e + u"ZorvelSurroundHeadPhone";
+        Add(rows, surround, {u"BtnEnableZorvelSurroundHeadPhone", u"ChannelCopy", u"BtnSpeakerTest"}, u"CheckBox");
+        Add(rows, surround, {u"Headphone_Diagram_On", u"Headphone_Diagram_Off", u"Headphone_Logo"}, u"Image");
+        Add(rows, surround, {u"ChannelCopy_Text", u"RoomTitle", u"BtnZorvelMusic_Text", u"BtnZorvelMovie_Text"},
+            u"TextBlock");
+        Add(rows, surround, {u"RoomSizeS", u"RoomSizeM", u"RoomSizeL", u"BtnZorvelMusic", u"BtnZorvelMovie"},
+            u"RadioButton");
+        Add(rows, surround, {u"ImgLF", u"ImgRF", u"ImgCenter", u"ImgWoofer", u"ImgLB", u"ImgRB", u"ImgLS", u"ImgRS"},
+            u"RadioButton");
+        Add(rows, surround, {u"ChannelsSetting"}, u"Button");
+        Add(rows, surround, {u"SpeakerTestView", u"GreyMainContent", u"WarningContent"}, u"Canvas");
     }
 }
 
