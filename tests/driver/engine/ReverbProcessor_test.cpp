@@ -155,6 +155,49 @@ INSTANTIATE_TEST_SUITE_P(Presets, ReverbRt60,
                                            PresetCase{17, "Mountains", 55, 0.10}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The Generic preset's wet-to-dry energy from its published values: the
+// late part enters the four lines at g = 10^((room + reverb) / 2000) each
+// and reaches the outputs (one line each) at once and again after every
+// loop: a loop of line j (the size's path over the speed of sound,
+// stretched by the line factor and the diffusion, plus a block) keeps
+// r_j = 10^(-6 d_j / decay) of its energy, and the Householder matrix
+// shares what returns evenly among the lines, so the passes fall by the
+// mean of r_j. The early part is the eight reflection taps at
+// 10^((room + reflections) / 2000), weighted by their delay. Input: one
+// in-phase impulse on both channels (energy 2), so the ratio is also the
+// steady wet-to-dry energy of a white send.
+TEST_F(ReverbProcessorTest, GenericPresetWetToDryEnergyFollowsItsPublishedLevelsAndDecay)
+{
+    const double room = -1000, reverb = 200, reflections = -2602, decay = 1.49, size = 7.5, diffusion = 1.0;
+    const double late = std::pow(10.0, (room + reverb) / 2000);
+    const double path = size < 2.5 ? (size + 1) * 5 : size + 15;  // metres
+    const double factors[4] = {0.477, 0.891, 0.153, 0.633};
+    double meanLoop = 0;
+    for (double f : factors) {
+        const double delay = (path / 330.0 * (1 + f * diffusion) * kRate + kBlock) / kRate;
+        meanLoop += 0.25 * std::pow(10.0, -6.0 * delay / decay);
+    }
+    // 4 x (2g)^2 at once, then a factor mean r per loop.
+    const double lateRatio = 16 * late * late / (1 - meanLoop) / 2;
+    const double early = std::pow(10.0, (room + reflections) / 2000);
+    const double tapsLeft[4] = {37, 70, 131, 175}, tapsRight[4] = {41, 83, 109, 146};
+    double earlyRatio = 0;
+    for (int j = 0; j < 4; ++j)
+        earlyRatio += (std::pow(early * (1 - (tapsLeft[j] - 37) * 0.5 / 138), 2) +
+                       std::pow(early * (1 - (tapsRight[j] - 41) * 0.5 / 105), 2)) /
+                      2;
+    const double expected = 10 * std::log10(lateRatio + earlyRatio);
+
+    const Response r = ImpulseResponse(0, 3.0);
+    double wet = 0;
+    for (double e : r.energy)
+        wet += e;
+    const double measured = 10 * std::log10(wet / 2.0);
+    std::printf("[ LEVEL    ] Generic wet/dry: expected %+.2f dB (late %+.2f, early %+.2f), measured %+.2f dB\n",
+                expected, 10 * std::log10(lateRatio), 10 * std::log10(earlyRatio), measured);
+    EXPECT_NEAR(measured, expected, 0.5);
+}
+
 // Every loop of every preset loses at most 10 dB a pass (amplitude gain
 // 10^(-10/20)): a short decay against a large room shortens the loops
 // instead of leaving a few separate echoes; long decays keep their lengths.
