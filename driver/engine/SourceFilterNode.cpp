@@ -1,6 +1,8 @@
 // Per-voice reverb send: direct and room filters, panned room reads.
 #include "SourceFilterNode.h"
 
+#include "dsp/Vector.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -104,21 +106,31 @@ VOID CSourceFilterNode::Free()
 VOID CSourceFilterNode::ApplyFilter(SOURCE_FILTER* f, const float* in, float* out, ULONG frames, ULONG stride,
                                     ULONG channel)
 {
+    const int n = static_cast<int>(frames);
     switch (f->Mode) {
     case 0:
-        if (in != out)
+        if (in != out && stride == 1)
+            kx::dsp::Copy(in, out, n);
+        else if (in != out)
             for (ULONG i = 0; i < frames; ++i)
                 out[i * stride] = in[i * stride];
         break;
     case 1:
-        for (ULONG i = 0; i < frames; ++i)
-            out[i * stride] = 0.0f;
+        if (stride == 1)
+            kx::dsp::Zero(out, n);
+        else
+            for (ULONG i = 0; i < frames; ++i)
+                out[i * stride] = 0.0f;
         break;
     case 2:
         if (f->G == 1.0f) {
-            if (in != out)
+            if (in != out && stride == 1)
+                kx::dsp::Copy(in, out, n);
+            else if (in != out)
                 for (ULONG i = 0; i < frames; ++i)
                     out[i * stride] = in[i * stride];
+        } else if (stride == 1) {
+            kx::dsp::MultiplyConst(in, f->G, out, n);
         } else {
             for (ULONG i = 0; i < frames; ++i)
                 out[i * stride] = f->G * in[i * stride];
@@ -144,8 +156,7 @@ VOID CSourceFilterNode::SendMono(float* dry, ULONG frames)
         return;
     if (frames > m_Block)
         frames = m_Block;
-    for (ULONG i = 0; i < frames; ++i)
-        dry[i] += kSendGuard;
+    kx::dsp::AddConst(dry, kSendGuard, dry, static_cast<int>(frames));
     ApplyFilter(m_Room, dry, m_RoomBuffer, frames, 1, 0);
     if (m_Direct->Mode != 0)
         ApplyFilter(m_Direct, dry, dry, frames, 1, 0);
@@ -157,8 +168,7 @@ VOID CSourceFilterNode::SendStereo(float* dry, ULONG frames)
         return;
     if (frames > m_Block)
         frames = m_Block;
-    for (ULONG i = 0; i < 2 * frames; ++i)
-        dry[i] += kSendGuard;
+    kx::dsp::AddConst(dry, kSendGuard, dry, static_cast<int>(2 * frames));
     for (ULONG i = 0; i < frames; ++i)
         m_RoomBuffer[i] = (dry[2 * i] + dry[2 * i + 1]) * 0.5f;
     ApplyFilter(m_Room, m_RoomBuffer, m_RoomBuffer, frames, 1, 0);
@@ -206,13 +216,12 @@ VOID CSourceFilterNode::PanKernel(ULONG kind, float* out, ULONG k, ULONG n, LONG
         n = m_Block;
     const float b = m_PanGains[k];
     const float* s = m_RoomBuffer;
+    const int count = static_cast<int>(n);
     if (kind == 0) {
         if (accumulate)
-            for (ULONG i = 0; i < n; ++i)
-                out[i] += b * s[i];
+            kx::dsp::AddProductConst(s, b, out, count);
         else
-            for (ULONG i = 0; i < n; ++i)
-                out[i] = b * s[i];
+            kx::dsp::MultiplyConst(s, b, out, count);
         return;
     }
     // Fades: weight (n - i) / n (kind 1) or i / n (kind 2).
@@ -220,11 +229,9 @@ VOID CSourceFilterNode::PanKernel(ULONG kind, float* out, ULONG k, ULONG n, LONG
     const float w0 = kind == 1 ? b : 0.0f;
     const float dw = kind == 1 ? -step : step;
     if (accumulate)
-        for (ULONG i = 0; i < n; ++i)
-            out[i] += (w0 + dw * static_cast<float>(i)) * s[i];
+        kx::dsp::AddRamp(s, w0, dw, out, count);
     else
-        for (ULONG i = 0; i < n; ++i)
-            out[i] = (w0 + dw * static_cast<float>(i)) * s[i];
+        kx::dsp::Ramp(s, w0, dw, out, count);
 }
 
 LONG CSourceFilterNode::SetAux1(float value)
@@ -330,18 +337,13 @@ VOID CSourceFilterNode::ReadTwo(float* left, float* right, LONG* valid, ULONG fr
         const float d0 = (m_PanGains[0] - old0) * inv;
         const float d1 = (m_PanGains[1] - old1) * inv;
         const float* s = m_RoomBuffer;
+        const int n = static_cast<int>(frames);
         if (*valid) {
-            for (ULONG i = 0; i < frames; ++i) {
-                const float fi = static_cast<float>(i);
-                left[i] += (old0 + d0 * fi) * s[i];
-                right[i] += (old1 + d1 * fi) * s[i];
-            }
+            kx::dsp::AddRamp(s, old0, d0, left, n);
+            kx::dsp::AddRamp(s, old1, d1, right, n);
         } else {
-            for (ULONG i = 0; i < frames; ++i) {
-                const float fi = static_cast<float>(i);
-                left[i] = (old0 + d0 * fi) * s[i];
-                right[i] = (old1 + d1 * fi) * s[i];
-            }
+            kx::dsp::Ramp(s, old0, d0, left, n);
+            kx::dsp::Ramp(s, old1, d1, right, n);
         }
     } else if (m_RoomGain != 0.0f) {
         PanKernel(0, left, 0, frames, *valid);

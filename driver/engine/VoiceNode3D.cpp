@@ -2,6 +2,7 @@
 #include "VoiceNode3D.h"
 
 #include "MixerNode.h"
+#include "dsp/Vector.h"
 
 #include <cstring>
 
@@ -77,6 +78,13 @@ HRESULT C3DVoiceNode::Init(CMixerNode* mainMixer, IAudioNodeOutput* upstream, UL
     }
     m_Up = upRamp;
     m_Down = downRamp;
+    if (m_Crossfade > 0 && m_Crossfade <= 128) {
+        const ULONG step = (128u << 16) / m_Crossfade;  // ramp index in 16.16
+        for (ULONG i = 0; i < m_Crossfade; ++i) {
+            m_FadeUp[i] = upRamp[(i * step) >> 16];
+            m_FadeDown[i] = downRamp[(i * step) >> 16];
+        }
+    }
     m_State = 1;
     m_Current = &m_Sets[0];
     m_Next = &m_Sets[1];
@@ -359,13 +367,11 @@ VOID C3DVoiceNode::RenderPositional(float* const* out, LONG* const* valid, ULONG
         if (fade) {
             const ULONG X = m_Crossfade < F ? m_Crossfade : F;
             const float* ln = line - static_cast<LONG>(dn);
-            if (X == 128) {
+            if (X == m_Crossfade && X <= 128) {
                 if (add)
-                    for (ULONG i = 0; i < X; ++i)
-                        o[i] += gc * m_Down[i] * lc[i] + gn * m_Up[i] * ln[i];
+                    kx::dsp::AddCrossFade(lc, m_FadeDown, gc, ln, m_FadeUp, gn, o, static_cast<int>(X));
                 else
-                    for (ULONG i = 0; i < X; ++i)
-                        o[i] = gc * m_Down[i] * lc[i] + gn * m_Up[i] * ln[i];
+                    kx::dsp::CrossFade(lc, m_FadeDown, gc, ln, m_FadeUp, gn, o, static_cast<int>(X));
             } else {
                 const ULONG step = (128u << 16) / X;  // ramp index in 16.16
                 for (ULONG i = 0; i < X; ++i) {
@@ -375,11 +381,9 @@ VOID C3DVoiceNode::RenderPositional(float* const* out, LONG* const* valid, ULONG
                 }
             }
         } else if (add) {
-            for (ULONG i = start; i < F; ++i)
-                o[i] += gc * lc[i];
+            kx::dsp::AddProductConst(lc + start, gc, o + start, static_cast<int>(F - start));
         } else {
-            for (ULONG i = start; i < F; ++i)
-                o[i] = gc * lc[i];
+            kx::dsp::MultiplyConst(lc + start, gc, o + start, static_cast<int>(F - start));
         }
     };
     if (n->Valid && (any || anyNext)) {
@@ -412,21 +416,19 @@ VOID C3DVoiceNode::RenderPositional(float* const* out, LONG* const* valid, ULONG
     const float g4 = G16(m_CurrentGain[4]);
     const float g6 = G16(m_CurrentGain[6]);
     if (out[4] && g4 != 0.0f) {
-        const bool add = *valid[4] != 0;
-        for (ULONG i = 0; i < F; ++i) {
-            const float y = line[static_cast<LONG>(i) - t] * g4;
-            out[4][i] = add ? out[4][i] + y : y;
-        }
-        if (!add)
+        if (*valid[4]) {
+            kx::dsp::AddProductConst(line - t, g4, out[4], static_cast<int>(F));
+        } else {
+            kx::dsp::MultiplyConst(line - t, g4, out[4], static_cast<int>(F));
             std::memset(out[5], 0, F * sizeof(float));
+        }
         *valid[4] = 1;
     }
     if (out[6] && g6 != 0.0f) {
-        const bool add = *valid[6] != 0;
-        for (ULONG i = 0; i < F; ++i) {
-            const float y = line[static_cast<LONG>(i) - t] * g6;
-            out[6][i] = add ? out[6][i] + y : y;
-        }
+        if (*valid[6])
+            kx::dsp::AddProductConst(line - t, g6, out[6], static_cast<int>(F));
+        else
+            kx::dsp::MultiplyConst(line - t, g6, out[6], static_cast<int>(F));
         std::memcpy(out[7], out[6], F * sizeof(float));
         *valid[6] = 1;
     }

@@ -109,6 +109,10 @@ private:
     LONG m_GainsFading = 0;
     const float* m_Up = nullptr;
     const float* m_Down = nullptr;
+    // The ramps as the cross-fade of m_Crossfade frames reads them (every
+    // (128 / m_Crossfade)-th entry), made at Init for fades of up to 128.
+    float m_FadeUp[128] = {};
+    float m_FadeDown[128] = {};
     float* m_Line = nullptr;          // history + frame (channel 0)
     float* m_ChannelBuffers = nullptr;  // one frame per engine channel of the source's pairs
     ULONG m_Buffers = 2;

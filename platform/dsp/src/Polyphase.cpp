@@ -155,6 +155,24 @@ Status PolyphaseResample(const PolyphaseTable& table, const float* const* src, i
 
 int PolyphaseSkip(const PolyphaseTable& table, int frames, PolyphaseCursor* cursor) {
     if (cursor == nullptr || !Valid(table)) return 0;
+    if (cursor->phase >= 0 && cursor->phase < table.phases) {
+        // The walk in closed form: the cursor counts position x L + phase
+        // and every output adds the step to it.
+        const int64_t phases = table.phases;
+        const int64_t at = int64_t(cursor->position) * phases + cursor->phase;
+        const int64_t end = int64_t(frames) * phases;
+        if (at >= end) return 0;
+        const int64_t count = (end - at + table.step - 1) / table.step;
+        const int64_t after = at + count * table.step;
+        int64_t position = after / phases, phase = after % phases;
+        if (phase < 0) {
+            phase += phases;
+            --position;
+        }
+        cursor->position = static_cast<int32_t>(position);
+        cursor->phase = static_cast<int32_t>(phase);
+        return static_cast<int>(count);
+    }
     int count = 0;
     while (cursor->position < frames) {
         ++count;

@@ -157,6 +157,32 @@ KX_VECTOR_CLONES Status AddProductConst(const float* src, float value, float* ac
     return Status::Ok;
 }
 
+KX_VECTOR_CLONES Status Ramp(const float* src, float start, float step, float* dst, int n) {
+    KX_CHECK(n, src, dst);
+    for (int i = 0; i < n; ++i) dst[i] = (start + step * static_cast<float>(i)) * src[i];
+    return Status::Ok;
+}
+
+KX_VECTOR_CLONES Status AddRamp(const float* src, float start, float step, float* acc, int n) {
+    KX_CHECK(n, src, acc);
+    for (int i = 0; i < n; ++i) acc[i] += (start + step * static_cast<float>(i)) * src[i];
+    return Status::Ok;
+}
+
+KX_VECTOR_CLONES Status CrossFade(const float* a, const float* wa, float ga, const float* b, const float* wb,
+                                  float gb, float* dst, int n) {
+    KX_CHECK(n, a, wa, b, wb, dst);
+    for (int i = 0; i < n; ++i) dst[i] = ga * wa[i] * a[i] + gb * wb[i] * b[i];
+    return Status::Ok;
+}
+
+KX_VECTOR_CLONES Status AddCrossFade(const float* a, const float* wa, float ga, const float* b, const float* wb,
+                                     float gb, float* acc, int n) {
+    KX_CHECK(n, a, wa, b, wb, acc);
+    for (int i = 0; i < n; ++i) acc[i] += ga * wa[i] * a[i] + gb * wb[i] * b[i];
+    return Status::Ok;
+}
+
 KX_VECTOR_CLONES Status DotProduct(const float* a, const float* b, int n, float* result) {
     if (result == nullptr) return Status::NullPointer;
     KX_CHECK(n, a, b);

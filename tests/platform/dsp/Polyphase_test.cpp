@@ -103,6 +103,29 @@ TEST(Polyphase, CapacityStopsTheWalkWhereTheOutputsEnd) {
     EXPECT_EQ(skipped.phase, full.phase);
 }
 
+// The skip lands where output-by-output steps land, for both directions'
+// steps, cursors behind, inside and beyond the pass, and passes of any length.
+TEST(Polyphase, SkipMatchesTheStepWalk) {
+    std::vector<float> rows(160 * 24, 0.0f);
+    for (const PolyphaseTable table : {PolyphaseTable{rows.data(), 20, 160, 147}, PolyphaseTable{rows.data(), 24, 147, 160}}) {
+        for (int position : {-40, -1, 0, 3, 64, 127, 128, 300}) {
+            for (int phase : {0, 1, 146}) {
+                for (int frames : {0, 1, 64, 128, 129}) {
+                    PolyphaseCursor skipped{position, phase}, walked{position, phase};
+                    int steps = 0;
+                    while (walked.position < frames) {
+                        Step(table, &walked);
+                        ++steps;
+                    }
+                    EXPECT_EQ(PolyphaseSkip(table, frames, &skipped), steps) << position << " " << phase << " " << frames;
+                    EXPECT_EQ(skipped.position, walked.position);
+                    EXPECT_EQ(skipped.phase, walked.phase);
+                }
+            }
+        }
+    }
+}
+
 TEST(Polyphase, RefusesBadTablesAndArguments) {
     std::vector<float> rows(8, 0.0f), x(8), y(8);
     const float* src[2] = {x.data(), x.data()};

@@ -74,6 +74,40 @@ TEST(Vector, ElementWiseOperationsMatchDoubleReference) {
     }
 }
 
+// Ramps and cross-fades against the double reference, written and added,
+// over falling and rising weight curves and both gains' signs.
+TEST(Vector, RampsAndCrossFadesMatchDoubleReference) {
+    for (int n : kLengths) {
+        std::vector<float> a = test::RandomFloats(n, 6), b = test::RandomFloats(n, 7);
+        std::vector<float> down(n), up(n);
+        for (int i = 0; i < n; ++i) {
+            down[i] = float(n - i) / float(n);
+            up[i] = float(i) / float(n);
+        }
+        const std::vector<float> before = test::RandomFloats(n, 8);
+        for (bool add : {false, true}) {
+            std::vector<float> ramp = before, fade = before;
+            const float start = 0.75f, step = -1.5f / float(n > 0 ? n : 1);
+            ASSERT_EQ(add ? AddRamp(a.data(), start, step, ramp.data(), n) : Ramp(a.data(), start, step, ramp.data(), n),
+                      Status::Ok);
+            ASSERT_EQ(add ? AddCrossFade(a.data(), down.data(), 0.5f, b.data(), up.data(), -2.0f, fade.data(), n)
+                          : CrossFade(a.data(), down.data(), 0.5f, b.data(), up.data(), -2.0f, fade.data(), n),
+                      Status::Ok);
+            for (int i = 0; i < n; ++i) {
+                const double base = add ? before[i] : 0.0;
+                const double r = base + (double(start) + double(step) * i) * a[i];
+                const double f = base + 0.5 * down[i] * a[i] - 2.0 * up[i] * b[i];
+                EXPECT_NEAR(ramp[i], r, 1e-6 * std::max(1.0, std::fabs(r))) << "ramp n " << n << " i " << i;
+                EXPECT_NEAR(fade[i], f, 1e-6 * std::max(1.0, std::fabs(f))) << "fade n " << n << " i " << i;
+            }
+        }
+    }
+    float x = 1;
+    EXPECT_EQ(Ramp(&x, 0, 0, nullptr, 1), Status::NullPointer);
+    EXPECT_EQ(AddCrossFade(&x, nullptr, 1, &x, &x, 1, &x, 1), Status::NullPointer);
+    EXPECT_EQ(CrossFade(&x, &x, 1, &x, &x, 1, &x, -1), Status::BadLength);
+}
+
 TEST(Vector, ReductionsMatchDoubleReference) {
     for (int n : kLengths) {
         std::vector<float> a = test::RandomFloats(n, 4), b = test::RandomFloats(n, 5);

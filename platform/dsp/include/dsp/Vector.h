@@ -22,6 +22,16 @@ Status AddConst(const float* src, float value, float* dst, int n);    // dst = s
 Status MultiplyConst(const float* src, float value, float* dst, int n);  // dst = src x value
 Status AddProduct(const float* a, const float* b, float* acc, int n);    // acc += a x b
 Status AddProductConst(const float* src, float value, float* acc, int n);  // acc += src x value
+// Gain ramps and cross-fades, evaluated per element in the order written:
+// Ramp: dst = (start + step x i) x src; AddRamp: acc += the same;
+// CrossFade: dst = ga x wa x a + gb x wb x b (two gained signals under two
+// weight curves); AddCrossFade: acc += the same.
+Status Ramp(const float* src, float start, float step, float* dst, int n);
+Status AddRamp(const float* src, float start, float step, float* acc, int n);
+Status CrossFade(const float* a, const float* wa, float ga, const float* b, const float* wb, float gb, float* dst,
+                 int n);
+Status AddCrossFade(const float* a, const float* wa, float ga, const float* b, const float* wb, float gb,
+                    float* acc, int n);
 // Sum of a[i] x b[i], accumulated in float over eight lanes.
 Status DotProduct(const float* a, const float* b, int n, float* result);
 Status Sum(const float* src, int n, float* result);
