@@ -132,7 +132,11 @@ struct HeldKind<SHORT> {
     static float Plain(SHORT x) { return static_cast<float>(x); }
     static float Lerp(SHORT x0, SHORT x1, ULONG f)
     {
-        return static_cast<float>((static_cast<LONG64>(f) * x1 + (65536 - static_cast<LONG64>(f)) * x0) / 65536);
+        // The weights sum to 65536, so the sum stays within 32 bits
+        // (-2^31 at the most negative): the same truncated quotient as in
+        // 64 bits.
+        const LONG w = static_cast<LONG>(f);
+        return static_cast<float>((w * x1 + (65536 - w) * x0) / 65536);
     }
 };
 
