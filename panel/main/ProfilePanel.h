@@ -15,8 +15,9 @@ public:
     virtual void ClearSelectionAndRefresh() = 0;
     // Re-reads the profiles from disk.
     virtual void Reload() = 0;
-    // Marks the profile that matches the device (force 1 re-reads every value).
-    virtual void SelectMatchingProfile(int force) = 0;
+    // Decides again which profile matches the device when the selection is
+    // open, and selects its button (redraw 1 redraws the panel).
+    virtual void SelectMatchingProfile(int redraw) = 0;
     virtual void SetPendingUpdate(int pending) = 0;
     // 1 when the key ("Endpoint.Key") is one a profile holds.
     virtual int IsProfileKey(const std::u16string& key) = 0;

@@ -414,6 +414,23 @@ TEST_F(ProfilePanel, RefusedNamesEndTheDialogAndWriteNothing)
     });
 }
 
+TEST_F(ProfilePanel, AFailedSaveShowsTheSaveErrorAndLeavesNothing)
+{
+    services.language[u"ml_PanelProfile_SaveError"] = u"not saved";
+    Open();
+    DeleteFileW((kFactory + u"UserDefineFormwork.cml").c_str());
+    WithDialog<CProfileAddingDlgHandler>(u"AddProfile", [&](CProfileAddingDlgHandler& dialog, CUIDialog&) {
+        Type(dialog, u"Night", u"");
+        dialog.OnClick(u"AddProFileBtnYes");
+    });
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].type, 16u);
+    EXPECT_EQ(Narrow(services.messages[0].text), "not saved");
+    EXPECT_EQ(kx::test::GetFile(kUser + u"Night.profile"), "<missing>");
+    EXPECT_EQ(kx::test::GetFile(kUser + u"Night.cml"), "<missing>");
+    EXPECT_EQ(handler->GetEntry(u"Speaker_Night"), nullptr) << "the dialog did not end with 6";
+}
+
 TEST_F(ProfilePanel, AnExistingNameAsksNoKeepsTheFilesYesOverwritesThem)
 {
     Profile(kUser, u"Night", Settings("Speakers", "1", "3"));
