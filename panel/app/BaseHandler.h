@@ -114,6 +114,10 @@ public:
     void DisableConflictsOfPLIIx();                // Pro Logic IIx on
     void DisableENC();                             // echo cancelling or beam forming on
 
+    // A page with a turning room panel stops the rotation; with toManual
+    // it also stores the manual mode. Other pages have nothing to stop.
+    virtual void StopRoomRotation(int toManual) {}
+
     // The endpoint type a page serves (0 unless its class sets it).
     int GetEndpointType() const { return m_nEndpointType; }
 

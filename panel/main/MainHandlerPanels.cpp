@@ -17,6 +17,7 @@
 #include "skin/SkinPanel.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -244,7 +245,18 @@ void CMainHandler::OpenProfilePanel()
 
 void CMainHandler::StopVirtualRooms()
 {
-    // The room rotation of the speaker-shifter pages joins here once those
-    // pages exist; the speaker test stops keeping its listener.
+    // Every speaker-shifter page held, shown or kept, turns to manual (and
+    // stores it); the speaker test stops keeping its listener.
+    std::vector<CLayerWnd*> panels;
+    if (m_pCurrentPanel != nullptr)
+        panels.push_back(m_pCurrentPanel);
+    for (const auto& kept : m_keptPanels)
+        if (kept->panel != m_pCurrentPanel)
+            panels.push_back(kept->panel);
+    for (CLayerWnd* panel : panels) {
+        auto* page = dynamic_cast<CBaseHandler*>(HandlerOf(panel));
+        if (page != nullptr && page->GetName().find(u"VirtualHandler") != std::u16string::npos)
+            page->StopRoomRotation(1);
+    }
     StopSpeakerTestAndWait(1);
 }

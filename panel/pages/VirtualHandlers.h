@@ -97,7 +97,7 @@ public:
 
     // A running automatic rotation stops; with toManual the manual mode is
     // also stored (before profiles are applied or stored).
-    void StopRoomRotation(int toManual);
+    void StopRoomRotation(int toManual) override;
     void RefreshLevels(int panelRefresh);
     void RefreshControls(int withEnableButton);
     void UpdateRotationButtons(int redraw);

@@ -30,6 +30,8 @@ namespace {
 // What the pages the fake controller made were asked.
 struct PageLog {
     std::map<std::u16string, int> refreshes, deactivations;
+    // StopRoomRotation calls by page name, with their flag.
+    std::vector<std::string> roomStops;
 };
 
 class FakePage : public CBaseHandler {
@@ -38,6 +40,10 @@ public:
     void Refresh() override { ++m_log->refreshes[m_strName]; }
     void Deactivate() override { ++m_log->deactivations[m_strName]; }
     BOOL IsPersistent() override { return m_persistent; }
+    void StopRoomRotation(int toManual) override
+    {
+        m_log->roomStops.push_back(Narrow(m_strName) + " " + std::to_string(toManual));
+    }
 
 private:
     bool m_persistent;
@@ -64,7 +70,9 @@ public:
         panel->SetHeight(rect.bottom - rect.top);
         panel->SetParent(dialog);
         EXPECT_TRUE(panel->Create());
-        panel->SetHandler(new FakePage(name, persistent.count(name) > 0, &pages));
+        const auto renamed = handlerNames.find(name);
+        panel->SetHandler(new FakePage(renamed != handlerNames.end() ? renamed->second : name,
+                                       persistent.count(name) > 0, &pages));
         return panel;
     }
     int LoadWindow(const WCHAR*, IxSkinObject*, const RECT*) override { return 0; }
@@ -73,6 +81,8 @@ public:
     CxSkinDialog* dialog = nullptr;
     std::map<std::u16string, int> loads;
     std::set<std::u16string> persistent, failing;
+    // Handler names other than the panel's.
+    std::map<std::u16string, std::u16string> handlerNames;
     PageLog pages;
 };
 
@@ -171,6 +181,23 @@ TEST_F(MainWindow, PersistentPanelsAreKeptOnceAndShownAgainWithoutReloading)
     EXPECT_EQ(controller.loads[u"HeadPhoneEQ"], 2) << "force reloads";
     EXPECT_TRUE(handler->GetKeptPanels().empty());
     EXPECT_EQ(controller.pages.deactivations[u"HeadPhoneEQ"], 1);
+}
+
+TEST_F(MainWindow, StoppingTheRoomsTurnsEveryHeldShifterPageToManual)
+{
+    Endpoint(kEndpointHeadPhone, u"0,0,0,0,0,0,0", true);
+    Open();
+    controller.persistent = {u"HeadPhoneVirtual", u"HeadPhoneEQ"};
+    controller.handlerNames = {{u"HeadPhoneVirtual", u"HeadPhoneVirtualHandler"}};
+    handler->ShowStartPanel(nullptr, RECT{0, 0, 100, 100});
+    handler->ShowEndpointPanel(u"HeadPhoneVirtual", 0);
+    handler->ShowEndpointPanel(u"HeadPhoneEQ", 0);
+    handler->StopVirtualRooms();
+    EXPECT_EQ(controller.pages.roomStops, std::vector<std::string>{"HeadPhoneVirtualHandler 1"})
+        << "the kept shifter page, not the shown equaliser";
+    handler->ShowEndpointPanel(u"HeadPhoneVirtual", 0);
+    handler->StopVirtualRooms();
+    EXPECT_EQ(controller.pages.roomStops.size(), 2u) << "and once shown";
 }
 
 TEST_F(MainWindow, AFailedLoadLeavesNoPanelAndKeepsTheName)
