@@ -8,7 +8,9 @@
 // pages' changes (OnPropertyChanged) and the poll (FindChangedProperty).
 //
 // Each entry's ".profile" is kept as a ProfileRecord (owned). Everything
-// runs on the user-interface thread; the handler takes no lock.
+// runs on the user-interface thread; the handler takes no lock. The
+// handler lives inside the main window, so within the device access's
+// life (its reader keeps the device access it was made with).
 #pragma once
 
 #include "app/BaseHandler.h"
