@@ -493,21 +493,28 @@ class PageWriter(EffectPages):
                   self.image("Speaker_Diagram_Off", "speaker", 30, 60, 200, 160, s.colours["dim"])]
         parts[-1].attrs.append(("Visibility", "Hidden"))
         parts.append(self.caption("ZorvelSurroundSpeakers_Sound_Field_Expansion", "ml_Surround_Expansion",
-                                  "Sound field expansion", 260, 60, 200))
-        parts.append(s.slider("SFExpansion", 260, 82, 280, 0, 100))
+                                  "Sound field expansion", 260, 52, 200))
+        parts.append(s.slider("SFExpansion", 260, 70, 280, 0, 100))
+        for i in range(7):
+            parts.append(E("TextBlock", {"Name": "Tick%d" % (i + 1), "Style": "Small",
+                                         **box(264 + 272 * i // 6 - 4, 90, 8, 10), "Text": "|"}))
+        parts.append(s.text("ZorvelSurroundSpeakers_Narrow", self.lang.key("ml_Surround_Narrow", "Narrow field"),
+                            260, 102, 120, 12, "Small", **{"Text.HorizontalAlignment": "Left"}))
+        parts.append(s.text("ZorvelSurroundSpeakers_Wide", self.lang.key("ml_Surround_Wide", "Wide field"),
+                            420, 102, 120, 12, "Small", **{"Text.HorizontalAlignment": "Right"}))
         parts.append(self.caption("ZorvelSurroundSpeakers_Speaker_Angle", "ml_Surround_Angle",
-                                  "Angle of the speakers", 260, 116, 200))
+                                  "Angle of the speakers", 260, 120, 200))
         # The five angles the page writes: 5, 10, 15, 20 and 30 degrees.
-        parts.append(s.slider("SPKAngle", 260, 138, 280, 5, 30, small_change="5"))
+        parts.append(s.slider("SPKAngle", 260, 140, 280, 5, 30, small_change="5"))
         for i, angle in enumerate((5, 10, 15, 20, 30)):
-            parts.append(E("TextBlock", {"Name": "Angle%d" % angle, "Style": "Small", **box(254 + 56 * (angle - 5) // 5 if angle < 30 else 528, 160, 24, 12),
+            parts.append(E("TextBlock", {"Name": "Angle%d" % angle, "Style": "Small", **box(254 + 56 * (angle - 5) // 5 if angle < 30 else 528, 162, 24, 12),
                                          "Text": self.lang.key("ml_Surround_Angle%d" % angle, "%d°" % angle)}))
         parts.append(self.choice("BtnZorvelMusic", "SurroundMode", 260, 190, None, "Music mode", 28, 28, "wave"))
         parts.append(self.caption("BtnZorvelMusic_Text", "ml_Surround_Music", "For music", 292, 196, 100))
         parts.append(self.choice("BtnZorvelMovie", "SurroundMode", 400, 190, None, "Movie mode", 28, 28, "star"))
         parts.append(self.caption("BtnZorvelMovie_Text", "ml_Surround_Movie", "For movies", 432, 196, 100))
-        parts += s.switch("ChannelCopy", 260, 236, self.lang.key("ml_Surround_ChannelCopy", "Stereo to the virtual room"),
-                          label_width=220)
+        parts += self.titled_switch("ChannelCopy", "ZorvelSurroundSpeakers_ChannelCopySF", "ml_Surround_ChannelCopy",
+                                    "Stereo to the virtual room", 260, 236, 220)
         # The speakers over the diagram play their own test tone.
         for n, english, x, y in self.SURROUND_SPEAKERS:
             parts.append(self.choice(n, "SpeakerTest", x, y, None, "Test the %s speaker" % english, 28, 28, "speaker"))

@@ -298,7 +298,13 @@ void SpeakerEffectRows(std::vector<ControlRow>& rows)
         const std::u16string f = u"apo" + std::u16string(endpoint) + u"ZorvelSurroundSpeakers";
         Add(rows, f, {u"SFExpansion", u"SPKAngle"}, u"Slider");
         Add(rows, f, {u"BtnZorvelMusic", u"BtnZorvelMovie"}, u"RadioButton");
-        Add(rows, f, {u"BtnZorvelMusic_Text", u"BtnZorvelMovie_Text"}, u"TextBlock");
+        Add(rows, f, {u"BtnZorvelMusic_Text", u"BtnZorvelMovie_Text", u"ZorvelSurroundSpeakers_ChannelCopySF",
+                      u"ZorvelSurroundSpeakers_Sound_Field_Expansion", u"ZorvelSurroundSpeakers_Speaker_Angle",
+                      u"ZorvelSurroundSpeakers_Narrow", u"ZorvelSurroundSpeakers_Wide", u"Tick1", u"Tick2", u"Tick3",
+                      u"Tick4", u"Tick5", u"Tick6", u"Tick7", u"Angle5", u"Angle10", u"Angle15", u"Angle20",
+                      u"Angle30"},
+            u"TextBlock");
+        Add(rows, f, {u"Zorvel_Logo_BW"}, u"Image");
         Add(rows, f, {u"Speaker_Diagram_On", u"Speaker_Diagram_Off"}, u"Image");
         Add(rows, f, {u"ChannelsSetting"}, u"Button");
         Add(rows, f, {u"BtnEnableZorvelSurroundSpeakers", u"ChannelCopy", u"BtnSpeakerTest"}, u"CheckBox");
