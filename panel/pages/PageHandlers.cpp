@@ -2,6 +2,7 @@
 
 #include "app/HandlerFactory.h"
 #include "pages/EQHandler.h"
+#include "pages/InputVolHandlers.h"
 #include "pages/MicInBoostHandler.h"
 #include "pages/SamplingRateHandler.h"
 #include "pages/SettingHandlers.h"
@@ -13,6 +14,8 @@ void RegisterPageHandlers()
 {
     RegisterHandlerCreator(HandlerClass::HDMIVol, MakeHandler<CHDMIVolHandler>);
     RegisterHandlerCreator(HandlerClass::HeadPhoneVol, MakeHandler<CHeadPhoneVolHandler>);
+    RegisterHandlerCreator(HandlerClass::LineInVol, MakeHandler<CLineInVolHandler>);
+    RegisterHandlerCreator(HandlerClass::MicrophoneVol, MakeHandler<CMicrophoneVolHandler>);
     RegisterHandlerCreator(HandlerClass::SPDIFInVol, MakeHandler<CSPDIFInVolHandler>);
     RegisterHandlerCreator(HandlerClass::SPDIFOutVol, MakeHandler<CSPDIFOutVolHandler>);
     RegisterHandlerCreator(HandlerClass::StereoMixVol, MakeHandler<CStereoMixVolHandler>);

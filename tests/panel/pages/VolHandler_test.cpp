@@ -43,9 +43,11 @@ protected:
         PageTest::TearDown();
     }
     // An endpoint of that type as the current device, with its limits and channel values.
-    void Endpoint(LONG type, float leftFraction, float rightFraction, float leftDb = -20, float rightDb = -5)
+    void Endpoint(LONG type, float leftFraction, float rightFraction, float leftDb = -20, float rightDb = -5,
+                  const char16_t* features = u"0,0,0,0,0,0,0,0")
     {
-        id = PageTest::Device(type, {{u"GetMaxVol", u"0"}, {u"GetMinVol", u"-60"}, {u"MuteControl", u"0"}});
+        id = PageTest::Device(type, {{u"GetMaxVol", u"0"}, {u"GetMinVol", u"-60"}, {u"MuteControl", u"0"}},
+                              features);
         SetChannel(0, leftFraction, leftDb);
         SetChannel(1, rightFraction, rightDb);
     }
@@ -245,12 +247,78 @@ TEST_F(VolPage, TheFactoryMakesEachPageUnderItsHandlerName)
     };
     for (const Case& c : {Case{u"HDMIVol", "HDMIVolHandler"}, Case{u"HeadPhoneVol", "HeadPhoneVolHandler"},
                           Case{u"SPDIFInVol", "SPDIFInVolHandler"}, Case{u"SPDIFOutVol", "SPDIFOutVolHandler"},
-                          Case{u"StereoMixVol", "StereoMixVolHandler"}}) {
+                          Case{u"StereoMixVol", "StereoMixVolHandler"}, Case{u"LineInVol", "LineInVolHandler"},
+                          Case{u"MicInVol", "MicrophoneVolHandler"}, Case{u"DesktopMicVol", "MicrophoneVolHandler"}}) {
         IHandler* h = CreateHandlerByName(c.panel);
         ASSERT_NE(h, nullptr) << Narrow(c.panel);
         EXPECT_EQ(Narrow(h->GetName()), c.handlerName);
         h->Release();
     }
+}
+
+TEST_F(VolPage, TheLineInGroupMovesByHalfTheGroupDistanceWhileTheSecondPathIsAbsent)
+{
+    Endpoint(kEndpointLineIn, 0.5f, 0.5f);
+    config.SetKind(u"AAVolumeControl", FakeKind::Float);
+    Build(u"LineInVol");
+    auto* aaLeft = Slider(u"AALeft", 100);
+    aaLeft->MoveTo(200, 0);
+    auto* listen = Add<CxSkinButton>(root, u"ListenToDevice", {300, 10, 330, 40});
+    handler->Refresh();
+    EXPECT_FALSE(aaLeft->IsVisible());
+    EXPECT_EQ(left->GetPosition().x, 100) << "half of the 200 between the groups";
+    EXPECT_TRUE(listen->IsVisible());
+    handler->Refresh();
+    EXPECT_EQ(left->GetPosition().x, 100) << "no drift";
+    config.SetValue(id, u"AAVolumeControl", 0, u"-10");
+    config.SetValue(id, u"AAVolumeScalarControl", 0, u"0.5");
+    handler->Refresh();
+    EXPECT_TRUE(aaLeft->IsVisible());
+    EXPECT_EQ(left->GetPosition().x, 0) << "back at its measured place";
+    EXPECT_FALSE(listen->IsVisible());
+}
+
+TEST_F(VolPage, MicrophoneVoiceEffectsLockThePairAndAnUnreadableRightChannelShowsOneSlider)
+{
+    struct Case {
+        const char* what;
+        const char16_t* features;
+        const char16_t* echo;
+        bool linkEnabled;
+        std::vector<std::string> writes;
+    } cases[] = {
+        {"noise cancellation", u"4096,0,0,0,0,0,0,0", u"0", false, {}},
+        {"echo cancellation on", u"2048,0,0,0,0,0,0,0", u"1", false, {"VolumeScalarControl 0.300000 x1"}},
+        {"echo cancellation off", u"2048,0,0,0,0,0,0,0", u"0", true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Endpoint(kEndpointMicIn, 0.3f, 0.8f, -20, -5, c.features);
+        config.SetValue(id, u"Enable_AEC_LFX", c.echo);
+        Build(u"MicInVol");
+        handler->SetBalance(u"Balance", 0);  // the user unlinked the pair
+        config.ClearCalls();
+        handler->Refresh();
+        EXPECT_EQ(TakeWrites(), c.writes);
+        EXPECT_EQ(link->IsEnabled(FALSE) != FALSE, c.linkEnabled);
+        EXPECT_EQ(link->IsSelected(), c.linkEnabled ? 0 : 1);
+        owned.reset();
+        TearDown();
+        SetUp();
+    }
+    Endpoint(kEndpointMicIn, 0.3f, 0.8f);
+    config.RemoveValue(id, u"VolumeControl#1");
+    Build(u"MicInVol");
+    handler->Refresh();
+    EXPECT_FALSE(right->IsVisible());
+    EXPECT_FALSE(rightBox->IsVisible());
+    EXPECT_FALSE(link->IsVisible());
+    EXPECT_EQ(left->GetPosition().x, 90);
+    EXPECT_EQ(left->GetPosition().y, 31);
+    EXPECT_EQ(leftBox->GetPosition().x, 85);
+    EXPECT_EQ(leftBox->GetPosition().y, 251);
+    config.SetValue(id, u"Enable_AEC_LFX", u"1");
+    EXPECT_TRUE(handler->PollChanged()) << "the voice effects are polled";
 }
 
 }  // namespace
