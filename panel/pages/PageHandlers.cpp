@@ -7,6 +7,7 @@
 #include "pages/SamplingRateHandler.h"
 #include "pages/SettingHandlers.h"
 #include "pages/SpeakerHWEQHandler.h"
+#include "pages/SpeakerVolHandler.h"
 #include "pages/SurroundHeadPhoneHandlers.h"
 #include "pages/VolHandlers.h"
 
@@ -18,6 +19,7 @@ void RegisterPageHandlers()
     RegisterHandlerCreator(HandlerClass::MicrophoneVol, MakeHandler<CMicrophoneVolHandler>);
     RegisterHandlerCreator(HandlerClass::SPDIFInVol, MakeHandler<CSPDIFInVolHandler>);
     RegisterHandlerCreator(HandlerClass::SPDIFOutVol, MakeHandler<CSPDIFOutVolHandler>);
+    RegisterHandlerCreator(HandlerClass::SpeakerVol, MakeHandler<CSpeakerVolHandler>);
     RegisterHandlerCreator(HandlerClass::StereoMixVol, MakeHandler<CStereoMixVolHandler>);
     RegisterHandlerCreator(HandlerClass::SpeakerEQ, MakeHandler<CSpeakerEQHandler>);
     RegisterHandlerCreator(HandlerClass::SpeakerQuarterEQ, MakeHandler<CSpeakerQuarterEQHandler>);

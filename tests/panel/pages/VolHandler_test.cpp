@@ -7,11 +7,15 @@
 #include "app/EndpointNames.h"
 #include "app/HandlerFactory.h"
 #include "pages/PageHandlers.h"
+#include "pages/SpeakerVolHandler.h"
 #include "pages/VolHandlers.h"
 #include "skin/SkinButton.h"
+#include "skin/SkinPanel.h"
+#include "skin/SkinRadioButton.h"
 #include "skin/SkinSlider.h"
 #include "skin/SkinTextBox.h"
 
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -319,6 +323,138 @@ TEST_F(VolPage, MicrophoneVoiceEffectsLockThePairAndAnUnreadableRightChannelShow
     EXPECT_EQ(leftBox->GetPosition().y, 251);
     config.SetValue(id, u"Enable_AEC_LFX", u"1");
     EXPECT_TRUE(handler->PollChanged()) << "the voice effects are polled";
+}
+
+class SpeakerVolPage : public VolPage {
+protected:
+    // Eight channels at 0.1 × (channel + 1) and -(channel + 1) dB, the master
+    // at masterDb; the four groups with left edges at lefts.
+    CSpeakerVolHandler* BuildSpeakers(const char16_t* channels, std::array<int, 4> lefts, float masterDb = -10)
+    {
+        Endpoint(kEndpointSpeaker, 0.1f, 0.2f, -1, -2);
+        for (LONG channel = 2; channel < 8; ++channel)
+            SetChannel(channel, 0.1f * static_cast<float>(channel + 1), -static_cast<float>(channel + 1));
+        SetChannel(-1, 0.5f, masterDb);
+        config.SetValue(id, u"DevChannelNumControl", channels);
+        config.SetValue(id, u"DeviceSpecificControl", u"0");
+        // The panel owns its page (its radio buttons are grouped under the page).
+        auto* panel = Add<CxSkinPanel>(mainDialog.get(), u"SpeakerVol", {0, 0, 400, 300});
+        page = new CSpeakerVolHandler;
+        panel->SetHandler(page);
+        page->SetWindow(panel);
+        const char16_t* groups[] = {u"FrontChannels", u"RearChannels", u"CWChannels", u"SideChannels"};
+        for (int i = 0; i < 4; ++i)
+            Add<CxSkinPanel>(panel, groups[i], {lefts[i], 50, lefts[i] + 90, 250});
+        const char16_t* sliders[] = {u"FrontLeft", u"FrontRight", u"RearLeft", u"RearRight",
+                                     u"CWLeft",    u"CWRight",    u"SideLeft", u"SideRight"};
+        const char16_t* boxes[] = {u"LFdB", u"RFdB", u"LBdB", u"RBdB", u"CdB", u"WdB", u"LSdB", u"RSdB"};
+        for (int i = 0; i < 8; ++i) {
+            Slider(sliders[i], 100, 0, panel)->SetTag(Text(static_cast<float>(i)).substr(0, 1));
+            Add<CxSkinTextBox>(panel, boxes[i], {0, 260, 40, 280});
+        }
+        Slider(u"MasterVol", 100, 0, panel);
+        master = Add<CxSkinTextBox>(panel, u"MasterdB", {0, 280, 40, 300});
+        for (const char16_t* jack : {u"BtnDeviceSpecificControlHP", u"BtnDeviceSpecificControlRCA"})
+            Add<CxSkinRadioButton>(panel, jack, {300, 0, 320, 20})->SetGroupName(u"Jack");
+        return page;
+    }
+    LONG Left(const char16_t* name)
+    {
+        RECT r;
+        page->FindControl(name)->GetRect(&r);
+        return r.left;
+    }
+    CxSkinSlider* SliderOf(const char16_t* name) { return DYNAMIC_DOWNCAST(CxSkinSlider, page->FindControl(name)); }
+    std::string TextOf(const char16_t* name)
+    {
+        return Narrow(DYNAMIC_DOWNCAST(CxSkinTextBox, page->FindControl(name))->GetEditText());
+    }
+
+    CSpeakerVolHandler* page = nullptr;
+    CxSkinTextBox* master = nullptr;
+};
+
+TEST_F(SpeakerVolPage, TheShownGroupsAreCentredInTheRowOfFour)
+{
+    struct Case {
+        const char16_t* channels;
+        std::array<int, 4> lefts;
+        std::string shown;  // the left edges of the shown groups
+    } cases[] = {
+        {u"2", {0, 100, 200, 300}, "150"},
+        {u"4", {0, 100, 200, 300}, "100 200"},
+        {u"6", {0, 100, 200, 300}, "50 150 250"},
+        {u"8", {0, 100, 200, 300}, "0 100 200 300"},
+        {u"2", {0, 101, 202, 303}, "151"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.channels));
+        BuildSpeakers(c.channels, c.lefts);
+        page->Refresh();
+        std::string shown;
+        for (const char16_t* group : {u"FrontChannels", u"RearChannels", u"CWChannels", u"SideChannels"})
+            if (page->FindControl(group)->IsVisible())
+                shown += (shown.empty() ? "" : " ") + std::to_string(Left(group));
+        EXPECT_EQ(shown, c.shown);
+        owned.reset();
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(SpeakerVolPage, TheMasterMovesEveryShownChannelAndNearALimitShowsTheValueAsRead)
+{
+    BuildSpeakers(u"4", {0, 100, 200, 300}, 0.03f);
+    page->Refresh();
+    EXPECT_EQ(TextOf(u"MasterdB"), "0.03") << "within 0.05 of the maximum: unclamped";
+    EXPECT_EQ(TextOf(u"LBdB"), "-3.00");
+    EXPECT_EQ(SliderOf(u"RearRight")->GetValue(), 40.0f);
+    // The driver moves every channel with the master.
+    config.SetProperty(u"VolumeScalarControl", [&](const DeviceKey&, WCHAR* value, BYTE* extra, bool set) {
+        if (set)
+            return 0;
+        const char16_t* text = u"0.700000";
+        std::copy(text, text + 9, value);
+        return 0;
+    });
+    page->OnSliderChanged(u"MasterVol", 70.0f, TRUE);
+    for (const char16_t* slider : {u"FrontLeft", u"FrontRight", u"RearLeft", u"RearRight"})
+        EXPECT_EQ(SliderOf(slider)->GetValue(), 70.0f) << Narrow(slider);
+    EXPECT_EQ(main.volumeRefreshes > 0, true);
+    SetChannel(-1, 0.5f, 0.5f);
+    page->Refresh();
+    EXPECT_EQ(TextOf(u"MasterdB"), "0.00") << "half a dB over: clamped to the maximum";
+}
+
+TEST_F(SpeakerVolPage, ARefusedJackStaysOnTheJackInForceAndTheCacheDecidesThePoll)
+{
+    BuildSpeakers(u"2", {0, 100, 200, 300});
+    page->Refresh();
+    auto* hp = DYNAMIC_DOWNCAST(CxSkinRadioButton, page->FindControl(u"BtnDeviceSpecificControlHP"));
+    auto* rca = DYNAMIC_DOWNCAST(CxSkinRadioButton, page->FindControl(u"BtnDeviceSpecificControlRCA"));
+    EXPECT_EQ(hp->GetCheck(), 1);
+    RefuseWrites(u"DeviceSpecificControl", u"0");
+    rca->Select(FALSE);
+    TakeReports();
+    page->OnClick(u"BtnDeviceSpecificControlRCA");
+    EXPECT_EQ(hp->GetCheck(), 1);
+    EXPECT_EQ(rca->GetCheck(), 0);
+    EXPECT_EQ(TakeReports(), std::vector<std::string>{});
+    config.SetProperty(u"DeviceSpecificControl", nullptr);
+    config.SetValue(id, u"DeviceSpecificControl", u"1");
+    page->OnClick(u"BtnDeviceSpecificControlRCA");
+    EXPECT_EQ(TakeReports(), std::vector<std::string>{"DeviceSpecificControl 0"});
+    page->Refresh();
+    EXPECT_FALSE(page->PollChanged()) << "a cached 1 equal to the driver's";
+    config.SetValue(id, u"DeviceSpecificControl", u"0");
+    EXPECT_TRUE(page->PollChanged());
+    RegisterPageHandlers();
+    for (const char16_t* panel : {u"SpeakerVol", u"SpeakerQuarterVol"}) {
+        IHandler* made = CreateHandlerByName(panel);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(Narrow(made->GetName()), "SpeakerVolHandler");
+        made->Release();
+    }
 }
 
 }  // namespace
