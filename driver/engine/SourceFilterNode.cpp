@@ -108,10 +108,22 @@ VOID CSourceFilterNode::ApplyFilter(SOURCE_FILTER* f, const float* in, float* ou
 {
     const int n = static_cast<int>(frames);
     switch (f->Mode) {
+    case 2:
+        if (f->G != 1.0f) {
+            if (stride == 1)
+                kx::dsp::MultiplyConst(in, f->G, out, n);
+            else
+                for (ULONG i = 0; i < frames; ++i)
+                    out[i * stride] = f->G * in[i * stride];
+            break;
+        }
+        [[fallthrough]];  // a gain of 1 passes
     case 0:
-        if (in != out && stride == 1)
+        if (in == out)
+            break;
+        if (stride == 1)
             kx::dsp::Copy(in, out, n);
-        else if (in != out)
+        else
             for (ULONG i = 0; i < frames; ++i)
                 out[i * stride] = in[i * stride];
         break;
@@ -121,20 +133,6 @@ VOID CSourceFilterNode::ApplyFilter(SOURCE_FILTER* f, const float* in, float* ou
         else
             for (ULONG i = 0; i < frames; ++i)
                 out[i * stride] = 0.0f;
-        break;
-    case 2:
-        if (f->G == 1.0f) {
-            if (in != out && stride == 1)
-                kx::dsp::Copy(in, out, n);
-            else if (in != out)
-                for (ULONG i = 0; i < frames; ++i)
-                    out[i * stride] = in[i * stride];
-        } else if (stride == 1) {
-            kx::dsp::MultiplyConst(in, f->G, out, n);
-        } else {
-            for (ULONG i = 0; i < frames; ++i)
-                out[i * stride] = f->G * in[i * stride];
-        }
         break;
     default: {
         float y = f->State[channel];
