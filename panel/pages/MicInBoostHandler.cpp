@@ -1,12 +1,13 @@
 #include "pages/MicInBoostHandler.h"
 
+#include "pages/PageValues.h"
+
 #include "app/AppServices.h"
 #include "app/DefaultWriterTable.h"
 #include "app/DriverInstanceInterface.h"
 #include "skin/SkinButton.h"
 #include "skin/SkinSlider.h"
 #include "skin/SkinTextBox.h"
-#include "skin/SkinValues.h"
 
 #include <cmath>
 #include <string>
@@ -161,13 +162,8 @@ BOOL CMicInBoostHandler::PollChanged()
     if (!driver.IsFeatureSupported(u"Boost"))
         return FALSE;
     if (AppServices().IsVistaOrLater()) {
-        float live = 0.0f;
-        float cached = 0.0f;
-        if (!ReadBoostFloat(driver, kCurrent, &live, FALSE, FALSE))
-            live = 0.0f;
-        if (!ReadBoostFloat(driver, kCurrent, &cached, FALSE, TRUE))
-            cached = 0.0f;
-        return IsNearlyEqual(live, cached, kTolerance) ? FALSE : TRUE;
+        const LONG current = kCurrent;
+        return FloatDiffersFromCache(driver, kBoostKey, kTolerance, &current) ? TRUE : FALSE;
     }
     int live = 0;
     int cached = 0;

@@ -2,6 +2,7 @@
 
 #include "app/DeviceRecord.h"
 #include "app/DriverInstanceInterface.h"
+#include "skin/SkinValues.h"
 
 namespace {
 
@@ -84,6 +85,18 @@ bool DriverDiffersFromCache(IDriverInstance& driver, const WCHAR* key, LONG* liv
     if (live != nullptr)
         *live = fromDriver;
     return fromDriver != fromCache;
+}
+
+bool FloatDiffersFromCache(IDriverInstance& driver, const WCHAR* key, double tolerance, const LONG* extra)
+{
+    float values[2] = {0.0f, 0.0f};
+    for (int fromCache = 0; fromCache < 2; ++fromCache) {
+        LONG argument = extra != nullptr ? *extra : 0;
+        if (driver.GetProperty(key, &values[fromCache], kValueFloat, sizeof(float), extra != nullptr ? &argument : nullptr,
+                               kValueInteger, extra != nullptr ? sizeof argument : 0, 0, fromCache) != 0)
+            values[fromCache] = 0.0f;
+    }
+    return !IsNearlyEqual(values[0], values[1], tolerance);
 }
 
 bool AnyDriverDiffersFromCache(IDriverInstance& driver, std::initializer_list<const WCHAR*> keys)

@@ -37,6 +37,11 @@ bool WritePageInteger(IDriverInstance& driver, const WCHAR* key, LONG value);
 // True when the driver's value of key differs from the value cache's
 // (neither read updates the cache; a failed read reads as 0).
 bool DriverDiffersFromCache(IDriverInstance& driver, const WCHAR* key, LONG* live = nullptr);
+// The float (value type 2) of key, with an integer extra argument when
+// extra is given (a channel, say), read from the driver and from the value
+// cache (neither read updates the cache; a failed read reads as 0): true
+// when the two are more than tolerance apart.
+bool FloatDiffersFromCache(IDriverInstance& driver, const WCHAR* key, double tolerance, const LONG* extra = nullptr);
 // True at the first key of keys whose driver value differs from the cache.
 bool AnyDriverDiffersFromCache(IDriverInstance& driver, std::initializer_list<const WCHAR*> keys);
 // The poll of a page with a master switch: true when the switch differs;

@@ -1,9 +1,10 @@
 #include "pages/SpeakerHWEQHandler.h"
 
+#include "pages/PageValues.h"
+
 #include "app/DriverInstanceInterface.h"
 #include "app/MainHandlerInterface.h"
 #include "skin/SkinSlider.h"
-#include "skin/SkinValues.h"
 
 namespace {
 
@@ -75,15 +76,8 @@ void CSpeakerHWEQHandler::OnSliderChanged(const std::u16string& name, float valu
 BOOL CSpeakerHWEQHandler::PollChanged()
 {
     IDriverInstance& driver = *GetDriverInstance();
-    for (const char16_t* key : {kBassKey, kTrebleKey}) {
-        float live = 0.0f;
-        float cached = 0.0f;
-        if (!ReadLevel(driver, key, &live, FALSE, FALSE))
-            live = 0.0f;
-        if (!ReadLevel(driver, key, &cached, FALSE, TRUE))
-            cached = 0.0f;
-        if (!IsNearlyEqual(live, cached, kTolerance))
+    for (const char16_t* key : {kBassKey, kTrebleKey})
+        if (FloatDiffersFromCache(driver, key, kTolerance))
             return TRUE;
-    }
     return FALSE;
 }

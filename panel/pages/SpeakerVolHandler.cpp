@@ -9,7 +9,6 @@
 #include "skin/SkinButton.h"
 #include "skin/SkinRadioButton.h"
 #include "skin/SkinSlider.h"
-#include "skin/SkinValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -234,15 +233,11 @@ BOOL CSpeakerVolHandler::OnTextKillFocus(const std::u16string& name, const std::
 
 int CSpeakerVolHandler::IsSpeakerChannelChanged(const std::u16string& slider, bool fraction)
 {
-    LONG channel = slider == kMaster ? -1 : ChannelOf(slider);
-    const WCHAR* key = fraction ? u"VolumeScalarControl" : u"VolumeControl";
-    float live = 0.0f, cached = 0.0f;
-    IDriverInstance& driver = *GetDriverInstance();
-    if (driver.GetProperty(key, &live, kValueFloat, sizeof live, &channel, kValueInteger, sizeof channel, 0, 0) != 0)
-        live = 0.0f;
-    if (driver.GetProperty(key, &cached, kValueFloat, sizeof cached, &channel, kValueInteger, sizeof channel, 0, 1) != 0)
-        cached = 0.0f;
-    return IsNearlyEqual(live, cached, fraction ? 0.0019 : 0.0009) ? 0 : 1;
+    const LONG channel = slider == kMaster ? -1 : ChannelOf(slider);
+    return FloatDiffersFromCache(*GetDriverInstance(), fraction ? u"VolumeScalarControl" : u"VolumeControl",
+                                 fraction ? 0.0019 : 0.0009, &channel)
+               ? 1
+               : 0;
 }
 
 BOOL CSpeakerVolHandler::PollChanged()

@@ -4,10 +4,10 @@
 #include "app/DriverInstanceInterface.h"
 #include "app/MainHandlerInterface.h"
 #include "markup/EndpointTables.h"
+#include "pages/PageValues.h"
 #include "skin/SkinButton.h"
 #include "skin/SkinSlider.h"
 #include "skin/SkinTextBox.h"
-#include "skin/SkinValues.h"
 
 #include <cmath>
 #include <cstdio>
@@ -291,17 +291,8 @@ int CVolHandler::RefreshChannel(const std::u16string& slider)
 
 int CVolHandler::IsChannelVolumeChanged(const std::u16string& slider)
 {
-    const VolumePathKeys& path = PathOf(slider);
-    int channel = ChannelOf(slider);
-    float live = 0.0f;
-    float cached = 0.0f;
-    if (GetDriverInstance()->GetProperty(path.scalar, &live, kFloatType, sizeof live, &channel, 0, sizeof channel,
-                                         FALSE, FALSE) != 0)
-        live = 0.0f;
-    if (GetDriverInstance()->GetProperty(path.scalar, &cached, kFloatType, sizeof cached, &channel, 0,
-                                         sizeof channel, FALSE, TRUE) != 0)
-        cached = 0.0f;
-    return IsNearlyEqual(live, cached, kFractionTolerance) ? 0 : 1;
+    const LONG channel = ChannelOf(slider);
+    return FloatDiffersFromCache(*GetDriverInstance(), PathOf(slider).scalar, kFractionTolerance, &channel) ? 1 : 0;
 }
 
 // ---- Listen-to-device ----------------------------------------------------------------------------
