@@ -1,6 +1,6 @@
 // mornvale: the control panel on the simulated PC.
 //
-//   mornvale --pc DIR [--display] [--seconds S] [--shots OUT] [-- FLAGS]
+//   mornvale --pc DIR [--display] [--seconds S] [--shots OUT] [--test-socket PATH] [-- FLAGS]
 //
 // DIR is the whole PC (UsePcFolder): drive folders (DIR/C holds the
 // program's folder "Program Files/Mornvale" with its skin and languages)
@@ -14,8 +14,12 @@
 // desktop is written to OUT/desktop-NN.png once a second; --seconds ends
 // the program (Exit) after S seconds. With --display the desktop opens in
 // an X window (Xvfb works) and runs until the panel exits.
+//
+// --test-socket PATH opens the scripted user's socket (launcher/TestSocket.h):
+// read-only questions about the skinned windows and input on the desktop.
 #include "app/MornvaleApp.h"
 #include "app/MornvaleDlg.h"
+#include "launcher/TestSocket.h"
 #include "base/wstring.h"
 #include "main/MainWindowHandlers.h"
 #include "pages/EffectPageHandlers.h"
@@ -30,6 +34,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -42,6 +47,7 @@ struct Options {
     bool display = false;
     int seconds = 0;
     std::string shots;
+    std::string testSocket;
     std::u16string flags;
 };
 
@@ -57,6 +63,8 @@ bool ParseOptions(int argc, char** argv, Options* options)
             options->seconds = std::atoi(argv[++i]);
         } else if (arg == "--shots" && i + 1 < argc) {
             options->shots = argv[++i];
+        } else if (arg == "--test-socket" && i + 1 < argc) {
+            options->testSocket = argv[++i];
         } else if (arg == "--") {
             for (++i; i < argc; ++i)
                 options->flags += u" " + kx::Utf8ToWide(argv[i]);
@@ -119,7 +127,7 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!ParseOptions(argc, argv, &options)) {
-        std::fprintf(stderr, "usage: %s --pc DIR [--display] [--seconds S] [--shots OUT] [-- FLAGS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s --pc DIR [--display] [--seconds S] [--shots OUT] [--test-socket PATH] [-- FLAGS]\n", argv[0]);
         return 2;
     }
     kx::win32::UsePcFolder(options.pc);
@@ -143,6 +151,12 @@ int main(int argc, char** argv)
     static CMornvaleApp app;
     int result = 0;
     {
+        std::unique_ptr<kx::launcher::CTestSocket> testSocket;
+        if (!options.testSocket.empty()) {
+            testSocket = std::make_unique<kx::launcher::CTestSocket>(options.testSocket);
+            if (!testSocket->Listening())
+                return 2;
+        }
         CObserver observer(options);
         result = AfxWinMain(nullptr, nullptr, SW_SHOWNORMAL);
     }

@@ -4,7 +4,7 @@
 // and a mistake is one line that changes nothing.
 #include "GraphicEq.h"
 #include "TempPath.h"
-#include "WireAnalysis.h"
+#include "support/WireAnalysis.h"
 #include "support/SimCli.h"
 
 #include "ksclient/audio_client.h"

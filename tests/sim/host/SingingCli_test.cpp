@@ -4,7 +4,7 @@
 // and a song played to the headphones (the centre "voice" and side "band"
 // tones measured on the wire).
 #include "TempPath.h"
-#include "WireAnalysis.h"
+#include "support/WireAnalysis.h"
 #include "support/SimCli.h"
 
 #include "ksclient/audio_client.h"
