@@ -1,10 +1,11 @@
 // mornvale-acceptance: the whole-system walk-through.
 //
-//   mornvale-acceptance [--display] [--step] [--out DIR] [--through STEP] [--list]
+//   mornvale-acceptance [--display] [--step] [--out DIR] [--through STEP] [--keep-going] [--list]
 //
 // Starts `kelvanex-sim serve` on a fresh state folder and the panel on a
 // copy of the built PC folder, walks the steps in order (--through stops
-// after that one) and leaves NN-step.png of the desktop per step in DIR.
+// after that one; --keep-going runs the steps after a failed one too, to
+// see what they find) and leaves NN-step.png of the desktop per step in DIR.
 // Exit 0 when every step run passed, 1 when one failed, 2 on bad options.
 #include "WalkThrough.h"
 
@@ -33,12 +34,14 @@ int main(int argc, char** argv)
                 std::cerr << "mornvale-acceptance: no step " << options.through << "\n";
                 return 2;
             }
+        } else if (arg == "--keep-going") {
+            options.keepGoing = true;
         } else if (arg == "--list") {
             for (const std::string& name : names)
                 std::cout << name << "\n";
             return 0;
         } else {
-            std::cerr << "usage: " << argv[0] << " [--display] [--step] [--out DIR] [--through STEP] [--list]\n";
+            std::cerr << "usage: " << argv[0] << " [--display] [--step] [--out DIR] [--through STEP] [--keep-going] [--list]\n";
             return 2;
         }
     }
@@ -46,9 +49,10 @@ int main(int argc, char** argv)
     const auto reports = kx::acceptance::RunWalkThrough(options);
     bool passed = true;
     for (const auto& report : reports) {
-        passed = passed && (!report.ran || report.passed);
-        if (!report.ran && (options.through.empty() || report.name != options.through))
+        // After a failure the later steps wait for it.
+        if (!passed && !report.ran)
             std::cout << "---- " << report.name << " (not run)\n";
+        passed = passed && (!report.ran || report.passed);
     }
     return passed ? 0 : 1;
 }

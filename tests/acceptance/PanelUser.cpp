@@ -137,8 +137,10 @@ int CPanelUser::TrayIcons()
 bool CPanelUser::Click(const std::string& dialog, const std::string& control, const char* button, int timeoutMs)
 {
     int r[4] = {};
-    if (!WaitUntil([&] { return Where(dialog, control, r); }, timeoutMs))
-        return false;
+    if (!WaitUntil([&] { return Where(dialog, control, r); }, timeoutMs)) {
+        const std::string why = m_error;
+        return Fail(why + " (shown: " + Ask("dialogs").substr(3) + ")");
+    }
     const int x = (r[0] + r[2]) / 2, y = (r[1] + r[3]) / 2;
     for (const std::string& line : {"move " + std::to_string(x) + " " + std::to_string(y), std::string("click ") + button}) {
         const std::string answer = Ask(line);

@@ -3,6 +3,8 @@
 #include "PanelUser.h"
 #include "base/wstring.h"
 #include "nt/hive.h"
+#include "simlink/ClientConnection.h"
+#include "simlink/Payload.h"
 
 #include <cerrno>
 #include <csignal>
@@ -234,6 +236,15 @@ CommandResult CSimulatedPc::Sim(const std::vector<std::string>& arguments) const
         result.exitCode = WaitExit(pid, kServeStartMs);
     result.out = ReadText(log);
     return result;
+}
+
+bool CSimulatedPc::RecordWire(const std::string& path)
+{
+    constexpr uint32_t kHeadphones = 1;  // the endpoint `kelvanex-sim endpoints` lists first
+    kx::simlink::ClientConnection service(kx::simlink::ClientRole::Command, false);
+    kx::simlink::PayloadWriter request;
+    request.U32(kHeadphones).Path(path);
+    return service.Request(kx::simlink::MessageKind::WireRecord, request.Data()) == 0;
 }
 
 std::vector<HiveValue> CSimulatedPc::HiveValues(const std::string& name) const

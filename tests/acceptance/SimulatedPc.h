@@ -58,6 +58,10 @@ public:
     // kelvanex-sim with these arguments against this service.
     CommandResult Sim(const std::vector<std::string>& arguments) const;
 
+    // Starts recording the headphones' wire to a WAV file (the service
+    // writes what the headset receives), or stops it with an empty path.
+    bool RecordWire(const std::string& path);
+
     // Every value of that name, or that name followed by a decimal index, in
     // the state folder's hive (read from disk now); empty when none or the
     // hive does not load.

@@ -6,6 +6,7 @@
 #include "base/wstring.h"
 #include "ksclient/wav_file.h"
 
+#include <cairo.h>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -111,6 +112,32 @@ double EqResponseDb(const int gains[10], double rate, double f)
         h += weight * (1.0 - z * z) / (1.0 + double(table.A1[b]) * z + double(table.A2[b]) * z * z);
     }
     return 20 * std::log10(std::abs(h));
+}
+
+// How many pixels of two PNG pictures of the same size differ (-1 when one
+// cannot be read or the sizes differ).
+long DifferingPixels(const std::string& a, const std::string& b)
+{
+    cairo_surface_t* first = cairo_image_surface_create_from_png(a.c_str());
+    cairo_surface_t* second = cairo_image_surface_create_from_png(b.c_str());
+    long differing = -1;
+    const int width = cairo_image_surface_get_width(first), height = cairo_image_surface_get_height(first);
+    if (cairo_surface_status(first) == CAIRO_STATUS_SUCCESS && cairo_surface_status(second) == CAIRO_STATUS_SUCCESS &&
+        cairo_image_surface_get_format(first) == cairo_image_surface_get_format(second) &&
+        width == cairo_image_surface_get_width(second) && height == cairo_image_surface_get_height(second)) {
+        differing = 0;
+        for (int y = 0; y < height; ++y) {
+            const auto* p = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(first) +
+                                                              y * cairo_image_surface_get_stride(first));
+            const auto* q = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(second) +
+                                                              y * cairo_image_surface_get_stride(second));
+            for (int x = 0; x < width; ++x)
+                differing += p[x] != q[x];
+        }
+    }
+    cairo_surface_destroy(first);
+    cairo_surface_destroy(second);
+    return differing;
 }
 
 // Reads a whole file; empty when it is not there.
@@ -392,13 +419,21 @@ void Surround(CWalk& walk)
 {
     if (!walk.OpenPage("HeadPhoneZorvelSurroundHeadPhone"))
         return;
+    const std::vector<HiveValue> before = walk.m_pc.HiveValues("SfxEffect");
     if (!walk.Click("MainWindow", "BtnEnableZorvelSurroundHeadPhone"))
         return;
     walk.CheckDriver("Enable_TERVIK_HPSPK_LFX", "1");
     walk.CheckDriver("TERVIK_HPSPK_USEHP", "1");
     walk.CheckDriver("Enable_DHDVS_LFX", "0");
     walk.CheckDriver("Enable_SURRSENS_LFX", "0");
-    walk.CheckHive("Enable_TERVIK_HPSPK_LFX", 1);
+    // The virtualiser's record (SfxEffect) is stored anew with the switch.
+    const bool stored = WaitUntil(
+        [&] {
+            const std::vector<HiveValue> now = walk.m_pc.HiveValues("SfxEffect");
+            return !now.empty() && (before.empty() || now[0].data != before[0].data);
+        },
+        kUiMs);
+    walk.Check(stored, "the hive's SfxEffect did not change with the virtualiser's switch");
     walk.Check(walk.WaitState("XSH", "enabled", "1"), "the status panel's XSH is not lit");
     if (!walk.Play("surround", false, &walk.m_afterSurround) ||
         !walk.Play("surround-left", true, &walk.m_leftAfterSurround))
@@ -461,65 +496,119 @@ void Reapply(CWalk& walk)
     }
 }
 
+// The button lit while the test runs, each speaker's picture lit during
+// its tone, the wire holding a burst on the left alone, then on the right
+// alone, and everything cleared after the last tone.
 void SpeakerTest(CWalk& walk)
 {
-    if (!walk.Click("MainWindow", "PanelSwitchButton"))
+    if (!walk.Click("MainWindow", "PanelSwitchButton") || !walk.OpenPage("HeadPhoneSetting"))
         return;
-    if (!walk.OpenPage("HeadPhoneSetting"))
+    const std::string wirePath = walk.m_options.out + "/wire-speaker-test.wav";
+    if (!walk.Require(walk.m_pc.RecordWire(wirePath), "the service does not record the wire"))
         return;
     if (!walk.Click("MainWindow", "BtnSpeakerTest"))
         return;
-    walk.Check(walk.WaitState("BtnSpeakerTest", "check", "1"), "BtnSpeakerTest is not lit during the test");
-    walk.m_user.Shot(walk.m_options.out + "/07-speaker-test-tone.png");
-    walk.Check(WaitUntil([&] { return walk.StateOf("BtnSpeakerTest", "check") == "0"; }, 30000),
-               "BtnSpeakerTest is still lit 30 s after the start");
+    const bool lit = walk.WaitState("BtnSpeakerTest", "check", "1");
+    walk.Check(lit, "BtnSpeakerTest is not lit during the test");
+    for (const char* picture : {"ImgLF", "ImgRF"}) {
+        const bool shown = walk.WaitState(picture, "check", "1");
+        walk.Check(shown, std::string(picture) + " is not lit during its tone");
+        if (shown)
+            walk.m_user.Shot(walk.m_options.out + "/07-speaker-test-" + picture + ".png");
+    }
+    const bool cleared = WaitUntil(
+        [&] {
+            return walk.StateOf("BtnSpeakerTest", "check") == "0" && walk.StateOf("ImgLF", "check") != "1" &&
+                   walk.StateOf("ImgRF", "check") != "1";
+        },
+        30000);
+    walk.Check(cleared, "the button or a speaker picture is still lit 30 s after the start");
+    walk.m_pc.RecordWire("");
+    kx::ksclient::WavData data;
+    if (!walk.Require(NT_SUCCESS(kx::ksclient::ReadWavFile(wirePath, &data)), "no wire recording " + wirePath))
+        return;
+    const std::vector<SHORT> frames = kx::test::SamplesOf(data);
+    const auto bursts = kx::test::ToneBursts(frames, data.format.Format.nChannels, data.format.Format.nSamplesPerSec);
+    std::string seen;
+    for (const kx::test::ToneBurst& b : bursts)
+        seen += Format(" channel %.0f at %.2f s (others %.0f dB)", b.channel, b.start / double(data.format.Format.nSamplesPerSec),
+                       b.othersDb);
+    const bool leftThenRight = bursts.size() == 2 && bursts[0].channel == 0 && bursts[1].channel == 1 &&
+                               bursts[0].othersDb < -60 && bursts[1].othersDb < -60;
+    walk.Check(leftThenRight, "the wire holds bursts:" + (seen.empty() ? std::string(" none") : seen) +
+                                  "; expected the left alone, then the right alone (others below -60 dB)");
 }
 
+// The window and the icon go with the headset; with it back the icon
+// returns, the restored window shows the page it showed, and the wire
+// measures as before the unplug.
 void Replug(CWalk& walk)
 {
+    Wire before, after;
+    if (!walk.Play("before-unplug", false, &before))
+        return;
     if (!walk.Require(walk.m_pc.Sim({"unplug", "0"}).exitCode == 0, "kelvanex-sim unplug 0 failed"))
         return;
-    walk.Check(WaitUntil([&] { return !walk.m_user.WindowVisible("MainWindow"); }, kUiMs),
-               "the main window is still shown after the unplug");
-    walk.Check(WaitUntil([&] { return walk.m_user.TrayIcons() == 0; }, kUiMs),
-               "the tray icon is still there after the unplug");
+    const bool hidden = WaitUntil([&] { return !walk.m_user.WindowVisible("MainWindow"); }, kUiMs);
+    walk.Check(hidden, "the main window is still shown after the unplug");
+    const bool iconGone = WaitUntil([&] { return walk.m_user.TrayIcons() == 0; }, kUiMs);
+    walk.Check(iconGone, "the tray icon is still there after the unplug");
     if (!walk.Require(walk.m_pc.Sim({"plug", "0"}).exitCode == 0, "kelvanex-sim plug 0 failed"))
         return;
-    walk.Check(WaitUntil([&] { return walk.m_user.TrayIcons() == 1; }, kUiMs),
-               "no tray icon after the replug");
-    if (!walk.Require(walk.m_user.Ask("tray double") == "ok", "cannot double-click the tray icon"))
+    const bool iconBack = WaitUntil([&] { return walk.m_user.TrayIcons() == 1; }, kUiMs);
+    if (!walk.Require(iconBack, "no tray icon after the replug") ||
+        !walk.Require(walk.m_user.Ask("tray double") == "ok", "cannot double-click the tray icon"))
         return;
-    walk.Check(WaitUntil([&] { return walk.m_user.WindowVisible("MainWindow"); }, kUiMs),
-               "the main window did not come back after the replug");
+    const bool restored = WaitUntil([&] { return walk.m_user.WindowVisible("MainWindow"); }, kUiMs);
+    walk.Check(restored, "the main window did not come back after the replug");
+    if (!walk.Play("after-replug", false, &after))
+        return;
+    for (double f : {250.0, 4000.0}) {
+        const double moved = after.Band(0, f) - before.Band(0, f);
+        walk.Check(std::fabs(moved) <= kToleranceDb,
+                   Format("after the replug the wire at %.0f Hz moved %.2f dB from before the unplug, at most %.1f", f,
+                          moved, kToleranceDb));
+    }
 }
 
+// Exit through the tray's menu; then serve and the panel again on the same
+// folders: the page setting.ini names comes back as it was, picture for
+// picture.
 void Restart(CWalk& walk)
 {
-    if (!walk.Require(walk.m_user.Ask("tray right") == "ok", "cannot right-click the tray icon"))
-        return;
-    if (!walk.Click("menu", "AppClose"))
+    const std::string before = walk.m_options.out + "/09-restart-before-exit.png";
+    if (!walk.UserDid(walk.m_user.Shot(before)) ||
+        !walk.Require(walk.m_user.Ask("tray right") == "ok", "cannot right-click the tray icon") ||
+        !walk.Click("menu", "AppClose"))
         return;
     std::string error;
-    walk.Check(walk.m_pc.WaitPanelExit(kPanelStartMs, &error), error);
+    const bool exited = walk.m_pc.WaitPanelExit(kPanelStartMs, &error);
+    walk.Check(exited, error);
     walk.m_user.Disconnect();
     std::ifstream settings(walk.m_pc.DataFile("setting.ini"));
     std::string line, last;
     while (std::getline(settings, line))
         if (line.rfind("LastAPOName=", 0) == 0)
             last = line.substr(12, line.find_last_not_of("\r") - 11);
-    walk.Check(!last.empty(), "setting.ini names no LastAPOName");
+    if (!walk.Require(!last.empty(), "setting.ini names no LastAPOName"))
+        return;
     walk.m_pc.StopServe();
-    if (!walk.Require(walk.m_pc.StartServe(&error), error))
+    if (!walk.Require(walk.m_pc.StartServe(&error), error) ||
+        !walk.Require(walk.m_pc.StartPanel(walk.m_options.display, &error), error) ||
+        !walk.UserDid(walk.m_user.Connect(walk.m_pc.TestSocket(), kPanelStartMs)))
         return;
-    if (!walk.Require(walk.m_pc.StartPanel(walk.m_options.display, &error), error))
+    const bool shown = WaitUntil([&] { return walk.m_user.WindowVisible("MainWindow"); }, kPanelStartMs);
+    if (!walk.Require(shown, "the main window did not appear after the restart"))
         return;
-    if (!walk.UserDid(walk.m_user.Connect(walk.m_pc.TestSocket(), kPanelStartMs)))
-        return;
-    if (!walk.Require(WaitUntil([&] { return walk.m_user.WindowVisible("MainWindow"); }, kPanelStartMs),
-                 "the main window did not appear after the restart"))
-        return;
-    walk.Check(WaitUntil([&] { return walk.m_user.State("MainWindow", last, "visible") == "1"; }, kUiMs),
-               "the page " + last + " named by LastAPOName is not shown after the restart");
+    const bool page = WaitUntil([&] { return walk.m_user.State("MainWindow", last, "visible") == "1"; }, kUiMs);
+    walk.Check(page, "the page " + last + " that LastAPOName names is not shown after the restart");
+    const std::string after = walk.m_options.out + "/09-restart-after-start.png";
+    // The page's values arrive from the driver after it shows: the picture
+    // settles on the one before the exit, or the difference is reported.
+    long differing = -1;
+    WaitUntil([&] { return walk.m_user.Shot(after) && (differing = DifferingPixels(before, after)) == 0; }, kUiMs);
+    walk.Check(differing == 0, Format("the desktop after the restart differs from the one before the exit in %.0f pixels",
+                                      static_cast<double>(differing)));
 }
 
 struct Step {
@@ -576,7 +665,7 @@ std::vector<StepReport> RunWalkThrough(const WalkOptions& options)
         for (const std::string& failure : report.failures)
             std::cout << "     " << failure << "\n";
         std::cout.flush();
-        if (!report.passed || report.name == options.through)
+        if ((!report.passed && !options.keepGoing) || report.name == options.through)
             break;
         if (options.stepByStep) {
             std::cout << "Enter for the next step..." << std::flush;

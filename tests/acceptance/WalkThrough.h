@@ -18,6 +18,7 @@ struct WalkOptions {
     bool display = false;  // the panel on $DISPLAY; pictures compared with the X window
     bool stepByStep = false;  // waits for Enter between steps
     std::string through;  // the last step to run (empty: all)
+    bool keepGoing = false;  // runs the steps after a failed one too (to see what they find)
 };
 
 struct StepReport {
