@@ -128,6 +128,11 @@ bool CPanelUser::WindowVisible(const std::string& dialog)
     return Ask("window " + dialog).rfind("ok visible=1", 0) == 0;
 }
 
+bool CPanelUser::WindowLocked(const std::string& dialog)
+{
+    return Ask("window " + dialog).find(" locked=1") != std::string::npos;
+}
+
 int CPanelUser::TrayIcons()
 {
     const std::string answer = Ask("tray");
@@ -136,8 +141,9 @@ int CPanelUser::TrayIcons()
 
 bool CPanelUser::Click(const std::string& dialog, const std::string& control, const char* button, int timeoutMs)
 {
+    // A person waits for an animation that holds the window's input to end.
     int r[4] = {};
-    if (!WaitUntil([&] { return Where(dialog, control, r); }, timeoutMs)) {
+    if (!WaitUntil([&] { return Where(dialog, control, r) && !WindowLocked(dialog); }, timeoutMs)) {
         const std::string why = m_error;
         return Fail(why + " (shown: " + Ask("dialogs").substr(3) + ")");
     }

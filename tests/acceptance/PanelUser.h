@@ -35,9 +35,12 @@ public:
     // text); empty when the control is not there.
     std::string State(const std::string& dialog, const std::string& control, const std::string& field);
     bool WindowVisible(const std::string& dialog);
+    // While an animation holds the window's input.
+    bool WindowLocked(const std::string& dialog);
     int TrayIcons();
 
-    // Waits for the control to be shown, then clicks its centre.
+    // Waits for the control to be shown and its window to take input, then
+    // clicks its centre.
     bool Click(const std::string& dialog, const std::string& control, const char* button = "left",
                int timeoutMs = 10000);
     bool Type(const std::string& text);

@@ -140,6 +140,18 @@ long DifferingPixels(const std::string& a, const std::string& b)
     return differing;
 }
 
+// The Value of the first <Property Name="KEY" Value="..."> of a profile
+// document, read as plain text; empty when there is none.
+std::string PropertyInDocument(const std::string& document, const std::string& key)
+{
+    const std::string opening = "<Property Name=\"" + key + "\" Value=\"";
+    const size_t at = document.find(opening);
+    if (at == std::string::npos)
+        return {};
+    const size_t from = at + opening.size();
+    return document.substr(from, document.find('"', from) - from);
+}
+
 // Reads a whole file; empty when it is not there.
 std::vector<uint8_t> ReadBytes(const std::string& path)
 {
@@ -214,6 +226,21 @@ public:
     bool OpenPage(const std::string& page)
     {
         return Click("MainWindow", "MenuHeadPhone", "right") && Click("menu", page);
+    }
+    // The status and profile panels change places (an animation); waits
+    // until the wanted one shows and the window takes input again.
+    bool FlipTo(bool profiles)
+    {
+        auto there = [&] {
+            return StateOf("PanelProfile", "visible") == (profiles ? "1" : "0") &&
+                   StateOf("PanelStatus", "visible") == (profiles ? "0" : "1") && !m_user.WindowLocked("MainWindow");
+        };
+        if (there())
+            return true;
+        if (!Click("MainWindow", "PanelSwitchButton"))
+            return false;
+        const bool flipped = WaitUntil(there, kUiMs);
+        return Require(flipped, std::string("the ") + (profiles ? "profile" : "status") + " panel did not come");
     }
     std::string StateOf(const std::string& control, const std::string& field)
     {
@@ -444,7 +471,7 @@ void Surround(CWalk& walk)
 
 void Profile(CWalk& walk)
 {
-    if (!walk.Click("MainWindow", "PanelSwitchButton"))
+    if (!walk.FlipTo(true))
         return;
     if (!walk.Click("MainWindow", "AddProfile"))
         return;
@@ -458,11 +485,24 @@ void Profile(CWalk& walk)
     walk.Check(WaitUntil([&] { return fs::exists(base + ".profile") && fs::exists(base + ".cml"); }, kUiMs),
                base + ".profile and .cml do not both exist");
     walk.Check(walk.WaitState("HeadPhone_Night", "check", "1"), "HeadPhone_Night is not selected");
+    // The document holds what the driver holds: the equaliser on with Dance's
+    // gains, the virtualiser on.
+    const std::string document(reinterpret_cast<const char*>(ReadBytes(base + ".profile").data()),
+                               ReadBytes(base + ".profile").size());
+    std::vector<std::pair<std::string, int>> kept = {{"Enable_EQ_GFX", 1}, {"Enable_TERVIK_HPSPK_LFX", 1}};
+    for (int b = 0; b < 10; ++b)
+        kept.push_back({"EQ_Slider" + std::to_string(b + 1), kDanceGains[b]});
+    for (const auto& [key, value] : kept) {
+        const std::string held = PropertyInDocument(document, key);
+        walk.Check(held == std::to_string(value),
+                   "Night.profile holds " + key + " = " + (held.empty() ? "nothing" : held) + ", expected " +
+                       std::to_string(value));
+    }
 }
 
 void Change(CWalk& walk)
 {
-    if (!walk.Click("MainWindow", "PanelSwitchButton"))
+    if (!walk.FlipTo(false))
         return;
     if (!walk.OpenPage("HeadPhoneEQ"))
         return;
@@ -473,7 +513,7 @@ void Change(CWalk& walk)
     if (!walk.Click("MainWindow", "BtnEnableZorvelSurroundHeadPhone"))
         return;
     walk.CheckDriver("Enable_TERVIK_HPSPK_LFX", "0");
-    if (!walk.Click("MainWindow", "PanelSwitchButton"))
+    if (!walk.FlipTo(true))
         return;
     walk.Check(walk.WaitState("UserDefine$", "check", "1"), "UserDefine$ is not selected after the change");
 }
@@ -501,7 +541,7 @@ void Reapply(CWalk& walk)
 // alone, and everything cleared after the last tone.
 void SpeakerTest(CWalk& walk)
 {
-    if (!walk.Click("MainWindow", "PanelSwitchButton") || !walk.OpenPage("HeadPhoneSetting"))
+    if (!walk.FlipTo(false) || !walk.OpenPage("HeadPhoneSetting"))
         return;
     const std::string wirePath = walk.m_options.out + "/wire-speaker-test.wav";
     if (!walk.Require(walk.m_pc.RecordWire(wirePath), "the service does not record the wire"))
@@ -528,7 +568,10 @@ void SpeakerTest(CWalk& walk)
     if (!walk.Require(NT_SUCCESS(kx::ksclient::ReadWavFile(wirePath, &data)), "no wire recording " + wirePath))
         return;
     const std::vector<SHORT> frames = kx::test::SamplesOf(data);
-    const auto bursts = kx::test::ToneBursts(frames, data.format.Format.nChannels, data.format.Format.nSamplesPerSec);
+    // Each test sound speaks the channel's name, then plays noise: its pauses (up to a second
+    // between the word and the noise) stay in its burst.
+    const auto bursts =
+        kx::test::ToneBursts(frames, data.format.Format.nChannels, data.format.Format.nSamplesPerSec, 0.01, 1500);
     std::string seen;
     for (const kx::test::ToneBurst& b : bursts)
         seen += Format(" channel %.0f at %.2f s (others %.0f dB)", b.channel, b.start / double(data.format.Format.nSamplesPerSec),

@@ -94,6 +94,17 @@ TEST(WireMeasures, ToneBurstsGiveTheirStartAndTheirOneChannel)
     EXPECT_EQ(bursts[1].channel, 1u);
     EXPECT_EQ(bursts[1].start, 48000u);
     EXPECT_LT(bursts[1].othersDb, -200.0);
+    // A 100 ms pause splits a burst unless the gap allowed is longer.
+    std::vector<double> word(48000, 0.0);
+    for (size_t i = 0; i < 48000; ++i)
+        if (i < 19200 || i >= 24000)
+            word[i] = 0.5 * std::sin(2 * M_PI * 440 * i / kRate);
+    const std::vector<SHORT> spoken = Stereo(word, std::vector<double>(word.size(), 0.0));
+    EXPECT_EQ(kx::test::ToneBursts(spoken, 2, kRate).size(), 2u);
+    const auto joined = kx::test::ToneBursts(spoken, 2, kRate, 0.01, 300);
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_EQ(joined[0].start, 0u);
+    EXPECT_EQ(joined[0].end, 48000u);
     // Nothing loud, no burst.
     EXPECT_TRUE(kx::test::ToneBursts(std::vector<SHORT>(2 * 48000, 3), 2, kRate).empty());
 }

@@ -100,13 +100,19 @@ double LeakageDb(const std::vector<SHORT>& frames, size_t channels, size_t sourc
     return 10 * std::log10(out / std::max(in, std::numeric_limits<double>::min()));
 }
 
-std::vector<ToneBurst> ToneBursts(const std::vector<SHORT>& frames, size_t channels, double rate, double threshold)
+std::vector<ToneBurst> ToneBursts(const std::vector<SHORT>& frames, size_t channels, double rate, double threshold,
+                                  double maxGapMs)
 {
     std::vector<ToneBurst> bursts;
     const size_t block = static_cast<size_t>(rate / 50);
     const size_t total = frames.size() / channels;
+    const size_t maxGap = static_cast<size_t>(maxGapMs * rate / 1000);
     bool open = false;
-    double loudest = 0, others = 0;
+    double loudest = 0, others = 0;  // summed over the burst's loud blocks
+    auto close = [&] {
+        bursts.back().othersDb = 10 * std::log10(std::max(others, 1e-300) / loudest);
+        open = false;
+    };
     for (size_t start = 0; start + block <= total; start += block) {
         size_t top = 0;
         double topEnergy = -1, restEnergy = 0;  // the loudest channel's and the next one's
@@ -121,23 +127,21 @@ std::vector<ToneBurst> ToneBursts(const std::vector<SHORT>& frames, size_t chann
             }
         }
         const bool loud = topEnergy > threshold * threshold;
-        if (open && (!loud || top != bursts.back().channel)) {
-            bursts.back().othersDb = 10 * std::log10(std::max(others, 1e-300) / loudest);
-            open = false;
-        }
-        if (loud && !open) {
+        if (open && ((loud && top != bursts.back().channel) || (!loud && start + block - bursts.back().end > maxGap)))
+            close();
+        if (!loud)
+            continue;
+        if (!open) {
             bursts.push_back({start, start, top, 0});
             open = true;
             loudest = others = 0;
         }
-        if (open) {
-            bursts.back().end = start + block;
-            loudest += topEnergy;
-            others += restEnergy;
-        }
+        bursts.back().end = start + block;
+        loudest += topEnergy;
+        others += restEnergy;
     }
     if (open)
-        bursts.back().othersDb = 10 * std::log10(std::max(others, 1e-300) / loudest);
+        close();
     return bursts;
 }
 

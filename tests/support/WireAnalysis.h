@@ -57,9 +57,10 @@ struct ToneBurst {
     size_t channel = 0;
     double othersDb = 0;
 };
-// The bursts in order; a burst ends at the first quiet block of every
-// channel, or where another channel becomes the loudest.
+// The bursts in order; a burst ends where another channel becomes the
+// loudest, or at quiet blocks lasting longer than `maxGapMs` (a spoken
+// word's pauses stay inside its burst).
 std::vector<ToneBurst> ToneBursts(const std::vector<SHORT>& frames, size_t channels, double rate,
-                                  double threshold = 0.01);
+                                  double threshold = 0.01, double maxGapMs = 0);
 
 }  // namespace kx::test

@@ -191,7 +191,8 @@ std::string AnswerWindow(const std::string& dialogName)
         return "ok visible=0";
     RECT r{};
     ::GetWindowRect(dialog->GetSafeHwnd(), &r);
-    return std::string("ok visible=") + (::IsWindowVisible(dialog->GetSafeHwnd()) ? "1 " : "0 ") + RectText(r);
+    return std::string("ok visible=") + (::IsWindowVisible(dialog->GetSafeHwnd()) ? "1" : "0") +
+           " locked=" + (dialog->IsInputLocked() ? "1 " : "0 ") + RectText(r);
 }
 
 }  // namespace kx::launcher

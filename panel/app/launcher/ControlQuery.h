@@ -21,8 +21,9 @@ std::string AnswerWhere(const std::string& dialog, const std::string& control);
 // box's selection; the fields a kind has not read -1; text last, to the end
 // of the line).
 std::string AnswerState(const std::string& dialog, const std::string& control);
-// "ok visible=V LEFT TOP RIGHT BOTTOM" of the skinned window of that name
-// (shown or hidden); "ok visible=0" when there is none.
+// "ok visible=V locked=L LEFT TOP RIGHT BOTTOM" of the skinned window of
+// that name (shown or hidden; locked while an animation holds its input);
+// "ok visible=0" when there is none.
 std::string AnswerWindow(const std::string& dialog);
 
 }  // namespace kx::launcher

@@ -6,7 +6,7 @@
 //   where DIALOG CONTROL      the control's (or, DIALOG "menu", the open menu's item's)
 //                             screen rectangle
 //   state DIALOG CONTROL      visible, enabled, check, slider pos, selection, text
-//   window DIALOG             a skinned window's visibility and rectangle
+//   window DIALOG             a skinned window's visibility, input lock, rectangle
 //   tray                      how many tray icons the panel shows
 //   tray left|right|double    a click on the panel's first tray icon
 //   shot PATH                 the composed desktop as a PNG
