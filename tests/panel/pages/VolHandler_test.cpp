@@ -457,4 +457,26 @@ TEST_F(SpeakerVolPage, ARefusedJackStaysOnTheJackInForceAndTheCacheDecidesThePol
     }
 }
 
+TEST_F(SpeakerVolPage, TheMasterBoxTakesEntriesWithinTheLimitsAndRestoresTheValueInForce)
+{
+    BuildSpeakers(u"2", {0, 100, 200, 300}, -10);
+    services.language[u"ml_SpeakerVol_VoldB_Range_Error"] = u"Between {0:F2} and {1:F2} dB";
+    services.language[u"ml_Message_Caption"] = u"Mornvale";
+    page->Refresh();
+    TakeWrites();
+    for (const char16_t* refused : {u"5", u"-61", u"1-2", u"-"}) {
+        EXPECT_FALSE(page->OnTextEnter(u"MasterdB", refused)) << Narrow(refused);
+        EXPECT_EQ(TextOf(u"MasterdB"), "-10.00") << Narrow(refused);
+    }
+    ASSERT_EQ(services.messages.size(), 4u);
+    EXPECT_EQ(Messages().back(), "Mornvale: Between -60.00 and 0.00 dB (16)");
+    EXPECT_EQ(TakeWrites(), std::vector<std::string>{}) << "a refused entry writes nothing";
+    EXPECT_TRUE(page->OnTextEnter(u"MasterdB", u"-20"));
+    EXPECT_EQ(TakeWrites(), std::vector<std::string>{"VolumeControl -20.000000 x-1"});
+    EXPECT_EQ(TextOf(u"MasterdB"), "-20.00");
+    EXPECT_GT(main.volumeRefreshes, 0);
+    page->OnTextKillFocus(u"MasterdB", u"-3");
+    EXPECT_EQ(TextOf(u"MasterdB"), "-20.00") << "an unconfirmed entry gives way to the value in force";
+}
+
 }  // namespace
