@@ -35,6 +35,8 @@ constexpr EffectConflictRow kRows[] = {
     {u"Enable_PLIIX_LFX", true, C::None, kOffPliix},
     {u"Enable_NEOPC_LFX", true, C::None, kOffNeo},
     {kChannelCopy, true, C::None, kOffCopy},
+    // Copy off turns nothing off; GFSControl follows the virtualiser again.
+    {kChannelCopy, false, C::None, {}},
     {u"Enable_MICECHO", true, C::None, kOffEcho},
     {u"Enable_MAGICVOICE", true, C::None, kOffVoice},
     {u"DTSInteractiveControl", true, C::None, kOffDts},

@@ -7,7 +7,6 @@
 namespace {
 
 constexpr const char16_t* kCopyKey = u"Enable_Channel_COPY_LFX";
-constexpr const char16_t* kFollowKey = u"GFSControl";
 constexpr const char16_t* kVirtualizerKey = u"Enable_TERVIK_HPSPK_LFX";
 constexpr const char16_t* kShifterKey = u"Enable_SS_LFX";
 constexpr const char16_t* kChannelCountKey = u"DevChannelNumControl";
@@ -39,14 +38,9 @@ int CZevudedeDavHandler::ToggleEnable()
     s_nOn = s_nOn != 0 ? 0 : 1;
     if (!WritePageInteger(driver, kCopyKey, s_nOn))
         return 0;
-    if (s_nOn != 0) {
-        // The decoders go off and GFSControl follows (0 with copy on).
-        DisableConflictsOfChannelCopy();
-        return 1;
-    }
-    LONG virtualizer = 0;
-    if (ReadPageInteger(driver, kVirtualizerKey, &virtualizer, PageRead::Live) && virtualizer != 0)
-        WritePageInteger(driver, kFollowKey, virtualizer);
+    // On: the decoders go off; either way GFSControl follows (the
+    // virtualiser, 0 with copy on).
+    ApplyConflicts(kCopyKey, s_nOn != 0);
     return 1;
 }
 

@@ -78,9 +78,11 @@ int CMatrixDecoderHandler::ToggleEnable()
     LONG on = 0;
     const LONG next = ReadPageInteger(driver, m_page.enableKey, &on) ? (on != 0 ? 0 : 1) : 1;
     // The rivals go off only once this decoder is really on.
-    if (WritePageInteger(driver, m_page.enableKey, next) && next == 1)
+    const bool written = WritePageInteger(driver, m_page.enableKey, next);
+    if (written && next == 1)
         ApplyConflicts(m_page.enableKey, true);
-    RefreshControls(FALSE, FALSE);
+    // A refused write: the button (flipped by the click) shows the driver's value.
+    RefreshControls(written ? FALSE : TRUE, FALSE);
     if (m_pWindow != nullptr)
         m_pWindow->Redraw(FALSE);
     Report(m_page.enableKey, 1);

@@ -93,8 +93,11 @@ BOOL CMicSwitchHandler::OnClick(const std::u16string& name)
         // Beam forming: the field is written as it stands; the report
         // comes before ENC is turned off.
         m_nOwn = m_nOwn != 0 ? 0 : 1;
-        if (!WritePageInteger(*GetDriverInstance(), m_page.key, m_nOwn))
+        if (!WritePageInteger(*GetDriverInstance(), m_page.key, m_nOwn)) {
+            // Refused: the field and the button take the driver's value again.
+            Refresh();
             return TRUE;
+        }
         if (main != nullptr)
             main->OnPropertyChanged(m_page.key, 1);
         if (m_nOwn != 0)

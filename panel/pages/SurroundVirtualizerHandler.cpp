@@ -94,8 +94,8 @@ int CSurroundVirtualizerHandler::ToggleChannelCopy()
             button->SetSelected(m_nChannelCopy, TRUE);
         return 0;
     }
-    if (m_nChannelCopy != 0)
-        DisableConflictsOfChannelCopy();
+    // On: the matrix decoders go off; either way GFSControl follows.
+    ApplyConflicts(kCopyKey, m_nChannelCopy != 0);
     if (IMainHandler* main = GetMainHandler())
         main->OnPropertyChanged(kCopyKey, 1);
     return 1;

@@ -36,7 +36,8 @@ public:
     // (flag 1); 1. A refused write refreshes (the page shows the driver's
     // value) and answers 0, reporting nothing.
     int ToggleEnable();
-    // Flips the channel copy; switched on, the matrix decoders go off.
+    // Flips the channel copy; switched on, the matrix decoders go off;
+    // either way GFSControl follows (on while the virtualiser is and copy is not).
     // Reported (flag 1); 1. A refused write: the field and "ChannelCopy"
     // show the driver's value again; 0.
     int ToggleChannelCopy();

@@ -22,7 +22,6 @@ namespace {
 
 constexpr const char16_t* kEnableKey = u"Enable_SS_LFX";
 constexpr const char16_t* kCopyKey = u"Enable_Channel_COPY_LFX";
-constexpr const char16_t* kVirtualizerKey = u"Enable_TERVIK_HPSPK_LFX";
 constexpr const char16_t* kRoomName = u"PanelVSRoom";
 constexpr const char16_t* kEnableButton = u"BtnEnableSpeakerVirtual";
 
@@ -332,14 +331,11 @@ int CVirtualHandler::ToggleEnable()
     IDriverInstance& driver = *GetDriverInstance();
     const int old = IsEffectEnabled();
     const bool written = WritePageInteger(driver, kEnableKey, old ? 0 : 1);
-    const LONG channels = ReadChannelCount(driver);
-    const LONG virtualizer = ReadPageIntegerOrZero(driver, kVirtualizerKey, PageRead::Live);
     // Copy on a stereo layout needs the shifter or the virtualiser: once the
-    // shifter really went off without the virtualiser, copy goes too.
-    if (written && old == 1 && virtualizer == 0 && channels == 2) {
-        WritePageInteger(driver, kCopyKey, 0);
-        Report(kCopyKey, 1);
-    }
+    // shifter really went off without the virtualiser, copy goes too
+    // (reported) and GFSControl follows.
+    if (written && old == 1)
+        ApplyConflicts(kEnableKey, false);
     RefreshControls(1);
     if (m_pWindow != nullptr)
         m_pWindow->Redraw(FALSE);
@@ -359,8 +355,8 @@ int CVirtualHandler::ToggleChannelCopy()
         return 0;
     }
     Report(kCopyKey, 0);
-    if (next == 1)
-        DisableConflictsOfChannelCopy();
+    // On: the matrix decoders go off; either way GFSControl follows.
+    ApplyConflicts(kCopyKey, next == 1);
     return 1;
 }
 

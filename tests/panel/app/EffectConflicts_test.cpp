@@ -49,6 +49,9 @@ TEST_F(EffectConflicts, EachRowWritesReportsAndLetsGFSControlFollow)
         {"shifter off on four channels: copy stays, GFSControl follows the virtualiser",
          u"Enable_SS_LFX", false, {{u"DevChannelNumControl", u"4"}, {u"Enable_TERVIK_HPSPK_LFX", u"1"}},
          {"set 1 GFSControl 1"}, {}},
+        {"channel copy off with the virtualiser on: nothing off, GFSControl 1",
+         u"Enable_Channel_COPY_LFX", false, {{u"Enable_TERVIK_HPSPK_LFX", u"1"}, {u"GFSControl", u"0"}},
+         {"set 1 GFSControl 1"}, {}},
         {"Neo:PC on with the virtualiser on",
          u"Enable_NEOPC_LFX", true, {{u"Enable_TERVIK_HPSPK_LFX", u"1"}, {u"GFSControl", u"0"}},
          {"set 1 Enable_PLIIX_LFX 0", "set 1 Enable_Channel_COPY_LFX 0", "set 1 GFSControl 1"},
@@ -93,7 +96,7 @@ TEST_F(EffectConflicts, SwitchesWithoutARowDoNothing)
     EXPECT_FALSE(ApplyEffectConflicts(d, nullptr, u"Enable_EQ_GFX", true));
     EXPECT_FALSE(ApplyEffectConflicts(d, nullptr, u"Enable_AEC_LFX", false));
     EXPECT_TRUE(config.Calls().empty());
-    EXPECT_EQ(EffectConflictTable.size(), 14u);
+    EXPECT_EQ(EffectConflictTable.size(), 15u);
 }
 
 }  // namespace

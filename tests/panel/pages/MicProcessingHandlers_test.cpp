@@ -88,6 +88,10 @@ TEST_F(MicProcessingPages, ARefusedSwitchOnChangesNoRivalAndShowsTheDriversValue
     beam->OnClick(u"BtnEnableBeamForming");
     EXPECT_EQ(Value(u"Enable_ENC_LFX"), "1");
     EXPECT_TRUE(TakeReports().empty()) << "a refused beam-forming write is not reported";
+    config.SetResult(u"Enable_MICARRAY_LFX", 0);
+    config.SetValue(m_device, u"Enable_MICARRAY_LFX", u"0");
+    beam->OnClick(u"BtnEnableBeamForming");
+    EXPECT_EQ(Value(u"Enable_MICARRAY_LFX"), "1") << "the refused click left the field at the driver's value";
 }
 
 TEST_F(MicProcessingPages, ADriverValueOfTwoShowsBeamFormingOnAndTheNextClickWritesZero)

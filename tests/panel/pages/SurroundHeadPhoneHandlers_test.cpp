@@ -208,7 +208,8 @@ TEST_F(SurroundHeadPhonePage, CopyOnTurnsTheMatrixDecodersOffAndSettingsAreRepor
     EXPECT_EQ(TakeReports(), (std::vector<std::string>{"Enable_PLIIX_LFX 1", "Enable_NEOPC_LFX 1",
                                                        "Enable_Channel_COPY_LFX 1"}));
     page->OnClick(u"ChannelCopy");
-    EXPECT_EQ(TakeWrites(), std::vector<std::string>{"Enable_Channel_COPY_LFX 0"}) << "copy off has no rivals";
+    EXPECT_EQ(TakeWrites(), (std::vector<std::string>{"Enable_Channel_COPY_LFX 0", "GFSControl 1"}))
+        << "copy off has no rivals; GFSControl follows the virtualiser again";
     TakeReports();
     page->OnClick(u"RoomSizeS");
     page->OnClick(u"BtnZorvelMovie");

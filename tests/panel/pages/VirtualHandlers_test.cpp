@@ -246,7 +246,7 @@ TEST_F(ShifterPage, WithTheEffectOffOnlyDragAllIsRestoredAndThePageIsGreyed)
 TEST_F(ShifterPage, TheMasterSwitchTakesCopyAlongOnlyWhenItReallyWentOff)
 {
     Open({{u"Enable_SS_LFX", u"1"}, {u"DevChannelNumControl", u"2"}, {u"Enable_TERVIK_HPSPK_LFX", u"0"},
-          {u"Enable_Channel_COPY_LFX", u"1"}});
+          {u"Enable_Channel_COPY_LFX", u"1"}, {u"GFSControl", u"0"}});
     RefuseWrites(u"Enable_SS_LFX", u"1");
     EXPECT_EQ(page.ToggleEnable(), 0);
     EXPECT_EQ(Value(u"Enable_Channel_COPY_LFX"), "1") << "the shifter is still on";
