@@ -74,47 +74,59 @@ NTSTATUS BuildDataRanges(IStreamEngine* stream, STREAM_DATA_RANGES* ranges)
             FreeBlock(work);
             return status;
         }
+        // PCM formats are ranges of their own: a merged range would offer
+        // every rate, width and channel count between them, and a capture
+        // open takes only the device's own formats.
+        KSDATARANGE_AUDIO single;
+        InitRange(&single, format);
+        const BOOLEAN pcm = IsEqualGUID(format.SubFormat, KSDATAFORMAT_SUBTYPE_PCM);
         ULONG r = 0;
-        while (r < m && !IsEqualGUID(work[r].DataRange.SubFormat, format.SubFormat))
+        while (r < m && (pcm ? memcmp(&work[r], &single, sizeof(single)) != 0
+                             : !IsEqualGUID(work[r].DataRange.SubFormat, format.SubFormat)))
             ++r;
-        if (r < m)
+        if (r == m)
+            work[m++] = single;
+        else if (!pcm)
             WidenRange(&work[r], format);
-        else
-            InitRange(&work[m++], format);
     }
-    ULONG pcm = 0;
-    while (pcm < m && !IsEqualGUID(work[pcm].DataRange.SubFormat, KSDATAFORMAT_SUBTYPE_PCM))
-        ++pcm;
-    if (pcm == m) {
+    // PCM ranges first, in the stream's order; they are the primary list.
+    ULONG pcmCount = 0;
+    for (ULONG r = 0; r < m; ++r)
+        if (IsEqualGUID(work[r].DataRange.SubFormat, KSDATAFORMAT_SUBTYPE_PCM))
+            ++pcmCount;
+    if (pcmCount == 0) {
         FreeBlock(work);
         return STATUS_INSUFFICIENT_RESOURCES;
     }
+    const ULONG otherCount = m - pcmCount;
     auto* block = static_cast<KSDATARANGE_AUDIO*>(AllocateZeroedPool(PagedPool, m * sizeof(KSDATARANGE_AUDIO), kRangeTag));
-    auto* primary = static_cast<PKSDATARANGE*>(AllocateZeroedPool(PagedPool, sizeof(PKSDATARANGE), kRangeTag));
-    auto* secondary = m > 1 ? static_cast<PKSDATARANGE*>(AllocateZeroedPool(PagedPool, (m - 1) * sizeof(PKSDATARANGE), kRangeTag))
-                            : nullptr;
-    if (!block || !primary || (m > 1 && !secondary)) {
+    auto* primary =
+        static_cast<PKSDATARANGE*>(AllocateZeroedPool(PagedPool, pcmCount * sizeof(PKSDATARANGE), kRangeTag));
+    auto* secondary = otherCount != 0 ? static_cast<PKSDATARANGE*>(
+                                            AllocateZeroedPool(PagedPool, otherCount * sizeof(PKSDATARANGE), kRangeTag))
+                                      : nullptr;
+    if (!block || !primary || (otherCount != 0 && !secondary)) {
         FreeBlock(block);
         FreeBlock(primary);
         FreeBlock(secondary);
         FreeBlock(work);
         return STATUS_INSUFFICIENT_RESOURCES;
     }
-    memcpy(block, work, m * sizeof(KSDATARANGE_AUDIO));
+    ULONG placed = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (ULONG r = 0; r < m; ++r)
+            if ((IsEqualGUID(work[r].DataRange.SubFormat, KSDATAFORMAT_SUBTYPE_PCM) ? 0 : 1) == pass)
+                block[placed++] = work[r];
     FreeBlock(work);
-    if (pcm != 0) {
-        const KSDATARANGE_AUDIO first = block[0];
-        block[0] = block[pcm];
-        block[pcm] = first;
-    }
-    primary[0] = &block[0].DataRange;
-    for (ULONG r = 1; r < m; ++r)
-        secondary[r - 1] = &block[r].DataRange;
+    for (ULONG r = 0; r < pcmCount; ++r)
+        primary[r] = &block[r].DataRange;
+    for (ULONG r = 0; r < otherCount; ++r)
+        secondary[r] = &block[pcmCount + r].DataRange;
     ranges->Ranges = block;
     ranges->RangeCount = m;
     ranges->Primary = primary;
-    ranges->PrimaryCount = 1;
+    ranges->PrimaryCount = pcmCount;
     ranges->Secondary = secondary;
-    ranges->SecondaryCount = m - 1;
+    ranges->SecondaryCount = otherCount;
     return STATUS_SUCCESS;
 }

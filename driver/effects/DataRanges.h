@@ -1,7 +1,8 @@
-// The streaming pin's data ranges built from a stream's format list: one
-// KSDATARANGE_AUDIO per distinct sub-format with channels, bits and rates
-// merged; the PCM range is first and alone in the primary list, the others
-// form the secondary list.
+// The streaming pin's data ranges built from a stream's format list: a
+// KSDATARANGE_AUDIO for each distinct PCM format (so no range offers a
+// format an open refuses), and one per other sub-format with its channels,
+// bits and rates merged; the PCM ranges come first and form the primary
+// list, the others the secondary list.
 #pragma once
 
 #include "StreamEngineInterface.h"

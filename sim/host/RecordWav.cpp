@@ -7,6 +7,7 @@
 
 #include "ks/wave_format.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -43,8 +44,31 @@ bool RecordWav(SimulatedPc& pc, const std::string& filterName, const std::string
         *error = "filter " + filterName + " has no capture pin";
         return false;
     }
-    KSDATARANGE_AUDIO range = {};
+    // The pin lists a range per device format: the message names them all
+    // (lowest to highest rate, most channels, widest), and the recording
+    // takes the widest range at the source's rate.
+    KSDATARANGE_AUDIO range = {}, chosen = {};
     std::memcpy(&range, info.dataRanges[0].data(), sizeof(range));
+    for (const std::vector<BYTE>& bytes : info.dataRanges) {
+        KSDATARANGE_AUDIO r = {};
+        if (bytes.size() < sizeof(r))
+            continue;
+        std::memcpy(&r, bytes.data(), sizeof(r));
+        if (!IsEqualGUID(r.DataRange.SubFormat, KSDATAFORMAT_SUBTYPE_PCM))
+            continue;
+        range.MinimumSampleFrequency = std::min(range.MinimumSampleFrequency, r.MinimumSampleFrequency);
+        range.MaximumSampleFrequency = std::max(range.MaximumSampleFrequency, r.MaximumSampleFrequency);
+        range.MaximumChannels = std::max(range.MaximumChannels, r.MaximumChannels);
+        range.MinimumBitsPerSample = std::min(range.MinimumBitsPerSample, r.MinimumBitsPerSample);
+        range.MaximumBitsPerSample = std::max(range.MaximumBitsPerSample, r.MaximumBitsPerSample);
+        const ULONG rate = source.nSamplesPerSec;
+        if (r.MinimumSampleFrequency <= rate && rate <= r.MaximumSampleFrequency &&
+            (r.MaximumBitsPerSample > chosen.MaximumBitsPerSample ||
+             (r.MaximumBitsPerSample == chosen.MaximumBitsPerSample && r.MaximumChannels > chosen.MaximumChannels)))
+            chosen = r;
+    }
+    if (chosen.MaximumBitsPerSample == 0)
+        chosen = range;
     auto unsupported = [&](NTSTATUS why) {
         char text[200];
         std::snprintf(text, sizeof(text),
@@ -62,9 +86,10 @@ bool RecordWav(SimulatedPc& pc, const std::string& filterName, const std::string
         return unsupported(STATUS_NO_MATCH);
     // The device records at the source's rate in its own channels and
     // width; the microphone plays the source at whatever rate it runs.
-    const WORD bits = static_cast<WORD>(range.MaximumBitsPerSample);
+    const WORD bits = static_cast<WORD>(chosen.MaximumBitsPerSample);
     const WORD container = static_cast<WORD>((bits + 7) / 8 * 8);
-    KSDATARANGE_AUDIO wanted = kx::ksclient::RangeFor(source.nSamplesPerSec, static_cast<WORD>(range.MaximumChannels), bits);
+    KSDATARANGE_AUDIO wanted =
+        kx::ksclient::RangeFor(source.nSamplesPerSec, static_cast<WORD>(chosen.MaximumChannels), bits);
     std::vector<BYTE> intersection;
     status = filter.Intersect(0, &wanted.DataRange, &intersection);
     if (!NT_SUCCESS(status))
@@ -74,7 +99,7 @@ bool RecordWav(SimulatedPc& pc, const std::string& filterName, const std::string
     if (!NT_SUCCESS(status)) {
         // A device wider than 16 bits: ask for its own container.
         KSDATAFORMAT_WAVEFORMATEX own = ks::MakeWaveFormat(source.nSamplesPerSec,
-                                                           static_cast<WORD>(range.MaximumChannels), container, bits);
+                                                           static_cast<WORD>(chosen.MaximumChannels), container, bits);
         status = filter.CreatePin(0, &own.DataFormat, &pin);
     }
     if (!NT_SUCCESS(status))

@@ -197,25 +197,40 @@ TEST(StreamFormat, SpeakerConfigurationAndSampleClass)
         EXPECT_EQ(SampleClassOf(&c.format), c.sampleClass);
 }
 
-TEST(DataRanges, FormatsOfOneSubFormatMergeIntoOneRange)
+// Each PCM format is a range of its own (a merged 44.1..96 kHz, 16..24-bit
+// range would offer 96 kHz at 16 bits, which no open takes); a repeated
+// format is listed once; other sub-formats merge into one range each.
+TEST(DataRanges, EachPcmFormatIsARangeAndOtherSubFormatsMerge)
 {
+    const GUID floats = KSDATAFORMAT_SUBTYPE_IEEE_FLOAT;
     CFakeStream stream;
     stream.m_Formats = {Extensible(2, 44100, 16, 16, KSDATAFORMAT_SUBTYPE_PCM),
+                        Extensible(2, 48000, 32, 32, floats),
                         Extensible(2, 48000, 16, 16, KSDATAFORMAT_SUBTYPE_PCM),
-                        Extensible(2, 96000, 24, 24, KSDATAFORMAT_SUBTYPE_PCM)};
+                        Extensible(2, 96000, 24, 24, KSDATAFORMAT_SUBTYPE_PCM),
+                        Extensible(2, 48000, 16, 16, KSDATAFORMAT_SUBTYPE_PCM),
+                        Extensible(2, 96000, 32, 32, floats)};
     STREAM_DATA_RANGES ranges = {};
     ASSERT_EQ(BuildDataRanges(&stream, &ranges), STATUS_SUCCESS);
-    ASSERT_EQ(ranges.RangeCount, 1u);
-    EXPECT_EQ(ranges.PrimaryCount, 1u);
-    EXPECT_EQ(ranges.SecondaryCount, 0u);
-    EXPECT_EQ(ranges.Secondary, nullptr);
-    const KSDATARANGE_AUDIO& r = *reinterpret_cast<KSDATARANGE_AUDIO*>(ranges.Primary[0]);
-    EXPECT_EQ(r.DataRange.FormatSize, 88u);
-    EXPECT_EQ(r.MaximumChannels, 2u);
-    EXPECT_EQ(r.MinimumBitsPerSample, 16u);
-    EXPECT_EQ(r.MaximumBitsPerSample, 24u);
-    EXPECT_EQ(r.MinimumSampleFrequency, 44100u);
-    EXPECT_EQ(r.MaximumSampleFrequency, 96000u);
+    ASSERT_EQ(ranges.RangeCount, 4u);
+    ASSERT_EQ(ranges.PrimaryCount, 3u);
+    ASSERT_EQ(ranges.SecondaryCount, 1u);
+    const struct {
+        ULONG rate, bits;
+    } pcm[] = {{44100, 16}, {48000, 16}, {96000, 24}};
+    for (ULONG i = 0; i < 3; ++i) {
+        const KSDATARANGE_AUDIO& r = *reinterpret_cast<KSDATARANGE_AUDIO*>(ranges.Primary[i]);
+        EXPECT_EQ(r.DataRange.FormatSize, 88u);
+        EXPECT_TRUE(IsEqualGUID(r.DataRange.SubFormat, KSDATAFORMAT_SUBTYPE_PCM));
+        EXPECT_EQ(r.MaximumChannels, 2u);
+        EXPECT_EQ(r.MinimumBitsPerSample, pcm[i].bits);
+        EXPECT_EQ(r.MaximumBitsPerSample, pcm[i].bits);
+        EXPECT_EQ(r.MinimumSampleFrequency, pcm[i].rate);
+        EXPECT_EQ(r.MaximumSampleFrequency, pcm[i].rate);
+    }
+    const KSDATARANGE_AUDIO& merged = *reinterpret_cast<KSDATARANGE_AUDIO*>(ranges.Secondary[0]);
+    EXPECT_EQ(merged.MinimumSampleFrequency, 48000u);
+    EXPECT_EQ(merged.MaximumSampleFrequency, 96000u);
     FreeDataRanges(&ranges);
 }
 

@@ -6,6 +6,7 @@
 #include "FilterProperties.h"
 #include "PlayWav.h"
 #include "SimulatedPc.h"
+#include "support/ListedFilters.h"
 
 #include "headset/Fixtures.h"
 #include "ksclient/audio_client.h"
@@ -19,22 +20,6 @@
 #include <vector>
 
 namespace {
-
-// The render filters of a listing: "filter NAME:" followed by an input
-// streaming pin.
-std::vector<std::string> RenderFilters(const std::string& listing)
-{
-    std::vector<std::string> names;
-    std::istringstream in(listing);
-    std::string line, current;
-    while (std::getline(in, line)) {
-        if (line.rfind("filter ", 0) == 0)
-            current = line.substr(7, line.find(':') - 7);
-        else if (line.rfind("  pin 0 in streaming", 0) == 0 && !current.empty())
-            names.push_back(current);
-    }
-    return names;
-}
 
 // A chirp 200 Hz upwards, each channel at its own level.
 std::vector<SHORT> Chirp(ULONG rate, ULONG channels, ULONG frames)
@@ -88,7 +73,7 @@ TEST(FixturePlayback, EveryRenderFilterPlaysItsCurrentFormatBitExact)
                     }
                     std::ostringstream listing;
                     ASSERT_TRUE(kx::sim::ListDevices(listing, &error)) << error;
-                    filters = RenderFilters(listing.str());
+                    filters = kx::test::ListedStreamingFilters(listing.str(), "in");
                     ASSERT_TRUE(pc.Shutdown(&error)) << error;
                 }
                 for (const std::string& filter : filters) {
