@@ -175,9 +175,11 @@ ULONG CStreamEngine::GetEndpointType()
                         return type;
                 }
             } else if (kind == UacNodeOutputTerminal) {
+                // A streaming output terminal the playback reaches is a
+                // capture stream's (a loopback), not this endpoint's.
                 IUACTerminal* terminal = nullptr;
                 if (NT_SUCCESS(unit->QueryInterface(IID_IUACTerminal, reinterpret_cast<PVOID*>(&terminal)))) {
-                    if (NT_SUCCESS(terminal->GetEndpointType(&type)))
+                    if (NT_SUCCESS(terminal->GetEndpointType(&type)) && type != EndpointStream)
                         answer = type;
                     terminal->Release();
                 }
@@ -304,6 +306,9 @@ BOOLEAN CStreamEngine::IsAnyTerminalConnected()
 {
     ULONG deviceSide = m_Direction == StreamRender ? UacNodeOutputTerminal : UacNodeInputTerminal;
     BOOLEAN connected = FALSE;
+    // A stream whose only terminals on that side stream themselves (a
+    // capture that records the playback) has no jack to be unplugged.
+    BOOLEAN anyDeviceTerminal = FALSE;
     PVOID entry = nullptr;
     for (ObjectListNode* pos = m_Units->GetHeadPosition(); !connected && m_Units->GetNext(&pos, &entry);) {
         auto* unit = static_cast<IUACNode*>(entry);
@@ -313,8 +318,9 @@ BOOLEAN CStreamEngine::IsAnyTerminalConnected()
         if (!NT_SUCCESS(unit->QueryInterface(IID_IUACTerminal, reinterpret_cast<PVOID*>(&terminal))))
             continue;
         ULONG type = EndpointStream, jacks = 0;
-        if (NT_SUCCESS(terminal->GetEndpointType(&type)) && type != EndpointStream &&
-            NT_SUCCESS(terminal->GetJackCount(&jacks))) {
+        if (NT_SUCCESS(terminal->GetEndpointType(&type)) && type != EndpointStream)
+            anyDeviceTerminal = TRUE;
+        if (type != EndpointStream && NT_SUCCESS(terminal->GetJackCount(&jacks))) {
             if (jacks == 0) {
                 connected = TRUE;
             } else if (jacks <= kMaxJacks) {
@@ -329,7 +335,7 @@ BOOLEAN CStreamEngine::IsAnyTerminalConnected()
         }
         terminal->Release();
     }
-    return connected;
+    return connected || !anyDeviceTerminal;
 }
 
 NTSTATUS CStreamEngine::InstallSubdevice(PDEVICE_OBJECT deviceObject, PIRP irp, PUNKNOWN adapter)

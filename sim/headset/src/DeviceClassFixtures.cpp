@@ -345,6 +345,32 @@ Fixture SideToneHeadset(const UCHAR ids[8])
     return f;
 }
 
+Fixture LoopbackInterface(const UCHAR ids[5])
+{
+    // A class 1.0 speaker interface that returns what it plays: the
+    // capture interface records the playback stream itself.
+    // Playback: IT a (streaming, stereo) -> FU b -> OT c (speaker).
+    // Capture:  IT a -> FU d -> OT e (streaming).
+    const UCHAR a = ids[0], b = ids[1], c = ids[2], d = ids[3], e = ids[4];
+    Bytes ac = AudioControl10({1, 2}, {
+        InputTerminal10(a, uac::TT_USB_STREAMING, 2, 0x0003),
+        FeatureUnit10(b, a, 1, {kMasterMuteVolume10, 0}),
+        OutputTerminal10(c, uac::TT_SPEAKER, b),
+        FeatureUnit10(d, a, 1, {kMasterMuteVolume10, 0}),
+        OutputTerminal10(e, uac::TT_USB_STREAMING, d),
+    });
+    const USHORT packet = MaxPacket(48000, 1000, 4);
+    Bytes body = Cat({
+        Interface(0, 0, 0, A, AC, 0), ac,
+        Streaming10(1, a, 0x01, kAdaptiveIsoch, {{FormatType10(2, 2, 16, {48000}), packet}}),
+        Streaming10(2, e, 0x82, kAsyncIsoch, {{FormatType10(2, 2, 16, {48000}), packet}}),
+    });
+    Fixture f = Finish("loopback_interface_uac1", DeviceDescriptor(0x0110, 0, 0, 0, 0x5009), 3, body,
+                       u"KX Loopback Interface");
+    f.settings.ranges = {{b, uac::FU_VOLUME, -12032, 0, 256, -2560}, {d, uac::FU_VOLUME, -12032, 0, 256, 0}};
+    return f;
+}
+
 Fixture ClockSelectorInterface()
 {
     // Two clock sources (the 44.1 and 48 kHz families) behind a clock
@@ -398,9 +424,10 @@ Fixture ProcessingUnitSpeaker()
 std::vector<Fixture> DeviceClassFixtures()
 {
     const UCHAR sideTone[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const UCHAR loopback[5] = {1, 2, 3, 4, 5};
     return {TelephonyHeadset(16000), NarrowbandHeadset(),   Speakerphone(),       FeedbackInterface(),
             WebcamMicrophone(),      MidiAndAudioInterface(), GainPadHeadset(),   SideToneHeadset(sideTone),
-            ClockSelectorInterface(), ProcessingUnitSpeaker()};
+            LoopbackInterface(loopback), ClockSelectorInterface(), ProcessingUnitSpeaker()};
 }
 
 }  // namespace headset

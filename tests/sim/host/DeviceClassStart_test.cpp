@@ -34,6 +34,7 @@ TEST(DeviceClassStart, EachFixtureStartsOrSaysWhyNot)
         {"midi_interface_uac2", nullptr},
         {"gain_pad_headset_uac2", nullptr},
         {"sidetone_headset_uac1", nullptr},
+        {"loopback_interface_uac1", nullptr},
         {"broken_repeated_interface", nullptr},
         {"clock_selector_uac2", "its clock selector 7 (subtype 11) is not supported by a class 2.0 device"},
         {"processing_unit_uac1", "its processing unit 2 (subtype 7) is not supported by a class 1.0 device"},
@@ -248,38 +249,58 @@ std::string FilterLines(const std::string& listing)
     return out;
 }
 
-// The side-tone headset's capture path meets the playback's streaming
-// input terminal through the side-tone mixer; however its entities are
-// numbered, it gets the same filters, the microphone filter among them.
+// A topology numbered three ways gives the same filters: the side-tone
+// headset (its capture meets the playback's streaming terminal through the
+// mixer) and the loopback interface (its capture's only input terminal is
+// the playback's streaming one, and the playback reaches the capture's
+// streaming terminal): a speaker render filter and a capture filter, which
+// a terminal that streams is no reason to remove.
 TEST(DeviceClassStart, TheSameTopologyNumberedThreeWaysGivesTheSameFilters)
 {
-    const UCHAR numberings[][8] = {{1, 2, 3, 4, 5, 6, 7, 8}, {8, 7, 6, 5, 4, 3, 2, 1}, {20, 3, 11, 40, 9, 2, 30, 5}};
-    const std::filesystem::path folder = kx::test::ProcessTempPath("kx-sidetone");
+    struct Case {
+        const char* name;
+        std::vector<std::vector<UCHAR>> numberings;
+        const char* render;
+        const char* capture;
+    };
+    const Case cases[] = {
+        {"sidetone",
+         {{1, 2, 3, 4, 5, 6, 7, 8}, {8, 7, 6, 5, 4, 3, 2, 1}, {20, 3, 11, 40, 9, 2, 30, 5}},
+         "Out00Wave:",
+         "filter MicIn00Wave:"},
+        {"loopback", {{1, 2, 3, 4, 5}, {5, 4, 3, 2, 1}, {9, 30, 2, 17, 6}}, "filter SPKOut00Wave:",
+         "filter StreamIn00Wave:"},
+    };
+    const std::filesystem::path folder = kx::test::ProcessTempPath("kx-numbered");
     std::filesystem::create_directories(folder);
-    std::string first;
-    for (const auto& ids : numberings) {
-        const headset::Fixture f = headset::SideToneHeadset(ids);
-        const std::string blob = (folder / "sidetone.bin").string();
-        {
-            const std::vector<UCHAR> bytes = f.descriptors.ToBlob();
-            std::ofstream(blob, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                         std::streamsize(bytes.size()));
-            std::ofstream(folder / "sidetone.model") << f.settings.ToText();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string first;
+        for (const std::vector<UCHAR>& ids : c.numberings) {
+            const headset::Fixture f = std::string(c.name) == "sidetone" ? headset::SideToneHeadset(ids.data())
+                                                                         : headset::LoopbackInterface(ids.data());
+            const std::string blob = (folder / (std::string(c.name) + ".bin")).string();
+            {
+                const std::vector<UCHAR> bytes = f.descriptors.ToBlob();
+                std::ofstream(blob, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                             std::streamsize(bytes.size()));
+                std::ofstream(folder / (std::string(c.name) + ".model")) << f.settings.ToText();
+            }
+            kx::sim::SimulatedPc pc;
+            std::string error;
+            ASSERT_TRUE(pc.Boot("", &error)) << error;
+            ASSERT_TRUE(pc.Attach(blob, &error)) << error;
+            ASSERT_TRUE(pc.Start(&error)) << error;
+            std::ostringstream listing;
+            ASSERT_TRUE(kx::sim::ListDevices(listing, &error)) << error;
+            EXPECT_TRUE(pc.Shutdown(&error)) << error;
+            const std::string filters = FilterLines(listing.str());
+            EXPECT_NE(filters.find(c.capture), std::string::npos) << int(ids[0]) << "\n" << listing.str();
+            EXPECT_NE(filters.find(c.render), std::string::npos) << int(ids[0]) << "\n" << listing.str();
+            if (first.empty())
+                first = filters;
+            EXPECT_EQ(filters, first) << "numbered from " << int(ids[0]);
         }
-        kx::sim::SimulatedPc pc;
-        std::string error;
-        ASSERT_TRUE(pc.Boot("", &error)) << error;
-        ASSERT_TRUE(pc.Attach(blob, &error)) << error;
-        ASSERT_TRUE(pc.Start(&error)) << error;
-        std::ostringstream listing;
-        ASSERT_TRUE(kx::sim::ListDevices(listing, &error)) << error;
-        EXPECT_TRUE(pc.Shutdown(&error)) << error;
-        const std::string filters = FilterLines(listing.str());
-        EXPECT_NE(filters.find("filter MicIn00Wave:"), std::string::npos) << int(ids[0]) << "\n" << listing.str();
-        EXPECT_NE(filters.find("Out00Wave:"), std::string::npos) << int(ids[0]) << "\n" << listing.str();
-        if (first.empty())
-            first = filters;
-        EXPECT_EQ(filters, first) << "numbered from " << int(ids[0]);
     }
     std::filesystem::remove_all(folder);
 }

@@ -62,11 +62,16 @@ Fixture GainPadHeadset();
 // numbers its eight entities (streaming IT, microphone IT, mixer, FU, OT,
 // microphone FU, selector, streaming OT).
 Fixture SideToneHeadset(const UCHAR ids[8]);
+// Class 1.0 speaker interface whose capture records the playback stream
+// (its only input terminal is the USB-streaming one); `ids` numbers its
+// five entities (streaming IT, FU, speaker OT, FU, streaming OT).
+Fixture LoopbackInterface(const UCHAR ids[5]);
 // Class 2.0 DAC with two clock sources behind a clock selector (refused).
 Fixture ClockSelectorInterface();
 // Class 1.0 speaker with an up/down-mix processing unit (refused).
 Fixture ProcessingUnitSpeaker();
-// The fixtures above, each once (the side-tone headset numbered 1 to 8).
+// The fixtures above, each once (the side-tone headset numbered 1 to 8,
+// the loopback interface 1 to 5).
 std::vector<Fixture> DeviceClassFixtures();
 
 // The fixtures above; the broken variants come before the S/PDIF output,
