@@ -319,13 +319,15 @@ TEST_F(StreamEngineTest, JacksGateTheSubdevice)
     struct Case {
         std::vector<bool> jacks;
         ULONG type;
+        BOOLEAN withStreamingTerminal;
         BOOLEAN connected;
     };
     const Case cases[] = {
-        {{}, EndpointHeadphones, TRUE},             // no jack records: always published
-        {{false, false}, EndpointHeadphones, FALSE}, // every jack unplugged
-        {{false, true}, EndpointSpeaker, TRUE},
-        {{true}, EndpointStream, FALSE},             // a streaming terminal is not the device side
+        {{}, EndpointHeadphones, FALSE, TRUE},              // no jack records: always published
+        {{false, false}, EndpointHeadphones, FALSE, FALSE}, // every jack unplugged
+        {{false, true}, EndpointSpeaker, FALSE, TRUE},
+        {{false}, EndpointSpeaker, TRUE, FALSE},            // a streaming terminal is not the device side
+        {{true}, EndpointStream, FALSE, TRUE},              // only streaming terminals: nothing to unplug
     };
     for (const Case& c : cases) {
         TearDown();
@@ -333,6 +335,8 @@ TEST_F(StreamEngineTest, JacksGateTheSubdevice)
         SetUp();
         ASSERT_EQ(m_engine->Init(StreamRender), STATUS_SUCCESS);
         Attach(3, UacNodeOutputTerminal, c.type, c.jacks);
+        if (c.withStreamingTerminal)
+            Attach(4, UacNodeOutputTerminal, EndpointStream, {true});
         EXPECT_EQ(m_engine->IsAnyTerminalConnected(), c.connected);
         // Without a miniport creator nothing can be installed.
         EXPECT_EQ(m_engine->InstallSubdevice(nullptr, nullptr, nullptr), STATUS_UNSUCCESSFUL);

@@ -106,13 +106,19 @@ TEST_F(WaveMiniportTest, CaptureFilterOffersTheStreamsOwnRangesThroughTheAdc)
     EXPECT_EQ(d->NodeCount, 1u);
     EXPECT_EQ(d->ConnectionCount, 2u);
     EXPECT_EQ(d->Pins[0].KsPinDescriptor.DataFlow, KSPIN_DATAFLOW_OUT);
-    ASSERT_EQ(d->Pins[0].KsPinDescriptor.DataRangesCount, 1u);
-    const auto* range = reinterpret_cast<const KSDATARANGE_AUDIO*>(d->Pins[0].KsPinDescriptor.DataRanges[0]);
-    EXPECT_EQ(range->MaximumChannels, 2u);
-    EXPECT_EQ(range->MinimumBitsPerSample, 16u);
-    EXPECT_EQ(range->MaximumBitsPerSample, 24u);
-    EXPECT_EQ(range->MinimumSampleFrequency, 44100u);
-    EXPECT_EQ(range->MaximumSampleFrequency, 96000u);
+    // A range per format: no range offers a format the stream lacks.
+    ASSERT_EQ(d->Pins[0].KsPinDescriptor.DataRangesCount, 3u);
+    const struct {
+        ULONG channels, bits, rate;
+    } expected[] = {{1, 16, 48000}, {1, 16, 44100}, {2, 24, 96000}};
+    for (ULONG i = 0; i < 3; ++i) {
+        const auto* range = reinterpret_cast<const KSDATARANGE_AUDIO*>(d->Pins[0].KsPinDescriptor.DataRanges[i]);
+        EXPECT_EQ(range->MaximumChannels, expected[i].channels);
+        EXPECT_EQ(range->MinimumBitsPerSample, expected[i].bits);
+        EXPECT_EQ(range->MaximumBitsPerSample, expected[i].bits);
+        EXPECT_EQ(range->MinimumSampleFrequency, expected[i].rate);
+        EXPECT_EQ(range->MaximumSampleFrequency, expected[i].rate);
+    }
     EXPECT_EQ(m_world.Object()->StreamManager(), nullptr);  // no engine on capture
 }
 
