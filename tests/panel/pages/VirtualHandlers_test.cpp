@@ -13,6 +13,7 @@
 #include "skin/SkinCheckbox.h"
 #include "skin/SkinPanel.h"
 #include "skin/SkinStatic.h"
+#include "support/golden.h"
 #include "win32/sim.h"
 
 #include <algorithm>
@@ -71,7 +72,8 @@ protected:
 
     // The speaker endpoint current, a headphone endpoint beside it, the
     // page's elements under a panel of the main dialog, the page refreshed.
-    void Open(std::vector<std::pair<const char16_t*, const char16_t*>> values, bool queries = true)
+    void Open(std::vector<std::pair<const char16_t*, const char16_t*>> values, bool queries = true,
+              bool pictures = false)
     {
         headphone = config.AddEndpoint(kEndpointHeadPhone, kStateActive, u"usb\\vid_3a11&pid_0001\\s1", kShifterAndCopy);
         Device(kEndpointSpeaker, values, kShifterAndCopy);
@@ -81,16 +83,56 @@ protected:
         enable = Add<CxSkinCheckbox>(root, u"BtnEnableSpeakerVirtual", {300, 0, 320, 20});
         copy = Add<CxSkinCheckbox>(root, u"ChannelCopy", {300, 30, 320, 50});
         caption = Add<CxSkinStatic>(root, u"ChannelCopyTB", {330, 30, 390, 50});
+        // One line per channel to the right of the room.
+        LONG top = 10;
         for (const SpeakerLayoutRow& row : SpeakerLayoutPageNames) {
             bars.push_back(Slider(row.levelBar, 4, -13, root));
-            texts.push_back(Add<CxSkinStatic>(root, row.levelText, {200, 0, 240, 16}));
+            const RECT place{210, top, 310, top + 16};
+            bars.back()->SetRect(&place, FALSE);
+            texts.push_back(Add<CxSkinStatic>(root, row.levelText, {320, top, 360, top + 16}));
+            top += 24;
         }
-        room = Add<CPanelVirtualSpeaker>(root, u"PanelVSRoom", {0, 0, 200, 200});
+        room = pictures ? PicturedRoom() : Add<CPanelVirtualSpeaker>(root, u"PanelVSRoom", {0, 0, 200, 200});
         room->SetListener(&page);
         page.SetWindow(root);
         page.Refresh();
         TakeWrites();
         TakeReports();
+    }
+
+    // The room panel with a floor ring, a head and speakers that show
+    // which way they face (a light nose on a dark disc).
+    CPanelVirtualSpeaker* PicturedRoom()
+    {
+        const std::u16string speaker = u"C:\\skin\\speaker.png", head = u"C:\\skin\\head.png",
+                             floor = u"C:\\skin\\floor.png";
+        auto disc = [](int size, uint32_t colour) {
+            return [=](int x, int y) {
+                const int dx = 2 * x - (size - 1), dy = 2 * y - (size - 1);
+                return dx * dx + dy * dy <= (size - 2) * (size - 2) ? colour : 0u;
+            };
+        };
+        EXPECT_TRUE(kx::drawtest::WritePngPicture(speaker, 20, 20, [&](int x, int y) {
+            return y < 7 && x >= 7 && x <= 12 ? 0xFFF0E040u : disc(20, 0xFF304080u)(x, y);
+        }));
+        EXPECT_TRUE(kx::drawtest::WritePngPicture(head, 24, 24, disc(24, 0xFFE0D0C0u)));
+        EXPECT_TRUE(kx::drawtest::WritePngPicture(floor, 180, 180, [](int x, int y) {
+            const double r = std::hypot(x - 89.5, y - 89.5);
+            return r >= 56 && r <= 76 ? 0xFF3A7050u : 0xFF202428u;
+        }));
+        auto* panel = new CPanelVirtualSpeaker;
+        panel->SetName(u"PanelVSRoom");
+        panel->SetLeft(0);
+        panel->SetTop(0);
+        panel->SetWidth(200);
+        panel->SetHeight(200);
+        panel->SetBarNormalSkin(floor);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_TRUE(panel->SetSpeakerImage(i, speaker));
+        EXPECT_TRUE(panel->SetSpeakerImage(CPanelVirtualSpeaker::kListenerIcon, head));
+        panel->SetParent(root);
+        EXPECT_TRUE(panel->Create());
+        return panel;
     }
 
     // The stored distance of every channel.
@@ -327,6 +369,24 @@ TEST_F(ShifterPage, WhileThePanelTurnsThePollIgnoresAnglesAndTakesDistancesAtOnc
     room->GetSpeakerPosition(7, nullptr, &distance);
     EXPECT_FLOAT_EQ(distance, 0.8f);
     page.OnClick(u"Manual");
+}
+
+TEST_F(ShifterPage, TheRoomMidRotationAtTheStoredDistances)
+{
+    auto values = AllAt(u"30");
+    values.push_back({u"SS_LF_DIST", u"19"});
+    values.push_back({u"SS_RB_DIST", u"50"});
+    Open(values, true, true);
+    page.OnClick(u"Clockwise");
+    ::Sleep(19 * 150 + 75);  // twenty steps of 0.035 rad, the first at once
+    page.Deactivate();
+    float angle = 0;
+    room->GetSpeakerPosition(0, &angle, nullptr);
+    EXPECT_NEAR(angle, 20 * 0.035f, 1e-4);
+    mainDialog->Redraw(TRUE);
+    PumpUi();
+    EXPECT_TRUE(kx::drawtest::MatchesGolden(kx::drawtest::PresentedPicture(mainDialog->GetSafeHwnd()),
+                                            "pages_shifter_mid_rotation"));
 }
 
 TEST_F(ShifterPage, AMinuteOfRotationOnAHiddenPageWritesItsOwnEndpointAndPostsItsReports)
