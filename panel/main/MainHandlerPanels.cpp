@@ -80,18 +80,21 @@ void CMainHandler::ShowEndpointPanel(const std::u16string& name, int force)
         return;
     CriticalSectionScope hold(&m_panelLock);
     if (m_pCurrentPanel != nullptr) {
+        IHandler* handler = CurrentPanelHandler();
+        const bool keep = !force && handler != nullptr && handler->IsPersistent();
+        // A page that goes is deactivated while it still hangs under the main
+        // window: only from there does it reach the speaker test it stops.
+        if (!keep && handler != nullptr)
+            handler->Deactivate();
         if (m_pWindow != nullptr)
             m_pWindow->RemoveChild(m_pCurrentPanel);
-        IHandler* handler = CurrentPanelHandler();
-        if (!force && handler != nullptr && handler->IsPersistent()) {
+        if (keep) {
             const bool known = std::any_of(m_keptPanels.begin(), m_keptPanels.end(),
                                            [&](const auto& kept) { return kept->name == m_strCurrentPanelName; });
             if (!known)
                 m_keptPanels.push_back(std::make_unique<KeptPanel>(KeptPanel{m_strCurrentPanelName, m_pCurrentPanel}));
             m_pCurrentPanel->SetVisible(FALSE, TRUE);
         } else {
-            if (handler != nullptr)
-                handler->Deactivate();
             // A kept record never outlives its panel.
             std::erase_if(m_keptPanels, [&](const auto& kept) { return kept->panel == m_pCurrentPanel; });
             DestroyPanel(m_pCurrentPanel);
