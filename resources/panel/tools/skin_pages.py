@@ -103,10 +103,15 @@ class PageWriter(EffectPages):
     # ---- shared parts -----------------------------------------------------------
     def page(self, name, *children):
         back = self.pics.single("Page\\Background", PAGE_W, PAGE_H, self.s.colours["panel"], style="flat")
-        endpoint, word = split_panel(name)
-        title = self.lang.key("ml_Page_%s" % name, "%s of the %s" % (WORD_TEXT[word], ENDPOINT_TEXT[endpoint]))
+        _, word = split_panel(name)
+        # The page's word, as its menu item shows it: the device list shows whose page it is.
+        title = self.panel_key(word)
         return E("Canvas", {"Name": name, **box(0, 0, PAGE_W, PAGE_H), "Background.Image": back},
                  self.s.text("PageTitle", title, 16, 10, 310, 20, "Title"), *children)
+
+    def panel_key(self, word):
+        """One key per page word, for its jack-menu items and its pages' titles."""
+        return self.lang.key("ml_Panel_" + word, WORD_TEXT[word])
 
     def db_box(self, name, left, top):
         return E("TextBox", {"Name": name, **box(left, top, 56, 20), "BackgroundImage": field(self.pics, 56, 20),
@@ -489,6 +494,9 @@ class PageWriter(EffectPages):
         s = self.s
         parts = self.master("BtnEnableZorvelSurroundSpeakers", "ZorvelSurroundSpeakers")
         parts += [self.image("Zorvel_Logo_BW", "logo", 330, 8, 40, 24),
+                  # The room the diagram stands in, greyed with the effect (behind the diagram).
+                  E("Image", {"Name": "Diagram", **box(22, 52, 216, 176),
+                              "Source": self.pics.single("Page\\Diagram", 216, 176, s.colours["dim"], style="flat")}),
                   self.image("Speaker_Diagram_On", "speaker", 30, 60, 200, 160, s.colours["switch"]),
                   self.image("Speaker_Diagram_Off", "speaker", 30, 60, 200, 160, s.colours["dim"])]
         parts[-1].attrs.append(("Visibility", "Hidden"))
@@ -647,7 +655,7 @@ class PageWriter(EffectPages):
 
     def jack_menus(self, menu):
         for menu_name, endpoint in JACK_MENUS:
-            items = [(endpoint + w, self.lang.key("ml_Menu_" + w, WORD_TEXT[w])) for w in ENDPOINT_PAGES[endpoint]]
+            items = [(endpoint + w, self.panel_key(w)) for w in ENDPOINT_PAGES[endpoint]]
             yield menu_name, menu(menu_name, items)
 
     def profiles(self):

@@ -285,8 +285,9 @@ def main_window():
         E("Button", {"Name": "BtnMainLogo", **box(14, 10, 40, 40), **button_images(logo),
                      "Tag": "https://www.kelvanex.example/mornvale",
                      "Tooltip": lang.key("ml_Main_Logo_Tip", "Visit the Mornvale web site")}),
-        text("TitleText", lang.key("ml_Main_Caption", "Mornvale audio panel", "Mornvale Audiosteuerung"),
-             62, 20, 200, 20, "Title"),
+        # Up to the first switch.
+        text("TitleText", lang.key("ml_Main_Caption", "Mornvale audio panel", "Mornvale Audiopanel"),
+             62, 20, 184, 20, "Title"),
         *switches,
         push("BtnASIO", 662, 20, 40, 22, BUTTON, key=lang.key("ml_Main_ASIO", "ASIO"),
              tip=lang.key("ml_Main_ASIO_Tip", "Open the ASIO control panel")),

@@ -247,7 +247,7 @@ TEST_F(Gallery, MainWindowInTheSecondLanguage)
         }
     }
     ASSERT_NE(caption, nullptr);
-    EXPECT_EQ(caption->GetText(), u"Mornvale Audiosteuerung");
+    EXPECT_EQ(caption->GetText(), u"Mornvale Audiopanel");
     Shot(*dialog, u"MainWindow.de-DE");
 }
 

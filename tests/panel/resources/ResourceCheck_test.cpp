@@ -103,6 +103,18 @@ const Breakage kBreakages[] = {
                           "<Embed Name=\"FrameContent\"");
      },
      "<Shape Bar> sets its size after its gradient points"},
+    {"a page title too long for its control",
+     [](auto& pc) {
+         return ReplaceIn(pc, kEnglish, ">Headphone virtualiser<", ">Headphone virtualiser of the headphones<");
+     },
+     "title PageTitle (ml_Panel_DolbyHPVS) in en-US is"},
+    {"a title too long only in the second locale",
+     [](auto& pc) {
+         return ReplaceIn(pc, "lang/de-DE/common.xaml", "</ResourceDictionary>",
+                          "  <sys:String x:Key=\"ml_Panel_Vol\">Lautst\u00e4rke der Lautsprecher und der Kopfh\u00f6rer</sys:String>\n"
+                          "</ResourceDictionary>");
+     },
+     "title PageTitle (ml_Panel_Vol) in de-DE is"},
     {"a control of the wrong kind",
      [](auto& pc) { return ReplaceIn(pc, kMain, "<CheckBox Name=\"SpeakerMute\"", "<Button Name=\"SpeakerMute\""); },
      "SpeakerMute is a Button, not a CheckBox"},

@@ -304,7 +304,7 @@ void SpeakerEffectRows(std::vector<ControlRow>& rows)
                       u"Tick4", u"Tick5", u"Tick6", u"Tick7", u"Angle5", u"Angle10", u"Angle15", u"Angle20",
                       u"Angle30"},
             u"TextBlock");
-        Add(rows, f, {u"Zorvel_Logo_BW"}, u"Image");
+        Add(rows, f, {u"Zorvel_Logo_BW", u"Diagram"}, u"Image");
         Add(rows, f, {u"Speaker_Diagram_On", u"Speaker_Diagram_Off"}, u"Image");
         Add(rows, f, {u"ChannelsSetting"}, u"Button");
         Add(rows, f, {u"BtnEnableZorvelSurroundSpeakers", u"ChannelCopy", u"BtnSpeakerTest"}, u"CheckBox");

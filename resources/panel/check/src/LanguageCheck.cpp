@@ -74,6 +74,7 @@ void NeedText(const Table& english, const std::u16string& key, const std::u16str
 void CheckLanguageFiles(const std::u16string& folder, const MarkupScan& scan, CResourceReport& report)
 {
     Table english;
+    LanguageTables own;
     int locales = 0;
     for (const std::u16string& path : ListFiles(folder, u"lang", u".xaml")) {
         Table table;
@@ -90,6 +91,7 @@ void CheckLanguageFiles(const std::u16string& folder, const MarkupScan& scan, CR
         }
         if (locale == kEnglish)
             english.insert(table.begin(), table.end());
+        own[locale].insert(table.begin(), table.end());
     }
     const std::u16string englishFile = folder + u"lang\\en-US\\common.xaml";
     if (english.empty()) {
@@ -109,6 +111,15 @@ void CheckLanguageFiles(const std::u16string& folder, const MarkupScan& scan, CR
         if (!fresh)
             report.Add(englishFile, WideToUtf8(owner->second) + " and " + WideToUtf8(key) + " share their text");
     }
+    // Every load reads en-US's texts first, then the locale's own.
+    LanguageTables shown;
+    for (auto& [locale, table] : own) {
+        Table& texts = shown[locale];
+        texts = std::move(table);
+        texts.insert(english.begin(), english.end());
+    }
+    CheckTitleWidths(scan, shown, report);
+
     for (const char16_t* key : kProgramKeys)
         NeedText(english, key, englishFile, report);
     for (const char16_t* endpoint : kEqProfileEndpoints) {

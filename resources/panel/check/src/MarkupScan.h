@@ -59,9 +59,13 @@ struct ReadElement {
 };
 bool ReadMarkupFile(const std::u16string& path, std::vector<ReadElement>* elements, std::string* error);
 
+// Each locale's texts as the program shows them (its own over en-US's).
+using LanguageTables = std::map<std::u16string, std::map<std::u16string, std::u16string>>;
+
 // The parts of the check (ResourceCheck.h says what each covers).
 void CheckMarkupFiles(const MarkupScan& scan, CResourceReport& report);
 void CheckLanguageFiles(const std::u16string& folder, const MarkupScan& scan, CResourceReport& report);
+void CheckTitleWidths(const MarkupScan& scan, const LanguageTables& shown, CResourceReport& report);
 void CheckControlManifest(const MarkupScan& scan, CResourceReport& report);
 void CheckProgramFiles(const std::u16string& folder, CResourceReport& report);
 
