@@ -15,6 +15,8 @@
 #include "win32/sim.h"
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <limits>
 
@@ -63,6 +65,10 @@ TEST(EQProfileFile, RecordsAreLengthNameAndGainsInNameOrder)
     EXPECT_EQ(bytes, Record(u"Zed", kFlat) + Record(u"club", kOwn)) << "upper case sorts first";
     EXPECT_EQ(bytes.size(), (44u + 6) + (44 + 8));
     EXPECT_EQ(ParseEQProfiles(Vec(bytes)), profiles);
+    // The fixture that Python's struct module decodes (panel_pages_eq_profiles_fixture_decodes).
+    std::ifstream fixture(std::string(KX_FIXTURES_DIR) + "/panel/EQProfiles_Zed_club.bin", std::ios::binary);
+    ASSERT_TRUE(fixture.good());
+    EXPECT_EQ(bytes, std::string(std::istreambuf_iterator<char>(fixture), {}));
 }
 
 TEST(EQProfileFile, TheReaderStopsAtABadLengthOrACutRecordAndKeepsWhatCameBefore)
