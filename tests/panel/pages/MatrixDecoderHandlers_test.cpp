@@ -9,6 +9,7 @@
 #include "skin/SkinShape.h"
 #include "skin/SkinSlider.h"
 #include "skin/SkinStatic.h"
+#include "support/golden.h"
 
 using namespace kx::pagetest;
 
@@ -16,14 +17,15 @@ namespace {
 
 class MatrixDecoderPages : public PageTest {
 protected:
-    void SixChannels(std::vector<std::pair<const char16_t*, const char16_t*>> values = {})
+    void SixChannels(std::vector<std::pair<const char16_t*, const char16_t*>> values = {},
+                     RECT fanPlace = {0, 0, 20, 20}, RECT shapePlace = {0, 0, 20, 20})
     {
         values.push_back({u"DevChannelNumControl", u"6"});
         Device(kEndpointSpeaker, values);
         centre = Slider(u"CenterGain", 8);
         dimension = Slider(u"Dimension", 14);
-        fan = Control_<CxSkinStatic>(u"Fan");
-        shape = Control_<CxSkinShape>(u"Shape");
+        fan = Add<CxSkinStatic>(mainDialog.get(), u"Fan", fanPlace);
+        shape = Add<CxSkinShape>(mainDialog.get(), u"Shape", shapePlace);
         shape->AddGradientStop(0.0, 0xff000000);
         shape->AddGradientStop(0.5, 0xffffffff);
         shape->AddGradientStop(1.0, 0xff000000);
@@ -199,6 +201,30 @@ TEST_F(MatrixDecoderPages, PollStopsAtADecoderThatIsOff)
     EXPECT_FALSE(neo.PollChanged());
     config.SetValue(m_device, u"NEOPC_SLIDER_DIMENSION", u"3");
     EXPECT_TRUE(neo.PollChanged());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MatrixDecoderPages, TheProLogicFanOpenTo50DegreesAtHalfTheCentreWidth)
+{
+    SixChannels({{u"Enable_PLIIX_LFX", u"1"}, {u"PLIIX_MODE", u"1"}, {u"PLIIX_SLIDER_CENTERWIDTH", u"4"},
+                 {u"PLIIX_SLIDER_DIMENSION", u"7"}},
+                {20, 20, 140, 140}, {160, 40, 280, 100});
+    const std::u16string wedge = u"C:\\skin\\fan.png";
+    ASSERT_TRUE(kx::drawtest::WritePngPicture(wedge, 120, 120, [](int x, int y) {
+        return (x / 10 + y / 10) % 2 == 0 ? 0xFFE08030u : 0xFFC06020u;
+    }));
+    ASSERT_TRUE(fan->SetSkin(wedge));
+    CSpeakerDolbyPLIIxHandler proLogic;
+    proLogic.SetWindow(mainDialog->GetRoot());
+    proLogic.Refresh();
+    EXPECT_EQ(fan->GetClipAngle(), 50);
+    mainDialog->Redraw(TRUE);
+    PumpUi();
+    EXPECT_TRUE(kx::drawtest::MatchesGolden(kx::drawtest::PresentedPicture(mainDialog->GetSafeHwnd()),
+                                            "pages_prologic_fan_50"));
 }
 
 }  // namespace
