@@ -88,3 +88,16 @@ TEST_F(ProgramPages, TheHeadphoneSettingsDuringAToneAndTheRatePageAreDrawn)
         EXPECT_TRUE(kx::screen::WriteWindowPng(window.m_hWnd, "program-rate-page.png"));
     });
 }
+
+TEST_F(ProgramPages, QuittingDuringAToneOnTheSettingsPageEndsCleanly)
+{
+    Run(u"", [&](CMornvaleApp&, CMornvaleDlg& window) {
+        Pump();
+        auto* main = dynamic_cast<CMainHandler*>(window.GetHandler());
+        ASSERT_NE(main, nullptr);
+        auto* settings = Show<CHeadPhoneSettingHandler>(*main, u"HeadPhoneSetting", u"BtnSpeakerTest");
+        ASSERT_NE(settings, nullptr);
+        settings->OnClick(u"BtnSpeakerTest");
+        EXPECT_TRUE(main->GetSpeakerTestPlayer()->IsPlaying());
+    });
+}
