@@ -501,7 +501,7 @@ STDMETHODIMP CEffectChain::SetSpeakerGain(ULONG speaker, float gain)
     if (speaker >= kChainChannels || !(0.0f <= gain && gain <= 16.0f))
         return E_INVALIDARG;
     if (m_Settings)
-        __atomic_or_fetch(&m_Settings->m_SpeakerLayoutMask, m_ClientBit, __ATOMIC_RELEASE);
+        InterlockedOr(reinterpret_cast<LONG volatile*>(&m_Settings->m_SpeakerLayoutMask), static_cast<LONG>(m_ClientBit));
     return S_OK;
 }
 

@@ -11,7 +11,7 @@ PVOID volatile g_SurroundFft = nullptr;
 
 const kx::dsp::FftSetup* SurroundFftSpec()
 {
-    if (PVOID existing = __atomic_load_n(&g_SurroundFft, __ATOMIC_ACQUIRE))
+    if (PVOID existing = ReadPointerAcquire(&g_SurroundFft))
         return static_cast<const kx::dsp::FftSetup*>(existing);
     kx::dsp::FftSetup* made = nullptr;
     if (!kx::dsp::Succeeded(kx::dsp::CreateFft(kSurroundFftOrder, kx::dsp::FftScale::None, &made)))
@@ -36,5 +36,5 @@ VOID ReleaseSurroundFftSpec()
 
 const kx::dsp::FftSetup* ExistingSurroundFftSpec()
 {
-    return static_cast<const kx::dsp::FftSetup*>(__atomic_load_n(&g_SurroundFft, __ATOMIC_ACQUIRE));
+    return static_cast<const kx::dsp::FftSetup*>(ReadPointerAcquire(&g_SurroundFft));
 }

@@ -20,7 +20,7 @@ CVirtualiserStage::~CVirtualiserStage()
 
 VOID CVirtualiserStage::FreeProcessor()
 {
-    delete __atomic_exchange_n(&m_Processor, nullptr, __ATOMIC_ACQ_REL);
+    delete static_cast<CDolbyHeadphoneV2*>(InterlockedExchangePointer(&m_Processor, nullptr));
 }
 
 HRESULT CVirtualiserStage::EnableProcessor(CEngineParameters* settings, ULONG mixRate, ULONG engineChannels)
@@ -34,7 +34,7 @@ HRESULT CVirtualiserStage::EnableProcessor(CEngineParameters* settings, ULONG mi
         return E_OUTOFMEMORY;
     processor->Init();
     processor->Set(mixRate, engineChannels - 1);
-    __atomic_store_n(&m_Processor, processor, __ATOMIC_RELEASE);
+    WritePointerRelease(&m_Processor, processor);
     return S_OK;
 }
 

@@ -47,7 +47,7 @@ public:
     // restarts it when the chain switches to it. E_OUTOFMEMORY.
     HRESULT EnableProcessor(CEngineParameters* settings, ULONG mixRate, ULONG engineChannels);
     VOID FreeProcessor();
-    CDolbyHeadphoneV2* Processor() const { return __atomic_load_n(&m_Processor, __ATOMIC_ACQUIRE); }
+    CDolbyHeadphoneV2* Processor() const { return static_cast<CDolbyHeadphoneV2*>(ReadPointerAcquire(&m_Processor)); }
 
     // The step this block takes for the stored speaker configuration; TRUE
     // when one of the three runs (an engine it changed to is restarted).
@@ -70,7 +70,7 @@ private:
     CVirtualSurround* EngineOf(VIRTUALISER_STEP step) const;
     VOID Restart(VIRTUALISER_STEP step);
 
-    CDolbyHeadphoneV2* m_Processor;
+    PVOID volatile m_Processor;  // a CDolbyHeadphoneV2
     CEngineParameters* m_Settings;
     VIRTUALISER_STEP m_Selected;
     LONG m_WarmUp;

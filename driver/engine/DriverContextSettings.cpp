@@ -365,7 +365,7 @@ STDMETHODIMP CDolbyHeadphoneInterface::Enable(BOOLEAN enable)
     if (p->m_OutputType == kOutputHeadphones && context->m_EffectChain &&
         FAILED(context->m_EffectChain->EnableDolbyHeadphone(TRUE)))
         return E_OUTOFMEMORY;
-    __atomic_store_n(&p->m_DolbyHeadphoneSwitch, 1, __ATOMIC_RELEASE);
+    WriteRelease(&p->m_DolbyHeadphoneSwitch, 1);
     return S_OK;
 }
 
@@ -585,9 +585,9 @@ STDMETHODIMP TSurroundInterface<I>::Enable(BOOLEAN enable)
             return E_OUTOFMEMORY;
         }
     }
-    __atomic_store_n(slot, engine, __ATOMIC_RELEASE);
+    WritePointerRelease(reinterpret_cast<PVOID volatile*>(slot), engine);
     *word = 1;
-    __atomic_store_n(surroundSwitch, 1, __ATOMIC_RELEASE);
+    WriteRelease(surroundSwitch, 1);
     return S_OK;
 }
 

@@ -1,17 +1,19 @@
 #include "EffectChainInterface.h"
 
+#include "nt/ntddk.h"
+
 namespace {
 
-const ENGINE_NEIGHBOUR_SERVICES* g_services = nullptr;
+PVOID volatile g_services = nullptr;  // a const ENGINE_NEIGHBOUR_SERVICES
 
 }  // namespace
 
 VOID EngineSetNeighbourServices(const ENGINE_NEIGHBOUR_SERVICES* services)
 {
-    __atomic_store_n(&g_services, services, __ATOMIC_RELEASE);
+    WritePointerRelease(&g_services, const_cast<ENGINE_NEIGHBOUR_SERVICES*>(services));
 }
 
 const ENGINE_NEIGHBOUR_SERVICES* EngineNeighbourServices()
 {
-    return __atomic_load_n(&g_services, __ATOMIC_ACQUIRE);
+    return static_cast<const ENGINE_NEIGHBOUR_SERVICES*>(ReadPointerAcquire(&g_services));
 }

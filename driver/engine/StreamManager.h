@@ -80,12 +80,13 @@ public:
     VOID SetRates(ULONG outputRate, ULONG maximumRate);
 
     // Render gate.
-    VOID ResetRenderGate() { __atomic_store_n(&m_RenderGate, 0, __ATOMIC_SEQ_CST); }
+    VOID ResetRenderGate() { InterlockedExchange(&m_RenderGate, 0); }
     VOID CloseRenderGate() { InterlockedIncrement(&m_RenderGate); }
     VOID OpenRenderGate() { InterlockedDecrement(&m_RenderGate); }
     BOOLEAN IsRenderGateOpen() const
     {
-        return __atomic_load_n(&m_RenderGate, __ATOMIC_SEQ_CST) == 0 ? TRUE : FALSE;
+        // A full-barrier read, as the seq-cst gate needs: it changes nothing.
+        return InterlockedCompareExchange(const_cast<LONG volatile*>(&m_RenderGate), 0, 0) == 0 ? TRUE : FALSE;
     }
     // Closes the gate and waits for a running period to end.
     VOID CloseRenderGateAndWait();

@@ -105,7 +105,7 @@ public:
     PSERVICEGROUP ServiceGroup() const { return m_ServiceGroup; }
     // The pass-through stream's service group (S/PDIF render filters), or null.
     PSERVICEGROUP PassThroughServiceGroup() const { return m_PassThroughServiceGroup; }
-    BOOLEAN IsPassThroughOpen() const { return __atomic_load_n(&m_PassThroughStreamOpen, __ATOMIC_ACQUIRE) != 0; }
+    BOOLEAN IsPassThroughOpen() const { return ReadULongAcquire(&m_PassThroughStreamOpen) != 0; }
     // The pass-through stream's destructor: power notices stop reaching it.
     VOID PassThroughGone(CMiniportWaveStreamPassThrough* stream);
     CWaveHost* Host() const { return m_Host; }

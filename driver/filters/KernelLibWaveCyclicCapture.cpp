@@ -47,7 +47,7 @@ NTSTATUS CKernelLibWaveCyclic::NewCaptureStream(PMINIPORTWAVECYCLICSTREAM* strea
         return STATUS_INVALID_PARAMETER;
     if (!IsCapture() || !m_PhysCapture || pin != kWaveStreamingPin || !m_ServiceGroup)
         return STATUS_NOT_SUPPORTED;
-    if (__atomic_load_n(&m_CaptureStreamOpen, __ATOMIC_ACQUIRE))
+    if (ReadULongAcquire(&m_CaptureStreamOpen))
         return STATUS_INSUFFICIENT_RESOURCES;
     auto* capture = new (poolType, kCaptureStreamTag) CMiniportWaveStreamCapture(
         outerUnknown, this, static_cast<IPhysCapture*>(m_PhysCapture), m_ServiceGroup, &m_CaptureStreamOpen);
@@ -56,7 +56,7 @@ NTSTATUS CKernelLibWaveCyclic::NewCaptureStream(PMINIPORTWAVECYCLICSTREAM* strea
     capture->AddRef();
     NTSTATUS status = capture->Init(dataFormat, dataFormat->FormatSize);
     if (NT_SUCCESS(status)) {
-        __atomic_store_n(&m_CaptureStreamOpen, 1u, __ATOMIC_RELEASE);
+        WriteULongRelease(&m_CaptureStreamOpen, 1);
         *stream = static_cast<IMiniportWaveCyclicStream*>(capture);
         (*stream)->AddRef();
         *dmaChannel = static_cast<IDmaChannel*>(capture);

@@ -27,7 +27,7 @@ CMiniportWaveStreamCapture::~CMiniportWaveStreamCapture()
         m_Endpoint->Detach(this);
     FreeBuffer();
     if (m_Opened) {
-        __atomic_store_n(m_OpenFlag, 0u, __ATOMIC_RELEASE);
+        WriteULongRelease(m_OpenFlag, 0);
         m_Miniport->StreamClosed();
     }
     if (m_ServiceGroup)

@@ -34,7 +34,7 @@ CMiniportWaveStreamPassThrough::~CMiniportWaveStreamPassThrough()
     Unregister();
     FreeBuffer();
     if (m_Opened) {
-        __atomic_store_n(m_OpenFlag, 0u, __ATOMIC_RELEASE);
+        WriteULongRelease(m_OpenFlag, 0);
         m_Miniport->StreamClosed();
     }
     if (m_ServiceGroup)
@@ -118,7 +118,7 @@ NTSTATUS CMiniportWaveStreamPassThrough::Init(const KSDATAFORMAT* format, ULONG 
     if (!NT_SUCCESS(status))
         return status;
     m_Opened = TRUE;
-    __atomic_store_n(m_OpenFlag, 1u, __ATOMIC_RELEASE);
+    WriteULongRelease(m_OpenFlag, 1);
     m_Miniport->StreamOpened();
     return STATUS_SUCCESS;
 }

@@ -271,7 +271,7 @@ NTSTATUS CMiniportWaveStreamRender::GetPosition(PULONG position)
 {
     if (!position)
         return STATUS_INVALID_PARAMETER;
-    *position = __atomic_load_n(&m_ReadOffset, __ATOMIC_RELAXED);
+    *position = ReadULongNoFence(&m_ReadOffset);
     return STATUS_SUCCESS;
 }
 

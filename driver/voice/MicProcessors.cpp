@@ -77,7 +77,7 @@ VOID CMicProcessors::Apply(const MIC_SETTINGS& settings)
 
 VOID CMicProcessors::TakeChanges()
 {
-    if (!__atomic_load_n(&m_SettingsChanged, __ATOMIC_ACQUIRE) || !m_SettingsLock.TryAcquire())
+    if (!ReadAcquire(&m_SettingsChanged) || !m_SettingsLock.TryAcquire())
         return;
     const MIC_SETTINGS settings = m_Wanted;
     InterlockedExchange(&m_SettingsChanged, 0);

@@ -19,7 +19,7 @@ VOID CProcessRundown::Open()
 
 BOOLEAN CProcessRundown::Enter()
 {
-    LONG word = __atomic_load_n(&m_Word, __ATOMIC_ACQUIRE);
+    LONG word = ReadAcquire(&m_Word);
     while (word & kOpenBit) {
         const LONG seen = InterlockedCompareExchange(&m_Word, word + kCallUnit, word);
         if (seen == word)
@@ -47,5 +47,5 @@ VOID CProcessRundown::Close()
 
 BOOLEAN CProcessRundown::IsOpen() const
 {
-    return (__atomic_load_n(&m_Word, __ATOMIC_ACQUIRE) & kOpenBit) ? TRUE : FALSE;
+    return (ReadAcquire(&m_Word) & kOpenBit) ? TRUE : FALSE;
 }

@@ -384,5 +384,17 @@ inline PVOID InterlockedCompareExchangePointer(PVOID volatile* p, PVOID exchange
     return comparand;
 }
 
+// Ordered reads and writes of a shared variable without a read-modify-write
+// (the kernel's ReadAcquire / WriteRelease family): an acquire read sees
+// everything written before the release write whose value it reads; a
+// no-fence read is atomic and orders nothing.
+inline LONG ReadAcquire(LONG const volatile* p) { return __atomic_load_n(p, __ATOMIC_ACQUIRE); }
+inline VOID WriteRelease(LONG volatile* p, LONG v) { __atomic_store_n(p, v, __ATOMIC_RELEASE); }
+inline ULONG ReadULongAcquire(ULONG const volatile* p) { return __atomic_load_n(p, __ATOMIC_ACQUIRE); }
+inline ULONG ReadULongNoFence(ULONG const volatile* p) { return __atomic_load_n(p, __ATOMIC_RELAXED); }
+inline VOID WriteULongRelease(ULONG volatile* p, ULONG v) { __atomic_store_n(p, v, __ATOMIC_RELEASE); }
+inline PVOID ReadPointerAcquire(PVOID const volatile* p) { return __atomic_load_n(p, __ATOMIC_ACQUIRE); }
+inline VOID WritePointerRelease(PVOID volatile* p, PVOID v) { __atomic_store_n(p, v, __ATOMIC_RELEASE); }
+
 inline VOID KeMemoryBarrier() { __atomic_thread_fence(__ATOMIC_SEQ_CST); }
 #define MemoryBarrier() KeMemoryBarrier()
