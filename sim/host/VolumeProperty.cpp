@@ -6,6 +6,7 @@
 
 #include "nt/zw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,8 @@
 namespace kx::sim {
 
 namespace {
+
+VolumeChannelObserver g_channelObserver = nullptr;
 
 struct ChannelInstance {
     LONG channel;
@@ -152,17 +155,25 @@ bool GetVolume(const std::string& name, std::string* value, std::string* error)
 {
     kx::ksclient::KsFilter filter;
     ULONG node = 0;
-    if (!FindVolumeNode(name, &filter, &node, error))
+    VolumeRange range;
+    if (!FindVolumeNode(name, &filter, &node, error) || !ReadRange(filter, node, &range, error))
         return false;
-    LONG level = 0;
-    const NTSTATUS status = Level(filter, node, KSPROPERTY_TYPE_GET, 0, &level);
-    if (!NT_SUCCESS(status)) {
-        *error = "reading the volume failed (" + StatusText(status) + ")";
-        return false;
+    std::vector<LONG> levels(range.channels);
+    for (ULONG channel = 0; channel < range.channels; ++channel) {
+        const NTSTATUS status = Level(filter, node, KSPROPERTY_TYPE_GET, static_cast<LONG>(channel), &levels[channel]);
+        if (!NT_SUCCESS(status)) {
+            *error = "reading the volume failed (" + StatusText(status) + ")";
+            return false;
+        }
     }
-    *value = Decibels(level);
+    *value = Decibels(levels[0]);
+    if (std::count(levels.begin(), levels.end(), levels[0]) != static_cast<std::ptrdiff_t>(levels.size()))
+        for (size_t channel = 1; channel < levels.size(); ++channel)
+            *value += " / " + Decibels(levels[channel]);
     return true;
 }
+
+void SetVolumeChannelObserver(VolumeChannelObserver observer) { g_channelObserver = observer; }
 
 bool SetVolume(const std::string& name, const std::string& value, std::string* stored, std::string* error)
 {
@@ -181,8 +192,11 @@ bool SetVolume(const std::string& name, const std::string& value, std::string* s
     // leaves the old level or the new one on all of them.
     kx::nt::RegistrySetAutoSave(false);
     NTSTATUS status = STATUS_SUCCESS;
-    for (ULONG channel = 0; channel < range.channels && NT_SUCCESS(status); ++channel)
+    for (ULONG channel = 0; channel < range.channels && NT_SUCCESS(status); ++channel) {
         status = Level(filter, node, KSPROPERTY_TYPE_SET, static_cast<LONG>(channel), &level);
+        if (g_channelObserver != nullptr)
+            g_channelObserver(channel);
+    }
     kx::nt::RegistrySetAutoSave(true);
     if (!NT_SUCCESS(status)) {
         *error = "setting the volume failed (" + StatusText(status) + ")";

@@ -18,10 +18,16 @@
 
 namespace kx::sim {
 
-// Channel 0's level, "-12" or "-12.5".
+// The level, "-12" or "-12.5"; channels at different levels are each
+// given, "-12 / -20".
 bool GetVolume(const std::string& filter, std::string* value, std::string* error);
 // *stored: "volume = -47 (-96 is outside the device's range -47..0 dB)" or
 // "volume = -12" when stored as asked.
 bool SetVolume(const std::string& filter, const std::string& value, std::string* stored, std::string* error);
+
+// Called by SetVolume after each channel's level is set, before the change
+// is saved (tests end the process there); null: nothing is called.
+using VolumeChannelObserver = void (*)(unsigned long channel);
+void SetVolumeChannelObserver(VolumeChannelObserver observer);
 
 }  // namespace kx::sim
