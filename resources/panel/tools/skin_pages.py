@@ -46,7 +46,7 @@ WORD_TEXT = {
     "EQ": "Equaliser", "EM": "Room effect", "HWEQ": "Tone control", "Virtual": "Virtual speakers",
     "DolbyHPVS": "Headphone virtualiser", "DolbyHPV2": "Headphone processor", "DTSSS": "Surround sensation",
     "Karaoke": "Karaoke", "ZorvelSurroundSpeakers": "Surround for speakers",
-    "ZorvelSurroundHeadPhone": "Headphone surround", "DolbyPLIIx": "Matrix surround decoder",
+    "ZorvelSurroundHeadPhone": "Headphone surround", "DolbyPLIIx": "Matrix decoder",
     "DTSNeoPC": "Neo surround decoder", "ZevudedeDav": "Channel copy", "ZorvelSmartVolume": "Adaptive volume",
     "ZorvelDynamicBass": "Dynamic bass", "ZorvelAudioBrilliant": "Brilliance", "ZorvelVoiceClarity": "Voice clarity",
     "ZorvelCarolix": "Karaoke for headphones", "AEC": "Echo cancellation", "ENC": "Noise cancelling",

@@ -215,6 +215,9 @@ def device_list():
                   tip=lang.key("ml_DeviceList_ScrollDown", "Scroll down")))
 
 
+# Indicators whose names are wider than their 25-unit column show a short form.
+INDICATOR_TEXT = {"PLIIX": "PLII", "Neo:PC": "Neo", "Interactive": "Int"}
+
 STATUS_GROUPS = [  # group label, wrap panel, indicators, left, width
     ("Out", "OutWrapPanel", "EQ|EM|VSS|FB|KS|VF|XSS|XSH|AB|DB|SVN|VC|SMX", 150, 130),
     ("In", "InWrapPanel", "SF|ENC|AEC|BF|NR|MV", 296, 60),
@@ -230,22 +233,23 @@ def status_panel():
     x = 6
     for label, sep in (("2", None), ("4", "2/"), ("5.1", "4/"), ("7.1", "5.1/")):
         if sep:
-            parts.append(E("TextBlock", {"Name": sep, "Style": "Small", **box(x, 40, 6, 12), "Text": "/"}))
-            x += 6
-        parts.append(E("TextBlock", {"Name": label, "Style": "Small", **box(x, 40, 18, 12), "Text": label}))
-        x += 18
+            parts.append(E("TextBlock", {"Name": sep, "Style": "Small", **box(x, 40, 8, 12), "Text": "/"}))
+            x += 8
+        width = 4 + 6 * len(label)
+        parts.append(E("TextBlock", {"Name": label, "Style": "Small", **box(x, 40, width, 12), "Text": label}))
+        x += width
     parts.append(text("KHzVaule", None, 100, 40, 30, 12, "Small"))
     for unit, left in (("KHz", 130), ("KHz2", 124), ("KHz3", 120)):
         parts.append(E("TextBlock", {"Name": unit, "Style": "Small", **box(left, 40, 22, 12), "Text": "kHz",
                                      "Visibility": "Hidden"}))
     for group, wrap, indicators, left, width in STATUS_GROUPS:
-        parts.append(E("TextBlock", {"Name": group, "Style": "Small", **box(left, 2, width, 10),
+        parts.append(E("TextBlock", {"Name": group, "Style": "Small", **box(left, 2, max(width, 40), 10),
                                      "Text": group.upper() if group == "dts" else group}))
         # Placed as the panel lays them out with every indicator shown:
         # columns of three, 25 apart.
         parts.append(E("Canvas", {"Name": wrap, **box(left, 12, width, 54)},
                        *[E("TextBlock", {"Name": n, "Style": "Indicator", **box(25 * (k // 3), 18 * (k % 3), 25, 18),
-                                         "Text": n})
+                                         "Text": INDICATOR_TEXT.get(n, n)})
                          for k, n in enumerate(indicators.split("|"))]))
     return E("Canvas", {"Name": "PanelStatus", **box(178, 458, 490, 66), "Background.Image": back}, *parts)
 
@@ -274,7 +278,7 @@ def main_window():
         slider("SpeakerVol", 48, 474, 118, 0, 100, tag=-1,
                Tooltip=lang.key("ml_Main_MasterVolume", "Master volume of every output")),
     ]
-    switches = (switch("EnableSmartVol", 250, 22, lang.key("ml_Main_SmartVolume", "Smart volume"),
+    switches = (switch("EnableSmartVol", 250, 22, lang.key("ml_Main_SmartVolume", "Auto volume"),
                        lang.key("ml_Main_SmartVolume_Tip", "Keeps loud and quiet sounds at one level"))
                 + switch("EnableGX", 385, 22, lang.key("ml_Main_GX", "Game mode"),
                          lang.key("ml_Main_GX_Tip", "Boosts positional effects for games"))
@@ -376,7 +380,7 @@ def app_setting_dialog():
         *switch("DisableWelcomeMsg", 20, 176, lang.key("ml_AppSetting_HideWelcome", "Do not show the welcome message",
                                                "Willkommensnachricht nicht zeigen"),
                 label_width=300),
-        text("TransparencyLabel", lang.key("ml_AppSetting_Transparency", "Window transparency"), 20, 212, 130, 18, "Caption"),
+        text("TransparencyLabel", lang.key("ml_AppSetting_Transparency", "Transparency"), 20, 212, 130, 18, "Caption"),
         slider("UITransparent", 150, 211, 240, 0, 9),
         push("OK", 140, 260, 80, 26, SWITCH, key=OK()),
         push("Apply", 228, 260, 80, 26, BUTTON, key=lang.key("ml_Common_Apply", "Apply", "Übernehmen")),

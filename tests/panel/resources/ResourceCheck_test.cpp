@@ -107,14 +107,20 @@ const Breakage kBreakages[] = {
      [](auto& pc) {
          return ReplaceIn(pc, kEnglish, ">Headphone virtualiser<", ">Headphone virtualiser of the headphones<");
      },
-     "title PageTitle (ml_Panel_DolbyHPVS) in en-US is"},
+     "text PageTitle (ml_Panel_DolbyHPVS) in en-US is"},
     {"a title too long only in the second locale",
      [](auto& pc) {
          return ReplaceIn(pc, "lang/de-DE/common.xaml", "</ResourceDictionary>",
                           "  <sys:String x:Key=\"ml_Panel_Vol\">Lautst\u00e4rke der Lautsprecher und der Kopfh\u00f6rer</sys:String>\n"
                           "</ResourceDictionary>");
      },
-     "title PageTitle (ml_Panel_Vol) in de-DE is"},
+     "text PageTitle (ml_Panel_Vol) in de-DE is"},
+    {"a switch label too long",
+     [](auto& pc) { return ReplaceIn(pc, kEnglish, ">Auto volume<", ">Smart volume control<"); },
+     "text EnableSmartVolLabel (ml_Main_SmartVolume) in en-US is"},
+    {"a literal text wider than its indicator column",
+     [](auto& pc) { return ReplaceIn(pc, kMain, "Text=\"Int\"", "Text=\"Interactive\""); },
+     "text Interactive (Interactive) in en-US is"},
     {"a control of the wrong kind",
      [](auto& pc) { return ReplaceIn(pc, kMain, "<CheckBox Name=\"SpeakerMute\"", "<Button Name=\"SpeakerMute\""); },
      "SpeakerMute is a Button, not a CheckBox"},

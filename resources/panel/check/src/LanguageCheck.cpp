@@ -118,7 +118,7 @@ void CheckLanguageFiles(const std::u16string& folder, const MarkupScan& scan, CR
         texts = std::move(table);
         texts.insert(english.begin(), english.end());
     }
-    CheckTitleWidths(scan, shown, report);
+    CheckTextWidths(scan, shown, report);
 
     for (const char16_t* key : kProgramKeys)
         NeedText(english, key, englishFile, report);

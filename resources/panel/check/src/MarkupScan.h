@@ -65,7 +65,7 @@ using LanguageTables = std::map<std::u16string, std::map<std::u16string, std::u1
 // The parts of the check (ResourceCheck.h says what each covers).
 void CheckMarkupFiles(const MarkupScan& scan, CResourceReport& report);
 void CheckLanguageFiles(const std::u16string& folder, const MarkupScan& scan, CResourceReport& report);
-void CheckTitleWidths(const MarkupScan& scan, const LanguageTables& shown, CResourceReport& report);
+void CheckTextWidths(const MarkupScan& scan, const LanguageTables& shown, CResourceReport& report);
 void CheckControlManifest(const MarkupScan& scan, CResourceReport& report);
 void CheckProgramFiles(const std::u16string& folder, CResourceReport& report);
 

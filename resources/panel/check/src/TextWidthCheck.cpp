@@ -10,10 +10,9 @@ using kx::WideToUtf8;
 namespace mornvale::resources {
 namespace {
 
-// Titles are the text blocks of this keyed style. A title draws on one
-// line and is cut where its control ends, so it must fit in every locale.
-constexpr char16_t kTitleTag[] = u"TextBlock";
-constexpr char16_t kTitleStyle[] = u"Title";
+// A text block draws its text on one line unless it wraps, and cuts it
+// where its control ends, so a one-line text must fit in every locale.
+constexpr char16_t kTextTag[] = u"TextBlock";
 // A control names no face and no dictionary does: the skin's fallback.
 constexpr char16_t kFallbackFace[] = u"Tahoma";
 
@@ -61,28 +60,33 @@ double MeasuredWidth(const std::u16string& text, const TextLook& look)
 
 }  // namespace
 
-void CheckTitleWidths(const MarkupScan& scan, const LanguageTables& shown, CResourceReport& report)
+void CheckTextWidths(const MarkupScan& scan, const LanguageTables& shown, CResourceReport& report)
 {
-    // The title look: the first dictionary serving text blocks, its implicit
-    // setters, then its title style.
-    TextLook titleLook;
+    // The look: the first dictionary serving text blocks (its implicit
+    // setters, then the element's keyed style), then the element's own.
+    const StyleDictionary* dictionary = nullptr;
     for (const StyleDictionary& d : scan.dictionaries) {
-        if (d.root.find(kTitleTag) == std::u16string::npos)
-            continue;
-        Apply(d.implicit, titleLook);
-        if (auto style = d.keyed.find(kTitleStyle); style != d.keyed.end())
-            Apply(style->second, titleLook);
-        break;
+        if (d.root.find(kTextTag) != std::u16string::npos) {
+            dictionary = &d;
+            break;
+        }
     }
     for (const ScannedFile& file : scan.files) {
         for (const ScannedElement& e : file.elements) {
             const std::u16string* style = AttributeOf(e, u"Style");
             const std::u16string* text = AttributeOf(e, u"Text");
             const std::u16string* width = AttributeOf(e, u"Width");
-            if (e.tag != kTitleTag || style == nullptr || *style != kTitleStyle || text == nullptr || text->empty() ||
-                width == nullptr)
+            const std::u16string* wrap = AttributeOf(e, u"TextWrapping");
+            if (e.tag != kTextTag || text == nullptr || text->empty() || width == nullptr ||
+                (wrap != nullptr && *wrap != u"NoWrap"))
                 continue;
-            TextLook look = titleLook;
+            TextLook look;
+            if (dictionary != nullptr) {
+                Apply(dictionary->implicit, look);
+                auto keyed = style != nullptr ? dictionary->keyed.find(*style) : dictionary->keyed.end();
+                if (keyed != dictionary->keyed.end())
+                    Apply(keyed->second, look);
+            }
             Apply(e.attributes, look);
             const double room = NumberOf(*width);
             if (room <= 0)
@@ -95,7 +99,7 @@ void CheckTitleWidths(const MarkupScan& scan, const LanguageTables& shown, CReso
                     continue;
                 const double measured = MeasuredWidth(words != nullptr ? *words : *text, look);
                 if (measured > room)
-                    report.Add(file.path, "title " + WideToUtf8(e.name) + " (" + WideToUtf8(*text) + ") in " +
+                    report.Add(file.path, "text " + WideToUtf8(e.name) + " (" + WideToUtf8(*text) + ") in " +
                                               WideToUtf8(locale) + " is " + std::to_string(static_cast<int>(measured + 0.5)) +
                                               " px wide, its control " + WideToUtf8(*width) + " px");
             }
