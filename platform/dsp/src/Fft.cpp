@@ -42,13 +42,18 @@ int ShapeStages(int order, StageShape* shapes) {
     // Odd orders end in one radix-8 stage (one pass fewer than radix-4
     // followed by radix-2), except order 5, whose radix-8 stage would have
     // too short a stride for the vector kernels.
+    // Even orders from 8 end in one radix-16 stage (two radix-4 passes in
+    // one; its stride is 16 or more).
     const bool radix8 = order % 2 == 1 && order != 5;
-    for (int left = order; left >= 2 && !(radix8 && left == 3); left -= 2) {
+    const bool radix16 = order % 2 == 0 && order >= 8;
+    for (int left = order; left >= 2 && !(radix8 && left == 3) && !(radix16 && left == 4); left -= 2) {
         shapes[count++] = {4, n, s};
         n /= 4;
         s *= 4;
     }
-    if (radix8) {
+    if (radix16) {
+        shapes[count++] = {16, n, s};
+    } else if (radix8) {
         shapes[count++] = {8, n, s};
     } else if (order % 2 == 1) {
         shapes[count++] = {2, n, s};
@@ -58,7 +63,7 @@ int ShapeStages(int order, StageShape* shapes) {
 
 StageKind KindOf(const StageShape& sh, bool last) {
     if (sh.radix == 16) {
-        return StageKind::ScalarRadix16;
+        return sh.s >= 8 ? StageKind::Radix16Last : StageKind::ScalarRadix16;
     }
     if (sh.radix == 8) {
         return sh.s >= 8 ? StageKind::Radix8Last : StageKind::ScalarRadix8;
@@ -94,6 +99,28 @@ int TwiddleStride(const StageShape& sh, StageKind kind) {
 int TwiddleSets(StageKind kind) { return kind == StageKind::Radix4First ? 2 : 1; }
 constexpr int kPermutedLane[8] = {0, 1, 4, 5, 2, 3, 6, 7};
 
+// Complex values per vector of the two lane-twiddle layouts.
+constexpr int kSmallLanes[2] = {2, 4};
+
+size_t LaneTwiddleFloats(int order) { return order <= kSmallFftMaxOrder ? 4 * (size_t(1) << order) : 0; }
+
+// Register k1, lane b: W_n^(b k1) as (wr, wr) in the first 2L floats and
+// (-wi, wi) in the next 2L.
+void BuildLaneTwiddles(int order, int lanes, float* table) {
+    const int n = 1 << order, registers = n / lanes;
+    for (int k1 = 0; k1 < registers; ++k1) {
+        float* row = table + 4 * lanes * k1;
+        for (int b = 0; b < lanes; ++b) {
+            double angle = -2.0 * M_PI * double(b) * double(k1) / double(n);
+            float c = float(std::cos(angle)), sn = float(std::sin(angle));
+            row[2 * b] = c;
+            row[2 * b + 1] = c;
+            row[2 * lanes + 2 * b] = -sn;
+            row[2 * lanes + 2 * b + 1] = sn;
+        }
+    }
+}
+
 }  // namespace
 
 size_t FftPlanTwiddleFloats(int order) {
@@ -104,7 +131,7 @@ size_t FftPlanTwiddleFloats(int order) {
         StageKind kind = KindOf(shapes[i], i + 1 == count);
         floats += 6 * size_t(TwiddleStride(shapes[i], kind)) * TwiddleSets(kind);
     }
-    return floats;
+    return floats + 2 * LaneTwiddleFloats(order);
 }
 
 void BuildFftPlan(int order, float* twiddles, FftPlan* plan) {
@@ -143,6 +170,14 @@ void BuildFftPlan(int order, float* twiddles, FftPlan* plan) {
                 }
             }
             twiddles += 6 * ws * TwiddleSets(st.kind);
+        }
+    }
+    for (int layout = 0; layout < 2; ++layout) {
+        plan->laneTwiddles[layout] = nullptr;
+        if (LaneTwiddleFloats(order) > 0) {
+            BuildLaneTwiddles(order, kSmallLanes[layout], twiddles);
+            plan->laneTwiddles[layout] = twiddles;
+            twiddles += LaneTwiddleFloats(order);
         }
     }
 }

@@ -1,7 +1,8 @@
 // Stage plan of the complex FFT, shared by the plan builder and the kernels.
 //
 // The transform is a radix-4 Stockham decimation-in-frequency FFT; odd orders
-// end with a radix-8 stage (order 5 with a radix-2 one), and orders 3 and 4
+// end with a radix-8 stage (order 5 with a radix-2 one), even orders from 8
+// with a radix-16 one, and orders 3 and 4
 // are one radix-8 or radix-16 stage. Stage i works on sub-transforms of n
 // points with stride s (n shrinks by the radix, s grows by it) and reads one buffer
 // while writing the other, so the output comes out in natural order without a
@@ -24,7 +25,8 @@ enum class StageKind : int {
     Radix4Wide,     // s >= 8: lanes run over q with broadcast twiddles
     Radix2Wide,     // n = 2, s >= 8
     Radix8Last,     // n = 8, s >= 8, the last stage of odd orders from 7 up (no twiddles)
-    Radix4Last,     // n = 4, s >= 8, the last stage of even orders (no twiddles)
+    Radix4Last,     // n = 4, s >= 8, the last stage of order 6 (no twiddles)
+    Radix16Last,    // n = 16, s >= 8, the last stage of even orders from 8 up (no twiddles)
 };
 
 struct FftStage {
@@ -40,11 +42,19 @@ struct FftStage {
 
 constexpr int kMaxStages = 8;
 
+// Orders up to this one run on interleaved data as one register-held
+// transform (FftSmallKernels.inc) instead of the stages.
+constexpr int kSmallFftMaxOrder = 6;
+
 struct FftPlan {
     int order;
     int length;
     int stageCount;
     FftStage stages[kMaxStages];
+    // Small orders: the twiddles W_n^(b k1) of lane b of register k1 for two
+    // [0] and four [1] complex values per vector; per register, 2L floats
+    // (wr, wr) then 2L floats (-wi, wi). Null above kSmallFftMaxOrder.
+    const float* laneTwiddles[2];
 };
 
 // One side of a transform: element k at re[k * stride], im[k * stride].
@@ -62,13 +72,16 @@ constexpr size_t WorkFloats(int length) { return 4 * size_t(length) + 4 * kWorkP
 
 // Runs the plan from `in` to `out` through `work` (WorkFloats(length)); the
 // last stage multiplies its outputs by `scale`.
-using FftRunner = void (*)(const FftPlan& plan, FftIo in, FftIo out, float scale, float* work);
+// The sides go by reference: a by-value copy of a side just written field by
+// field stalls on store forwarding, a cost that shows at small sizes.
+using FftRunner = void (*)(const FftPlan& plan, const FftIo& in, const FftIo& out, float scale,
+                           float* work);
 
 namespace generic {
-void RunFft(const FftPlan& plan, FftIo in, FftIo out, float scale, float* work);
+void RunFft(const FftPlan& plan, const FftIo& in, const FftIo& out, float scale, float* work);
 }
 namespace avx2 {
-void RunFft(const FftPlan& plan, FftIo in, FftIo out, float scale, float* work);
+void RunFft(const FftPlan& plan, const FftIo& in, const FftIo& out, float scale, float* work);
 }
 
 FftRunner SelectFftRunner();
