@@ -29,11 +29,17 @@ constexpr int kUiMs = 10000;          // a click's effect on the screen or the d
 constexpr double kNoiseRate = 48000;
 constexpr size_t kNoiseFrames = 4 * 48000;
 constexpr double kToleranceDb = 0.5;
+// The wire's level is read over a third of an octave around each frequency
+// (a single bin of a time-varying effect's output wanders by more than the
+// tolerance from play to play); the expected response over the same bins.
+constexpr double kBandOctaves = 1.0 / 3;
+constexpr size_t kBlock = 4096;
 constexpr const char* kEndpoint = "1";  // the stereo headset's headphones, as `kelvanex-sim endpoints` lists them
 const double kBandFrequencies[] = {31, 62, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
 const char* const kBandSliders[] = {"Hz30", "Hz60", "Hz120", "Hz250", "Hz500", "Hz1K", "Hz2K", "Hz4K", "Hz8K", "Hz16K"};
 // The panel's Dance preset, 30 Hz to 16 kHz, dB.
 const int kDanceGains[10] = {5, 2, 0, -10, -5, 0, 6, 12, 11, 10};
+const int kRockGains[10] = {6, 3, -8, -12, -4, 3, 8, 10, 10, 7};
 
 std::string Format(const char* format, double a, double b = 0, double c = 0)
 {
@@ -91,14 +97,14 @@ struct Wire {
     size_t Count() const { return channels ? frames.size() / channels - 2 * From() : 0; }
     double Band(size_t channel, double f) const
     {
-        return kx::test::BandLevelDb(frames, channels, channel, rate, f, From(), Count());
+        return kx::test::BandLevelDb(frames, channels, channel, rate, f, From(), Count(), kBlock, kBandOctaves);
     }
 };
 
 // The equaliser's response at f with gains in dB, from the driver's own
 // coefficient table for the rate it processes at (double precision). The
 // driver lowers the ten gains by their mean when the mean is positive.
-double EqResponseDb(const int gains[10], double rate, double f)
+double EqResponseAt(const int gains[10], double rate, double f)
 {
     const GRAPHIC_EQ_TABLE& table = GraphicEqTableFor(static_cast<ULONG>(rate));
     const std::complex<double> z = std::polar(1.0, -2 * M_PI * f / rate);
@@ -111,7 +117,17 @@ double EqResponseDb(const int gains[10], double rate, double f)
         const double weight = (std::pow(10.0, db / 20.0) - 1.0) * table.Scale[b];
         h += weight * (1.0 - z * z) / (1.0 + double(table.A1[b]) * z + double(table.A2[b]) * z * z);
     }
-    return 20 * std::log10(std::abs(h));
+    return std::norm(h);
+}
+
+// That response's power averaged over the bins the wire is read at, in dB.
+double EqResponseDb(const int gains[10], double rate, double f)
+{
+    const std::vector<double> bins = kx::test::BandBinFrequencies(rate, f, kBlock, kBandOctaves);
+    double power = 0;
+    for (double bin : bins)
+        power += EqResponseAt(gains, rate, bin);
+    return 10 * std::log10(power / bins.size());
 }
 
 // How many pixels of two PNG pictures of the same size differ (-1 when one
@@ -508,11 +524,17 @@ void Change(CWalk& walk)
         return;
     if (!walk.Click("MainWindow", "BtnRock"))
         return;
+    walk.CheckSliders(kRockGains, "Rock's row");
+    walk.CheckHiveGains(kRockGains);
     if (!walk.OpenPage("HeadPhoneZorvelSurroundHeadPhone"))
         return;
     if (!walk.Click("MainWindow", "BtnEnableZorvelSurroundHeadPhone"))
         return;
     walk.CheckDriver("Enable_TERVIK_HPSPK_LFX", "0");
+    // With the virtualiser off the wire is the equaliser's alone again.
+    Wire rock;
+    if (walk.Play("rock", false, &rock))
+        walk.CheckEqOnWire(rock, kRockGains, "Rock");
     if (!walk.FlipTo(true))
         return;
     walk.Check(walk.WaitState("UserDefine$", "check", "1"), "UserDefine$ is not selected after the change");
@@ -525,6 +547,7 @@ void Reapply(CWalk& walk)
     walk.Check(walk.WaitState("HeadPhone_Night", "check", "1"), "HeadPhone_Night is not selected after the reapply");
     walk.CheckDriver("Enable_EQ_GFX", "1");
     walk.CheckDriver("Enable_TERVIK_HPSPK_LFX", "1");
+    walk.CheckHiveGains(kDanceGains);
     Wire wire;
     if (!walk.Play("reapplied", false, &wire))
         return;

@@ -55,6 +55,18 @@ TEST(WireMeasures, BandLevelChangeThroughAFilterIsItsResponse)
         const double measured = kx::test::BandLevelDb(after, 2, 0, kRate, f, 0, in.size()) -
                                 kx::test::BandLevelDb(before, 2, 0, kRate, f, 0, in.size());
         EXPECT_NEAR(measured, expected, 0.2) << f << " Hz";
+        // Over a third of an octave: the filter's power averaged over the band's bins.
+        const std::vector<double> bins = kx::test::BandBinFrequencies(kRate, f, 4096, 1.0 / 3);
+        EXPECT_GE(bins.front(), f * std::pow(2.0, -1.0 / 6));
+        EXPECT_LE(bins.back(), f * std::pow(2.0, 1.0 / 6));
+        double power = 0;
+        for (double bin : bins) {
+            const std::complex<double> zb = std::polar(1.0, -2 * M_PI * bin / kRate);
+            power += std::norm((b0 + b1 * zb + b2 * zb * zb) / (a0 + a1 * zb + a2 * zb * zb));
+        }
+        const double band = kx::test::BandLevelDb(after, 2, 0, kRate, f, 0, in.size(), 4096, 1.0 / 3) -
+                            kx::test::BandLevelDb(before, 2, 0, kRate, f, 0, in.size(), 4096, 1.0 / 3);
+        EXPECT_NEAR(band, 10 * std::log10(power / bins.size()), 0.1) << f << " Hz, a third of an octave";
     }
     // A band with nothing in it has no level.
     const std::vector<SHORT> silent(2 * 48000, 0);

@@ -61,12 +61,24 @@ double ChannelEnergy(const std::vector<SHORT>& frames, size_t channels, size_t c
     return e / count;
 }
 
+std::vector<double> BandBinFrequencies(double rate, double frequency, size_t blockSize, double octaves)
+{
+    const double width = rate / blockSize;
+    const double low = frequency * std::pow(2.0, -octaves / 2), high = frequency * std::pow(2.0, octaves / 2);
+    std::vector<double> bins;
+    for (double k = std::ceil(low / width); k * width <= high; ++k)
+        bins.push_back(k * width);
+    if (bins.empty())
+        bins.push_back(std::round(frequency / width) * width);
+    return bins;
+}
+
 double BandLevelDb(const std::vector<SHORT>& frames, size_t channels, size_t channel, double rate, double frequency,
-                   size_t from, size_t count, size_t blockSize)
+                   size_t from, size_t count, size_t blockSize, double octaves)
 {
     const size_t available = frames.size() / channels;
     const size_t last = std::min(available, from + count);
-    const double bin = std::round(frequency * blockSize / rate);
+    const std::vector<double> bins = BandBinFrequencies(rate, frequency, blockSize, octaves);
     std::vector<double> window(blockSize);
     double windowPower = 0;
     for (size_t n = 0; n < blockSize; ++n) {
@@ -76,18 +88,20 @@ double BandLevelDb(const std::vector<SHORT>& frames, size_t channels, size_t cha
     double power = 0;
     size_t blocks = 0;
     for (size_t start = from; start + blockSize <= last; start += blockSize / 2, ++blocks) {
-        double re = 0, im = 0;
-        for (size_t n = 0; n < blockSize; ++n) {
-            const double s = window[n] * frames[channels * (start + n) + channel] / 32768.0;
-            const double phase = 2 * M_PI * bin * n / blockSize;
-            re += s * std::cos(phase);
-            im -= s * std::sin(phase);
+        for (double f : bins) {
+            double re = 0, im = 0;
+            for (size_t n = 0; n < blockSize; ++n) {
+                const double s = window[n] * frames[channels * (start + n) + channel] / 32768.0;
+                const double phase = 2 * M_PI * f * n / rate;
+                re += s * std::cos(phase);
+                im -= s * std::sin(phase);
+            }
+            power += (re * re + im * im) / windowPower;
         }
-        power += (re * re + im * im) / windowPower;
     }
     if (blocks == 0 || power <= 0)
         return -std::numeric_limits<double>::infinity();
-    return 10 * std::log10(power / blocks);
+    return 10 * std::log10(power / (blocks * bins.size()));
 }
 
 double LeakageDb(const std::vector<SHORT>& frames, size_t channels, size_t source, size_t target, size_t from,

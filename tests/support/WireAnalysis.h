@@ -36,12 +36,18 @@ ULONG ToneMs(const kx::ksclient::WavData& wav, double frequency, double level);
 // as silence).
 double ChannelEnergy(const std::vector<SHORT>& frames, size_t channels, size_t channel, size_t from, size_t count);
 
+// The centre frequencies of the FFT bins (blocks of `blockSize` frames)
+// within `octaves` around `frequency` (half below, half above); the bin
+// that holds the frequency when the band is narrower than a bin.
+std::vector<double> BandBinFrequencies(double rate, double frequency, size_t blockSize, double octaves);
+
 // The level of one channel at a frequency, in dB relative to full scale:
 // the averaged power (Hann-windowed blocks of `blockSize` frames, half
-// overlapping) of the FFT bin that holds `frequency`, computed as that one
-// bin. Two recordings of the same noise compare band by band through it.
+// overlapping) of the FFT bins of BandBinFrequencies, each computed as that
+// one bin. Two recordings of the same noise compare band by band through
+// it; a band of a few bins steadies the estimate of a time-varying effect.
 double BandLevelDb(const std::vector<SHORT>& frames, size_t channels, size_t channel, double rate, double frequency,
-                   size_t from, size_t count, size_t blockSize = 4096);
+                   size_t from, size_t count, size_t blockSize = 4096, double octaves = 0);
 
 // How much of channel `source` reaches channel `target`: their energy
 // ratio in dB over the frames (-inf when the target is silent).
