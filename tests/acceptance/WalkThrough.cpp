@@ -25,7 +25,7 @@ namespace kx::acceptance {
 namespace {
 
 constexpr int kPanelStartMs = 60000;  // the test build runs under the sanitizers
-constexpr int kUiMs = 10000;          // a click's effect on the screen or the driver
+constexpr int kUiMs = 30000;  // a click's effect on the screen or the driver (a reapply writes every kept key)
 constexpr double kNoiseRate = 48000;
 constexpr size_t kNoiseFrames = 4 * 48000;
 constexpr double kToleranceDb = 0.5;
