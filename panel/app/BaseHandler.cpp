@@ -10,9 +10,12 @@
 #include "app/PrivateMessage.h"
 #include "skin/SkinCtrl.h"
 
+#include <atomic>
 #include <memory>
 
 namespace {
+
+std::atomic<CBaseHandler::ControlMissObserver> g_controlMissObserver{nullptr};
 
 // How long a page waits for the speaker test to stop.
 constexpr DWORD kSpeakerTestStopWaitMs = 5000;
@@ -85,7 +88,16 @@ IMainHandler* CBaseHandler::GetMainHandler()
 
 CxSkinCtrl* CBaseHandler::FindControl(const std::u16string& name)
 {
-    return m_pWindow != nullptr ? FindIn(m_pWindow, name) : nullptr;
+    CxSkinCtrl* found = m_pWindow != nullptr ? FindIn(m_pWindow, name) : nullptr;
+    if (found == nullptr)
+        if (ControlMissObserver observer = g_controlMissObserver.load(std::memory_order_acquire))
+            observer(m_strName, name);
+    return found;
+}
+
+void CBaseHandler::SetControlMissObserver(ControlMissObserver observer)
+{
+    g_controlMissObserver.store(observer, std::memory_order_release);
 }
 
 std::u16string CBaseHandler::GetControlNameById(int id)

@@ -77,6 +77,11 @@ public:
     // is searched (before its next sibling); other elements are neither
     // compared nor searched. Null when none.
     CxSkinCtrl* FindControl(const std::u16string& name);
+    // Told of every FindControl that finds nothing, with the page's name and
+    // the control's; none by default. Lets a check walk a skin's pages for
+    // names their handlers look up in vain.
+    using ControlMissObserver = void (*)(const std::u16string& page, const std::u16string& control);
+    static void SetControlMissObserver(ControlMissObserver observer);
     // The Name of the first skinned control below the root window with that
     // control id; containers are searched instead of compared, and the
     // search ends at the first container that yields a name. Empty when none.
