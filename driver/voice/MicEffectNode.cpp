@@ -247,6 +247,11 @@ HRESULT CMicEffectNode::SetValue(T ECHO_REVERB_PARAMS::*field, T value)
     return S_OK;
 }
 
+// The header's inline setters use these two; an optimised build inlines
+// the implicit ones here and emits nothing for callers in other files.
+template HRESULT CMicEffectNode::SetValue<LONG>(LONG ECHO_REVERB_PARAMS::*field, LONG value);
+template HRESULT CMicEffectNode::SetValue<float>(float ECHO_REVERB_PARAMS::*field, float value);
+
 VOID CMicEffectNode::Stored(LONG* word, LONG value)
 {
     m_Processors.Want([&](MIC_SETTINGS&) {
