@@ -492,6 +492,7 @@ class PageWriter(EffectPages):
 
     def surround_speakers_page(self, name):
         s = self.s
+        # On other than two channels the content greys and the warning shows.
         parts = self.master("BtnEnableZorvelSurroundSpeakers", "ZorvelSurroundSpeakers")
         parts += [self.image("Zorvel_Logo_BW", "logo", 330, 8, 40, 24),
                   # The room the diagram stands in, greyed with the effect (behind the diagram).
@@ -527,9 +528,8 @@ class PageWriter(EffectPages):
         for n, english, x, y in self.SURROUND_SPEAKERS:
             parts.append(self.choice(n, "SpeakerTest", x, y, None, "Test the %s speaker" % english, 28, 28, "speaker"))
         parts.append(self.two_state("BtnSpeakerTest", 30, 236, "wave", "ml_Setting_Test", "Test every speaker in turn"))
-        parts.append(s.push("ChannelsSetting", 70, 236, 110, 28, s.colours["dim"],
-                            key=self.lang.key("ml_Surround_Channels", "Channel setup")))
-        return self.page(name, *parts)
+        return self.page(name, E("Canvas", {"Name": "GreyMainContent", **box(0, 0, 590, 290)}, *parts),
+                         self.two_channel_warning(300))
 
     def karaoke_page(self, name):
         s = self.s

@@ -49,30 +49,6 @@ const std::map<std::u16string, const char*> kProbedControls = {
     {u"Channels2", "settings pages: a page with a HeadPhone radio selects that one instead"},
 };
 
-// Known skin/handler mismatches, each page with the names it lacks and why.
-struct KnownMismatch {
-    const char16_t* page;
-    const char16_t* control;
-    const char* reason;
-};
-constexpr KnownMismatch kKnownMismatches[] = {
-    // The surround-speakers handler greys its content and shows the
-    // channel warning away from two channels, but its pages have neither
-    // container: nothing greys there.
-    {u"SpeakerZorvelSurroundSpeakers", u"GreyMainContent", "surround-speakers pages lack the grey container"},
-    {u"SpeakerZorvelSurroundSpeakers", u"WarningContent", "surround-speakers pages lack the channel warning"},
-    {u"SpeakerQuarterZorvelSurroundSpeakers", u"GreyMainContent", "surround-speakers pages lack the grey container"},
-    {u"SpeakerQuarterZorvelSurroundSpeakers", u"WarningContent", "surround-speakers pages lack the channel warning"},
-    {u"HeadPhoneZorvelSurroundSpeakers", u"GreyMainContent", "surround-speakers pages lack the grey container"},
-    {u"HeadPhoneZorvelSurroundSpeakers", u"WarningContent", "surround-speakers pages lack the channel warning"},
-};
-
-bool IsKnownMismatch(const std::u16string& page, const std::u16string& control)
-{
-    return std::any_of(std::begin(kKnownMismatches), std::end(kKnownMismatches),
-                       [&](const KnownMismatch& m) { return page == m.page && control == m.control; });
-}
-
 std::mutex g_missLock;
 std::set<std::pair<std::u16string, std::u16string>> g_misses;
 
@@ -148,7 +124,7 @@ TEST_F(PageLookups, EveryShippedPageHoldsTheControlsItsHandlerLooksUp)
             // Every handler that looked while this page was up is counted:
             // a page's handler may bear its class's name, not the page's.
             for (const auto& [looker, control] : g_misses)
-                if (!kProbedControls.contains(control) && !IsKnownMismatch(page, control))
+                if (!kProbedControls.contains(control))
                     ADD_FAILURE() << Narrow(looker) << ": " << Narrow(page) << " looks up " << Narrow(control) << ", which it does not hold";
         }
         EXPECT_GT(visited, 50);

@@ -307,6 +307,7 @@ void SpeakerEffectRows(std::vector<ControlRow>& rows)
         Add(rows, f, {u"Zorvel_Logo_BW", u"Diagram"}, u"Image");
         Add(rows, f, {u"Speaker_Diagram_On", u"Speaker_Diagram_Off"}, u"Image");
         Add(rows, f, {u"ChannelsSetting"}, u"Button");
+        Add(rows, f, {u"GreyMainContent", u"WarningContent"}, u"Canvas");
         Add(rows, f, {u"BtnEnableZorvelSurroundSpeakers", u"ChannelCopy", u"BtnSpeakerTest"}, u"CheckBox");
         Add(rows, f, {u"ImgLF", u"ImgRF", u"ImgCenter", u"ImgWoofer", u"ImgLB", u"ImgRB", u"ImgLS", u"ImgRS"},
             u"RadioButton");
