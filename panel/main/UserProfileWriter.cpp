@@ -41,6 +41,8 @@ bool SaveUserProfile(IDriverInstance& driver, const std::u16string& dataFolder, 
         saved = root != nullptr;
         if (root != nullptr) {
             root->SetAttribute(u"Name", profile.name.c_str());
+            // The entry shows its name: the template carries no text of its own.
+            root->SetAttribute(u"Text", profile.name.c_str());
             root->SetAttribute(u"Tooltip", description.c_str());
             root->SetAttribute(u"Tooltip.Check", description.c_str());
             saved = CProfileControl::GetInstance()->Save(entry.c_str(), root) != 0;

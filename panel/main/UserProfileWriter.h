@@ -1,6 +1,6 @@
 // Saves the default render endpoint's current settings as a user profile:
 // the settings document "<name>.profile" first, then the entry "<name>.cml"
-// (the entry template with Name, Tooltip and Tooltip.Check set on its
+// (the entry template with Name, Text, Tooltip and Tooltip.Check set on its
 // root). When either file cannot be written, both are removed again, so a
 // failed save leaves no half profile behind.
 #pragma once

@@ -181,7 +181,7 @@ const Glyph* FindGlyph(const std::string& name)
     return nullptr;
 }
 
-const char* const kStyles[] = {"plain", "flat", "button", "check", "select", "thumb"};
+const char* const kStyles[] = {"plain", "flat", "button", "check", "select", "tile", "thumb"};
 
 struct Suffixed {
     const char* suffix;
@@ -198,7 +198,7 @@ std::vector<Suffixed> FacesOf(const PictureRow& row)
 {
     if (row.style == "button")
         return {std::begin(kButtonFaces), std::end(kButtonFaces)};
-    if (row.style == "check" || row.style == "select")
+    if (row.style == "check" || row.style == "select" || row.style == "tile")
         return {std::begin(kCheckFaces), std::end(kCheckFaces)};
     return {std::begin(kSingleFace), std::end(kSingleFace)};
 }
@@ -268,7 +268,7 @@ void DrawFace(cairo_t* cr, const PictureRow& row, double shade, bool on)
         cairo_new_path(cr);
     }
 
-    if (row.style == "select" && on) {
+    if ((row.style == "select" || row.style == "tile") && on) {
         // A chosen item: a light frame inside the edge.
         RoundedRect(cr, 2, 2, w - 4, h - 4, std::min(w, h) * 0.15);
         cairo_set_source_rgb(cr, 0.85, 0.95, 1.0);
@@ -285,11 +285,13 @@ void DrawFace(cairo_t* cr, const PictureRow& row, double shade, bool on)
     }
 
     if (const Glyph* glyph = row.glyph.empty() ? nullptr : FindGlyph(row.glyph)) {
-        const double unit = std::min(w, h) * (row.style == "check" ? 0.6 : 0.8);
+        // A tile keeps its bottom caption line free: the glyph fills what is above.
+        const double above = row.style == "tile" ? h - kTileCaptionHeight : h;
+        const double unit = std::min(w, above) * (row.style == "check" ? 0.6 : 0.8);
         cairo_save(cr);
         // A wide face carries its glyph at the left, clear of the control's text.
         const double x = row.style == "check" ? (on ? h / 2 : w - h / 2) : w > 2.5 * h ? h * 0.6 : w / 2;
-        cairo_translate(cr, x, h / 2);
+        cairo_translate(cr, x, above / 2);
         cairo_scale(cr, unit, unit);
         cairo_set_line_width(cr, std::max(1.5 / unit, 0.08));
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);

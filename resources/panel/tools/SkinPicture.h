@@ -9,6 +9,8 @@
 //   button  PATH_Normal, _Over, _Down, _Disable.png: four states;
 //   check   PATH_Off, _OffOver, _On, _OnOver.png: a switch's four faces;
 //   select  the same four files: a face that is framed when chosen;
+//   tile    a select face whose glyph sits above a caption line kept clear
+//           along its bottom (the control draws its text there);
 //   thumb   PATH.png: a round slider thumb.
 // GLYPH is one of the names in kGlyphs (SkinPicture.cpp), or absent.
 #pragma once
@@ -19,6 +21,10 @@
 #include <vector>
 
 namespace mornvale::tools {
+
+// Height in pixels of a tile's caption line: one line of the skin's 9-point
+// text.
+constexpr int kTileCaptionHeight = 16;
 
 struct PictureRow {
     std::string path;

@@ -72,11 +72,17 @@ def document(name, changes):
     return '<?xml version="1.0" encoding="utf-8"?>\n' + E("Profile", {"Name": name}, *endpoints).text()
 
 
+# An entry is a tile: its glyph above, its name on the caption line below.
+def entry_faces(writer, glyph):
+    return check_images(writer.pics.check("Profile\\Entry_%s" % glyph, 72, 54, writer.s.colours["button"], glyph,
+                                          style="tile"))
+
+
 def entry(writer, name, key, english, tip_english, glyph):
-    pics, lang = writer.pics, writer.lang
-    faces = pics.check("Profile\\Entry_%s" % glyph, 72, 54, writer.s.colours["button"], glyph)
-    return markup_file(E("RadioButton", {"Name": name, **box(0, 0, 72, 54), **check_images(faces),
-                                         "GroupName": "Profiles", "Text": lang.key(key, english),
+    lang = writer.lang
+    return markup_file(E("RadioButton", {"Name": name, **box(0, 0, 72, 54), **entry_faces(writer, glyph),
+                                         "GroupName": "Profiles", "Text.VerticalAlignment": "Bottom",
+                                         "Text": lang.key(key, english),
                                          "Tooltip": lang.key(key + "_Tip", tip_english),
                                          "Tooltip.Check": lang.key(key + "_Tip", tip_english)}))
 
@@ -90,10 +96,9 @@ def profile_files(writer):
         files.append((os.path.join("profile", "default", name + ".profile"), document(name, changes)))
     files.append((os.path.join("profile", "UserDefine.cml"),
                   entry(writer, "UserDefine", "ml_Profile_UserDefine", "Custom", "Your own current settings", "gear")))
-    # The add-profile dialog sets Name, Tooltip and Tooltip.Check on this root.
-    faces = writer.pics.check("Profile\\Entry_dot", 72, 54, writer.s.colours["button"], "dot")
+    # The add-profile dialog sets Name, Text, Tooltip and Tooltip.Check on this root.
     files.append((os.path.join("profile", "UserDefineFormwork.cml"),
-                  markup_file(E("RadioButton", {"Name": "", **box(0, 0, 72, 54), **check_images(faces),
-                                                "GroupName": "Profiles"}))))
+                  markup_file(E("RadioButton", {"Name": "", **box(0, 0, 72, 54), **entry_faces(writer, "dot"),
+                                                "GroupName": "Profiles", "Text.VerticalAlignment": "Bottom"}))))
     files.append(("FactoryDefault.xml", document("FactoryDefault", {})))
     return files

@@ -1,11 +1,13 @@
 // The profile row in the shipped main window (the build's program folder)
 // with the real main window's and profile panel's handlers: the shipped
 // entries are listed, a profile typed into the shipped add dialog becomes
-// the selected entry of the headphones, and the row is drawn
+// the selected entry of the headphones, every entry shows its name under
+// its glyph, and the row is drawn
 // (program-profiles.png in the test's folder, to be looked at).
 #include "support/AppDesktop.h"
 
 #include "app/UIDialog.h"
+#include "base/wstring.h"
 #include "main/MainHandler.h"
 #include "main/MainWindowHandlers.h"
 #include "main/PanelProfileHandler.h"
@@ -43,6 +45,29 @@ protected:
         RegisterMainWindowHandlers();
     }
 };
+
+// Rows of the entry's unchecked face, counted from its bottom, that carry
+// glyph ink (near white) where the button draws its bottom-aligned caption.
+int InkRowsUnderCaption(CxSkinButton& entry)
+{
+    Gdiplus::Bitmap* face = entry.GetImage(ButtonImage::Normal);
+    if (face == nullptr)
+        return -1;
+    const int height = static_cast<int>(face->GetHeight()), width = static_cast<int>(face->GetWidth());
+    const int caption = entry.MeasureText().cy;
+    int inked = 0;
+    for (int y = height - caption; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            Gdiplus::Color c;
+            face->GetPixel(x, y, &c);
+            if (c.GetA() > 128 && c.GetR() > 200 && c.GetG() > 200 && c.GetB() > 200) {
+                ++inked;
+                break;
+            }
+        }
+    }
+    return inked;
+}
 
 CPanelProfileHandler* ProfileHandlerOf(CMainHandler& main)
 {
@@ -92,6 +117,15 @@ TEST_F(ProgramProfiles, AProfileTypedIntoTheAddDialogBecomesTheSelectedHeadphone
         EXPECT_TRUE(profiles->GetEntry(u"HeadPhone_Night")->IsVisible());
         EXPECT_EQ(dynamic_cast<CxSkinButton*>(profiles->GetEntry(u"HeadPhone_Night"))->GetCheck(), 1);
         EXPECT_FALSE(profiles->GetEntry(u"Game*")->IsVisible()) << "a speaker profile";
+        // Every entry shows its name on the caption line under its glyph.
+        EXPECT_EQ(profiles->GetEntry(u"HeadPhone_Night")->GetText(), u"Night");
+        for (const std::u16string& name : profiles->GetEntryNames()) {
+            auto* entry = dynamic_cast<CxSkinButton*>(profiles->GetEntry(name));
+            ASSERT_NE(entry, nullptr);
+            EXPECT_FALSE(entry->GetText().empty()) << kx::WideToUtf8(name);
+            EXPECT_EQ(entry->GetTextVAlign(), 2) << kx::WideToUtf8(name) << ": the caption at the bottom";
+            EXPECT_EQ(InkRowsUnderCaption(*entry), 0) << kx::WideToUtf8(name) << ": the glyph runs into the caption";
+        }
 
         // Clicking the selected entry applies nothing; after a change it applies it.
         config.ClearCalls();

@@ -1,4 +1,4 @@
-// Saving a user profile: both files, the entry's three attributes, and a
+// Saving a user profile: both files, the entry's four attributes, and a
 // failed save that leaves nothing behind.
 #include "support/AppTestSupport.h"
 
@@ -40,6 +40,7 @@ TEST_F(UserProfiles, BothFilesAreWrittenAndTheEntryCarriesTheNameAndDescription)
     EXPECT_TRUE(SaveUserProfile(*driver, kDataFolder, u"Speaker", {u"Night", u""}, templatePath));
     const std::string entry = kx::test::GetFile(ProfileEntryPath(kDataFolder, u"Speaker", u"Night"));
     EXPECT_NE(entry.find("Name=\"Night\""), std::string::npos) << entry;
+    EXPECT_NE(entry.find("Text=\"Night\""), std::string::npos) << "the entry shows its name: " << entry;
     EXPECT_NE(entry.find("Tooltip=\"Night\""), std::string::npos) << "replaced: " << entry;
     EXPECT_NE(entry.find("Tooltip.Check=\"Night\""), std::string::npos) << "appended: " << entry;
     EXPECT_NE(entry.find("Width=\"80\""), std::string::npos) << entry;
