@@ -1,26 +1,50 @@
 // The endpoint pages in the shipped main window (the build's program
 // folder) with the real main window's handler: the headphone settings page
 // during a test tone, whose tone stops when the page is left, and the
-// headphone sampling-rate page, each drawn to the test's folder
-// (program-*.png, to be looked at).
+// headphone sampling-rate page, each drawn to the test's build folder
+// (program-*.png, to be looked at); the Dolby headphone page in headphone
+// mode against a golden.
 #include "support/AppDesktop.h"
 
 #include "main/MainHandler.h"
 #include "main/SpeakerTestPlayer.h"
 #include "main/MainWindowHandlers.h"
+#include "pages/DolbySurroundHandlers.h"
 #include "pages/EffectPageHandlers.h"
 #include "pages/PageHandlers.h"
 #include "pages/SamplingRateHandler.h"
 #include "pages/SettingHandlers.h"
 #include "skin/SkinButton.h"
 #include "skin/SkinCtrl.h"
+#include "support/golden.h"
 #include "win32/screen.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 using namespace kx::apptest;
 
 namespace {
+
+// A picture of the test's build folder (never the working folder).
+std::string PicturePath(const char* name) { return std::string(KX_PICTURE_FOLDER) + "/" + name; }
+
+// The part of a picture inside rect (clipped to the picture).
+kx::drawtest::Picture PartOf(const kx::drawtest::Picture& whole, const RECT& rect)
+{
+    kx::drawtest::Picture part;
+    const int left = std::max<int>(rect.left, 0), top = std::max<int>(rect.top, 0);
+    const int right = std::min<int>(rect.right, whole.width), bottom = std::min<int>(rect.bottom, whole.height);
+    if (right <= left || bottom <= top)
+        return part;
+    part.width = right - left;
+    part.height = bottom - top;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            part.pixels.push_back(whole.At(x, y));
+    return part;
+}
 
 class ProgramPages : public AppDesktop {
 protected:
@@ -74,7 +98,7 @@ TEST_F(ProgramPages, TheHeadphoneSettingsDuringAToneAndTheRatePageAreDrawn)
         settings->OnClick(u"BtnSpeakerTest");
         settings->OnTestToneStarted(1);
         Pump();
-        EXPECT_TRUE(kx::screen::WriteWindowPng(window.m_hWnd, "program-settings-tone.png"));
+        EXPECT_TRUE(kx::screen::WriteWindowPng(window.m_hWnd, PicturePath("program-settings-tone.png").c_str()));
         ISpeakerTestPlayer* player = main->GetSpeakerTestPlayer();
         EXPECT_TRUE(player->IsPlaying());
         auto* rates = Show<CHeadPhoneSamplingRateHandler>(*main, u"HeadPhoneSamplingRate", u"Canvas48000");
@@ -85,7 +109,7 @@ TEST_F(ProgramPages, TheHeadphoneSettingsDuringAToneAndTheRatePageAreDrawn)
         EXPECT_TRUE(rates->FindControl(u"Canvas96000")->IsVisible());
         EXPECT_FALSE(rates->FindControl(u"Canvas192000")->IsVisible());
         Pump();
-        EXPECT_TRUE(kx::screen::WriteWindowPng(window.m_hWnd, "program-rate-page.png"));
+        EXPECT_TRUE(kx::screen::WriteWindowPng(window.m_hWnd, PicturePath("program-rate-page.png").c_str()));
     });
 }
 
@@ -99,5 +123,36 @@ TEST_F(ProgramPages, QuittingDuringAToneOnTheSettingsPageEndsCleanly)
         ASSERT_NE(settings, nullptr);
         settings->OnClick(u"BtnSpeakerTest");
         EXPECT_TRUE(main->GetSpeakerTestPlayer()->IsPlaying());
+    });
+}
+
+// The golden is tests/fixtures/draw/pages_dolby_headphone_mode.png; after a
+// deliberate change of the page or its skin, rewrite it with
+//   KX_UPDATE_GOLDEN=1 build-test/tests/panel/pages/panel_pages_ProgramPages_test --gtest_filter='*DolbyPage*'
+// and look at it (and at program-dolby-headphone.png beside the test) before committing.
+TEST_F(ProgramPages, TheDolbyPageInHeadphoneModeMatchesItsGolden)
+{
+    config.SetValue(headphone, u"Enable_DHDVS_LFX", u"1");
+    config.SetValue(headphone, u"DHDVS_USEDH", u"1");
+    config.SetValue(headphone, u"DH_Mode", u"1");
+    config.SetValue(headphone, u"DVS_Mode", u"0");
+    Run(u"", [&](CMornvaleApp&, CMornvaleDlg& window) {
+        Pump();
+        auto* main = dynamic_cast<CMainHandler*>(window.GetHandler());
+        ASSERT_NE(main, nullptr);
+        auto* page = Show<CHeadPhoneDolbyHPVSHandler>(*main, u"HeadPhoneDolbyHPVS", u"BtnEnableDolbySurroundEffect");
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->FindControl(u"MainContent")->IsVisible()) << "two channels show the content";
+        EXPECT_TRUE(page->FindControl(u"BSDHP")->IsVisible()) << "headphone mode";
+        EXPECT_FALSE(page->FindControl(u"BSDVS")->IsVisible());
+        EXPECT_TRUE(page->FindControl(u"ImgHPDH2")->IsVisible()) << "the second headphone mode";
+        EXPECT_FALSE(page->FindControl(u"ImgHPDH1")->IsVisible());
+        window.Redraw(TRUE);
+        Pump();
+        ASSERT_TRUE(kx::screen::WriteWindowPng(window.m_hWnd, PicturePath("program-dolby-headphone.png").c_str()));
+        RECT shown{};
+        page->GetWindow()->GetRectInOwner(&shown);
+        EXPECT_TRUE(kx::drawtest::MatchesGolden(PartOf(kx::drawtest::PresentedPicture(window.m_hWnd), shown),
+                                                "pages_dolby_headphone_mode"));
     });
 }
