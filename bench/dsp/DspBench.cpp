@@ -217,6 +217,12 @@ void RegisterVectors() {
     RegisterVector("Int16ToFloat",
                    KX_PAIR(Int16ToFloat(reinterpret_cast<int16_t*>(v.e.p), v.d.p, kVec, 1.0f / 32768.0f),
                            loops::FromInt16(reinterpret_cast<int16_t*>(v.e.p), v.d.p, kVec)));
+    // A mono 16-bit voice read at 48 -> 44.1 kHz (16.16 step 48000 / 44100).
+    constexpr uint32_t kVoiceStep = 0x116A2;
+    RegisterVector("InterpolateInt16",
+                   KX_PAIR(InterpolateInt16ToFloat(reinterpret_cast<int16_t*>(v.e.p), 1, 0x1234, kVoiceStep, v.d.p,
+                                                   kVec, false),
+                           loops::InterpolateInt16(reinterpret_cast<int16_t*>(v.e.p), 0x1234, kVoiceStep, v.d.p, kVec)));
     RegisterVector("Interleave2",
                    KX_PAIR(InterleavePair(v.a.p, v.b.p, v.d.p, kVec), loops::Interleave2(v.a.p, v.b.p, v.d.p, kVec)));
     RegisterVector("PackedMultiplyAccumulate", KX_PAIR(PackedMultiplyAccumulate(v.a.p, v.b.p, v.d.p, kVec),

@@ -502,8 +502,10 @@ Costs MeasureCosts(ULONG count, bool reverb, const PeerLevels& levels, double se
 int main(int argc, char** argv)
 {
     // --quick: fewer and shorter rounds (a smoke run); --engine: only the
-    // engine's 64-voice scene with reverb for 20 s (for a profiler).
+    // engine's 64-voice scene with reverb for 20 s (for a profiler); --at N:
+    // only the rows of N voices (paired before/after runs of one change).
     const std::string_view option = argc > 1 ? argv[1] : "";
+    const ULONG only = option == "--at" && argc > 2 ? static_cast<ULONG>(std::strtoul(argv[2], nullptr, 10)) : 0;
     if (option == "--engine") {
         CEngineScene scene(64, true, false);
         std::printf("engine energy per audio second %.4e\n", scene.Render(20.0));
@@ -538,6 +540,8 @@ int main(int argc, char** argv)
     std::printf("voices  reverb  engine    OpenAL    ratio\n");
     for (ULONG count : {1u, 8u, 32u, 64u, kMostVoices})
         for (bool reverb : {false, true}) {
+            if (only != 0 && count != only)
+                continue;
             const Costs c = MeasureCosts(count, reverb, levels, seconds, rounds);
             std::printf("%6u  %-6s  %.5f   %.5f   %.3f\n", count, reverb ? "on" : "off", c.engine, c.peer,
                         c.engine / c.peer);

@@ -19,6 +19,7 @@
     void MaxWithFloor(const float* a, float f, float* d, int n);                        \
     void ToInt16(const float* a, int16_t* d, int n);                                    \
     void FromInt16(const int16_t* a, float* d, int n);                                  \
+    void InterpolateInt16(const int16_t* x, uint32_t phase, uint32_t step, float* d, int n); \
     void Interleave2(const float* l, const float* r, float* d, int n);                  \
     void Fir(const float* taps, int t, const float* line, float* d, int n);             \
     void PackedMultiplyAccumulate(const float* a, const float* b, float* acc, int n);

@@ -277,6 +277,7 @@ VOID Init3DState(VOICE_3D_STATE* s)
     s->SourceGain = 1.0f;
     s->DopplerRatio = 0x10000;
     s->FrontWeight = 0x10000;
+    s->DirectGain = 1.0;  // for DirectLevel 0
 }
 
 HRESULT Set3DBufferAll(VOICE_3D_STATE* s, const DS3D_BUFFER_RECORD* r)
@@ -658,9 +659,14 @@ LONG Update3D(VOICE_3D_STATE* v, const C3DListener* listener)
     }
     if ((dirty & 0x400) || source->Dirty()) {
         source->Apply();
+        // The direct level changes only with its property: its gain is
+        // kept rather than raised to a power every frame.
         const LONG direct = source->DirectLevel();
-        const double level = direct <= -10000 ? 0.0 : std::pow(10.0, direct / 2000.0);
-        LONG g16 = Nearest(v->FinalGain * 65535.0 * level);
+        if (direct != v->DirectLevel) {
+            v->DirectLevel = direct;
+            v->DirectGain = direct <= -10000 ? 0.0 : std::pow(10.0, direct / 2000.0);
+        }
+        LONG g16 = Nearest(v->FinalGain * 65535.0 * v->DirectGain);
         v->Gain16 = static_cast<ULONG>(g16 < 0 ? 0 : g16 > 0xFFFF ? 0xFFFF : g16);
     }
     return changed;
@@ -672,12 +678,14 @@ VOID Ears3D(const VOICE_3D_STATE* s, ULONG rate, VOICE_3D_EARS* ears)
     // for the lateral angle theta; the far ear loses up to 6 dB.
     const double lateral = s->Distance != 0.0 ? s->DotRight : 0.0;
     const double a = std::fabs(lateral) > 1.0 ? 1.0 : std::fabs(lateral);
-    const double theta = std::asin(a);
-    double lag = 0.0875 / 343.0 * (theta + std::sin(theta)) * rate;
+    // a = sin theta, so theta + sin theta = asin(a) + a; the far-ear level
+    // 10^(-6 a / 20) as one exponential.
+    double lag = 0.0875 / 343.0 * (std::asin(a) + a) * rate;
     if (lag > 64.0)
         lag = 64.0;
     const ULONG delay = static_cast<ULONG>(lag + 0.5);
-    const double far = std::pow(10.0, -6.0 * a / 20.0);
+    constexpr double kFarPerLateral = -6.0 / 20.0 * 2.302585092994045684;  // ln 10
+    const double far = std::exp(kFarPerLateral * a);
     const ULONG nearLevel = s->Gain16;
     const ULONG farLevel = static_cast<ULONG>(s->Gain16 * far + 0.5);
     if (lateral > 0.0) {

@@ -146,6 +146,8 @@ struct VOICE_3D_STATE {
     LONG Computed;              // the committed record has been computed once
     CReverbSource* Reverb;      // may be null
     float SourceGain;           // linear, the engine's source gain; scales the final gain
+    LONG DirectLevel;           // mB: the reverb source's direct level DirectGain was computed for
+    double DirectGain;          // 10^(DirectLevel / 2000), 0 at or below -10000 mB
 };
 
 // A fresh state: default records, everything dirty on the first compute.

@@ -1,6 +1,9 @@
 #include "MixKernel.h"
 
+#include "dsp/Convert.h"
+
 #include <cstring>
+#include <type_traits>
 
 MIX_KERNEL SelectMixKernel(ULONG channels, BOOLEAN layoutSupported, ULONG bits)
 {
@@ -129,15 +132,8 @@ struct HeldKind<BYTE> {
 
 template <>
 struct HeldKind<SHORT> {
+    // Interpolation goes through dsp::InterpolateInt16ToFloat.
     static float Plain(SHORT x) { return static_cast<float>(x); }
-    static float Lerp(SHORT x0, SHORT x1, ULONG f)
-    {
-        // The weights sum to 65536, so the sum stays within 32 bits
-        // (-2^31 at the most negative): the same truncated quotient as in
-        // 64 bits.
-        const LONG w = static_cast<LONG>(f);
-        return static_cast<float>((w * x1 + (65536 - w) * x0) / 65536);
-    }
 };
 
 template <>
@@ -174,12 +170,19 @@ VOID Deliver(MIX_KERNEL_STATE* s, float* const* outputs, const LONG* map, ULONG 
         if (ch < 0 || static_cast<ULONG>(ch) >= c || !outputs[o])
             continue;
         float* out = outputs[o];
-        ULONG64 p = s->Phase;
-        for (ULONG i = 0; i < frames; ++i) {
-            const SIZE_T k = static_cast<SIZE_T>(p >> 16);
-            const float v = HeldKind<T>::Lerp(x[k * c + ch], x[(k + 1) * c + ch], static_cast<ULONG>(p & 0xFFFF));
-            out[i] = add ? out[i] + v : v;
-            p += s->Step;
+        if constexpr (std::is_same_v<T, SHORT>) {
+            // The same exact integer interpolation, eight frames a step.
+            kx::dsp::InterpolateInt16ToFloat(reinterpret_cast<const int16_t*>(x) + ch, static_cast<int>(c),
+                                             s->Phase, s->Step, out, static_cast<int>(frames), add);
+        } else {
+            ULONG64 p = s->Phase;
+            for (ULONG i = 0; i < frames; ++i) {
+                const SIZE_T k = static_cast<SIZE_T>(p >> 16);
+                const float v =
+                    HeldKind<T>::Lerp(x[k * c + ch], x[(k + 1) * c + ch], static_cast<ULONG>(p & 0xFFFF));
+                out[i] = add ? out[i] + v : v;
+                p += s->Step;
+            }
         }
     }
     const ULONG64 p = s->Phase + static_cast<ULONG64>(s->Step) * frames;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "DspTestSupport.h"
@@ -131,6 +132,55 @@ TEST(Convert, Int16InterleavingScalesAndSaturates) {
     EXPECT_EQ(out[1], 8192);
     EXPECT_EQ(out[2], -32768);
     EXPECT_EQ(out[3], 0);
+}
+
+// The exact 16.16 interpolation against a 64-bit integer reference: odd
+// lengths (vector blocks and their tails), whole and fractional start
+// positions, steps from slow to the ten-frame cap, every stride, and full
+// scale samples of both signs next to each other, where the products are
+// largest. The source ends exactly at the last frame read.
+TEST(Convert, InterpolateInt16MatchesTheIntegerReference) {
+    const uint32_t steps[] = {0x0001, 0x8000, 0xEB33, 0x10000, 0x1166F, 0x1FFFF, 0x48000, 0xA0000};
+    const uint32_t phases[] = {0, 1, 0x7FFF, 0xFFFF, 0x3A001};
+    const int lengths[] = {1, 7, 8, 9, 31, 128, 131};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> sample(-32768, 32767);
+    int checked = 0;
+    for (int stride = 1; stride <= kMaxChannels; ++stride)
+        for (uint32_t step : steps)
+            for (uint32_t phase : phases)
+                for (int n : lengths)
+                    for (bool accumulate : {false, true}) {
+                        const uint64_t last = (uint64_t(phase) + uint64_t(step) * uint64_t(n - 1)) >> 16;
+                        const int channel = stride - 1;
+                        std::vector<int16_t> x(size_t((last + 1) * stride + channel + 1));
+                        for (size_t i = 0; i < x.size(); ++i)
+                            x[i] = i % 5 == 0 ? int16_t(-32768) : i % 5 == 1 ? int16_t(32767) : int16_t(sample(random));
+                        std::vector<float> out(size_t(n), 0.5f), want(size_t(n), 0.5f);
+                        for (int i = 0; i < n; ++i) {
+                            const uint64_t p = phase + uint64_t(step) * uint64_t(i);
+                            const int64_t f = int64_t(p & 0xFFFF), k = int64_t(p >> 16);
+                            const int64_t x0 = x[size_t(k * stride + channel)], x1 = x[size_t((k + 1) * stride + channel)];
+                            const double v = double((f * x1 + (65536 - f) * x0) / 65536);
+                            want[size_t(i)] = float(accumulate ? 0.5 + v : v);
+                        }
+                        ASSERT_EQ(InterpolateInt16ToFloat(x.data() + channel, stride, phase, step, out.data(), n,
+                                                          accumulate),
+                                  Status::Ok);
+                        for (int i = 0; i < n; ++i)
+                            ASSERT_EQ(out[size_t(i)], want[size_t(i)])
+                                << "stride " << stride << " step " << step << " phase " << phase << " n " << n
+                                << " frame " << i;
+                        ++checked;
+                    }
+    EXPECT_EQ(checked, 8 * 8 * 5 * 7 * 2);
+    int16_t s[2] = {};
+    float f[2] = {};
+    EXPECT_EQ(InterpolateInt16ToFloat(s, 1, 0, 0x10000, f, -1, false), Status::BadLength);
+    EXPECT_EQ(InterpolateInt16ToFloat(nullptr, 1, 0, 0x10000, f, 1, false), Status::NullPointer);
+    EXPECT_EQ(InterpolateInt16ToFloat(s, 0, 0, 0x10000, f, 1, false), Status::BadArgument);
+    EXPECT_EQ(InterpolateInt16ToFloat(s, 9, 0, 0x10000, f, 1, false), Status::BadArgument);
+    EXPECT_EQ(InterpolateInt16ToFloat(s, 1, 0, kMaxInterpolationStep + 1, f, 1, false), Status::BadArgument);
 }
 
 TEST(Convert, RefusesBadArguments) {

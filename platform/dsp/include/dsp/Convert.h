@@ -27,6 +27,18 @@ Status FloatToInt32(const float* src, int32_t* dst, int n, float scale, Rounding
 
 constexpr int kMaxChannels = 8;
 
+// Linear interpolation of 16-bit samples read every `stride` elements (one
+// channel of interleaved frames, stride 1 .. kMaxChannels), at positions
+// p = phase + i x step in 16.16 fixed point (phase and step as 16.16 input
+// frames; step at most kMaxInterpolationStep):
+//   v = trunc((f x src[(k + 1) x stride] + (65536 - f) x src[k x stride]) / 65536),
+//   k = p >> 16, f = p & 0xFFFF,
+// exact in integers, then dst[i] = v, or dst[i] += v when `accumulate`.
+// src[(k + 1) x stride] of the last output must be readable.
+constexpr uint32_t kMaxInterpolationStep = 16u << 16;
+Status InterpolateInt16ToFloat(const int16_t* src, int stride, uint32_t phase, uint32_t step, float* dst, int n,
+                               bool accumulate);
+
 // Planar channels[c][frame] to interleaved dst[frame * channels + c], and back;
 // channels 1 .. kMaxChannels.
 Status Interleave(const float* const* src, int channels, int frames, float* dst);

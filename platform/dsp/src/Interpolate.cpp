@@ -1,0 +1,152 @@
+// Linear interpolation of 16-bit samples at a 16.16 fixed-point position.
+//
+// Every output is the exact integer
+//   trunc((f x x[k + 1] + (65536 - f) x x[k]) / 65536),  k = p >> 16, f = p & 0xFFFF,
+// stored as a float. The weights sum to 65536, so the true sum lies within
+// [-2^31, 2^31 - 65536]; written as (x0 << 16) + f x (x1 - x0) it is the same
+// value modulo 2^32, which lets the vector kernel run in wrapping 32-bit
+// lanes with one multiply.
+#include "dsp/Convert.h"
+#include "dsp/Processor.h"
+
+#include <cstdint>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace kx::dsp {
+namespace {
+
+inline float LerpOne(const int16_t* src, int stride, uint64_t p) {
+    const int64_t k = int64_t(p >> 16);
+    const int32_t w = int32_t(p & 0xFFFF);
+    const int32_t x0 = src[k * stride], x1 = src[(k + 1) * stride];
+    return float((w * x1 + (65536 - w) * x0) / 65536);
+}
+
+template <bool Accumulate>
+void LerpScalar(const int16_t* src, int stride, uint64_t p, uint32_t step, float* dst, int n) {
+    for (int i = 0; i < n; ++i, p += step) {
+        const float v = LerpOne(src, stride, p);
+        dst[i] = Accumulate ? dst[i] + v : v;
+    }
+}
+
+#if defined(__x86_64__)
+// Integer lerp of eight lanes of (x0, x1) pairs at fractions w, truncated
+// toward zero (negative sums are raised by 65535 before the arithmetic
+// shift), as floats.
+__attribute__((target("avx2"))) inline __m256 LerpLanes(__m256i x0, __m256i x1, __m256i w) {
+    const __m256i fractionMask = _mm256_set1_epi32(0xFFFF);
+    const __m256i sum = _mm256_add_epi32(_mm256_slli_epi32(x0, 16), _mm256_mullo_epi32(w, _mm256_sub_epi32(x1, x0)));
+    const __m256i bias = _mm256_and_si256(_mm256_srai_epi32(sum, 31), fractionMask);
+    return _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_add_epi32(sum, bias), 16));
+}
+
+template <bool Accumulate>
+__attribute__((target("avx2"))) inline void StoreLanes(float* dst, __m256 v) {
+    if (Accumulate)
+        _mm256_storeu_ps(dst, _mm256_add_ps(_mm256_loadu_ps(dst), v));
+    else
+        _mm256_storeu_ps(dst, v);
+}
+
+// Eight outputs a step. Lane j's position is p + j x step: its whole part,
+// relative to the block's first input, and its fraction come from one 32-bit
+// lane (at most 7 x 16 + 1 frames on).
+//
+// Stride 1 below two frames a step: each half of four lanes spans at most
+// eight inputs, so one 16-byte window per half (from the half's first frame)
+// holds every (x[k], x[k + 1]) pair, which a byte shuffle moves into the
+// lanes. Blocks whose windows would pass the last input read take the
+// scalar loop.
+//
+// Otherwise one 32-bit gather per lane reads x[k] in its low half and, with
+// a stride of 1, x[k + 1] in its high half; wider strides gather the upper
+// neighbour separately, as the high half of the word that ends at it (so no
+// read passes x[(k + 1) x stride]).
+template <bool Accumulate>
+__attribute__((target("avx2"))) void LerpAvx2(const int16_t* src, int stride, uint64_t p, uint32_t step,
+                                              float* dst, int n) {
+    const __m256i laneSteps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(int32_t(step)));
+    const __m256i fractionMask = _mm256_set1_epi32(0xFFFF);
+    const uint64_t blockStep = uint64_t(step) * 8;
+    int i = 0;
+    if (stride == 1 && step < 0x20000) {
+        // Inputs up to `end` (exclusive) are readable.
+        const uint64_t end = ((p + uint64_t(step) * uint64_t(n - 1)) >> 16) + 2;
+        const __m256i pairBytes = _mm256_set1_epi32(0x03020100);
+        for (; i + 8 <= n; i += 8, p += blockStep) {
+            const uint64_t first = p >> 16;
+            const uint32_t fraction = uint32_t(p & 0xFFFF);
+            const uint32_t upper = (fraction + 4 * step) >> 16;  // the upper half's first frame
+            if (first + upper + 8 > end) break;
+            const int16_t* base = src + first;
+            const __m256i q = _mm256_add_epi32(_mm256_set1_epi32(int32_t(fraction)), laneSteps);
+            const __m256i k = _mm256_srli_epi32(q, 16);
+            const __m256i w = _mm256_and_si256(q, fractionMask);
+            const __m256i window = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + upper)), 1);
+            // Byte offsets 2r .. 2r + 3 of each lane's pair, r = k - the
+            // half's first frame (0 .. 6).
+            const __m256i r2 = _mm256_slli_epi32(_mm256_sub_epi32(k, _mm256_shuffle_epi32(k, 0)), 1);
+            const __m256i spread = _mm256_or_si256(r2, _mm256_slli_epi32(r2, 8));
+            const __m256i control = _mm256_add_epi32(_mm256_or_si256(spread, _mm256_slli_epi32(spread, 16)), pairBytes);
+            const __m256i pair = _mm256_shuffle_epi8(window, control);
+            StoreLanes<Accumulate>(dst + i, LerpLanes(_mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 16),
+                                                      _mm256_srai_epi32(pair, 16), w));
+        }
+    } else {
+        const __m256i vstride = _mm256_set1_epi32(stride);
+        for (; i + 8 <= n; i += 8, p += blockStep) {
+            const int16_t* base = src + int64_t(p >> 16) * stride;
+            const __m256i q = _mm256_add_epi32(_mm256_set1_epi32(int32_t(p & 0xFFFF)), laneSteps);
+            const __m256i k = _mm256_srli_epi32(q, 16);
+            const __m256i w = _mm256_and_si256(q, fractionMask);
+            __m256i x0, x1;
+            if (stride == 1) {
+                const __m256i pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), k, 2);
+                x0 = _mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 16);
+                x1 = _mm256_srai_epi32(pair, 16);
+            } else {
+                const __m256i at0 = _mm256_mullo_epi32(k, vstride);
+                const __m256i at1 = _mm256_sub_epi32(_mm256_add_epi32(at0, vstride), _mm256_set1_epi32(1));
+                const __m256i lo = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), at0, 2);
+                const __m256i hi = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), at1, 2);
+                x0 = _mm256_srai_epi32(_mm256_slli_epi32(lo, 16), 16);
+                x1 = _mm256_srai_epi32(hi, 16);
+            }
+            StoreLanes<Accumulate>(dst + i, LerpLanes(x0, x1, w));
+        }
+    }
+    LerpScalar<Accumulate>(src, stride, p, step, dst + i, n - i);
+}
+#endif
+
+}  // namespace
+
+Status InterpolateInt16ToFloat(const int16_t* src, int stride, uint32_t phase, uint32_t step, float* dst, int n,
+                               bool accumulate) {
+    if (n < 0) return Status::BadLength;
+    if (n == 0) return Status::Ok;
+    if (src == nullptr || dst == nullptr) return Status::NullPointer;
+    if (stride < 1 || stride > kMaxChannels || step > kMaxInterpolationStep) return Status::BadArgument;
+#if defined(__x86_64__)
+    if (DetectProcessor() == ProcessorLevel::Avx2Fma) {
+        if (accumulate)
+            LerpAvx2<true>(src, stride, phase, step, dst, n);
+        else
+            LerpAvx2<false>(src, stride, phase, step, dst, n);
+        return Status::Ok;
+    }
+#endif
+    if (accumulate)
+        LerpScalar<true>(src, stride, phase, step, dst, n);
+    else
+        LerpScalar<false>(src, stride, phase, step, dst, n);
+    return Status::Ok;
+}
+
+}  // namespace kx::dsp
