@@ -59,7 +59,7 @@ EQ_BAND_TEXT = ["30 Hz", "60 Hz", "120 Hz", "250 Hz", "500 Hz", "1 kHz", "2 kHz"
 EQ_PRESETS = [("BtnDance", "Dance"), ("BtnRap", "Rap"), ("BtnMetal", "Metal"), ("BtnJazz", "Jazz"),
               ("BtnSoftRock", "Soft rock"), ("BtnRock", "Rock"), ("BtnLive", "Live"), ("BtnTreble", "Treble"),
               ("BtnBass", "Bass"), ("BtnClassic", "Classical"), ("BtnVocal", "Vocal"), ("BtnDefault", "Flat"),
-              ("BtnUserDefine", "User defined")]
+              ("BtnUserDefine", "Personal")]
 
 EQ_PROFILE_WORDS = ["Speaker", "HeadPhone", "SPDIFOut"]
 EQ_PROFILE_TEXTS = [
@@ -265,7 +265,7 @@ class PageWriter(EffectPages):
             parts.extend(s.switch("SideBackSwap", 300, 256, self.lang.key("ml_Setting_SwapSide", "Swap side and back"),
                                   label_width=200))
         if endpoint == "HeadPhone":
-            parts.append(self.choice("HeadPhone", "Channels", 300, 100, "ml_Setting_HeadPhone", "Two headphone channels"))
+            parts.append(self.choice("HeadPhone", "Channels", 300, 100, "ml_Setting_HeadPhone", "Two headphone channels", 180))
             parts.append(E("Canvas", {"Name": "AmplifierTB", **box(300, 140, 200, 50)},
                            self.caption("AmplifierCaption", "ml_Setting_Amplifier", "Headphone amplifier", 0, 0),
                            E("ComboBox", {"Name": "Amplifier", **box(0, 22, 180, 22),
@@ -385,11 +385,12 @@ class PageWriter(EffectPages):
         parts += [self.logo(logo, "bars"), E("Canvas", {"Name": "MainContent", **box(30, 50, 520, 300)}, *content)]
         return self.page(name, *parts)
 
-    # Rates in two rows of three; the page fills the places column by column
-    # (44.1, 96, 48, 176.4, 88.2, 192 kHz are the places' order), so the
-    # supported rates stand in ascending order.
-    RATES = [(44100, "44.1 kHz", 0, 0), (48000, "48 kHz", 1, 0), (88200, "88.2 kHz", 2, 0),
-             (96000, "96 kHz", 0, 1), (176400, "176.4 kHz", 1, 1), (192000, "192 kHz", 2, 1)]
+    # Rates in two columns of three rows. The page moves the rates it shows
+    # into the places row by row in the order the places stand in here
+    # (44.1, 96, 48, 176.4, 88.2, 192 kHz), so the shown rates read in
+    # ascending order, left to right and top to bottom.
+    RATES = [(44100, "44.1 kHz", 0, 0), (96000, "96 kHz", 1, 0), (48000, "48 kHz", 0, 1),
+             (176400, "176.4 kHz", 1, 1), (88200, "88.2 kHz", 0, 2), (192000, "192 kHz", 1, 2)]
 
     def sampling_rate_page(self, name):
         endpoint, _ = split_panel(name)
@@ -398,18 +399,18 @@ class PageWriter(EffectPages):
             parts.append(E("Canvas", {"Name": "Canvas%d" % rate, **box(30 + 110 * column, 66 + 32 * row, 104, 28)},
                            self.choice("Hz%d" % rate, "Rates", 0, 0, "ml_Rate_Hz%d" % rate, english, 100, 26)))
             parts.append(self.image("Diagram%d" % rate, "wave", 380, 60, 180, 90))
-        parts.append(self.caption("BitsCaption", "ml_Rate_BitDepth", "Bits per sample", 30, 144))
-        depths = E("Canvas", {"Name": "CanvasBitDepth", **box(30, 166, 340, 32)},
+        parts.append(self.caption("BitsCaption", "ml_Rate_BitDepth", "Bits per sample", 30, 176))
+        depths = E("Canvas", {"Name": "CanvasBitDepth", **box(30, 198, 340, 32)},
                    *[E("Canvas", {"Name": "Canvas%d" % bits, **box(110 * i, 0, 104, 28)},
                        self.choice("BitDepth%d" % bits, "Bits", 0, 0, "ml_Rate_Bits%d" % bits, "%d bits" % bits, 100, 26))
                      for i, bits in enumerate((16, 24, 32))])
         parts.append(depths)
-        parts.append(E("Canvas", {"Name": "DiagramBits", **box(380, 160, 180, 90)},
+        parts.append(E("Canvas", {"Name": "DiagramBits", **box(380, 192, 180, 90)},
                        *[self.image("Diagram%dBits" % bits, "bars", 0, 0, 180, 90) for bits in (16, 24, 32)]))
         if endpoint == "SPDIFOut":
             for i, (n, english) in enumerate((("DolbyDigitalLive", "Dolby Digital Live stream"),
                                               ("DTSInteractive", "DTS Interactive stream"))):
-                parts.append(E("Canvas", {"Name": "Canvas" + n, **box(30, 216 + 32 * i, 220, 28)},
+                parts.append(E("Canvas", {"Name": "Canvas" + n, **box(30, 248 + 32 * i, 220, 28)},
                                self.choice(n, "Rates", 0, 0, "ml_Rate_" + n, english, 216, 26)))
         return self.page(name, *parts)
 

@@ -108,6 +108,15 @@ TEST_F(ProgramPages, TheHeadphoneSettingsDuringAToneAndTheRatePageAreDrawn)
         ASSERT_NE(rates, nullptr);
         EXPECT_TRUE(rates->FindControl(u"Canvas96000")->IsVisible());
         EXPECT_FALSE(rates->FindControl(u"Canvas192000")->IsVisible());
+        // The three rates read in ascending order: 44.1 and 48 kHz side by side, 96 kHz below 44.1.
+        RECT r44{}, r48{}, r96{};
+        rates->FindControl(u"Canvas44100")->GetRect(&r44);
+        rates->FindControl(u"Canvas48000")->GetRect(&r48);
+        rates->FindControl(u"Canvas96000")->GetRect(&r96);
+        EXPECT_EQ(r48.top, r44.top);
+        EXPECT_GT(r48.left, r44.right);
+        EXPECT_EQ(r96.left, r44.left);
+        EXPECT_GT(r96.top, r44.bottom);
         Pump();
         EXPECT_TRUE(kx::screen::WriteWindowPng(window.m_hWnd, PicturePath("program-rate-page.png").c_str()));
     });

@@ -150,8 +150,8 @@ const Breakage kBreakages[] = {
      "BtnMainLogo Tag is \"http://"},
     {"rate places out of order",
      [](auto& pc) {
-         return ReplaceIn(pc, "Skin/Mornvale/apoHDMISamplingRate.cml", "Name=\"Canvas96000\" Left=\"30\"",
-                          "Name=\"Canvas96000\" Left=\"250\"");
+         return ReplaceIn(pc, "Skin/Mornvale/apoHDMISamplingRate.cml", "Name=\"Canvas96000\" Left=\"140\" Top=\"66\"",
+                          "Name=\"Canvas96000\" Left=\"140\" Top=\"162\"");
      },
      "rate canvas Canvas48000 is out of the places' order"},
     {"a key without an English text",

@@ -84,8 +84,8 @@ void CheckControlManifest(const MarkupScan& scan, CResourceReport& report)
                                              Utf8(row.value) + "\"");
     }
 
-    // The rate canvases' places, taken in slot order, run down each column
-    // and then across, so that supported rates stand in ascending order.
+    // The rate canvases' places, taken in slot order, run across each row
+    // and then down, so that supported rates read in ascending order.
     for (const std::u16string& page : SamplingRatePages()) {
         auto file = files.find(page);
         if (file == files.end())
@@ -97,7 +97,7 @@ void CheckControlManifest(const MarkupScan& scan, CResourceReport& report)
                 break;
             const std::u16string* left = AttributeOf(*found->second, u"Left");
             const std::u16string* top = AttributeOf(*found->second, u"Top");
-            places.emplace_back(left ? ReadDecimal(left->c_str()) : 0, top ? ReadDecimal(top->c_str()) : 0);
+            places.emplace_back(top ? ReadDecimal(top->c_str()) : 0, left ? ReadDecimal(left->c_str()) : 0);
         }
         for (size_t i = 1; i < places.size(); ++i) {
             if (!(places[i - 1] < places[i]))
