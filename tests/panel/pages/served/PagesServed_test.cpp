@@ -1,18 +1,28 @@
-// The sampling-rate page against the simulated PC as a service, through
-// the real configuration library: on the surround headset's speaker
-// endpoint it shows the rates the headset plays, and a rate button makes
-// that rate the endpoint's format (read back with `kelvanex-sim get
-// --server`).
+// Pages against the simulated PC as a service, through the real
+// configuration library, on the surround headset's speaker endpoint: the
+// sampling-rate page shows the rates the headset plays and a rate button
+// makes that rate the endpoint's format (read back with `kelvanex-sim get
+// --server`); the Pro Logic switch spreads a stereo input over the wire's
+// surround channels and the copy switch turns it off; the room page's
+// reverberation tail is on the wire, and again after serve and the panel
+// started anew (the service keeps the setting in its hive).
 #include "support/HandlerTestSupport.h"
 
 #include "app/EndpointNames.h"
+#include "pages/ChannelCopyHandlers.h"
+#include "pages/MatrixDecoderHandlers.h"
+#include "pages/RoomEffectHandlers.h"
 #include "pages/SamplingRateHandler.h"
+#include "skin/SkinButton.h"
 #include "skin/SkinRadioButton.h"
+#include "support/BurstWire.h"
 #include "support/ServeHarness.h"
 #include "win32/sim.h"
 
 #include <cstdlib>
+#include <memory>
 #include <set>
+#include <vector>
 
 using namespace kx::apptest;
 
@@ -58,6 +68,20 @@ protected:
 
 kx::test::ServeHarness* ServedPages::s_serve = nullptr;
 
+// The burst's wire on the endpoint (a failure when it could not be played or read).
+kx::pagestest::BurstWire PlayBurst(kx::test::ServeHarness& serve, LONG endpoint, const std::string& label)
+{
+    kx::pagestest::BurstWire wire = kx::pagestest::PlayBurst(
+        [&](const std::string& arguments) {
+            const kx::test::CommandRun run = serve.Command(arguments);
+            EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+            return run.exitCode;
+        },
+        endpoint, serve.Folder(), label);
+    EXPECT_EQ(wire.error, "");
+    return wire;
+}
+
 }  // namespace
 
 TEST_F(ServedPages, TheSpeakerRatePageShowsTheHeadsetsRatesAndAClickSetsTheFormat)
@@ -92,4 +116,99 @@ TEST_F(ServedPages, TheSpeakerRatePageShowsTheHeadsetsRatesAndAClickSetsTheForma
     EXPECT_EQ(Served(speaker.id, "DevSampleRateControl"), chosen);
     auto* button = DYNAMIC_DOWNCAST(CxSkinRadioButton, page->FindControl(chosen == 96000 ? u"Hz96000" : u"Hz48000"));
     EXPECT_EQ(button->GetCheck(), 1) << "the page shows the driver's new rate";
+}
+
+// The surround headset's wire: front pair, centre, LFE, back pair, side pair.
+TEST_F(ServedPages, TheProLogicSwitchSpreadsAStereoInputOverTheSurroundWireAndCopyTurnsItOff)
+{
+    IDriverInstance& d = StartWithDevices();
+    DeviceKey speaker{};
+    ASSERT_NE(d.GetDeviceKeyByType(&speaker, kEndpointSpeaker), nullptr);
+    d.SelectDeviceByName(u"SpeakerDolbyPLIIx");
+    ASSERT_EQ(Served(speaker.id, "DevChannelNumControl"), 8);
+    MakeMainDialog(300, 100);
+    Add<CxSkinButton>(mainDialog.get(), u"BtnEnableDolby_PLIIx", {10, 10, 60, 40});
+    Add<CxSkinButton>(mainDialog.get(), u"BtnEnableSM", {70, 10, 120, 40});
+    CSpeakerDolbyPLIIxHandler proLogic;
+    proLogic.SetWindow(mainDialog->GetRoot());
+    proLogic.Refresh();
+    ASSERT_EQ(Served(speaker.id, "Enable_PLIIX_LFX"), 0);
+    const kx::pagestest::BurstWire dry = PlayBurst(*s_serve, speaker.id, "dry");
+    ASSERT_EQ(dry.channels, 8u);
+    const double front = dry.LevelDb(0, 0.05, 0.45);
+    EXPECT_NEAR(front, -15, 1.5) << "the left's -12 dBFS sine";
+    for (size_t c = 2; c < 8; ++c)
+        EXPECT_LT(dry.LevelDb(c, 0.05, 0.45), front - 90) << "off, channel " << c << " stays silent";
+
+    proLogic.OnClick(u"BtnEnableDolby_PLIIx");
+    EXPECT_EQ(Served(speaker.id, "Enable_PLIIX_LFX"), 1);
+    const kx::pagestest::BurstWire spread = PlayBurst(*s_serve, speaker.id, "prologic");
+    ASSERT_EQ(spread.channels, 8u);
+    const double decodedFront = spread.LevelDb(0, 0.05, 0.45);
+    for (size_t c : {1u, 2u, 4u, 5u, 6u, 7u})
+        EXPECT_GT(spread.LevelDb(c, 0.05, 0.45), decodedFront - 15) << "on, channel " << c << " carries the input";
+
+    CSpeakerZevudedeDavHandler copy;
+    copy.SetWindow(mainDialog->GetRoot());
+    copy.Refresh();
+    copy.OnClick(u"BtnEnableSM");
+    EXPECT_EQ(Served(speaker.id, "Enable_Channel_COPY_LFX"), 1);
+    EXPECT_EQ(Served(speaker.id, "Enable_PLIIX_LFX"), 0) << "copy turns the decoder off";
+    copy.OnClick(u"BtnEnableSM");
+    EXPECT_EQ(Served(speaker.id, "Enable_Channel_COPY_LFX"), 0);
+}
+
+// Concert hall: after the burst the wire rings on and decays.
+TEST_F(ServedPages, TheRoomsReverberationTailIsOnTheWireAndStaysAfterServeAndThePanelStartAgain)
+{
+    auto openRoomPage = [&](DeviceKey* speaker) {
+        IDriverInstance& d = StartWithDevices();
+        EXPECT_NE(d.GetDeviceKeyByType(speaker, kEndpointSpeaker), nullptr);
+        d.SelectDeviceByName(u"SpeakerEM");
+        MakeMainDialog(300, 100);
+        Add<CxSkinButton>(mainDialog.get(), u"BtnEnableEM", {10, 10, 60, 40});
+        Add<CxSkinButton>(mainDialog.get(), u"BtnConcertHall", {70, 10, 120, 40});
+        auto* page = new CSpeakerEMHandler;
+        page->SetWindow(mainDialog->GetRoot());
+        page->Refresh();
+        return std::unique_ptr<CSpeakerEMHandler>(page);
+    };
+    // The tail 50-350 ms after the burst ended, and 350-650 ms after, against the burst.
+    struct Tail {
+        double early, late;
+    };
+    auto tailOf = [](const kx::pagestest::BurstWire& wire) {
+        const double burst = wire.LevelDb(0, 0.05, 0.45);
+        return Tail{wire.LevelDb(0, kx::pagestest::kBurstSeconds + 0.05, kx::pagestest::kBurstSeconds + 0.35) - burst,
+                    wire.LevelDb(0, kx::pagestest::kBurstSeconds + 0.35, kx::pagestest::kBurstSeconds + 0.65) - burst};
+    };
+
+    DeviceKey speaker{};
+    std::unique_ptr<CSpeakerEMHandler> page = openRoomPage(&speaker);
+    ASSERT_EQ(Served(speaker.id, "Enable_RFX_GFX"), 0);
+    const Tail dry = tailOf(PlayBurst(*s_serve, speaker.id, "room-off"));
+    EXPECT_LT(dry.early, -80) << "without the room the burst ends dry";
+
+    page->OnClick(u"BtnEnableEM");
+    page->OnClick(u"BtnConcertHall");
+    ASSERT_EQ(Served(speaker.id, "Enable_RFX_GFX"), 1);
+    ASSERT_EQ(Served(speaker.id, "RFX_ENVIRONMENT"), 8);
+    const Tail wet = tailOf(PlayBurst(*s_serve, speaker.id, "room-on"));
+    EXPECT_GT(wet.early, -40) << "the hall rings on after the burst";
+    EXPECT_LT(wet.late, wet.early - 3) << "and decays";
+
+    // The panel quits, serve stops and starts on its state folder, the panel starts again.
+    page.reset();
+    mainDialog.reset();
+    Stop();
+    ASSERT_TRUE(s_serve->Restart());
+    page = openRoomPage(&speaker);
+    EXPECT_EQ(Served(speaker.id, "Enable_RFX_GFX"), 1);
+    EXPECT_EQ(Served(speaker.id, "RFX_ENVIRONMENT"), 8);
+    auto* enable = DYNAMIC_DOWNCAST(CxSkinButton, page->FindControl(u"BtnEnableEM"));
+    ASSERT_NE(enable, nullptr);
+    EXPECT_EQ(enable->IsSelected(), 1) << "the page shows the room on";
+    const Tail again = tailOf(PlayBurst(*s_serve, speaker.id, "room-restarted"));
+    EXPECT_GT(again.early, -40) << "the restarted service still rings";
+    EXPECT_NEAR(again.early, wet.early, 3) << "as before the restart";
 }
