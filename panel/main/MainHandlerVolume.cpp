@@ -51,14 +51,15 @@ int ReadInteger(IDriverInstance& driver, int type, const std::u16string& key, in
 
 struct TitleSwitch {
     const char16_t* control;
+    const char16_t* label;  // the caption beside the switch, shown and hidden with it
     const char16_t* feature;  // after the default render endpoint's name; null: none tested
     const char16_t* key;
     bool capture;
 };
 constexpr TitleSwitch kTitleSwitches[] = {
-    {u"EnableSmartVol", u"SVN", u"Enable_SMART_VOLUME_GFX", false},
-    {u"EnableGX", u"EX", u"EXControl", false},
-    {u"EnableENC", nullptr, u"Enable_ENC_LFX", true},
+    {u"EnableSmartVol", u"EnableSmartVolLabel", u"SVN", u"Enable_SMART_VOLUME_GFX", false},
+    {u"EnableGX", u"EnableGXLabel", u"EX", u"EXControl", false},
+    {u"EnableENC", u"EnableENCLabel", nullptr, u"Enable_ENC_LFX", true},
 };
 
 }  // namespace
@@ -177,12 +178,13 @@ void CMainHandler::RefreshMainSwitches(int redraw)
         auto* box = DYNAMIC_DOWNCAST(CxSkinButton, FindControl(entry.control));
         if (box == nullptr)
             continue;
-        if (endpoint.empty() || driver.IsFeatureSupported(endpoint + entry.feature) != 1) {
-            if (box->IsVisible())
-                box->SetVisible(FALSE, redraw);
+        CxSkinCtrl* label = FindControl(entry.label);
+        const BOOL supported = !endpoint.empty() && driver.IsFeatureSupported(endpoint + entry.feature) == 1;
+        for (CxSkinCtrl* shown : {static_cast<CxSkinCtrl*>(box), label})
+            if (shown != nullptr && shown->IsVisible() != supported)
+                shown->SetVisible(supported, redraw);
+        if (!supported)
             continue;
-        }
-        box->SetVisible(TRUE, redraw);
         int value = 0;
         if (driver.GetDefaultRenderProperty(entry.key, &value, kValueInteger1, sizeof(value), nullptr, 0, 0, 1, 0) == 0) {
             if (value != box->GetCheck())
@@ -212,7 +214,8 @@ void CMainHandler::ToggleTitleSwitch(const std::u16string& control)
     else
         ReadInteger(driver, type, entry->key, &value);
     const int changed = value ? 0 : 1;
-    if (driver.SetPropertyByType(type, entry->key, &changed, kValueInteger1, sizeof(changed), nullptr, 0, 0) != 0) {
+    const bool written = driver.SetPropertyByType(type, entry->key, &changed, kValueInteger1, sizeof(changed), nullptr, 0, 0) == 0;
+    if (!written) {
         box->SetCheck(0, TRUE);
     } else {
         if (box->GetCheck() != changed)
@@ -226,6 +229,7 @@ void CMainHandler::ToggleTitleSwitch(const std::u16string& control)
     if (CPanelStatusHandler* status = StatusPanel())
         status->OnPropertyChanged(entry->key);
     const int prompt = Settings() != nullptr ? Settings()->ENCPromptEnabled : 1;
-    if (changed == 1 && prompt)
+    // The prompt says noise cancelling is on: only after a switch-on the driver took.
+    if (written && changed == 1 && prompt)
         ShowENCPromptDialog();
 }

@@ -283,6 +283,53 @@ TEST_F(MainWindow, TitleSwitchesFollowTheDefaultRenderDevice)
     EXPECT_TRUE(handler->PollChanged()) << "another program switched it";
 }
 
+TEST_F(MainWindow, ATitleSwitchsCaptionShowsAndHidesWithIt)
+{
+    struct Case {
+        const char16_t* features;
+        bool shown;
+    };
+    for (const Case& c : {Case{u"0,0,0,0,0,0,0", false}, Case{u"16,0,0,0,0,0,1", true}}) {
+        config.Install();
+        Endpoint(kEndpointSpeaker, c.features, true);
+        Open();
+        for (const char16_t* name : {u"EnableSmartVol", u"EnableGX"}) {
+            auto* box = Add<CxSkinCheckbox>(mainDialog.get(), name, {0, 0, 20, 20});
+            auto* label = Add<CxSkinStatic>(mainDialog.get(), (std::u16string(name) + u"Label").c_str(), {30, 0, 90, 20});
+            box->SetVisible(!c.shown, FALSE);
+            label->SetVisible(!c.shown, FALSE);
+        }
+        handler->Refresh();
+        for (const char16_t* name : {u"EnableSmartVol", u"EnableSmartVolLabel", u"EnableGX", u"EnableGXLabel"})
+            EXPECT_EQ(handler->FindControl(name)->IsVisible(), c.shown ? TRUE : FALSE) << Narrow(name) << " " << Narrow(c.features);
+        handler->Release();
+        handler = nullptr;
+        services.mainHandler = &main;
+        mainDialog.reset();
+        Stop();
+    }
+}
+
+TEST_F(MainWindow, TheNoiseFilterPromptsOnlyAfterTheMicrophoneTookItsSwitchOn)
+{
+    Endpoint(kEndpointSpeaker, u"0,0,0,0,0,0,0", true);
+    const LONG mic = Endpoint(kEndpointMicIn, u"0,0,0,0,0,0,0", true);
+    Open();
+    auto* enc = Add<CxSkinCheckbox>(mainDialog.get(), u"EnableENC", {0, 0, 20, 20});
+    handler->OnClick(u"EnableENC");
+    EXPECT_EQ(Narrow(config.ValueOf(mic, u"Enable_ENC_LFX")), "1");
+    EXPECT_EQ(enc->GetCheck(), 1);
+    EXPECT_EQ(services.encPrompts, 1) << "switched on: the prompt";
+    handler->OnClick(u"EnableENC");
+    EXPECT_EQ(Narrow(config.ValueOf(mic, u"Enable_ENC_LFX")), "0");
+    EXPECT_EQ(enc->GetCheck(), 0);
+    EXPECT_EQ(services.encPrompts, 1) << "switched off: none";
+    config.SetResult(u"Enable_ENC_LFX", 0x80004005);
+    handler->OnClick(u"EnableENC");
+    EXPECT_EQ(enc->GetCheck(), 0) << "the microphone refused: the switch shows off";
+    EXPECT_EQ(services.encPrompts, 1) << "and no prompt tells it is on";
+}
+
 TEST_F(MainWindow, TheLogoOpensOnlyWebAddresses)
 {
     Open();
