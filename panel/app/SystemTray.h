@@ -27,6 +27,7 @@ public:
 
     // Makes the hidden window and adds the icon; the owner of the icon's
     // messages is owner, else this window.
+    using CWnd::Create;
     BOOL Create(CWnd* owner, UINT callbackMessage, const WCHAR* tip, HICON icon, UINT id);
     void HideIcon();
     void ShowIcon();

@@ -108,7 +108,9 @@ BOOL CMainHandler::PollChanged()
     const std::u16string endpoint = driver.GetDefaultRenderName();
     const std::pair<const char16_t*, const char16_t*> watched[] = {{u"SVN", u"Enable_SMART_VOLUME_GFX"},
                                                                     {u"EX", u"EXControl"}};
-    for (auto [feature, key] : watched) {
+    for (const auto& row : watched) {
+        const char16_t* feature = row.first;
+        const char16_t* key = row.second;
         if (driver.IsFeatureSupported(endpoint + feature) != 1)
             continue;
         if (LiveDiffersFromCache([&](int* value, int fromCache) {

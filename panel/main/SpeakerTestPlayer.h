@@ -23,7 +23,7 @@
 // empty for a missing file or a code outside 0..7.
 std::u16string TestSoundPath(int code);
 
-class CSpeakerTestPlayer : public ISpeakerTestPlayer {
+class CSpeakerTestPlayer final : public ISpeakerTestPlayer {
 public:
     CSpeakerTestPlayer() = default;
     // Stops a tone (without the pause) and closes the test sound.

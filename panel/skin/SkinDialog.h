@@ -58,6 +58,7 @@ public:
     // ---- IxSkinObject: builds the surface (rounded with a border when
     // CornerRadius, Width and Height are positive) --------------------------------
     using CDialog::Create;
+    using CLayerDialog::Create;
     BOOL Create() override;
     std::u16string GetType() override { return u"Dialog"; }
 

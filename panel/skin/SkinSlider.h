@@ -177,7 +177,8 @@ public:
 
     // ---- State, for the owner and tests ------------------------------------------------
     int GetOrientation() const { return m_nOrientation; }
-    int GetType() const { return m_nType; }
+    // 0 slider, 1 progress bar (SetType); GetType is the skin object's kind.
+    int GetSliderType() const { return m_nType; }
     BOOL IsDragging() const { return m_bDragging; }
     int GetThumbState() const { return m_nThumbState; }
     const RECT& GetThumbRect() const { return m_thumbRect; }
