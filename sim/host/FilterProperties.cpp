@@ -40,6 +40,11 @@ bool GetFilterProperty(const std::string& name, const std::string& property, std
         if (!GetVolume(name, &text, error))
             return false;
         out << text;
+    } else if (property == "mute") {
+        std::string text;
+        if (!GetMute(name, &text, error))
+            return false;
+        out << text;
     } else if (property == "current-format") {
         WAVEFORMATEXTENSIBLE format = {};
         NTSTATUS status = filter.Property(KSPROPSETID_EffectControl, KSPROPERTY_EFFECT_CURRENT_FORMAT,
@@ -75,7 +80,7 @@ bool GetFilterProperty(const std::string& name, const std::string& property, std
     } else if (const EffectValueRow* row = FindEffectValue(property)) {
         return GetEffectValue(filter, *row, value, error);
     } else {
-        *error = "unknown property '" + property + "' (volume, current-format, endpoint-info, global-reverb, " +
+        *error = "unknown property '" + property + "' (volume, mute, current-format, endpoint-info, global-reverb, " +
                  EffectValueNames() + ", output-level, swap-centre-lfe, swap-side-back)";
         return false;
     }
@@ -91,9 +96,9 @@ bool SetFilterProperty(const std::string& name, const std::string& property, con
     kx::ksclient::KsFilter filter;
     if (!OpenFilter(name, &filter, error))
         return false;
-    if (property == "volume") {
+    if (property == "volume" || property == "mute") {
         std::string text;
-        if (!SetVolume(name, value, &text, error))
+        if (!(property == "volume" ? SetVolume : SetMute)(name, value, &text, error))
             return false;
         if (stored)
             *stored = text;
@@ -126,7 +131,7 @@ bool SetFilterProperty(const std::string& name, const std::string& property, con
         return SetEffectValue(filter, *row, value, error);
     *error = property == "endpoint-info"
                  ? "endpoint-info is read only"
-                 : "unknown property '" + property + "' (volume, current-format, global-reverb, " +
+                 : "unknown property '" + property + "' (volume, mute, current-format, global-reverb, " +
                        EffectValueNames() + ", output-level, swap-centre-lfe, swap-side-back)";
     return false;
 }

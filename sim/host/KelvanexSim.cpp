@@ -2,7 +2,7 @@
 //
 //   kelvanex-sim devices --headset NAME|FILE [--speed full|high] [--ppm N] [--state DIR]
 //   kelvanex-sim play --headset NAME --filter NAME --in IN.wav --wire OUT.wav [--ppm N] [--volume DB]
-//                     [--dac DAC.wav] [--seconds S] [--state DIR] [--progress] [--switch T:NAME=VALUE[,...]]
+//                     [--mute on|off] [--dac DAC.wav] [--seconds S] [--state DIR] [--progress] [--switch T:NAME=VALUE[,...]]
 //                     [--fault T:KIND[=N][,...]] [--check-wire]   (PlayCommand.cpp)
 //   kelvanex-sim record --headset NAME --filter NAME --mic SRC.wav --out REC.wav [--seconds S] [--state DIR]
 //   kelvanex-sim record ... --talker SRC --interferer SRC [--interferer-angle DEG] [--far SRC] ... (MicScene.h)
@@ -48,7 +48,8 @@ int Usage(FILE* out, int code)
 {
     std::fputs("usage: kelvanex-sim devices --headset NAME|FILE [--speed full|high] [--ppm N] [--state DIR]\n"
                "       kelvanex-sim play --headset NAME --filter NAME --in IN.wav --wire OUT.wav [--ppm N]\n"
-               "                         [--volume DB] [--dac DAC.wav] [--seconds S] [--state DIR] [--progress]\n"
+               "                         [--volume DB] [--mute on|off] [--dac DAC.wav] [--seconds S] [--state DIR]\n"
+               "                         [--progress]\n"
                "                         [--switch T:NAME=VALUE[,T:NAME=VALUE...]]  (NAME set T s into the play)\n"
                "                         [--fault T:KIND[=N][,...]]  (late-client=MS, starved-port=MS, usb-error,\n"
                "                         lost-packets=N) [--check-wire]  (exit 4 unless the wire holds the input)\n"
@@ -67,7 +68,7 @@ int Usage(FILE* out, int code)
                "       (any command that boots the PC: --speed full|high, --ppm N; --verbose echoes the\n"
                "       driver's debugger log)\n"
                "play exits 3 on a glitch (any counter of the path not zero), 1 on an error.\n"
-               "properties: volume (dB; on a wave filter, its endpoint's volume in the topology),\n"
+               "properties: volume (dB), mute (on|off) (on a wave filter, its endpoint's in the topology),\n"
                "            current-format (RATE/CHANNELS/BITS), endpoint-info (get),\n"
                "            global-reverb (off, N or N/small|medium|large; N 1..27); on GlobalTopo\n"
                "            output-level (0 full, 1 quarter, 2 silent), swap-centre-lfe, swap-side-back (0/1);\n"

@@ -88,11 +88,16 @@ int RunPlay(const CommandLine& line)
     SimulatedPc pc;
     if (!BootForCommand(pc, line, wire, &error))
         return CommandFailed(error);
-    if (line.Has("volume")) {
+    // The headset's own controls, set before the play as a user would.
+    bool controlsSet = false;
+    for (const char* control : {"volume", "mute"}) {
+        if (!line.Has(control))
+            continue;
         std::string stored;
-        if (!SetFilterProperty(filter, "volume", line.Get("volume"), &error, &stored))
+        if (!SetFilterProperty(filter, control, line.Get(control), &error, &stored))
             return CommandFailed(error);
         std::printf("%s\n", stored.c_str());
+        controlsSet = true;
     }
     PlayFaultScript script(pc, faults, input.Format().Format.nSamplesPerSec);
     options.beforeRead = [&](const kx::ksclient::KsPin& pin, ULONGLONG framesRead) { script.BeforeRead(pin, framesRead); };
@@ -116,7 +121,7 @@ int RunPlay(const CommandLine& line)
     const HeadsetOutputLevel level = ReadHeadsetOutputLevel(*pc.Headset(), pc.PlaybackInterface(), wireChannels);
     if (!pc.Shutdown(&error))
         return CommandFailed(error);
-    if ((line.Has("volume") || !switches.empty()) && !CheckSettingsSaved(line.Get("state"), &error))
+    if ((controlsSet || !switches.empty()) && !CheckSettingsSaved(line.Get("state"), &error))
         return CommandFailed(error);
     if (heard.Frames() != result.framesSent) {
         char text[160];

@@ -23,19 +23,31 @@ struct ChannelInstance {
     ULONG reserved;
 };
 
-// Channels a node's volume request reaches, with their common range.
-struct VolumeRange {
+// Channels a node's level or switch request reaches, with their common
+// range (a switch's is 0..1).
+struct ControlRange {
     ULONG channels = 0;
     LONG minimum = 0;  // 1/65536 dB
     LONG maximum = 0;
 };
 
-bool FirstVolumeNode(const kx::ksclient::KsFilter& filter, ULONG* node)
+// A feature unit's control on the command line: its node type, the
+// property it answers, and its name in messages.
+struct FeatureControl {
+    const GUID& nodeType;
+    ULONG property;
+    const char* name;
+};
+
+const FeatureControl kVolume = {KSNODETYPE_VOLUME, KSPROPERTY_AUDIO_VOLUMELEVEL, "volume"};
+const FeatureControl kMute = {KSNODETYPE_MUTE, KSPROPERTY_AUDIO_MUTE, "mute"};
+
+bool FirstNodeOf(const kx::ksclient::KsFilter& filter, const FeatureControl& control, ULONG* node)
 {
     std::vector<GUID> nodes;
     filter.Nodes(&nodes);
     for (ULONG n = 0; n < nodes.size(); ++n)
-        if (IsEqualGUID(nodes[n], KSNODETYPE_VOLUME)) {
+        if (IsEqualGUID(nodes[n], control.nodeType)) {
             *node = n;
             return true;
         }
@@ -60,8 +72,10 @@ std::vector<ULONG> StreamPinsOn(const std::u16string& link)
     return pins;
 }
 
-// The filter that holds the volume node answering for `name`, and the node.
-bool FindVolumeNode(const std::string& name, kx::ksclient::KsFilter* holder, ULONG* node, std::string* error)
+// The filter that holds the node of `control` answering for `name`, and
+// the node.
+bool FindControlNode(const std::string& name, const FeatureControl& control, kx::ksclient::KsFilter* holder, ULONG* node,
+                     std::string* error)
 {
     if (!OpenFilter(name, holder, error))
         return false;
@@ -84,10 +98,9 @@ bool FindVolumeNode(const std::string& name, kx::ksclient::KsFilter* holder, ULO
     // A topology filter (no streaming pin) answers for itself, though its
     // pins connect physically to the wave filters.
     if (!bridged || !streaming) {
-        // A topology filter answers for itself.
-        if (FirstVolumeNode(*holder, node))
+        if (FirstNodeOf(*holder, control, node))
             return true;
-        *error = "filter " + name + " has no volume node";
+        *error = "filter " + name + " has no " + control.name + " node";
         return false;
     }
     holder->Close();
@@ -105,24 +118,25 @@ bool FindVolumeNode(const std::string& name, kx::ksclient::KsFilter* holder, ULO
     const TopologyPath path = FindTopologyPath(connections, static_cast<ULONG>(types.size()), bridge.physicalPin,
                                                capture, StreamPinsOn(bridge.physicalLink));
     for (ULONG n : path.main)
-        if (n < types.size() && IsEqualGUID(types[n], KSNODETYPE_VOLUME)) {
+        if (n < types.size() && IsEqualGUID(types[n], control.nodeType)) {
             *node = n;
             return true;
         }
-    *error = "the path of " + name + " has no volume node";
+    *error = "the path of " + name + " has no " + control.name + " node";
     return false;
 }
 
-bool ReadRange(const kx::ksclient::KsFilter& filter, ULONG node, VolumeRange* range, std::string* error)
+bool ReadRange(const kx::ksclient::KsFilter& filter, ULONG node, const FeatureControl& control, ControlRange* range,
+               std::string* error)
 {
     BYTE answer[sizeof(KSPROPERTY_DESCRIPTION) + sizeof(KSPROPERTY_MEMBERSHEADER) + 8 * sizeof(KSPROPERTY_STEPPING_LONG)] = {};
     ChannelInstance instance = {0, 0};
     ULONG_PTR returned = 0;
-    const NTSTATUS status = filter.Property(KSPROPSETID_Audio, KSPROPERTY_AUDIO_VOLUMELEVEL, KSPROPERTY_TYPE_BASICSUPPORT,
-                                            &instance, sizeof(instance), answer, sizeof(answer), &returned, node);
+    const NTSTATUS status = filter.Property(KSPROPSETID_Audio, control.property, KSPROPERTY_TYPE_BASICSUPPORT, &instance,
+                                            sizeof(instance), answer, sizeof(answer), &returned, node);
     const ULONG head = sizeof(KSPROPERTY_DESCRIPTION) + sizeof(KSPROPERTY_MEMBERSHEADER);
     if (!NT_SUCCESS(status) || returned < head + sizeof(KSPROPERTY_STEPPING_LONG)) {
-        *error = "reading the volume's range failed (" + StatusText(status) + ")";
+        *error = std::string("reading the ") + control.name + "'s range failed (" + StatusText(status) + ")";
         return false;
     }
     KSPROPERTY_MEMBERSHEADER members;
@@ -135,11 +149,76 @@ bool ReadRange(const kx::ksclient::KsFilter& filter, ULONG node, VolumeRange* ra
     return true;
 }
 
-NTSTATUS Level(const kx::ksclient::KsFilter& filter, ULONG node, ULONG verb, LONG channel, LONG* level)
+// One channel's value of `control` (a level in 1/65536 dB, or a switch).
+NTSTATUS ChannelValue(const kx::ksclient::KsFilter& filter, ULONG node, const FeatureControl& control, ULONG verb,
+                      LONG channel, LONG* value)
 {
     ChannelInstance instance = {channel, 0};
-    return filter.Property(KSPROPSETID_Audio, KSPROPERTY_AUDIO_VOLUMELEVEL, verb, &instance, sizeof(instance), level,
-                           sizeof(*level), nullptr, node);
+    return filter.Property(KSPROPSETID_Audio, control.property, verb, &instance, sizeof(instance), value, sizeof(*value),
+                           nullptr, node);
+}
+
+// Every channel's value of `control`.
+bool GetChannels(const std::string& name, const FeatureControl& control, std::vector<LONG>* values, std::string* error)
+{
+    kx::ksclient::KsFilter filter;
+    ULONG node = 0;
+    ControlRange range;
+    if (!FindControlNode(name, control, &filter, &node, error) || !ReadRange(filter, node, control, &range, error))
+        return false;
+    values->assign(range.channels, 0);
+    for (ULONG channel = 0; channel < range.channels; ++channel) {
+        const NTSTATUS status =
+            ChannelValue(filter, node, control, KSPROPERTY_TYPE_GET, static_cast<LONG>(channel), &(*values)[channel]);
+        if (!NT_SUCCESS(status)) {
+            *error = std::string("reading the ") + control.name + " failed (" + StatusText(status) + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
+// `value` on every channel of `control` in one save of the hive: a process
+// killed in between leaves the old value or the new one on all of them.
+// *now: channel 0's value read back; *range: the control's.
+bool SetChannels(const std::string& name, const FeatureControl& control, LONG value, LONG* now, ControlRange* range,
+                 std::string* error)
+{
+    kx::ksclient::KsFilter filter;
+    ULONG node = 0;
+    if (!FindControlNode(name, control, &filter, &node, error) || !ReadRange(filter, node, control, range, error))
+        return false;
+    kx::nt::RegistrySetAutoSave(false);
+    NTSTATUS status = STATUS_SUCCESS;
+    for (ULONG channel = 0; channel < range->channels && NT_SUCCESS(status); ++channel) {
+        LONG set = value;
+        status = ChannelValue(filter, node, control, KSPROPERTY_TYPE_SET, static_cast<LONG>(channel), &set);
+        if (g_channelObserver != nullptr)
+            g_channelObserver(channel);
+    }
+    kx::nt::RegistrySetAutoSave(true);
+    if (!NT_SUCCESS(status)) {
+        *error = std::string("setting the ") + control.name + " failed (" + StatusText(status) + ")";
+        return false;
+    }
+    *now = value;
+    status = ChannelValue(filter, node, control, KSPROPERTY_TYPE_GET, 0, now);
+    if (!NT_SUCCESS(status)) {
+        *error = std::string("reading the ") + control.name + " back failed (" + StatusText(status) + ")";
+        return false;
+    }
+    return true;
+}
+
+// The channels' texts, one when they agree, else each: "-12 / -20".
+template <typename Text>
+std::string ChannelsText(const std::vector<LONG>& values, Text text)
+{
+    std::string out = text(values[0]);
+    if (std::count(values.begin(), values.end(), values[0]) != static_cast<std::ptrdiff_t>(values.size()))
+        for (size_t channel = 1; channel < values.size(); ++channel)
+            out += " / " + text(values[channel]);
+    return out;
 }
 
 std::string Decibels(LONG level)
@@ -149,27 +228,16 @@ std::string Decibels(LONG level)
     return text;
 }
 
+std::string SwitchText(LONG value) { return value ? "on" : "off"; }
+
 }  // namespace
 
 bool GetVolume(const std::string& name, std::string* value, std::string* error)
 {
-    kx::ksclient::KsFilter filter;
-    ULONG node = 0;
-    VolumeRange range;
-    if (!FindVolumeNode(name, &filter, &node, error) || !ReadRange(filter, node, &range, error))
+    std::vector<LONG> levels;
+    if (!GetChannels(name, kVolume, &levels, error))
         return false;
-    std::vector<LONG> levels(range.channels);
-    for (ULONG channel = 0; channel < range.channels; ++channel) {
-        const NTSTATUS status = Level(filter, node, KSPROPERTY_TYPE_GET, static_cast<LONG>(channel), &levels[channel]);
-        if (!NT_SUCCESS(status)) {
-            *error = "reading the volume failed (" + StatusText(status) + ")";
-            return false;
-        }
-    }
-    *value = Decibels(levels[0]);
-    if (std::count(levels.begin(), levels.end(), levels[0]) != static_cast<std::ptrdiff_t>(levels.size()))
-        for (size_t channel = 1; channel < levels.size(); ++channel)
-            *value += " / " + Decibels(levels[channel]);
+    *value = ChannelsText(levels, Decibels);
     return true;
 }
 
@@ -182,36 +250,41 @@ bool SetVolume(const std::string& name, const std::string& value, std::string* s
         *error = "volume '" + value + "' is not a level in dB";
         return false;
     }
-    kx::ksclient::KsFilter filter;
-    ULONG node = 0;
-    VolumeRange range;
-    if (!FindVolumeNode(name, &filter, &node, error) || !ReadRange(filter, node, &range, error))
-        return false;
-    LONG level = static_cast<LONG>(std::lround(db * 65536.0));
-    // Every channel in one save of the hive: a process killed in between
-    // leaves the old level or the new one on all of them.
-    kx::nt::RegistrySetAutoSave(false);
-    NTSTATUS status = STATUS_SUCCESS;
-    for (ULONG channel = 0; channel < range.channels && NT_SUCCESS(status); ++channel) {
-        status = Level(filter, node, KSPROPERTY_TYPE_SET, static_cast<LONG>(channel), &level);
-        if (g_channelObserver != nullptr)
-            g_channelObserver(channel);
-    }
-    kx::nt::RegistrySetAutoSave(true);
-    if (!NT_SUCCESS(status)) {
-        *error = "setting the volume failed (" + StatusText(status) + ")";
-        return false;
-    }
+    const LONG level = static_cast<LONG>(std::lround(db * 65536.0));
     LONG now = level;
-    status = Level(filter, node, KSPROPERTY_TYPE_GET, 0, &now);
-    if (!NT_SUCCESS(status)) {
-        *error = "reading the volume back failed (" + StatusText(status) + ")";
+    ControlRange range;
+    if (!SetChannels(name, kVolume, level, &now, &range, error))
         return false;
-    }
     *stored = "volume = " + Decibels(now);
     if (level < range.minimum || level > range.maximum)
         *stored += " (" + Decibels(level) + " is outside the device's range " + Decibels(range.minimum) + ".." +
                    Decibels(range.maximum) + " dB)";
+    return true;
+}
+
+bool GetMute(const std::string& name, std::string* value, std::string* error)
+{
+    std::vector<LONG> switches;
+    if (!GetChannels(name, kMute, &switches, error))
+        return false;
+    *value = ChannelsText(switches, SwitchText);
+    return true;
+}
+
+bool SetMute(const std::string& name, const std::string& value, std::string* stored, std::string* error)
+{
+    LONG on = 0;
+    if (value == "on" || value == "1")
+        on = 1;
+    else if (value != "off" && value != "0") {
+        *error = "mute '" + value + "' is not on or off";
+        return false;
+    }
+    LONG now = on;
+    ControlRange range;
+    if (!SetChannels(name, kMute, on, &now, &range, error))
+        return false;
+    *stored = "mute = " + SwitchText(now);
     return true;
 }
 

@@ -1,11 +1,12 @@
-// The `volume` of a filter on the command line (dB): the device's own
-// volume control, the feature unit of the headset a real device applies in
-// its converter.
+// The `volume` (dB) and `mute` (on/off) of a filter on the command line:
+// the device's own controls, the feature unit of the headset a real device
+// applies in its converter.
 //
-// On the topology filter it is its first volume node. A wave filter's own
-// volume nodes answer only on an open pin, so, as the audio stack does, the
-// volume of a wave filter is the first volume node on its endpoint's path
-// in the topology filter its bridge pin connects to:
+// On the topology filter each is its first node of the kind. A wave
+// filter's own volume and mute nodes answer only on an open pin, so, as the
+// audio stack does, the volume of a wave filter is the first volume node on
+// its endpoint's path in the topology filter its bridge pin connects to, and
+// its mute the first mute node there:
 //
 //   HPOut00Wave pin 1 (bridge) --physical--> GlobalTopo pin 1 --> [mute] --> [volume] --> ... --> out
 //
@@ -25,8 +26,14 @@ bool GetVolume(const std::string& filter, std::string* value, std::string* error
 // "volume = -12" when stored as asked.
 bool SetVolume(const std::string& filter, const std::string& value, std::string* stored, std::string* error);
 
-// Called by SetVolume after each channel's level is set, before the change
-// is saved (tests end the process there); null: nothing is called.
+// "on" or "off" (per channel when they differ, "on / off").
+bool GetMute(const std::string& filter, std::string* value, std::string* error);
+// `value` on, off, 1 or 0; *stored: "mute = on".
+bool SetMute(const std::string& filter, const std::string& value, std::string* stored, std::string* error);
+
+// Called by SetVolume and SetMute after each channel's value is set, before
+// the change is saved (tests end the process there); null: nothing is
+// called.
 using VolumeChannelObserver = void (*)(unsigned long channel);
 void SetVolumeChannelObserver(VolumeChannelObserver observer);
 

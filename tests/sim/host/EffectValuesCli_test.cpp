@@ -144,7 +144,7 @@ TEST_F(EffectValuesCli, AMistakeIsOneLineAndTheStoredValueStays)
         {"set EqGain.2 6dB", "kelvanex-sim: EqGain.2: '6dB' is not a number\n"},
         {"set EqGain.2 20.5", "kelvanex-sim: EqGain.2: '20.5' is out of range (-20..20 dB)\n"},
         {"set EqGain.2 nan", "kelvanex-sim: EqGain.2: 'nan' is out of range (-20..20 dB)\n"},
-        {"set EqGain.12 1", "kelvanex-sim: unknown property 'EqGain.12' (volume, current-format, global-reverb, EqEnable, EqGain.0..9"},
+        {"set EqGain.12 1", "kelvanex-sim: unknown property 'EqGain.12' (volume, mute, current-format, global-reverb, EqEnable, EqGain.0..9"},
         {"set EqEnable 2", "kelvanex-sim: EqEnable: '2' is out of range (0..1)\n"},
     };
     for (const Case& c : cases) {

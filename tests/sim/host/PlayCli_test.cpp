@@ -1,8 +1,8 @@
 // kelvanex-sim play on the command line: a clean play is bit-exact and
 // exits 0; each scripted fault is caught by the counter of the stage that
-// saw it and exits 3; the DAC file carries the headset's volume while the
-// wire stays as it was; bad input is refused in one line before anything
-// plays.
+// saw it and exits 3; the DAC file carries the headset's volume and mute
+// while the wire stays as it was; bad input is refused in one line before
+// anything plays.
 #include "TempPath.h"
 #include "support/SimCli.h"
 
@@ -134,24 +134,41 @@ TEST_F(KelvanexSimPlay, EachFaultIsCountedByTheStageThatSawItAndExitsThree)
     }
 }
 
-TEST_F(KelvanexSimPlay, TheDacFileCarriesTheVolumeAndTheWireStaysAsItWas)
+TEST_F(KelvanexSimPlay, TheDacFileCarriesTheVolumeAndMuteAndTheWireStaysAsItWas)
 {
     ASSERT_EQ(Sim(Play("--volume 0")).exitCode, 0);
     kx::ksclient::WavData full;
     ASSERT_EQ(kx::ksclient::ReadWavFile(m_wire, &full), STATUS_SUCCESS);
+    ASSERT_GT(MeanSquare(full), 1e-3);
 
-    const SimRun run = Sim(Play("--volume -12 --dac " + m_dac));
-    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_EQ(FirstLine(run.out), "volume = -12");
-    EXPECT_NE(run.out.find("\nheadset: volume -12.00 dB, mute off\n"), std::string::npos) << run.out;
-    kx::ksclient::WavData wire, dac;
-    ASSERT_EQ(kx::ksclient::ReadWavFile(m_wire, &wire), STATUS_SUCCESS);
-    ASSERT_EQ(kx::ksclient::ReadWavFile(m_dac, &dac), STATUS_SUCCESS);
-    EXPECT_TRUE(wire.samples == full.samples) << "the feature unit's volume reached the wire";
-    EXPECT_EQ(dac.format.Format.nSamplesPerSec, wire.format.Format.nSamplesPerSec);
-    EXPECT_EQ(dac.samples.size() / 8, wire.samples.size() / 4);
-    const double gainDb = 10 * std::log10(MeanSquare(dac) / MeanSquare(wire));
-    EXPECT_NEAR(gainDb, -12.0, 0.01);
+    struct Case {
+        const char* controls;
+        const char* stored;   // the first lines
+        const char* headset;  // the statistics' headset line
+        double gainDb;        // of the DAC file against the wire; -infinity: silence
+    };
+    const Case cases[] = {
+        {"--volume -12", "volume = -12\n", "headset: volume -12.00 dB, mute off", -12.0},
+        {"--volume -12 --mute on", "volume = -12\nmute = on\n", "headset: volume -12.00 dB, muted", -INFINITY},
+        {"--volume -12 --mute off", "volume = -12\nmute = off\n", "headset: volume -12.00 dB, mute off", -12.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.controls);
+        const SimRun run = Sim(Play(std::string(c.controls) + " --dac " + m_dac));
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_EQ(run.out.rfind(c.stored, 0), 0u) << run.out;
+        EXPECT_EQ(LineStarting(run.out, "headset:"), c.headset) << run.out;
+        kx::ksclient::WavData wire, dac;
+        ASSERT_EQ(kx::ksclient::ReadWavFile(m_wire, &wire), STATUS_SUCCESS);
+        ASSERT_EQ(kx::ksclient::ReadWavFile(m_dac, &dac), STATUS_SUCCESS);
+        EXPECT_TRUE(wire.samples == full.samples) << "the feature unit's volume or mute reached the wire";
+        EXPECT_EQ(dac.format.Format.nSamplesPerSec, wire.format.Format.nSamplesPerSec);
+        EXPECT_EQ(dac.samples.size() / 8, wire.samples.size() / 4);
+        if (std::isinf(c.gainDb))
+            EXPECT_EQ(MeanSquare(dac), 0.0);
+        else
+            EXPECT_NEAR(10 * std::log10(MeanSquare(dac) / MeanSquare(wire)), c.gainDb, 0.01);
+    }
 }
 
 TEST_F(KelvanexSimPlay, FloatInputPlainOrExtensibleIsConvertedAndMeasured)
@@ -215,6 +232,8 @@ TEST_F(KelvanexSimPlay, BadInputIsRefusedInOneLineBeforeAnythingPlays)
          "kelvanex-sim: cannot write " + folder + ": it is a directory"},
         {Play("--dac /no/such/dir/d.wav"), "kelvanex-sim: cannot write /no/such/dir/d.wav: "},
         {Play("--fault 1:melt"), "kelvanex-sim: --fault '1:melt' is not "},
+        {Play("--volume loud"), "kelvanex-sim: volume 'loud' is not a level in dB"},
+        {Play("--mute loud"), "kelvanex-sim: mute 'loud' is not on or off"},
     };
     if (::geteuid() != 0) {  // root reads every file
         const std::string locked = Temp("kx-play-cli-locked.wav");
@@ -268,6 +287,38 @@ TEST_F(KelvanexSimPlay, SetSaysWhatItStoredAndFailsWhenItCannotStoreIt)
     EXPECT_EQ(failed.out, "");
     std::filesystem::remove_all(state + "/hive.tmp");
     EXPECT_EQ(Sim(get).out, "volume = -12\n");
+}
+
+TEST_F(KelvanexSimPlay, MuteIsStoredOnEveryChannelAndReadBack)
+{
+    const std::string state = Temp("kx-play-cli-mute-state");
+    const std::string filter = " --headset stereo_headset_uac1 --filter HPOut00Wave --state " + state + " mute";
+    struct Case {
+        const char* value;
+        int exitCode;
+        const char* out;  // set's one line
+        const char* err;  // the start of set's one line on stderr
+        const char* got;  // get's answer after the set
+    };
+    const Case cases[] = {
+        {"on", 0, "mute = on\n", "", "mute = on\n"},
+        {"0", 0, "mute = off\n", "", "mute = off\n"},
+        {"1", 0, "mute = on\n", "", "mute = on\n"},
+        {"loud", 1, "", "kelvanex-sim: mute 'loud' is not on or off\n", "mute = on\n"},
+        {"off", 0, "mute = off\n", "", "mute = off\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const SimRun run = Sim("set" + filter + " " + c.value);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(Sim("get" + filter).out, c.got);
+    }
+    // The topology filter answers for itself, from the same node.
+    EXPECT_EQ(Sim("set --headset stereo_headset_uac1 --filter GlobalTopo --state " + state + " mute on").out,
+              "mute = on\n");
+    EXPECT_EQ(Sim("get" + filter).out, "mute = on\n");
 }
 
 }  // namespace
