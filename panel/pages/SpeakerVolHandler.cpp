@@ -100,8 +100,17 @@ int CSpeakerVolHandler::RefreshSpeakerTexts(const std::u16string&)
     for (int i = 0; i < ShownChannels(); ++i) {
         const LevelLabelRow& row = DbLabelTable[kFirstGroupRow + static_cast<size_t>(i)];
         const int channel = ChannelOf(row.slider);
-        SetControlText(row.label, FormatDbClamped(row.slider, GetChannelVolume(row.slider, channel, false)));
-        SetSliderValue(row.slider, 100.0f * GetChannelVolume(row.slider, channel, true));
+        // A speaker position the volume node lacks (a device with fewer
+        // volume channels than its format) is greyed with an empty box,
+        // not shown as "0.00" beside an empty slider.
+        float fraction = 0.0f;
+        const bool readable = ReadChannelVolume(row.slider, channel, true, &fraction);
+        for (const char16_t* name : {row.slider, row.label})
+            if (CxSkinCtrl* control = FindControl(name))
+                control->SetEnabled(readable ? TRUE : FALSE, FALSE);
+        SetControlText(row.label,
+                       readable ? FormatDbClamped(row.slider, GetChannelVolume(row.slider, channel, false)) : u"");
+        SetSliderValue(row.slider, 100.0f * fraction);
     }
     return 1;
 }

@@ -118,12 +118,19 @@ CVolHandler::CVolHandler(std::u16string name) : CBaseHandler(std::move(name)) {}
 
 float CVolHandler::GetChannelVolume(const std::u16string& name, int channel, bool fraction)
 {
-    const VolumePathKeys& path = PathOf(name);
     float value = 0.0f;
-    if (GetDriverInstance()->GetProperty(fraction ? path.scalar : path.volume, &value, kFloatType, sizeof value,
+    return ReadChannelVolume(name, channel, fraction, &value) ? value : 0.0f;
+}
+
+bool CVolHandler::ReadChannelVolume(const std::u16string& name, int channel, bool fraction, float* value)
+{
+    const VolumePathKeys& path = PathOf(name);
+    float read = 0.0f;
+    if (GetDriverInstance()->GetProperty(fraction ? path.scalar : path.volume, &read, kFloatType, sizeof read,
                                          &channel, 0, sizeof channel, TRUE, FALSE) != 0)
-        return 0.0f;
-    return value;
+        return false;
+    *value = read;
+    return true;
 }
 
 float CVolHandler::GetVolumeLimit(const std::u16string& name, bool upper)

@@ -62,6 +62,8 @@ public:
 
     // One channel's fraction (fraction true) or dB value; 0.0 when the read fails.
     float GetChannelVolume(const std::u16string& name, int channel, bool fraction);
+    // The same, false (value untouched) when the read fails.
+    bool ReadChannelVolume(const std::u16string& name, int channel, bool fraction, float* value);
     // GetMaxVol / GetMinVol of the name's path; 0.0 when the read fails.
     float GetVolumeLimit(const std::u16string& name, bool upper);
     float ClampDb(const std::u16string& name, float db);

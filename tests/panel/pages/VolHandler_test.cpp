@@ -402,6 +402,38 @@ TEST_F(SpeakerVolPage, TheShownGroupsAreCentredInTheRowOfFour)
     }
 }
 
+TEST_F(SpeakerVolPage, PositionsTheVolumeNodeLacksAreGreyedWithAnEmptyBox)
+{
+    // A headset with eight channels whose volume node has the front pair only.
+    BuildSpeakers(u"8", {0, 100, 200, 300});
+    for (int channel = 2; channel < 8; ++channel)
+        for (const std::u16string name : {u"VolumeScalarControl#", u"VolumeControl#"})
+            config.RemoveValue(id, name + Text(static_cast<float>(channel)).substr(0, 1));
+    page->Refresh();
+    struct Row {
+        const char16_t* slider;
+        const char16_t* box;
+        bool readable;
+        const char* text;
+    };
+    const Row rows[] = {{u"FrontLeft", u"LFdB", true, "-1.00"}, {u"FrontRight", u"RFdB", true, "-2.00"},
+                        {u"CWLeft", u"CdB", false, ""},      {u"SideRight", u"RSdB", false, ""}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(Narrow(r.slider));
+        EXPECT_EQ(page->FindControl(r.slider)->IsEnabled(FALSE), r.readable ? TRUE : FALSE);
+        EXPECT_EQ(page->FindControl(r.box)->IsEnabled(FALSE), r.readable ? TRUE : FALSE);
+        EXPECT_EQ(TextOf(r.box), r.text);
+    }
+    EXPECT_EQ(SliderOf(u"CWLeft")->GetValue(), 0.0f);
+    // Readable again, the position is shown as any other.
+    SetChannel(4, 0.5f, -5);
+    page->Refresh();
+    EXPECT_TRUE(page->FindControl(u"CWLeft")->IsEnabled(FALSE));
+    EXPECT_TRUE(page->FindControl(u"CdB")->IsEnabled(FALSE));
+    EXPECT_EQ(TextOf(u"CdB"), "-5.00");
+    EXPECT_FLOAT_EQ(SliderOf(u"CWLeft")->GetValue(), 50.0f);
+}
+
 TEST_F(SpeakerVolPage, TheMasterMovesEveryShownChannelAndNearALimitShowsTheValueAsRead)
 {
     BuildSpeakers(u"4", {0, 100, 200, 300}, 0.03f);
