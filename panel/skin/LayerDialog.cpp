@@ -206,17 +206,22 @@ void CLayerDialog::RedrawRect(const RECT* rc, BOOL full)
     if (full) {
         Draw(&m_memDC, nullptr);
     } else if (rc != nullptr) {
-        CRgn dirty;
-        dirty.CreateRectRgnIndirect(rc);
-        m_memDC.SelectClipRgn(&dirty);
-        Draw(&m_memDC, rc);
-        CRgn whole;
-        whole.CreateRectRgn(0, 0, m_size.cx, m_size.cy);
-        m_memDC.SelectClipRgn(&whole);
+        DrawRect(*rc);
     } else {
         Draw(&m_memDC, nullptr);
     }
     Present();
+}
+
+void CLayerDialog::DrawRect(const RECT& rc)
+{
+    CRgn dirty;
+    dirty.CreateRectRgnIndirect(&rc);
+    m_memDC.SelectClipRgn(&dirty);
+    Draw(&m_memDC, &rc);
+    CRgn whole;
+    whole.CreateRectRgn(0, 0, m_size.cx, m_size.cy);
+    m_memDC.SelectClipRgn(&whole);
 }
 
 void CLayerDialog::RefreshSelf(CLayerWnd* element)

@@ -29,6 +29,9 @@ public:
     void RefreshSelf(CLayerWnd* element) override;
     // Renders (the whole surface, or only rc when full is FALSE) and presents.
     void RedrawRect(const RECT* rc, BOOL full) override;
+    // Renders the surface within rc (the background and the tree clipped to
+    // it) without presenting; the caller holds the render lock.
+    void DrawRect(const RECT& rc);
     // Hover tracking of the skin dialog: pt in client coordinates.
     void OnMouseMove(UINT flags, POINT pt) override;
 

@@ -370,12 +370,27 @@ void CPanelFlip3D::Compose()
     for (CLayerWnd* e : frameRedraws)
         e->Redraw(FALSE);
     CDC* surface = m_pDialog->GetMemDC();
+    // The host is drawn over what lies beneath it, as the dialog draws it
+    // (itself included): drawn over its last frame instead, its translucent
+    // edges would darken from frame to frame where the frame does not reach.
+    RECT host{};
+    if (m_pHost != nullptr) {
+        m_pHost->GetRectInOwner(&host);
+        m_pDialog->DrawRect(host);
+    }
     {
         Graphics g(surface->GetSafeHdc());
         g.DrawImage(m_pFrameBitmap, m_rect.left, m_rect.top, m_nWidth, m_nHeight);
     }
-    if (m_pHost != nullptr)
+    // Over the frame where they meet.
+    RECT over;
+    if (m_pHost != nullptr && ::IntersectRect(&over, &host, &m_rect)) {
+        CRgn meet;
+        meet.CreateRectRgnIndirect(&over);
+        surface->SelectClipRgn(&meet);
         m_pHost->DrawInto(surface);
+        surface->SelectClipRgn(nullptr);
+    }
     // With the dialog's constant alpha, from its transparency.
     m_pDialog->Present();
 }

@@ -299,6 +299,28 @@ TEST_F(PanelFlip3DTest, EdgeOnTheFrameIsTheFirstPanelWithTheHostOverIt)
     EXPECT_EQ(shown.At(hostInFrame.left + 5, hostInFrame.top + 5), kHostColour);
 }
 
+// A host beside the panels (the main window's switch) is drawn in every frame
+// over what lies beneath it, not over its own last frame: after a run its
+// half-transparent pixels are those of an ordinary redraw.
+TEST_F(PanelFlip3DTest, AHostBesideThePanelsIsDrawnOnceOverItsBackgroundInEveryFrame)
+{
+    Build(kWideNested, Texels, Gradient);
+    const RECT beside{inOwner.right + 4, inOwner.top, inOwner.right + 24, inOwner.top + 20};
+    host = AddProbe(dialog.get(), nullptr, "host", beside, 0x6020C040);
+    dialog->Redraw(TRUE);
+    const uint32_t drawn = PresentedPicture(dialog->GetSafeHwnd()).At(beside.left + 5, beside.top + 5);
+    CPanelFlip3D flip;
+    flip.SetPanels(firstPanel, secondPanel);
+    flip.SetHost(host);
+    ASSERT_TRUE(flip.Init());
+    const int drawsBefore = host->draws;
+    flip.Run(TRUE);
+    EXPECT_GT(host->draws, drawsBefore);  // its state shows in the frames
+    EXPECT_EQ(PresentedPicture(dialog->GetSafeHwnd()).At(beside.left + 5, beside.top + 5), drawn);
+    flip.Run(FALSE);
+    EXPECT_EQ(PresentedPicture(dialog->GetSafeHwnd()).At(beside.left + 5, beside.top + 5), drawn);
+}
+
 // The flat panel is copied into every frame alike: blended over the cleared
 // frame, as the states left by Init would have it on the first frame, its
 // alpha would come out squared.
