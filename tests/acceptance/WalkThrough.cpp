@@ -7,6 +7,7 @@
 #include "ksclient/wav_file.h"
 
 #include <cairo.h>
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -29,6 +30,9 @@ constexpr int kUiMs = 30000;  // a click's effect on the screen or the driver (a
 constexpr double kNoiseRate = 48000;
 constexpr size_t kNoiseFrames = 4 * 48000;
 constexpr double kToleranceDb = 0.5;
+// A channel is alone when the others stay below this (the leakage of a
+// left-only input with every effect off).
+constexpr double kAloneDb = -90;
 // The wire's level is read over a third of an octave around each frequency
 // (a single bin of a time-varying effect's output wanders by more than the
 // tolerance from play to play); the expected response over the same bins.
@@ -225,6 +229,8 @@ public:
             m_report->failures.push_back(what);
         return ok;
     }
+    // Keeps a measure for the step's report.
+    void Measured(const std::string& what) { m_report->measured.push_back(what); }
     // What the rest of the step needs: false (recorded) ends the step.
     bool Require(bool ok, const std::string& what) { return Check(ok, what); }
 
@@ -365,10 +371,21 @@ public:
             const double measured = ChangeDb(wire, f);
             // The engine runs the equaliser at the endpoint's rate.
             const double expected = EqResponseDb(gains, wire.rate, f);
+            Measured(when + Format(" at %.0f Hz: wire %+.2f dB, coefficients %+.2f dB", f, measured, expected));
             Check(std::fabs(measured - expected) <= kToleranceDb,
                   when + Format(": the wire changed by %.2f dB at %.0f Hz, the coefficients give %.2f dB", measured, f,
                                 expected));
         }
+    }
+    // The page's values arrive from the driver after it shows: the desktop
+    // settles on the earlier picture, or the difference is reported.
+    void CheckPictureSettles(const std::string& earlier, const std::string& now, const std::string& when,
+                             const std::string& then)
+    {
+        long differing = -1;
+        WaitUntil([&] { return m_user.Shot(now) && (differing = DifferingPixels(earlier, now)) == 0; }, kUiMs);
+        Check(differing == 0, "the desktop " + when + " differs from the one " + then + " in " +
+                                  std::to_string(differing) + " pixels (" + now + ")");
     }
     void CheckSliders(const int gains[10], const std::string& row)
     {
@@ -405,7 +422,9 @@ void Start(CWalk& walk)
     walk.Check(rate == Format("%.1f", walk.m_reference.rate / 1000),
                "the status panel's rate reads " + rate + Format(", the wire runs at %.0f Hz", walk.m_reference.rate));
     const double leak = walk.LeakDb(walk.m_leftReference);
-    walk.Check(leak < -90, Format("with every effect off a left-only input leaks %.1f dB to the right, expected below -90", leak));
+    walk.Measured(Format("left-only input, effects off: %.1f dB to the right", leak));
+    walk.Check(leak < kAloneDb, Format("with every effect off a left-only input leaks %.1f dB to the right, expected below %.0f",
+                                       leak, kAloneDb));
 }
 
 void Equaliser(CWalk& walk)
@@ -482,6 +501,7 @@ void Surround(CWalk& walk)
         !walk.Play("surround-left", true, &walk.m_leftAfterSurround))
         return;
     const double leak = walk.LeakDb(walk.m_leftAfterSurround);
+    walk.Measured(Format("left-only input, virtualiser on: %.1f dB to the right", leak));
     walk.Check(leak > -30, Format("with the virtualiser on a left-only input leaks %.1f dB to the right, expected above -30", leak));
 }
 
@@ -553,6 +573,7 @@ void Reapply(CWalk& walk)
         return;
     for (double f : {250.0, 4000.0}) {
         const double now = wire.Band(0, f), then = walk.m_afterSurround.Band(0, f);
+        walk.Measured(Format("at %.0f Hz %+.2f dB from the surround step", f, now - then));
         walk.Check(std::fabs(now - then) <= kToleranceDb,
                    Format("after the reapply the wire at %.0f Hz is %.2f dB from the surround step's, at most %.1f", f,
                           now - then, kToleranceDb));
@@ -561,23 +582,34 @@ void Reapply(CWalk& walk)
 
 // The button lit while the test runs, each speaker's picture lit during
 // its tone, the wire holding a burst on the left alone, then on the right
-// alone, and everything cleared after the last tone.
+// alone, and everything cleared after the last tone. The test tones are
+// played through the endpoint like any sound, so the headphone virtualiser
+// the reapply put back on would carry each to both ears: the user switches
+// it off on its page first.
 void SpeakerTest(CWalk& walk)
 {
-    if (!walk.FlipTo(false) || !walk.OpenPage("HeadPhoneSetting"))
+    if (!walk.FlipTo(false) || !walk.OpenPage("HeadPhoneZorvelSurroundHeadPhone"))
+        return;
+    if (!walk.Require(walk.WaitState("BtnEnableZorvelSurroundHeadPhone", "check", "1"),
+                      "the virtualiser's switch is not on after the reapply") ||
+        !walk.Click("MainWindow", "BtnEnableZorvelSurroundHeadPhone"))
+        return;
+    walk.CheckDriver("Enable_TERVIK_HPSPK_LFX", "0");
+    if (!walk.OpenPage("HeadPhoneSetting"))
         return;
     const std::string wirePath = walk.m_options.out + "/wire-speaker-test.wav";
     if (!walk.Require(walk.m_pc.RecordWire(wirePath), "the service does not record the wire"))
         return;
     if (!walk.Click("MainWindow", "BtnSpeakerTest"))
         return;
-    const bool lit = walk.WaitState("BtnSpeakerTest", "check", "1");
-    walk.Check(lit, "BtnSpeakerTest is not lit during the test");
+    // Each picture is taken between two looks that find the button and the
+    // speaker's picture lit, so it shows them lit.
     for (const char* picture : {"ImgLF", "ImgRF"}) {
-        const bool shown = walk.WaitState(picture, "check", "1");
-        walk.Check(shown, std::string(picture) + " is not lit during its tone");
-        if (shown)
-            walk.m_user.Shot(walk.m_options.out + "/07-speaker-test-" + picture + ".png");
+        auto lit = [&] { return walk.StateOf("BtnSpeakerTest", "check") == "1" && walk.StateOf(picture, "check") == "1"; };
+        const std::string shot = walk.m_options.out + "/07-speaker-test-" + picture + ".png";
+        const bool during = WaitUntil([&] { return lit() && walk.m_user.Shot(shot) && lit(); }, kUiMs);
+        walk.Check(during, std::string("no picture with BtnSpeakerTest and ") + picture + " lit during its tone (button " +
+                               walk.StateOf("BtnSpeakerTest", "check") + ", picture " + walk.StateOf(picture, "check") + ")");
     }
     const bool cleared = WaitUntil(
         [&] {
@@ -597,21 +629,25 @@ void SpeakerTest(CWalk& walk)
         kx::test::ToneBursts(frames, data.format.Format.nChannels, data.format.Format.nSamplesPerSec, 0.01, 1500);
     std::string seen;
     for (const kx::test::ToneBurst& b : bursts)
-        seen += Format(" channel %.0f at %.2f s (others %.0f dB)", b.channel, b.start / double(data.format.Format.nSamplesPerSec),
-                       b.othersDb);
+        seen += Format(" channel %.0f at %.2f s", b.channel, b.start / double(data.format.Format.nSamplesPerSec)) +
+                (b.othersDb < -300 ? std::string(" (others silent)") : Format(" (others %.0f dB)", b.othersDb));
+    walk.Measured("bursts:" + seen);
     const bool leftThenRight = bursts.size() == 2 && bursts[0].channel == 0 && bursts[1].channel == 1 &&
-                               bursts[0].othersDb < -60 && bursts[1].othersDb < -60;
+                               bursts[0].othersDb < kAloneDb && bursts[1].othersDb < kAloneDb;
     walk.Check(leftThenRight, "the wire holds bursts:" + (seen.empty() ? std::string(" none") : seen) +
-                                  "; expected the left alone, then the right alone (others below -60 dB)");
+                                  Format("; expected the left alone, then the right alone (others below %.0f dB)", kAloneDb));
 }
 
 // The window and the icon go with the headset; with it back the icon
-// returns, the restored window shows the page it showed, and the wire
-// measures as before the unplug.
+// returns, the restored window shows the page it showed with the driver's
+// values, picture for picture, and the wire measures as before the unplug.
 void Replug(CWalk& walk)
 {
     Wire before, after;
     if (!walk.Play("before-unplug", false, &before))
+        return;
+    const std::string shown = walk.m_options.out + "/08-replug-before-unplug.png";
+    if (!walk.UserDid(walk.m_user.Shot(shown)))
         return;
     if (!walk.Require(walk.m_pc.Sim({"unplug", "0"}).exitCode == 0, "kelvanex-sim unplug 0 failed"))
         return;
@@ -626,11 +662,17 @@ void Replug(CWalk& walk)
         !walk.Require(walk.m_user.Ask("tray double") == "ok", "cannot double-click the tray icon"))
         return;
     const bool restored = WaitUntil([&] { return walk.m_user.WindowVisible("MainWindow"); }, kUiMs);
-    walk.Check(restored, "the main window did not come back after the replug");
+    if (!walk.Require(restored, "the main window did not come back after the replug"))
+        return;
+    walk.CheckDriver("Enable_EQ_GFX", "1");
+    walk.CheckDriver("Enable_TERVIK_HPSPK_LFX", "0");
+    walk.CheckPictureSettles(shown, walk.m_options.out + "/08-replug-restored.png", "after the replug",
+                             "before the unplug");
     if (!walk.Play("after-replug", false, &after))
         return;
     for (double f : {250.0, 4000.0}) {
         const double moved = after.Band(0, f) - before.Band(0, f);
+        walk.Measured(Format("at %.0f Hz %+.2f dB from before the unplug", f, moved));
         walk.Check(std::fabs(moved) <= kToleranceDb,
                    Format("after the replug the wire at %.0f Hz moved %.2f dB from before the unplug, at most %.1f", f,
                           moved, kToleranceDb));
@@ -668,13 +710,8 @@ void Restart(CWalk& walk)
         return;
     const bool page = WaitUntil([&] { return walk.m_user.State("MainWindow", last, "visible") == "1"; }, kUiMs);
     walk.Check(page, "the page " + last + " that LastAPOName names is not shown after the restart");
-    const std::string after = walk.m_options.out + "/09-restart-after-start.png";
-    // The page's values arrive from the driver after it shows: the picture
-    // settles on the one before the exit, or the difference is reported.
-    long differing = -1;
-    WaitUntil([&] { return walk.m_user.Shot(after) && (differing = DifferingPixels(before, after)) == 0; }, kUiMs);
-    walk.Check(differing == 0, Format("the desktop after the restart differs from the one before the exit in %.0f pixels",
-                                      static_cast<double>(differing)));
+    walk.CheckPictureSettles(before, walk.m_options.out + "/09-restart-after-start.png", "after the restart",
+                             "before the exit");
 }
 
 struct Step {
@@ -724,10 +761,15 @@ std::vector<StepReport> RunWalkThrough(const WalkOptions& options)
         StepReport& report = reports[i];
         walk.m_report = &report;
         report.ran = true;
+        const auto started = std::chrono::steady_clock::now();
         kSteps[i].run(walk);
         TakePicture(walk, i, report);
+        report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         report.passed = report.failures.empty();
-        std::cout << (report.passed ? "PASS " : "FAIL ") << report.name << " -> " << report.picture << "\n";
+        std::cout << (report.passed ? "PASS " : "FAIL ") << report.name << Format(" (%.1f s) -> ", report.seconds)
+                  << report.picture << "\n";
+        for (const std::string& measure : report.measured)
+            std::cout << "     = " << measure << "\n";
         for (const std::string& failure : report.failures)
             std::cout << "     " << failure << "\n";
         std::cout.flush();

@@ -26,6 +26,8 @@ struct StepReport {
     bool ran = false;
     bool passed = false;
     std::vector<std::string> failures;  // each with what was measured and what was expected
+    std::vector<std::string> measured;  // the step's measures, passed or not
+    double seconds = 0;
     std::string picture;
 };
 
