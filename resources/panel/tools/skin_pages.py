@@ -437,7 +437,7 @@ class PageWriter(EffectPages):
                                           ("WiseArround", "Drag all speakers"), ("Manual", "Place each speaker"))):
             parts.append(self.choice(n, "Rotation", 20 + 66 * i, 310, None, english, 60, 26,
                                      ("right", "left", "ring", "dot")[i]))
-        parts.append(s.push("Reset", 290, 310, 70, 26, s.colours["dim"], key=self.lang.key("ml_Virtual_Reset", "Default places")))
+        parts.append(s.push("Reset", 290, 310, 100, 26, s.colours["dim"], key=self.lang.key("ml_Virtual_Reset", "Default places")))
         parts.append(self.image("IMG_VOLUME", "speaker", 300, 44, 24, 24))
         parts.append(s.push("BtnSubdB", 330, 44, 24, 24, s.colours["button"], "minus",
                             tip=self.lang.key("ml_Virtual_Sub", "All speakers quieter"), kind="RepeatButton"))
@@ -463,7 +463,7 @@ class PageWriter(EffectPages):
                    self.caption("LevelCaption", "ml_FlexBass_Level", "Bass level in dB", 0, 56),
                    # Centred on 0: the page stores the value plus 12.
                    s.slider("BassLevel", 0, 78, 240, -12, 12)]
-        sizes = lambda n: E("ComboBox", {"Name": n, **box(0, 0, 110, 22), **combo_look(self.pics, s.colours, 110)},  # noqa: E731
+        sizes = lambda n: E("ComboBox", {"Name": n, **box(0, 0, 130, 22), **combo_look(self.pics, s.colours, 130)},  # noqa: E731
                             *[E("ComboBoxItem", {"Name": "Size%d" % i, "Content": self.lang.key("ml_FlexBass_Size%d" % i, t)})
                               for i, t in enumerate(("Small speakers", "Large speakers"))])
         for i, (combo, title, english) in enumerate((("FrontLR", None, None), ("SideLR", "ComboxTitle_LsRs", "Side pair"),

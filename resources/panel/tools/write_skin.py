@@ -383,7 +383,7 @@ def app_setting_dialog():
         text("TransparencyLabel", lang.key("ml_AppSetting_Transparency", "Transparency"), 20, 212, 130, 18, "Caption"),
         slider("UITransparent", 150, 211, 240, 0, 9),
         push("OK", 140, 260, 80, 26, SWITCH, key=OK()),
-        push("Apply", 228, 260, 80, 26, BUTTON, key=lang.key("ml_Common_Apply", "Apply", "Übernehmen")),
+        push("Apply", 228, 260, 80, 26, BUTTON, key=lang.key("ml_Common_Apply", "Apply", "Anwenden")),
         push("Cancel", 316, 260, 80, 26, DIM, key=lang.key("ml_Common_Cancel", "Cancel", "Abbrechen")))
 
 

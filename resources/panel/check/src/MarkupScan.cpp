@@ -125,7 +125,7 @@ MarkupScan ScanMarkup(const std::u16string& folder, CResourceReport* report)
         }
         file.parsed = true;
         for (ReadElement& e : elements) {
-            ScannedElement s{e.tag, {}, std::move(e.attributes)};
+            ScannedElement s{e.tag, {}, std::move(e.attributes), e.depth};
             for (const Setter& a : s.attributes) {
                 if (a.property == u"Name")
                     s.name = a.value;

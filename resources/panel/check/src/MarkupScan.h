@@ -28,6 +28,7 @@ struct ScannedElement {
     std::u16string tag;
     std::u16string name;
     std::vector<Setter> attributes;  // in document order
+    int depth = 0;                   // the root is at 0, its children at 1
 };
 
 struct ScannedFile {

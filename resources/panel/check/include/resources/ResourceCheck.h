@@ -35,9 +35,12 @@ std::vector<std::u16string> ListFiles(const std::u16string& folder, const std::u
 //   own; no implicit style appends ticks;
 // - the language files' entries have their form, and the English table
 //   holds every key the markup and the program's messages use, with
-//   distinct texts for the keys controls show; every one-line text block
-//   (page titles included) fits its control's width in every locale,
-//   measured as the skin measures a caption;
+//   distinct texts for the keys controls show; in every locale, measured
+//   as the skin measures a caption, every one-line text block (page titles
+//   included) fits its control's width, the text of a sized button, check
+//   box or radio button wraps within the control's height without breaking
+//   a word, a combo box item fits the box's label and a menu item its
+//   menu's MaxWidth;
 // - each control the handlers look up is in its file with its kind and its
 //   fixed values; every panel a menu or the factory names has its file;
 // - the profiles and FactoryDefault.xml load, the test sounds have their
