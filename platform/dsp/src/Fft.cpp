@@ -102,7 +102,30 @@ constexpr int kPermutedLane[8] = {0, 1, 4, 5, 2, 3, 6, 7};
 // Complex values per vector of the two lane-twiddle layouts.
 constexpr int kSmallLanes[2] = {2, 4};
 
-size_t LaneTwiddleFloats(int order) { return order <= kSmallFftMaxOrder ? 4 * (size_t(1) << order) : 0; }
+// The register-held transform's order: the plan's own, or its parts' in
+// the joined orders.
+bool Joined(int order) { return order > kSmallFftMaxOrder && order <= kJoinedFftMaxOrder; }
+int RegisterOrder(int order) { return Joined(order) ? kSmallFftMaxOrder : order; }
+size_t LaneTwiddleFloats(int order) {
+    return RegisterOrder(order) <= kSmallFftMaxOrder ? 4 * (size_t(1) << RegisterOrder(order)) : 0;
+}
+// The join pass of R = n / 64 parts: W_n^(t k) for t = 1 .. R - 1,
+// k = 0 .. 63, 256 floats for each t.
+int JoinParts(int order) { return Joined(order) ? 1 << (order - kSmallFftMaxOrder) : 0; }
+size_t JoinTwiddleFloats(int order) { return Joined(order) ? size_t(JoinParts(order) - 1) * 256 : 0; }
+
+// Register-layout row of W_n^e for the lane of k: (wr, wr) at 2b, (-wi, wi)
+// at 8 + 2b, b = k mod 4, in the row of k / 4.
+void SetJoinTwiddle(float* table, int k, int e, int n) {
+    float* row = table + 16 * (k / 4);
+    const int b = k % 4;
+    double angle = -2.0 * M_PI * double(e) / double(n);
+    float c = float(std::cos(angle)), sn = float(std::sin(angle));
+    row[2 * b] = c;
+    row[2 * b + 1] = c;
+    row[8 + 2 * b] = -sn;
+    row[8 + 2 * b + 1] = sn;
+}
 
 // Register k1, lane b: W_n^(b k1) as (wr, wr) in the first 2L floats and
 // (-wi, wi) in the next 2L.
@@ -131,7 +154,7 @@ size_t FftPlanTwiddleFloats(int order) {
         StageKind kind = KindOf(shapes[i], i + 1 == count);
         floats += 6 * size_t(TwiddleStride(shapes[i], kind)) * TwiddleSets(kind);
     }
-    return floats + 2 * LaneTwiddleFloats(order);
+    return floats + 2 * LaneTwiddleFloats(order) + JoinTwiddleFloats(order);
 }
 
 void BuildFftPlan(int order, float* twiddles, FftPlan* plan) {
@@ -175,10 +198,19 @@ void BuildFftPlan(int order, float* twiddles, FftPlan* plan) {
     for (int layout = 0; layout < 2; ++layout) {
         plan->laneTwiddles[layout] = nullptr;
         if (LaneTwiddleFloats(order) > 0) {
-            BuildLaneTwiddles(order, kSmallLanes[layout], twiddles);
+            BuildLaneTwiddles(RegisterOrder(order), kSmallLanes[layout], twiddles);
             plan->laneTwiddles[layout] = twiddles;
             twiddles += LaneTwiddleFloats(order);
         }
+    }
+    plan->joinTwiddles = nullptr;
+    if (JoinTwiddleFloats(order) > 0) {
+        const int n = 1 << order;
+        for (int t = 1; t < JoinParts(order); ++t) {
+            for (int k = 0; k < 64; ++k) SetJoinTwiddle(twiddles + 256 * (t - 1), k, t * k, n);
+        }
+        plan->joinTwiddles = twiddles;
+        twiddles += JoinTwiddleFloats(order);
     }
 }
 

@@ -45,6 +45,9 @@ constexpr int kMaxStages = 8;
 // Orders up to this one run on interleaved data as one register-held
 // transform (FftSmallKernels.inc) instead of the stages.
 constexpr int kSmallFftMaxOrder = 6;
+// Orders above kSmallFftMaxOrder up to this one run as 64-point
+// register-held parts joined by one pass.
+constexpr int kJoinedFftMaxOrder = 10;
 
 struct FftPlan {
     int order;
@@ -55,6 +58,12 @@ struct FftPlan {
     // [0] and four [1] complex values per vector; per register, 2L floats
     // (wr, wr) then 2L floats (-wi, wi). Null above kSmallFftMaxOrder.
     const float* laneTwiddles[2];
+    // Orders 7 to 10 with four complex values per vector run as R = n / 64
+    // register-held 64-point parts and one radix-R pass that joins them
+    // (FftSmallKernels.inc): laneTwiddles hold the parts' 64-point tables,
+    // and this the W_n^(t k), t = 1 .. R - 1, k = 0 .. 63, of the join, per t
+    // 16 registers (256 floats) in the same layout. Null otherwise.
+    const float* joinTwiddles;
 };
 
 // One side of a transform: element k at re[k * stride], im[k * stride].
