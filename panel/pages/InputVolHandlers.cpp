@@ -25,6 +25,12 @@ constexpr MonoPlace kMonoPlaces[] = {
     {u"Mute", 95, 275},       {u"AAMute", 95, 275}, {u"dBTB", 129, 255}, {u"AAdBTB", 129, 255},
 };
 
+// The controls that go with "LeftChannel" and with "AALeft".
+constexpr const char16_t* kMainGroup[] = {u"RightChannel", u"LdB",    u"RdB",  u"Balance",       u"Mute",
+                                          u"LeftTB",       u"RightTB", u"dBTB", u"BalanceCaption"};
+constexpr const char16_t* kAAGroup[] = {u"AARight",  u"AALdB",     u"AARdB",  u"AABalance",       u"AAMute",
+                                        u"AALeftTB", u"AARightTB", u"AAdBTB", u"AABalanceCaption"};
+
 }  // namespace
 
 void CInputVolHandler::RefreshAAGroup()
@@ -40,11 +46,17 @@ void CInputVolHandler::RefreshAAGroup()
             aaLeft->GetRect(&aa);
             m_nAAShift = (aa.left - m_savedLeftChannel.left) / 2;
         }
+        for (const char16_t* name : kMainGroup)
+            if (CxSkinCtrl* control = FindControl(name))
+                control->GetRect(&m_savedMainGroup[name]);
         m_nFirstRefresh = 0;
     }
     const BOOL offered = GetDriverInstance()->IsFeatureSupported(u"AAVolumeControl") ? TRUE : FALSE;
     m_nAAVisibilityChanged = offered != (aaLeft->IsVisible() ? TRUE : FALSE) ? 1 : 0;
     aaLeft->SetVisible(offered, FALSE);
+    for (const char16_t* name : kAAGroup)
+        if (CxSkinCtrl* control = FindControl(name))
+            control->SetVisible(offered, FALSE);
     if (offered) {
         SetButtonChecked(u"AAMute", GetMute(u"AAMute"));
         SetButtonChecked(u"AABalance", GetBalance(u"AABalance"));
@@ -54,10 +66,15 @@ void CInputVolHandler::RefreshAAGroup()
             listen->SetVisible(FALSE, TRUE);
     }
     if (m_nAAVisibilityChanged != 0 && leftChannel != nullptr) {
-        RECT place = m_savedLeftChannel;
-        if (!offered)
-            OffsetRect(&place, m_nAAShift, 0);
-        leftChannel->SetRect(&place, FALSE);
+        auto place = [&](CxSkinCtrl* control, RECT saved) {
+            if (!offered)
+                OffsetRect(&saved, m_nAAShift, 0);
+            control->SetRect(&saved, FALSE);
+        };
+        place(leftChannel, m_savedLeftChannel);
+        for (const auto& [name, saved] : m_savedMainGroup)
+            if (CxSkinCtrl* control = FindControl(name))
+                place(control, saved);
     }
 }
 

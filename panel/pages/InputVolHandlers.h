@@ -14,12 +14,18 @@
 
 #include "win32/windef.h"
 
+#include <map>
+#include <string>
+
 class CInputVolHandler : public CVolHandler {
 protected:
     explicit CInputVolHandler(std::u16string name) : CVolHandler(std::move(name)) {}
 
     // The AA group shown or hidden by the driver's offer, and "LeftChannel"
-    // placed accordingly (the layout measured at the first refresh).
+    // placed accordingly (the layout measured at the first refresh). The
+    // other controls of each group follow: those of the AA group take the
+    // visibility of "AALeft", those of the main group the place of
+    // "LeftChannel" (the skin's groups are loose controls).
     void RefreshAAGroup();
 
 private:
@@ -27,6 +33,7 @@ private:
     int m_nAAVisibilityChanged = 0;
     int m_nAAShift = 0;
     RECT m_savedLeftChannel{};
+    std::map<std::u16string, RECT> m_savedMainGroup;
 };
 
 class CLineInVolHandler : public CInputVolHandler {

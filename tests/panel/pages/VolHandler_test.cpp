@@ -267,18 +267,32 @@ TEST_F(VolPage, TheLineInGroupMovesByHalfTheGroupDistanceWhileTheSecondPathIsAbs
     Build(u"LineInVol");
     auto* aaLeft = Slider(u"AALeft", 100);
     aaLeft->MoveTo(200, 0);
+    // The rest of each group follows: the AA boxes and mute its visibility,
+    // the main boxes and mute the main group's place.
+    auto* aaBox = Add<CxSkinTextBox>(root, u"AALdB", {200, 210, 240, 230});
+    auto* aaMute = Add<CxSkinButton>(root, u"AAMute", {250, 10, 270, 30});
     auto* listen = Add<CxSkinButton>(root, u"ListenToDevice", {300, 10, 330, 40});
+    const LONG leftBoxX = leftBox->GetPosition().x;
     handler->Refresh();
     EXPECT_FALSE(aaLeft->IsVisible());
+    EXPECT_FALSE(aaBox->IsVisible());
+    EXPECT_FALSE(aaMute->IsVisible());
     EXPECT_EQ(left->GetPosition().x, 100) << "half of the 200 between the groups";
+    EXPECT_EQ(leftBox->GetPosition().x, leftBoxX + 100);
+    EXPECT_EQ(mute->GetPosition().x, 230);
     EXPECT_TRUE(listen->IsVisible());
     handler->Refresh();
     EXPECT_EQ(left->GetPosition().x, 100) << "no drift";
+    EXPECT_EQ(mute->GetPosition().x, 230) << "no drift";
     config.SetValue(id, u"AAVolumeControl", 0, u"-10");
     config.SetValue(id, u"AAVolumeScalarControl", 0, u"0.5");
     handler->Refresh();
     EXPECT_TRUE(aaLeft->IsVisible());
+    EXPECT_TRUE(aaBox->IsVisible());
+    EXPECT_TRUE(aaMute->IsVisible());
     EXPECT_EQ(left->GetPosition().x, 0) << "back at its measured place";
+    EXPECT_EQ(leftBox->GetPosition().x, leftBoxX);
+    EXPECT_EQ(mute->GetPosition().x, 130);
     EXPECT_FALSE(listen->IsVisible());
 }
 
