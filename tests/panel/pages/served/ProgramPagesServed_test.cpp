@@ -1,9 +1,10 @@
 // The shipped program's endpoint pages against the simulated PC as a
 // service with the surround headset (eight channels), through the real
 // configuration library: what a user does on the speaker volume, equaliser
-// and settings pages reaches the driver (read back with `kelvanex-sim get
-// --server`), and where it is heard, the headset's wire (recorded by the
-// service, measured with tests/support's wire measures).
+// and settings pages and on the microphone's volume page reaches the driver
+// (read back with `kelvanex-sim get --server`), and where it is heard, the
+// headset's wire (recorded by the service, measured with tests/support's
+// wire measures).
 #include "support/AppDesktop.h"
 
 #include "app/BaseHandler.h"
@@ -72,15 +73,17 @@ protected:
     }
 
     // Runs the program and shows the page `panel` (found through one of its
-    // controls); scenario gets the page and the speaker endpoint's id.
+    // controls); scenario gets the page and the id of the endpoint of type
+    // `endpoint` (the speakers unless said otherwise).
     void OnPage(const char16_t* panel, const char16_t* control,
-                const std::function<void(CBaseHandler& page, LONG speakers)>& scenario)
+                const std::function<void(CBaseHandler& page, LONG endpoint)>& scenario,
+                int endpoint = kEndpointSpeaker)
     {
         Run(u"", [&](CMornvaleApp& app, CMornvaleDlg& window) {
             auto* main = dynamic_cast<CMainHandler*>(window.GetHandler());
             ASSERT_NE(main, nullptr);
             DeviceKey speakers{};
-            ASSERT_TRUE(PumpUntil([&] { return app.Driver()->GetDeviceKeyByType(&speakers, kEndpointSpeaker) != nullptr; }));
+            ASSERT_TRUE(PumpUntil([&] { return app.Driver()->GetDeviceKeyByType(&speakers, endpoint) != nullptr; }));
             main->ShowEndpointPanel(panel, 0);
             CxSkinCtrl* shown = nullptr;
             ASSERT_TRUE(PumpUntil([&] { return (shown = main->FindControl(control)) != nullptr; })) << "no page";
@@ -191,6 +194,41 @@ TEST_F(ServedProgramPages, SpeakerVolumeEntriesTheLinkAndTheMuteReachTheHeadset)
         Serve(speakers, "VolumeControl", std::to_string(left), 0);
         Serve(speakers, "VolumeControl", std::to_string(right), 1);
     });
+}
+
+TEST_F(ServedProgramPages, MicrophoneEntriesAndTheMuteReachTheHeadsetsMicrophone)
+{
+    OnPage(
+        u"MicInVol", u"LeftChannel",
+        [&](CBaseHandler& page, LONG microphone) {
+            auto level = [&](int channel) { return std::atof(Served(microphone, "VolumeControl", channel).c_str()); };
+            const double left = level(0), right = level(1);
+            // The headset's microphone cancels noise: its pair stays linked
+            // (the link greyed and on), so an entry in either box moves both
+            // channels by its step.
+            auto* link = DYNAMIC_DOWNCAST(CxSkinButton, page.FindControl(u"Balance"));
+            ASSERT_NE(link, nullptr);
+            EXPECT_FALSE(link->IsEnabled(FALSE));
+            EXPECT_NE(link->IsSelected(), 0);
+            EXPECT_TRUE(page.OnTextEnter(u"LdB", u"6"));
+            EXPECT_NEAR(level(0), 6, 0.01);
+            EXPECT_NEAR(level(1), right + 6 - left, 0.01);
+            EXPECT_TRUE(page.OnTextEnter(u"RdB", u"-4.5"));
+            EXPECT_NEAR(level(1), -4.5, 0.01);
+            EXPECT_NEAR(level(0), 6 - 4.5 - (right + 6 - left), 0.01);
+            EXPECT_EQ(BoxText(page, u"RdB"), "-4.50");
+            // Without a monitor path the monitor group is hidden.
+            for (const char16_t* name : {u"AALeft", u"AARight", u"AALdB", u"AAMute"})
+                EXPECT_FALSE(page.FindControl(name)->IsVisible()) << Narrow(name);
+            const std::string muted = Served(microphone, "MuteControl");
+            page.OnClick(u"Mute");
+            EXPECT_NE(Served(microphone, "MuteControl"), muted);
+            page.OnClick(u"Mute");
+            EXPECT_EQ(Served(microphone, "MuteControl"), muted);
+            Serve(microphone, "VolumeControl", std::to_string(left), 0);
+            Serve(microphone, "VolumeControl", std::to_string(right), 1);
+        },
+        kEndpointMicIn);
 }
 
 TEST_F(ServedProgramPages, TheEqualisersSwitchAndRockReachTheDriverAndTheWire)
