@@ -209,13 +209,7 @@ TEST_F(ProgramPages, TheDolbyPageInHeadphoneModeMatchesItsGolden)
         EXPECT_FALSE(page->FindControl(u"BSDVS")->IsVisible());
         EXPECT_TRUE(page->FindControl(u"ImgHPDH2")->IsVisible()) << "the second headphone mode";
         EXPECT_FALSE(page->FindControl(u"ImgHPDH1")->IsVisible());
-        window.Redraw(TRUE);
-        Pump();
-        ASSERT_TRUE(kx::screen::WriteWindowPng(window.m_hWnd, PicturePath("program-dolby-headphone.png").c_str()));
-        RECT shown{};
-        page->GetWindow()->GetRectInOwner(&shown);
-        EXPECT_TRUE(kx::drawtest::MatchesGolden(PartOf(kx::drawtest::PresentedPicture(window.m_hWnd), shown),
-                                                "pages_dolby_headphone_mode"));
+        ExpectGolden(window, *page, "pages_dolby_headphone_mode");
     });
 }
 
