@@ -39,6 +39,7 @@ constexpr double kAloneDb = -90;
 constexpr double kBandOctaves = 1.0 / 3;
 constexpr size_t kBlock = 4096;
 constexpr const char* kEndpoint = "1";  // the stereo headset's headphones, as `kelvanex-sim endpoints` lists them
+constexpr const char* kMicEndpoint = "2";  // its microphone
 const double kBandFrequencies[] = {31, 62, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
 const char* const kBandSliders[] = {"Hz30", "Hz60", "Hz120", "Hz250", "Hz500", "Hz1K", "Hz2K", "Hz4K", "Hz8K", "Hz16K"};
 // The panel's Dance preset, 30 Hz to 16 kHz, dB.
@@ -714,6 +715,26 @@ void Restart(CWalk& walk)
                              "before the exit");
 }
 
+// The title bar's noise filter on the microphone, which has no noise
+// canceller: the driver refuses the switch-on, the switch shows off and no
+// "Noise cancelling is on" box claims otherwise.
+void NoiseFilter(CWalk& walk)
+{
+    const CommandResult before = walk.m_pc.Sim({"get", "--server", "--endpoint", kMicEndpoint, "Enable_ENC_LFX"});
+    if (!walk.Require(before.exitCode != 0, "the microphone answers Enable_ENC_LFX (" + before.out +
+                                                "): this step expects a headset without a noise canceller"))
+        return;
+    if (!walk.Click("MainWindow", "EnableENC"))
+        return;
+    // The answers come from the windows' thread: the click was handled before them.
+    const bool prompted = WaitUntil([&] { return walk.m_user.WindowVisible("Dialog_ENCPromptMsg"); }, 3000);
+    walk.Check(!prompted, "the noise-cancelling prompt came after a refused switch-on");
+    walk.Check(walk.StateOf("EnableENC", "check") == "0",
+               "EnableENC reads " + walk.StateOf("EnableENC", "check") + " after a refused switch-on, expected 0");
+    const CommandResult after = walk.m_pc.Sim({"get", "--server", "--endpoint", kMicEndpoint, "Enable_ENC_LFX"});
+    walk.Check(after.exitCode != 0, "the microphone took the noise filter: " + after.out);
+}
+
 struct Step {
     const char* name;
     void (*run)(CWalk&);
@@ -722,6 +743,7 @@ const Step kSteps[] = {
     {"start", Start},       {"equaliser", Equaliser}, {"surround", Surround},
     {"profile", Profile},   {"change", Change},       {"reapply", Reapply},
     {"speaker-test", SpeakerTest}, {"replug", Replug}, {"restart", Restart},
+    {"noise-filter", NoiseFilter},
 };
 
 // After each step: its picture, and with a display the X window compared with the desktop.
