@@ -78,19 +78,6 @@ std::vector<SHORT> PinkNoise(bool leftOnly)
     return frames;
 }
 
-bool WriteStereo(const std::string& path, const std::vector<SHORT>& frames)
-{
-    WAVEFORMATEX format{};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 2;
-    format.nSamplesPerSec = static_cast<DWORD>(kNoiseRate);
-    format.wBitsPerSample = 16;
-    format.nBlockAlign = 4;
-    format.nAvgBytesPerSec = format.nSamplesPerSec * 4;
-    return NT_SUCCESS(kx::ksclient::WriteWavFile(path, format, reinterpret_cast<const BYTE*>(frames.data()),
-                                                 frames.size() * sizeof(SHORT)));
-}
-
 // What reached the wire: interleaved frames, channel count, rate.
 struct Wire {
     std::vector<SHORT> frames;
@@ -342,7 +329,8 @@ public:
     {
         const std::string in = m_options.out + "/noise-" + (leftOnly ? "left" : "both") + ".wav";
         if (!fs::exists(in))
-            if (!Require(WriteStereo(in, PinkNoise(leftOnly)), "cannot write " + in))
+            if (!Require(kx::test::WriteStereoWav(in, PinkNoise(leftOnly), static_cast<ULONG>(kNoiseRate)),
+                         "cannot write " + in))
                 return false;
         Wire& wire = *out;
         wire.path = m_options.out + "/wire-" + label + ".wav";

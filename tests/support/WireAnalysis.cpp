@@ -1,10 +1,25 @@
 #include "support/WireAnalysis.h"
 
+#include "ksclient/wav_file.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
 namespace kx::test {
+
+bool WriteStereoWav(const std::string& path, const std::vector<SHORT>& frames, ULONG rate)
+{
+    WAVEFORMATEX format{};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 2;
+    format.nSamplesPerSec = rate;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = 4;
+    format.nAvgBytesPerSec = rate * 4;
+    return NT_SUCCESS(kx::ksclient::WriteWavFile(path, format, reinterpret_cast<const BYTE*>(frames.data()),
+                                                 frames.size() * sizeof(SHORT)));
+}
 
 std::vector<SHORT> SamplesOf(const kx::ksclient::WavData& wav)
 {

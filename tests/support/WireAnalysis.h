@@ -2,6 +2,7 @@
 // the simulated PC's and the whole-system tests: where the sound starts,
 // how strong a tone or a band is, how much of one channel reaches the
 // other, and where tone bursts start. All computed in double precision.
+// Also the writer of the 16-bit stereo inputs they play.
 #pragma once
 
 #include "ToneLevel.h"
@@ -9,9 +10,13 @@
 
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace kx::test {
+
+// Writes interleaved 16-bit stereo frames as a PCM WAV file; false when it cannot.
+bool WriteStereoWav(const std::string& path, const std::vector<SHORT>& frames, ULONG rate);
 
 // The 16-bit samples of a 16-bit recording, interleaved as recorded.
 std::vector<SHORT> SamplesOf(const kx::ksclient::WavData& wav);

@@ -27,15 +27,7 @@ bool WriteTwoTones(const std::string& path)
         const double s = 0.1 * (std::sin(2 * M_PI * 250 * t) + std::sin(2 * M_PI * 4000 * t));
         frames[2 * i] = frames[2 * i + 1] = static_cast<SHORT>(std::lround(s * 32767));
     }
-    WAVEFORMATEX format{};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 2;
-    format.nSamplesPerSec = static_cast<DWORD>(kRate);
-    format.wBitsPerSample = 16;
-    format.nBlockAlign = 4;
-    format.nAvgBytesPerSec = format.nSamplesPerSec * 4;
-    return NT_SUCCESS(kx::ksclient::WriteWavFile(path, format, reinterpret_cast<const BYTE*>(frames.data()),
-                                                 frames.size() * sizeof(SHORT)));
+    return kx::test::WriteStereoWav(path, frames, static_cast<ULONG>(kRate));
 }
 
 double WireLevelDb(const std::string& path, size_t channel, double frequency)

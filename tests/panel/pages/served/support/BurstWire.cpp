@@ -24,15 +24,7 @@ bool WriteBurst(const std::string& path)
         for (size_t side = 0; side < 2; ++side)
             input[2 * i + side] =
                 static_cast<SHORT>(std::lround(0.25 * 32767 * std::sin(2 * M_PI * kBurstHz[side] * i / kInputRate)));
-    WAVEFORMATEX format{};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 2;
-    format.nSamplesPerSec = static_cast<DWORD>(kInputRate);
-    format.wBitsPerSample = 16;
-    format.nBlockAlign = 4;
-    format.nAvgBytesPerSec = format.nSamplesPerSec * 4;
-    return NT_SUCCESS(kx::ksclient::WriteWavFile(path, format, reinterpret_cast<const BYTE*>(input.data()),
-                                                 input.size() * sizeof(SHORT)));
+    return kx::test::WriteStereoWav(path, input, static_cast<ULONG>(kInputRate));
 }
 
 }  // namespace
