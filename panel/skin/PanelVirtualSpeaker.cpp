@@ -16,12 +16,15 @@ IMPLEMENT_DYNAMIC(CPanelVirtualSpeaker, CxSkinCtrl)
 
 namespace {
 
-// The angle at which each speaker's picture is upright: the speakers'
-// places in the usual layout (centre, front left, back left, side left,
-// front right, back right, side right, subwoofer). Away from it a speaker
-// is drawn turned by the difference, so it keeps facing the listener.
-constexpr float kUprightAngles[CPanelVirtualSpeaker::kSpeakerCount] = {
+// The speakers' places before a page sets them: the usual layout (centre,
+// front left, back left, side left, front right, back right, side right,
+// subwoofer).
+constexpr float kUsualAngles[CPanelVirtualSpeaker::kSpeakerCount] = {
     0.0f, -0.7853975f, -2.3561926f, -1.570795f, 0.7853975f, 2.3561926f, 1.570795f, 0.2617992f};
+// The angle at which a speaker's picture stands upright, as the skin draws
+// it: straight up. A speaker is drawn turned by its angle from there, so
+// each shows its own angle round the listener.
+constexpr float kIconUprightAngle = 0.0f;
 
 constexpr int kCircleInset = 30;
 constexpr int kBarInset = 10;
@@ -47,7 +50,8 @@ CPanelVirtualSpeaker::CPanelVirtualSpeaker()
 {
     CriticalSectionInit(&m_lock);
     for (int i = 0; i < kSpeakerCount; ++i) {
-        m_iconAngles[i] = m_angles[i] = m_savedAngles[i] = kUprightAngles[i];
+        m_iconAngles[i] = kIconUprightAngle;
+        m_angles[i] = m_savedAngles[i] = kUsualAngles[i];
         m_distances[i] = kFarthest;
     }
 }

@@ -470,6 +470,36 @@ TEST_F(PanelVirtualSpeakerTest, AMinuteOfRotationUnderPaintsAndDragsLeavesTheThr
     EXPECT_EQ(LastChange(listener).angles, end);
 }
 
+TEST_F(PanelVirtualSpeakerTest, EachSpeakerIsDrawnTurnedByItsOwnAngle)
+{
+    dialog = MakeDialog(220, 220);
+    const RECT place{10, 10, 210, 210};
+    CPanelVirtualSpeaker* room = AddRoom(dialog.get(), place);
+    // The usual places, the subwoofer inside at the back, clear of the others.
+    const float angles[8] = {0.0f, -0.7853975f, -2.3561926f, -1.570795f, 0.7853975f, 2.3561926f, 1.570795f, 3.14159f};
+    for (int i = 0; i < 8; ++i)
+        room->SetSpeakerPosition(i, angles[i], i < 7 ? 0.85f : 0.4f);
+    dialog->Redraw(TRUE);
+    const kx::drawtest::Picture shown = PresentedPicture(dialog->GetSafeHwnd());
+    for (int i = 0; i < 8; ++i) {
+        // The arrow's ink lies towards its wide base: its tip points the other way.
+        const POINT c = room->GetIcon(i)->GetCenter();
+        const int cx = c.x + place.left, cy = c.y + place.top;
+        double sx = 0, sy = 0, n = 0;
+        for (int y = cy - 14; y <= cy + 14; ++y) {
+            for (int x = cx - 14; x <= cx + 14; ++x) {
+                const uint32_t p = shown.At(x, y);
+                if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 170 && (p & 0xFF) < 100)
+                    sx += x + 0.5 - cx, sy += y + 0.5 - cy, ++n;  // pixel centres
+            }
+        }
+        ASSERT_GT(n, 10) << i;
+        const double turned = std::atan2(-sx / n, sy / n);  // 0 up, clockwise
+        const double off = std::remainder(turned - angles[i], 2 * 3.14159265358979);
+        EXPECT_LT(std::fabs(off), 0.15) << "speaker " << i << " drawn at " << turned << ", its angle " << angles[i];
+    }
+}
+
 TEST_F(PanelVirtualSpeakerTest, TurnedSpeakersKeepFacingTheListenerAndADisabledPanelGreys)
 {
     dialog = MakeDialog(460, 220);
