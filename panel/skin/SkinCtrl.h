@@ -179,7 +179,8 @@ public:
     double GetOriginX() const { return m_originX; }
     double GetOriginY() const { return m_originY; }
     int GetTransparency() const { return m_nTransparency; }
-    const Gdiplus::GraphicsPath* GetClipPath() const { return m_pClipPath; }
+    // The wedge for the control's current size (rebuilt once it was resized).
+    const Gdiplus::GraphicsPath* GetClipPath() const;
     int GetClipAngle() const { return m_nClipAngle; }
     HCURSOR GetCursorHandle() const { return m_hCursor; }
     BOOL IsCursorActive() const { return m_bCursorActive; }
@@ -223,7 +224,12 @@ protected:
     double m_skewX = 0, m_skewY = 0;
     double m_originX = 0.5, m_originY = 0.5;
     int m_nTransparency = 0;
-    Gdiplus::GraphicsPath* m_pClipPath = nullptr;
+    // The clip wedge of m_nWedgeAngle degrees for a client area of m_wedgeSize;
+    // a negative SetClipAngle keeps the wedge it had.
+    void BuildClipWedge(int degrees) const;
+    mutable Gdiplus::GraphicsPath* m_pClipPath = nullptr;
+    mutable SIZE m_wedgeSize{0, 0};
+    mutable int m_nWedgeAngle = 361;
     int m_nClipAngle = 361;
     HCURSOR m_hCursor;
     BOOL m_bCursorActive = FALSE;

@@ -140,30 +140,49 @@ void CxSkinCtrl::SetClipAngle(int degrees, BOOL redraw)
         delete m_pClipPath;
         m_pClipPath = nullptr;
     } else if (degrees >= 0) {
-        RECT client;
-        GetClientRect(&client);
-        const int w = client.right, h = client.bottom;
-        if (m_pClipPath == nullptr)
-            m_pClipPath = new GraphicsPath();
-        else
-            m_pClipPath->Reset();
-        // The wedge's sides leave the apex (the middle of the bottom edge)
-        // at half the opening either side of the vertical: through the top
-        // edge at w/2 -+ h * tan(opening / 2), or else through the left and
-        // right edges h - (w / 2) / tan(opening / 2) above the bottom.
-        const double cotHalf = std::tan(Radians((180.0 - degrees) * 0.5));
-        const Point apex(m_nWidth / 2, m_nHeight);
-        if (cotHalf * w / 2 > h) {
-            const double half = h * std::tan(Radians(degrees * 0.5));
-            const Point corners[3] = {Point(static_cast<INT>(w / 2.0 - half), 0), apex,
-                                      Point(static_cast<INT>(w / 2.0 + half), 0)};
-            m_pClipPath->AddPolygon(corners, 3);
-        } else {
-            const INT side = static_cast<INT>(h - cotHalf * w / 2);
-            const Point corners[5] = {Point(0, 0), Point(0, side), apex, Point(w, side), Point(w, 0)};
-            m_pClipPath->AddPolygon(corners, 5);
-        }
+        BuildClipWedge(degrees);
     }
     if (redraw)
         Invalidate(FALSE);
+}
+
+const GraphicsPath* CxSkinCtrl::GetClipPath() const
+{
+    if (m_pClipPath != nullptr) {
+        RECT client;
+        GetClientRect(&client);
+        if (client.right != m_wedgeSize.cx || client.bottom != m_wedgeSize.cy)
+            BuildClipWedge(m_nWedgeAngle);
+    }
+    return m_pClipPath;
+}
+
+void CxSkinCtrl::BuildClipWedge(int degrees) const
+{
+    // One size for every point, the client area the pictures are drawn in.
+    RECT client;
+    GetClientRect(&client);
+    const int w = client.right, h = client.bottom;
+    m_wedgeSize = SIZE{w, h};
+    m_nWedgeAngle = degrees;
+    if (m_pClipPath == nullptr)
+        m_pClipPath = new GraphicsPath();
+    else
+        m_pClipPath->Reset();
+    // The wedge's sides leave the apex (the middle of the bottom edge)
+    // at half the opening either side of the vertical: through the top
+    // edge at w/2 -+ h * tan(opening / 2), or else through the left and
+    // right edges h - (w / 2) / tan(opening / 2) above the bottom.
+    const double cotHalf = std::tan(Radians((180.0 - degrees) * 0.5));
+    const Point apex(w / 2, h);
+    if (cotHalf * w / 2 > h) {
+        const double half = h * std::tan(Radians(degrees * 0.5));
+        const Point corners[3] = {Point(static_cast<INT>(w / 2.0 - half), 0), apex,
+                                  Point(static_cast<INT>(w / 2.0 + half), 0)};
+        m_pClipPath->AddPolygon(corners, 3);
+    } else {
+        const INT side = static_cast<INT>(h - cotHalf * w / 2);
+        const Point corners[5] = {Point(0, 0), Point(0, side), apex, Point(w, side), Point(w, 0)};
+        m_pClipPath->AddPolygon(corners, 5);
+    }
 }

@@ -104,6 +104,40 @@ TEST_F(SkinCtrlTest, TheFanClipIsAnUpwardWedgeFromTheBottomMiddle)
     EXPECT_EQ(ctrl.GetClipPath(), nullptr);
 }
 
+TEST_F(SkinCtrlTest, TheClipWedgeFollowsTheControlsSize)
+{
+    auto points = [](const CxSkinCtrl& ctrl) {
+        std::vector<std::pair<int, int>> got;
+        if (const Gdiplus::GraphicsPath* path = ctrl.GetClipPath())
+            for (const Gdiplus::PointF& p : path->m_points)
+                got.emplace_back(static_cast<int>(p.X), static_cast<int>(p.Y));
+        return got;
+    };
+    using Points = std::vector<std::pair<int, int>>;
+    // Resized after its wedge was made: the wedge is the new size's.
+    CxSkinCtrl widened;
+    widened.SetWidth(100);
+    widened.SetHeight(100);
+    ASSERT_TRUE(widened.Create());
+    widened.SetClipAngle(90, FALSE);
+    const RECT wide{0, 0, 200, 100};
+    widened.SetRect(&wide, FALSE);
+    EXPECT_EQ(points(widened), (Points{{0, 0}, {0, 0}, {100, 100}, {200, 0}, {200, 0}}));
+    // Resized before: the apex is the middle of the bottom edge it has.
+    CxSkinCtrl narrowed;
+    narrowed.SetWidth(100);
+    narrowed.SetHeight(100);
+    ASSERT_TRUE(narrowed.Create());
+    const RECT narrow{0, 0, 60, 100};
+    narrowed.SetRect(&narrow, FALSE);
+    narrowed.SetClipAngle(30, FALSE);
+    EXPECT_EQ(points(narrowed), (Points{{3, 0}, {30, 100}, {56, 0}}));
+    // A negative angle keeps the wedge, which still follows the size.
+    narrowed.SetClipAngle(-5, FALSE);
+    narrowed.SetRect(&wide, FALSE);
+    EXPECT_EQ(points(narrowed), (Points{{73, 0}, {100, 100}, {126, 0}}));
+}
+
 TEST_F(SkinCtrlTest, AFrozenControlIsNeverHitAndItsSiblingBelowIs)
 {
     std::vector<std::string> log;
