@@ -9,6 +9,7 @@
 
 #include "base/wstring.h"
 #include "ks/private_sets.h"
+#include "simlink/Wire.h"
 
 #include <gtest/gtest.h>
 
@@ -246,6 +247,7 @@ protected:
         s_serve = new kx::test::ServeHarness("properties");
         ASSERT_TRUE(s_serve->Start({"stereo_headset_uac1", "tone_control_uac1", "surround_headset_uac2"}));
         ASSERT_EQ(OrvancfgLibrary().ConfLibInitWithGUID(&GUID_TDEnumPrivateInterface), 0);
+        ASSERT_EQ(OrvancfgLibrary().RegisterCallbackFunction(kx::test::EventLog::Callback, &s_events), 0);
     }
     static void TearDownTestSuite()
     {
@@ -302,10 +304,12 @@ protected:
     }
 
     static kx::test::ServeHarness* s_serve;
+    static kx::test::EventLog s_events;
     OrvancfgDeviceKey m_keys[kEndpointCount] = {};
 };
 
 kx::test::ServeHarness* ServedProperties::s_serve = nullptr;
+kx::test::EventLog ServedProperties::s_events;
 
 TEST_F(ServedProperties, EveryServedNameKeepsWhatIsWrittenAcrossARestart)
 {
@@ -424,7 +428,14 @@ TEST_F(ServedProperties, AnUnpluggedEndpointAnswersOnlyItsIdentity)
     EXPECT_EQ(text, "usb\\vid_3a11&pid_1001\\kx0001");
     EXPECT_EQ(GetText(mic, u"GetDeviceFriendlyName", &text), kOk);
     EXPECT_EQ(GetText(mic, u"GetSupportFeature", &text), kOk);
+    s_events.Clear();
     ASSERT_EQ(s_serve->Command("plug 0").exitCode, 0);
+    // The library learns of the arrival from its event (another process
+    // plugged the headset); until then its list holds the endpoint as
+    // unplugged.
+    EXPECT_TRUE(s_events.WaitFor([&](const kx::test::Event& e) {
+        return e.key.id == mic.id && e.type == kx::simlink::kEventDevice && e.kind == kx::simlink::kDeviceArrived;
+    }));
     EXPECT_EQ(GetText(mic, u"MuteControl", &text), kOk);
 }
 
