@@ -171,6 +171,7 @@ TEST_P(MultiRateTest, MatchesTheDefinitionAcrossBlocks) {
     // An output exists for every i with i D + pd - pu < n U.
     int64_t ready = (int64_t(n) * c.up - c.downPhase + c.upPhase + c.down - 1) / c.down;
     EXPECT_EQ(int64_t(y.size()), ready);
+    EXPECT_EQ(expectedTotal, ready);  // the counts announced per block add up to it too
     std::vector<double> want = DirectMultiRate(c, h, x, int64_t(y.size()));
     EXPECT_LT(MaxAbsError(y, want), 1e-5 * std::sqrt(double(c.taps)));
     DestroyMultiRateFir(f);
