@@ -88,20 +88,23 @@ std::string TrayAnswer(const std::string& how)
     return ok ? "ok" : "error the icon went away";
 }
 
-// Of `samples` pixels spread over the desktop, how many the X window shows
-// otherwise than the composed desktop.
+// Of `samples` pixels spread over the part of the desktop the X screen
+// shows (a screen smaller than the desktop shows its top-left part), how
+// many the X window shows otherwise than the composed desktop.
 std::string CompareAnswer(int samples)
 {
     if (!kx::screen::DisplayOpen() || !kx::screen::RefreshDisplay())
         return "error no display";
-    const int width = GetSystemMetrics(SM_CXSCREEN);
-    const int height = GetSystemMetrics(SM_CYSCREEN);
+    const RECT visible = kx::screen::DisplayVisibleRect();
+    const int width = visible.right - visible.left, height = visible.bottom - visible.top;
+    if (width <= 0 || height <= 0)
+        return "error the X screen shows none of the desktop";
     int differ = 0;
     for (int i = 0; i < samples; ++i) {
         // A fixed spread (a multiplicative hash) so runs compare the same points.
         const unsigned h = static_cast<unsigned>(i + 1) * 2654435761u;
-        const int x = static_cast<int>(h % static_cast<unsigned>(width));
-        const int y = static_cast<int>((h / static_cast<unsigned>(width)) % static_cast<unsigned>(height));
+        const int x = visible.left + static_cast<int>(h % static_cast<unsigned>(width));
+        const int y = visible.top + static_cast<int>((h / static_cast<unsigned>(width)) % static_cast<unsigned>(height));
         DWORD shown = 0;
         if (!kx::screen::ReadDisplayPixel(x, y, &shown) ||
             (shown & 0xFFFFFF) != (kx::screen::GetDesktopPixel(x, y) & 0xFFFFFF))

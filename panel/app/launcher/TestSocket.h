@@ -10,8 +10,9 @@
 //   tray                      how many tray icons the panel shows
 //   tray left|right|double    a click on the panel's first tray icon
 //   shot PATH                 the composed desktop as a PNG
-//   compare N                 with a display: of N sampled pixels, how many
-//                             differ between the X window and the desktop
+//   compare N                 with a display: of N pixels sampled where the X
+//                             screen shows the desktop, how many differ
+//                             between the X window and the desktop
 //   anything else             one RunInputScript line (move, click, key, text ...)
 //
 // Nothing here writes a property or calls into the panel's handlers: the

@@ -44,7 +44,12 @@ void CloseDisplay();
 bool DisplayOpen();
 // Composes and shows the desktop now and waits until the X server has it.
 bool RefreshDisplay();
-// Reads a pixel back from the X window (0x00RRGGBB); false when no display.
+// The part of the desktop the X screen shows (the window clipped to the
+// screen, in desktop coordinates, looked at now); empty when no display.
+RECT DisplayVisibleRect();
+// Reads a pixel back from the X window (0x00RRGGBB); false when no display
+// or the screen did not show that pixel when the display was last opened,
+// refreshed or looked at.
 bool ReadDisplayPixel(int x, int y, DWORD* rgb);
 
 }  // namespace kx::screen

@@ -30,6 +30,7 @@ struct XState {
     ::Window window = 0;
     GC gc = nullptr;
     int width = 0, height = 0;
+    RECT visible{};  // the window's part on the screen, as last looked at
     std::thread pump;
     bool running = false;
     unsigned shownGeneration = 0;
@@ -39,6 +40,26 @@ XState& State()
 {
     static auto* s = new XState();
     return *s;
+}
+
+// The window's part on the screen, in window coordinates (looked at anew
+// and kept); the caller holds the lock.
+RECT VisibleLocked(XState& s)
+{
+    s.visible = RECT{};
+    if (!s.display)
+        return RECT{};
+    ::Window root = DefaultRootWindow(s.display), child = 0;
+    XWindowAttributes screen{};
+    int x = 0, y = 0;
+    if (!XGetWindowAttributes(s.display, root, &screen) ||
+        !XTranslateCoordinates(s.display, s.window, root, 0, 0, &x, &y, &child))
+        return RECT{};
+    RECT visible{std::max(0, -x), std::max(0, -y), std::min(s.width, screen.width - x), std::min(s.height, screen.height - y)};
+    if (visible.right <= visible.left || visible.bottom <= visible.top)
+        visible = RECT{};
+    s.visible = visible;
+    return visible;
 }
 
 UINT VirtualKey(KeySym sym)
@@ -215,6 +236,7 @@ bool OpenDisplay()
             break;
     }
     ShowLocked(s);
+    VisibleLocked(s);
     s.shownGeneration = kx::draw::Compositor::Instance().Generation();
     s.running = true;
     s.pump = std::thread(Pump);
@@ -239,6 +261,7 @@ void CloseDisplay()
     s.display = nullptr;
     s.window = 0;
     s.gc = nullptr;
+    s.visible = RECT{};
 }
 
 bool DisplayOpen()
@@ -257,21 +280,49 @@ bool RefreshDisplay()
     s.shownGeneration = kx::draw::Compositor::Instance().Generation();
     ShowLocked(s);
     XSync(s.display, False);
+    VisibleLocked(s);
     return true;
+}
+
+namespace {
+
+// Xlib's own handler ends the program on any error; while a read-back runs
+// an error only fails the read.
+int g_readError = 0;
+int RecordReadError(::Display*, XErrorEvent* error)
+{
+    g_readError = error->error_code;
+    return 0;
+}
+
+}  // namespace
+
+RECT DisplayVisibleRect()
+{
+    XState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return VisibleLocked(s);
 }
 
 bool ReadDisplayPixel(int x, int y, DWORD* rgb)
 {
     XState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (!s.display || !rgb || x < 0 || y < 0 || x >= s.width || y >= s.height)
+    if (!s.display || !rgb)
         return false;
+    // The server answers a read of a pixel off the screen with an error.
+    const POINT at{x, y};
+    if (!::PtInRect(&s.visible, at))
+        return false;
+    g_readError = 0;
+    const auto previous = XSetErrorHandler(RecordReadError);
     XImage* image = XGetImage(s.display, s.window, x, y, 1, 1, AllPlanes, ZPixmap);
+    XSetErrorHandler(previous);
     if (!image)
         return false;
     *rgb = static_cast<DWORD>(XGetPixel(image, 0, 0) & 0xFFFFFF);
     XDestroyImage(image);
-    return true;
+    return g_readError == 0;
 }
 
 #else
@@ -281,6 +332,7 @@ bool OpenDisplay() { return false; }
 void CloseDisplay() {}
 bool DisplayOpen() { return false; }
 bool RefreshDisplay() { return false; }
+RECT DisplayVisibleRect() { return RECT{}; }
 bool ReadDisplayPixel(int, int, DWORD*) { return false; }
 
 #endif

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -42,10 +43,10 @@ class XServer {
 public:
     // Two Xvfb started at the same instant can pick the same display and
     // one of them then exits: try again until ours is the one that runs.
-    bool Start()
+    bool Start(const char* screen = "1920x1080x24")
     {
         for (int attempt = 0; attempt < 5; ++attempt) {
-            if (StartOnce() && Alive())
+            if (StartOnce(screen) && Alive())
                 return true;
             Stop();
         }
@@ -63,7 +64,7 @@ private:
         }
         m_pid = -1;
     }
-    bool StartOnce()
+    bool StartOnce(const char* screen)
     {
         const std::string xvfb = FindProgram("Xvfb");
         if (xvfb.empty())
@@ -78,7 +79,7 @@ private:
         if (m_pid == 0) {
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+            execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
                   static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -172,6 +173,37 @@ TEST(Display, DesktopAppearsOnXAndPointerComesBack)
     DeleteObject(dib);
     DeleteDC(mem);
     DestroyWindow(hwnd);
+}
+
+// An X screen smaller than the desktop (xvfb-run's own 1280 x 1024) shows
+// its top-left part: pixels there read back, those beyond answer false
+// (the server refuses them; the program goes on).
+TEST(Display, AScreenSmallerThanTheDesktopShowsItsTopLeftPart)
+{
+    XServer server;
+    if (!server.Start("1280x1024x24"))
+        GTEST_SKIP() << "Xvfb is not available";
+    ASSERT_GT(GetSystemMetrics(SM_CXSCREEN), 1280);
+    bool opened = false;
+    for (int attempt = 0; attempt < 50 && !(opened = kx::screen::OpenDisplay()); ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(kx::screen::RefreshDisplay());
+    const RECT visible = kx::screen::DisplayVisibleRect();
+    EXPECT_EQ(visible.left, 0);
+    EXPECT_EQ(visible.top, 0);
+    EXPECT_EQ(visible.right, 1280);
+    EXPECT_EQ(visible.bottom, std::min(1024, static_cast<int>(GetSystemMetrics(SM_CYSCREEN))));
+    DWORD rgb = 0;
+    ASSERT_TRUE(kx::screen::ReadDisplayPixel(1279, 5, &rgb));
+    EXPECT_EQ(rgb, kx::screen::GetDesktopPixel(1279, 5) & 0xFFFFFF);
+    EXPECT_FALSE(kx::screen::ReadDisplayPixel(1280, 5, &rgb));
+    EXPECT_FALSE(kx::screen::ReadDisplayPixel(GetSystemMetrics(SM_CXSCREEN) - 1, 5, &rgb));
+    // Still answering after the refused reads.
+    EXPECT_TRUE(kx::screen::ReadDisplayPixel(5, 5, &rgb));
+    kx::screen::CloseDisplay();
+    const RECT closed = kx::screen::DisplayVisibleRect();
+    EXPECT_EQ(closed.right - closed.left, 0);
 }
 
 }  // namespace
