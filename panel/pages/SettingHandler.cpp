@@ -20,6 +20,7 @@ constexpr OutputTerminalRow kTerminals[] = {
 
 constexpr const WCHAR* kTerminalKey = u"OutputTerminalTypeControl";
 constexpr const char16_t* kTerminalList = u"OutputTerminalTypeControl";
+constexpr const char16_t* kTerminalCaption = u"TerminalCaption";
 constexpr LONG kCurrentTerminal = 0;
 constexpr LONG kTerminalMask = 2;
 constexpr const WCHAR* kCopyKey = u"Enable_Channel_COPY_LFX";
@@ -42,8 +43,18 @@ void CSettingHandler::Refresh()
 
 void CSettingHandler::RefreshTerminalList()
 {
-    IDriverInstance& driver = *GetDriverInstance();
     auto* list = dynamic_cast<CxSkinComboBox*>(FindControl(kTerminalList));
+    RefreshTerminalItems(list);
+    if (CxSkinCtrl* caption = FindControl(kTerminalCaption)) {
+        const BOOL shown = list != nullptr && list->IsVisible() ? TRUE : FALSE;
+        if (caption->IsVisible() != shown)
+            caption->SetVisible(shown, TRUE);
+    }
+}
+
+void CSettingHandler::RefreshTerminalItems(CxSkinComboBox* list)
+{
+    IDriverInstance& driver = *GetDriverInstance();
     LONG terminal = 0;
     if (!ReadPageIntegerAt(driver, kTerminalKey, kCurrentTerminal, &terminal)) {
         if (list != nullptr)

@@ -15,6 +15,8 @@
 #include <span>
 #include <vector>
 
+class CxSkinComboBox;
+
 // The output terminals a device may offer: the list's text, the bit of
 // the device's terminal mask, the terminal value written.
 struct OutputTerminalRow {
@@ -80,7 +82,10 @@ protected:
     LONG m_nTerminalMask = 0;
 
 private:
+    // The list and the skin's caption above it ("TerminalCaption"), which
+    // shows and hides with the list.
     void RefreshTerminalList();
+    void RefreshTerminalItems(CxSkinComboBox* list);
     // Flips key; switched on and with conflicts, its rivals go off.
     void ToggleSwitch(const WCHAR* key, const char16_t* button, bool conflicts);
     // The 500 ms rule; a taken click is remembered.

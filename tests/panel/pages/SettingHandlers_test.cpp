@@ -1,7 +1,7 @@
 // The settings pages: the speaker layout by channel count and what a count
 // above stereo switches off, the speaker test's order and its 500 ms rule,
-// the terminal list by the device's mask (the switch flag raised only by a
-// write that succeeded), the amplifier list by the device's range, the
+// the terminal list by the device's mask (its caption shown and hidden with
+// it, the switch flag raised only by a write that succeeded), the amplifier list by the device's range, the
 // switches with refused writes undone, the picture/channel-code map, and
 // the poll.
 #include "support/PageTestSupport.h"
@@ -185,7 +185,9 @@ TEST_F(SettingPages, TheTerminalListFollowsTheMaskAndOnlyASuccessfulWriteRaisesT
     config.SetValue(m_device, u"OutputTerminalTypeControl", 2, u"5");  // speaker and S/PDIF, no headphone
     config.SetValue(m_device, u"OutputTerminalTypeControl", 0, u"3");
     auto* list = Combo(u"OutputTerminalTypeControl", 0, root);
+    auto* caption = Add<CxSkinStatic>(root, u"TerminalCaption", {0, 140, 20, 160});
     page->Refresh();
+    EXPECT_TRUE(list->IsVisible() && caption->IsVisible());
     ASSERT_EQ(list->GetCount(), 2);
     EXPECT_EQ(Narrow(list->GetItemValue(0)), "Speaker");
     EXPECT_EQ(Narrow(list->GetItemValue(1)), "SPDIF Out");
@@ -199,10 +201,14 @@ TEST_F(SettingPages, TheTerminalListFollowsTheMaskAndOnlyASuccessfulWriteRaisesT
     EXPECT_EQ(services.terminalSwitches, 1) << "a refused write switches nothing";
     page->Refresh();
     EXPECT_FALSE(list->IsVisible()) << "an unreadable terminal hides the list";
+    EXPECT_FALSE(caption->IsVisible()) << "and its caption";
     config.SetResult(u"OutputTerminalTypeControl", 0);
+    page->Refresh();
+    EXPECT_TRUE(list->IsVisible() && caption->IsVisible()) << "a readable terminal shows both again";
     config.SetValue(m_device, u"OutputTerminalTypeControl", 2, u"0");
     page->Refresh();
     EXPECT_FALSE(list->IsVisible()) << "a mask of 0 hides it";
+    EXPECT_FALSE(caption->IsVisible()) << "and its caption";
 }
 
 TEST_F(SettingPages, TheAmplifierListHasAnItemPerStepAndARangeWithoutStepsHidesIt)
