@@ -22,7 +22,10 @@ bool IsToneSelector(ULONG selector)
     return selector == uac::FU_BASS || selector == uac::FU_MID || selector == uac::FU_TREBLE;
 }
 // Selectors whose levels are signed 16-bit 1/256 dB.
-bool IsWideLevelSelector(ULONG selector) { return selector == uac::FU_VOLUME || selector == 12 || selector == 0x82; }
+bool IsWideLevelSelector(ULONG selector)
+{
+    return selector == uac::FU_VOLUME || selector == uac::FU_INPUT_GAIN || selector == 12 || selector == 0x82;
+}
 
 }  // namespace
 

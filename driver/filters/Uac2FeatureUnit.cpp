@@ -1,6 +1,7 @@
 #include "Uac2FeatureUnit.h"
 
 #include "AudioControlDescriptors.h"
+#include "TopologyTables.h"
 #include "usb/usbaudio.h"
 
 namespace {
@@ -22,6 +23,9 @@ constexpr FeatureControl kControls20[] = {
     {uac::FU_TREBLE, UacNodeTreble, TRUE},
     {uac::FU_AUTOMATIC_GAIN, UacNodeAgc, FALSE},
     {uac::FU_LOUDNESS, UacNodeLoudness, FALSE},
+    // The input gain amplifies the unit's input (a microphone's preamplifier):
+    // it is the microphone boost of the topology.
+    {uac::FU_INPUT_GAIN, TopologyNodeMicBoost, TRUE},
     {12, UacNodeDeviceLevel, TRUE},
     {0x90, UacNodeDeviceSwitch, FALSE},
     {0x82, UacNodeDeviceLevel, TRUE},

@@ -31,6 +31,7 @@ constexpr FeatureControlShape kFeatureShapes[] = {
     {uac::FU_DELAY, 2, false, 0, 256, 1, 0},
     {uac::FU_BASS_BOOST, 1, false, 0, 1, 1, 0},
     {uac::FU_LOUDNESS, 1, false, 0, 1, 1, 0},
+    {uac::FU_INPUT_GAIN, 2, true, 0, 5120, 256, 0},  // class 2.0 input gain, 1/256 dB
     {12, 2, true, -2048, 0, 256, 0},  // class 2.0 input gain pad, 1/256 dB
     {0x90, 1, false, 0, 1, 1, 0},
     {0x82, 2, true, -2048, 2048, 256, 0},

@@ -32,6 +32,7 @@ constexpr ULONG kMasterMuteVolume10 = 0x03;  // class 1.0 bitmap: mute, volume
 constexpr ULONG kMuteVolume20 = 0x0F;        // class 2.0 word: mute and volume read/write
 constexpr ULONG kVolume20 = 0x0C;
 constexpr ULONG kInputGainPad20 = 0x3u << 22;  // control 12, read/write
+constexpr ULONG kInputGain20 = 0x3u << 20;     // control 11, read/write
 
 // The stereo headset's button report, for the devices with call buttons.
 Bytes HidButtons(UCHAR interfaceNumber, UCHAR endpoint)
@@ -305,6 +306,43 @@ Fixture GainPadHeadset()
     return f;
 }
 
+Fixture MicBoostHeadset()
+{
+    // A class 2.0 headset whose microphone feature unit has an input gain
+    // (the microphone boost): 0 to +30 dB in 10 dB steps.
+    // Playback: IT 1 (streaming) -> FU 2 -> OT 3 (headphones); capture: IT 4
+    // (microphone) -> FU 5 (mute, volume, input gain) -> OT 6 (streaming).
+    constexpr UCHAR kClock = 8;
+    Bytes body = Cat({
+        Association(0, 3, A, 0, V2),
+        Interface(0, 0, 0, A, AC, V2),
+        AudioControl20({
+            ClockSource20(kClock),
+            InputTerminal20(1, uac::TT_USB_STREAMING, kClock, 2, 0x3),
+            FeatureUnit20(2, 1, {kMuteVolume20, kVolume20, kVolume20}),
+            OutputTerminal20(3, uac::TT_HEADPHONES, 2, kClock),
+            InputTerminal20(4, uac::TT_MICROPHONE, kClock, 1, 0x4),
+            FeatureUnit20(5, 4, {kMuteVolume20 | kInputGain20, 0}),
+            OutputTerminal20(6, uac::TT_USB_STREAMING, 5, kClock),
+        }),
+        Interface(1, 0, 0, A, AS, V2),
+        Interface(1, 1, 2, A, AS, V2), AsGeneral20(1, 2, 0x3), FormatType20(2, 16),
+        Endpoint(0x01, kAsyncIsoch, MaxPacket(48000, 8000, 4), 1), EndpointGeneral20(),
+        Endpoint(0x81, kFeedbackIsoch, 4, 4),
+        Interface(2, 0, 0, A, AS, V2),
+        Interface(2, 1, 1, A, AS, V2), AsGeneral20(6, 1, 0x4), FormatType20(2, 16),
+        Endpoint(0x82, kAsyncIsoch, MaxPacket(48000, 8000, 2), 1), EndpointGeneral20(),
+    });
+    Fixture f = Finish("mic_boost_headset_uac2", DeviceDescriptor(0x0200, 0xEF, 0x02, 0x01, 0x500B), 3, body,
+                       u"KX Voice Headset");
+    f.settings.highSpeed = true;
+    f.settings.rates = {{kClock, {48000}}};
+    f.settings.ranges = {{2, uac::FU_VOLUME, -16384, 0, 128, -3072},
+                         {5, uac::FU_VOLUME, -3072, 6144, 256, 0},
+                         {5, uac::FU_INPUT_GAIN, 0, 7680, 2560, 0}};
+    return f;
+}
+
 Fixture SideToneHeadset(const UCHAR ids[8])
 {
     // The class 1.0 headset example with a side-tone mix and a record
@@ -427,7 +465,7 @@ std::vector<Fixture> DeviceClassFixtures()
     const UCHAR loopback[5] = {1, 2, 3, 4, 5};
     return {TelephonyHeadset(16000), NarrowbandHeadset(),   Speakerphone(),       FeedbackInterface(),
             WebcamMicrophone(),      MidiAndAudioInterface(), GainPadHeadset(),   SideToneHeadset(sideTone),
-            LoopbackInterface(loopback), ClockSelectorInterface(), ProcessingUnitSpeaker()};
+            LoopbackInterface(loopback), ClockSelectorInterface(), ProcessingUnitSpeaker(), MicBoostHeadset()};
 }
 
 }  // namespace headset

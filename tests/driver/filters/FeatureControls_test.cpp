@@ -1,10 +1,12 @@
 // Volume and mute through the control nodes of the virtual headsets: the
 // class request on the wire, clamping and stepping, persistence across a
-// restart and the re-apply on return to D0.
+// restart and the re-apply on return to D0; a class 2.0 input gain as the
+// microphone boost.
 #include "support/UnitGraphFixture.h"
 
 #include "LevelControl.h"
 #include "Settings.h"
+#include "TopologyTables.h"
 #include "usb/usbaudio.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +189,30 @@ TEST_F(FeatureControlTest, ClassTwoBlockControlsComeFromTheParameterBlock)
     EXPECT_EQ(DeviceValue(2, 0x9000), 1);
     // The capture unit has no parameter block: no block nodes there.
     EXPECT_EQ(Node(UacNodeDeviceLevel, 1), nullptr);
+}
+
+TEST_F(FeatureControlTest, AClassTwoInputGainBecomesTheMicrophoneBoostNode)
+{
+    ASSERT_EQ(Start(headset::MicBoostHeadset()), STATUS_SUCCESS);
+    // Unit 5 (the microphone's): 0 to +30 dB in steps of 10 dB.
+    auto* boost = As<IUACLevelControl>(Node(TopologyNodeMicBoost), IID_IUACLevelControl);
+    ASSERT_NE(boost, nullptr);
+    EXPECT_EQ(Node(TopologyNodeMicBoost, 1), nullptr);
+    LONG maximum = 0, minimum = 0, step = 0;
+    ASSERT_EQ(boost->GetRange(&maximum, &minimum, &step), STATUS_SUCCESS);
+    EXPECT_EQ(maximum, 30 * kDb);
+    EXPECT_EQ(minimum, 0);
+    EXPECT_EQ(step, 10 * kDb);
+    ASSERT_EQ(boost->SetLevel(0, 20 * kDb), STATUS_SUCCESS);
+    const RecordedRequest& r = LastWrite();
+    EXPECT_EQ(r.request, uac::CUR);
+    EXPECT_EQ(r.value, uac::FU_INPUT_GAIN << 8);
+    EXPECT_EQ(r.index, 5 << 8);
+    EXPECT_EQ(r.bytes, (std::vector<UCHAR>{0x00, 0x14}));
+    EXPECT_EQ(DeviceValue(5, uac::FU_INPUT_GAIN << 8), 20 * 256);
+    LONG level = 0;
+    ASSERT_EQ(boost->GetLevel(0, &level), STATUS_SUCCESS);
+    EXPECT_EQ(level, 20 * kDb);
 }
 
 TEST_F(FeatureControlTest, ToneControlsUseQuarterDecibelBytes)

@@ -65,6 +65,7 @@ inline constexpr UCHAR FU_AUTOMATIC_GAIN = 0x07;
 inline constexpr UCHAR FU_DELAY = 0x08;
 inline constexpr UCHAR FU_BASS_BOOST = 0x09;
 inline constexpr UCHAR FU_LOUDNESS = 0x0A;
+inline constexpr UCHAR FU_INPUT_GAIN = 0x0B;      // 2.0
 
 // Other control selectors.
 inline constexpr UCHAR SU_SELECTOR = 0x01;          // 2.0; 1.0 uses wValue 0

@@ -58,6 +58,9 @@ Fixture MidiAndAudioInterface();
 // High-speed class 2.0 headset whose microphone feature unit declares an
 // input gain pad the device never answers.
 Fixture GainPadHeadset();
+// High-speed class 2.0 headset whose microphone feature unit has an input
+// gain of 0 to +30 dB in 10 dB steps (the microphone boost).
+Fixture MicBoostHeadset();
 // Class 1.0 headset with a side-tone mixer and a record selector; `ids`
 // numbers its eight entities (streaming IT, microphone IT, mixer, FU, OT,
 // microphone FU, selector, streaming OT).

@@ -4,7 +4,8 @@
 // and settings pages and on the microphone's volume page reaches the driver
 // (read back with `kelvanex-sim get --server`), and where it is heard, the
 // headset's wire (recorded by the service, measured with tests/support's
-// wire measures).
+// wire measures). The microphone boost page runs against the headset with
+// a microphone input gain.
 #include "support/AppDesktop.h"
 
 #include "app/BaseHandler.h"
@@ -18,6 +19,7 @@
 #include "simlink/Payload.h"
 #include "skin/SkinButton.h"
 #include "skin/SkinCtrl.h"
+#include "skin/SkinSlider.h"
 #include "skin/SkinTextBox.h"
 #include "support/ServeHarness.h"
 #include "win32/screen.h"
@@ -38,12 +40,23 @@ using namespace kx::apptest;
 
 namespace {
 
-class ServedProgramPages : public AppDesktop {
+// The headset the service plays (its fixture name) and the harness's label.
+struct SurroundHeadset {
+    static constexpr const char* kName = "surround_headset_uac2";
+    static constexpr const char* kLabel = "panel-program-pages";
+};
+struct MicBoostHeadset {
+    static constexpr const char* kName = "mic_boost_headset_uac2";
+    static constexpr const char* kLabel = "panel-program-boost";
+};
+
+template <typename Headset>
+class ServedPagesOn : public AppDesktop {
 protected:
     static void SetUpTestSuite()
     {
-        s_serve = new kx::test::ServeHarness("panel-program-pages");
-        ASSERT_TRUE(s_serve->Start({"surround_headset_uac2"}));
+        s_serve = new kx::test::ServeHarness(Headset::kLabel);
+        ASSERT_TRUE(s_serve->Start({Headset::kName}));
     }
     static void TearDownTestSuite()
     {
@@ -154,10 +167,11 @@ protected:
         return wire;
     }
 
-    static kx::test::ServeHarness* s_serve;
+    inline static kx::test::ServeHarness* s_serve = nullptr;
 };
 
-kx::test::ServeHarness* ServedProgramPages::s_serve = nullptr;
+using ServedProgramPages = ServedPagesOn<SurroundHeadset>;
+using ServedBoostPage = ServedPagesOn<MicBoostHeadset>;
 
 }  // namespace
 
@@ -306,4 +320,34 @@ TEST_F(ServedProgramPages, ASpeakerPictureOnTheSettingsPagePlaysItsToneOnThatWir
             EXPECT_LT(bursts[0].othersDb, -60);
         }
     });
+}
+
+TEST_F(ServedBoostPage, TheBoostSliderReachesTheMicrophonesInputGainAndReadsBack)
+{
+    OnPage(
+        u"MicInBoost", u"Boost",
+        [&](CBaseHandler& page, LONG microphone) {
+            auto boost = [&](int extra) { return std::atof(Served(microphone, "BoostControl", extra).c_str()); };
+            // The input gain's range: 0 to +30 dB in 10 dB steps, a slider.
+            EXPECT_EQ(boost(1), 30);
+            EXPECT_EQ(boost(2), 0);
+            EXPECT_EQ(boost(3), 10);
+            EXPECT_TRUE(page.FindControl(u"ShowSlider")->IsVisible());
+            EXPECT_FALSE(page.FindControl(u"ShowCheckBox")->IsVisible());
+            auto* slider = DYNAMIC_DOWNCAST(CxSkinSlider, page.FindControl(u"Boost"));
+            ASSERT_NE(slider, nullptr);
+            EXPECT_EQ(slider->GetMax(), 30);
+            EXPECT_EQ(slider->GetSmallChange(), 10);
+            EXPECT_EQ(Narrow(page.FindControl(u"BoostHighValue")->GetText()), "30");
+            const double before = boost(0);
+            page.OnSliderChanged(u"Boost", 20.0f, TRUE);
+            EXPECT_EQ(boost(0), 20);
+            EXPECT_EQ(BoxText(page, u"BoostValue"), "20");
+            // A change made elsewhere reaches the page through its poll.
+            Serve(microphone, "BoostControl", "10");
+            EXPECT_TRUE(PumpUntil([&] { return BoxText(page, u"BoostValue") == "10"; })) << BoxText(page, u"BoostValue");
+            EXPECT_EQ(slider->GetValue(), 10.0f);
+            Serve(microphone, "BoostControl", std::to_string(before));
+        },
+        kEndpointMicIn);
 }
