@@ -270,14 +270,15 @@ Fixture MidiAndAudioInterface()
     return f;
 }
 
-Fixture GainPadHeadset()
+// A class 2.0 headset of one headphone pair and one microphone whose
+// feature unit has `microphoneControls` (master word).
+// Playback: IT 1 (streaming) -> FU 2 -> OT 3 (headphones); capture: IT 4
+// (microphone) -> FU 5 -> OT 6 (streaming).
+constexpr UCHAR kSmallHeadsetClock20 = 8;
+Bytes SmallHeadset20(ULONG microphoneControls)
 {
-    // A class 2.0 headset whose microphone feature unit declares an input
-    // gain pad the device does not implement (every request on it stalls).
-    // Playback: IT 1 (streaming) -> FU 2 -> OT 3 (headphones); capture: IT 4
-    // (microphone) -> FU 5 (mute, volume, gain pad) -> OT 6 (streaming).
-    constexpr UCHAR kClock = 8;
-    Bytes body = Cat({
+    constexpr UCHAR kClock = kSmallHeadsetClock20;
+    return Cat({
         Association(0, 3, A, 0, V2),
         Interface(0, 0, 0, A, AC, V2),
         AudioControl20({
@@ -286,7 +287,7 @@ Fixture GainPadHeadset()
             FeatureUnit20(2, 1, {kMuteVolume20, kVolume20, kVolume20}),
             OutputTerminal20(3, uac::TT_HEADPHONES, 2, kClock),
             InputTerminal20(4, uac::TT_MICROPHONE, kClock, 1, 0x4),
-            FeatureUnit20(5, 4, {kMuteVolume20 | kInputGainPad20, 0}),
+            FeatureUnit20(5, 4, {microphoneControls, 0}),
             OutputTerminal20(6, uac::TT_USB_STREAMING, 5, kClock),
         }),
         Interface(1, 0, 0, A, AS, V2),
@@ -297,10 +298,17 @@ Fixture GainPadHeadset()
         Interface(2, 1, 1, A, AS, V2), AsGeneral20(6, 1, 0x4), FormatType20(2, 16),
         Endpoint(0x82, kAsyncIsoch, MaxPacket(48000, 8000, 2), 1), EndpointGeneral20(),
     });
-    Fixture f = Finish("gain_pad_headset_uac2", DeviceDescriptor(0x0200, 0xEF, 0x02, 0x01, 0x5007), 3, body,
-                       u"KX Gaming Headset");
+}
+
+Fixture GainPadHeadset()
+{
+    // The microphone feature unit (mute, volume, gain pad) declares an
+    // input gain pad the device does not implement (every request on it
+    // stalls).
+    Fixture f = Finish("gain_pad_headset_uac2", DeviceDescriptor(0x0200, 0xEF, 0x02, 0x01, 0x5007), 3,
+                       SmallHeadset20(kMuteVolume20 | kInputGainPad20), u"KX Gaming Headset");
     f.settings.highSpeed = true;
-    f.settings.rates = {{kClock, {48000}}};
+    f.settings.rates = {{kSmallHeadsetClock20, {48000}}};
     f.settings.ranges = {{2, uac::FU_VOLUME, -16384, 0, 128, -3072}, {5, uac::FU_VOLUME, -3072, 6144, 256, 0}};
     f.settings.absent = {{5, 12}};
     return f;
@@ -308,35 +316,12 @@ Fixture GainPadHeadset()
 
 Fixture MicBoostHeadset()
 {
-    // A class 2.0 headset whose microphone feature unit has an input gain
-    // (the microphone boost): 0 to +30 dB in 10 dB steps.
-    // Playback: IT 1 (streaming) -> FU 2 -> OT 3 (headphones); capture: IT 4
-    // (microphone) -> FU 5 (mute, volume, input gain) -> OT 6 (streaming).
-    constexpr UCHAR kClock = 8;
-    Bytes body = Cat({
-        Association(0, 3, A, 0, V2),
-        Interface(0, 0, 0, A, AC, V2),
-        AudioControl20({
-            ClockSource20(kClock),
-            InputTerminal20(1, uac::TT_USB_STREAMING, kClock, 2, 0x3),
-            FeatureUnit20(2, 1, {kMuteVolume20, kVolume20, kVolume20}),
-            OutputTerminal20(3, uac::TT_HEADPHONES, 2, kClock),
-            InputTerminal20(4, uac::TT_MICROPHONE, kClock, 1, 0x4),
-            FeatureUnit20(5, 4, {kMuteVolume20 | kInputGain20, 0}),
-            OutputTerminal20(6, uac::TT_USB_STREAMING, 5, kClock),
-        }),
-        Interface(1, 0, 0, A, AS, V2),
-        Interface(1, 1, 2, A, AS, V2), AsGeneral20(1, 2, 0x3), FormatType20(2, 16),
-        Endpoint(0x01, kAsyncIsoch, MaxPacket(48000, 8000, 4), 1), EndpointGeneral20(),
-        Endpoint(0x81, kFeedbackIsoch, 4, 4),
-        Interface(2, 0, 0, A, AS, V2),
-        Interface(2, 1, 1, A, AS, V2), AsGeneral20(6, 1, 0x4), FormatType20(2, 16),
-        Endpoint(0x82, kAsyncIsoch, MaxPacket(48000, 8000, 2), 1), EndpointGeneral20(),
-    });
-    Fixture f = Finish("mic_boost_headset_uac2", DeviceDescriptor(0x0200, 0xEF, 0x02, 0x01, 0x500B), 3, body,
-                       u"KX Voice Headset");
+    // The microphone feature unit (mute, volume, input gain) boosts the
+    // microphone by 0 to +30 dB in 10 dB steps.
+    Fixture f = Finish("mic_boost_headset_uac2", DeviceDescriptor(0x0200, 0xEF, 0x02, 0x01, 0x500B), 3,
+                       SmallHeadset20(kMuteVolume20 | kInputGain20), u"KX Voice Headset");
     f.settings.highSpeed = true;
-    f.settings.rates = {{kClock, {48000}}};
+    f.settings.rates = {{kSmallHeadsetClock20, {48000}}};
     f.settings.ranges = {{2, uac::FU_VOLUME, -16384, 0, 128, -3072},
                          {5, uac::FU_VOLUME, -3072, 6144, 256, 0},
                          {5, uac::FU_INPUT_GAIN, 0, 7680, 2560, 0}};
