@@ -115,15 +115,14 @@ VOID COutputStageNode::UpmixGains(ULONG balance, ULONG width, float* front, floa
     *rear = static_cast<float>(std::sqrt(1.0 - f) * 0.7079);
 }
 
-HRESULT COutputStageNode::SetUpmix(BOOLEAN enable, ULONG balance, ULONG width)
+VOID COutputStageNode::LoadUpmix(ULONG clearBits)
 {
-    if (balance > 14 || width > 7)
-        return E_INVALIDARG;
-    m_UpmixEnable = enable;
-    m_Balance = balance;
-    m_Width = width;
-    UpmixGains(balance, width, &m_FrontGain, &m_CentreGain, &m_RearGain);
-    return S_OK;
+    LONG selection[3] = {};
+    CEngineParameters::GetDecoderSelection(m_Params, selection, clearBits);
+    m_UpmixEnable = selection[0] ? TRUE : FALSE;
+    m_Balance = selection[1] < 0 ? 0 : (selection[1] > 14 ? 14 : static_cast<ULONG>(selection[1]));
+    m_Width = selection[2] < 0 ? 0 : (selection[2] > 7 ? 7 : static_cast<ULONG>(selection[2]));
+    UpmixGains(m_Balance, m_Width, &m_FrontGain, &m_CentreGain, &m_RearGain);
 }
 
 HRESULT COutputStageNode::Init(CEngineParameters* params, IAudioNodeOutput* source, ULONG layout, ULONG rate,
@@ -137,6 +136,7 @@ HRESULT COutputStageNode::Init(CEngineParameters* params, IAudioNodeOutput* sour
     // The first buffer loads every decoder setting.
     params->m_Pl2xDirty |= m_DirtyBit;
     params->m_NeoDirty |= m_DirtyBit;
+    params->m_DecoderSelectionDirty |= m_DirtyBit;
     m_Layout = layout & 0xFF;
     m_OutputChannels = OutputChannelsFor(layout);
     m_Channels = channels;
@@ -154,7 +154,7 @@ HRESULT COutputStageNode::Init(CEngineParameters* params, IAudioNodeOutput* sour
         m_History[c] = m_Buffer + static_cast<SIZE_T>(c) * stride;
         m_Frame[c] = m_History[c] + m_HistoryLength;
     }
-    UpmixGains(m_Balance, m_Width, &m_FrontGain, &m_CentreGain, &m_RearGain);
+    LoadUpmix(0);
     m_Source = source;
     return source->SetSink(static_cast<IAudioNode*>(this));
 }
@@ -265,6 +265,8 @@ VOID COutputStageNode::ConfigureDecoders()
         ConfigurePl2x();
     if (m_Params->IsNeoDirty(m_DirtyBit))
         ConfigureNeo();
+    if (!m_EightChannel && m_Params->IsDecoderSelectionDirty(m_DirtyBit))
+        LoadUpmix(m_DirtyBit);
 }
 
 VOID COutputStageNode::ZeroSurround()

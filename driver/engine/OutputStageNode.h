@@ -14,6 +14,11 @@
 // reconfigured when its dirty bit for this node is set, destroyed when it
 // is disabled or the node goes. They run at the node's rate.
 //
+// The upmix follows the record's decoder selection (enable, balance 0..14,
+// width 0..7; out-of-range words are clamped): the stream's channel-copy
+// switch is its enable. The two-channel node reloads it when its dirty bit
+// is set, the eight-channel node reads it once, at Init.
+//
 // Engine channel order: 0 FL, 1 FR, 2 BL, 3 BR, 4 C, 5 LFE, 6 SL, 7 SR.
 #pragma once
 
@@ -43,8 +48,6 @@ public:
     HRESULT Init(CEngineParameters* params, IAudioNodeOutput* source, ULONG layout, ULONG rate, ULONG channels,
                  BOOLEAN eightChannel);
 
-    // Upmix settings: balance 0..14, width 0..7. E_INVALIDARG outside.
-    HRESULT SetUpmix(BOOLEAN enable, ULONG balance, ULONG width);
     // Gains of the upmix for balance B and width W.
     static VOID UpmixGains(ULONG balance, ULONG width, float* front, float* centre, float* rear);
     static ULONG OutputChannelsFor(ULONG layout);
@@ -85,6 +88,7 @@ public:
 
 private:
     VOID ConfigureDecoders();
+    VOID LoadUpmix(ULONG clearBits);
     VOID ConfigurePl2x();
     VOID ConfigureNeo();
     VOID ZeroSurround();
