@@ -33,6 +33,8 @@ protected:
     {
         ASSERT_EQ(m_Manager->SetEngineConfig(65, 65, FALSE, FALSE, -1, TRUE, FALSE, deviceRate, deviceRate, latency),
                   S_OK);
+        // The wave miniport then applies the stream's channel-copy switch: off.
+        ASSERT_EQ(m_Manager->EnableMatrixDecoder(FALSE), S_OK);
     }
 
     CTestWaveHost m_Host;
@@ -455,7 +457,7 @@ TEST_F(EngineTest, FormatsTheEngineRefusesAreRefusedBeforeAnyVoiceIsMade)
 
 TEST_F(EngineTest, MatrixDecoderSwitchIsTheDecoderSelectionEnable)
 {
-    Configure();
+    ASSERT_EQ(m_Manager->SetEngineConfig(65, 65, FALSE, FALSE, -1, TRUE, FALSE, 192000, 192000, 30), S_OK);
     EXPECT_EQ(m_Context->m_EngineFlags & 0x80u, 0x80u);
     EXPECT_EQ(m_Context->Parameters()->m_DecoderSelection[0], 1);
     m_Manager->EnableMatrixDecoder(FALSE);

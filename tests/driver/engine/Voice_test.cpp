@@ -108,6 +108,8 @@ protected:
     {
         ASSERT_EQ(m_Manager->SetEngineConfig(limit, limit3D, FALSE, FALSE, -1, TRUE, reclaim, 192000, 192000, 30),
                   S_OK);
+        // The wave miniport then applies the stream's channel-copy switch: off.
+        ASSERT_EQ(m_Manager->EnableMatrixDecoder(FALSE), S_OK);
         ASSERT_EQ(m_Manager->OpenStreamManager(rate, 4, 0), S_OK);
     }
     CVoice* Voice(const WAVEFORMATEX& format, BOOLEAN positional = FALSE, double sineStep = 0,
@@ -579,6 +581,7 @@ namespace {
 TEST_F(VoiceTest, MultichannelVoiceReachesEveryChannelThroughTheSplitter)
 {
     ASSERT_EQ(m_Manager->SetEngineConfig(65, 65, FALSE, FALSE, -1, TRUE, FALSE, 192000, 192000, 30), S_OK);
+    ASSERT_EQ(m_Manager->EnableMatrixDecoder(FALSE), S_OK);  // channel copy off
     ASSERT_EQ(m_Manager->OpenStreamManager(48000, 6, 0), S_OK);
     // No virtualiser: the rear leaves the splitter undelayed at unity.
     m_Context->m_Params->m_DecoderSelection[1] = 0;

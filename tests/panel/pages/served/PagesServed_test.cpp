@@ -3,9 +3,10 @@
 // sampling-rate page shows the rates the headset plays and a rate button
 // makes that rate the endpoint's format (read back with `kelvanex-sim get
 // --server`); the Pro Logic switch spreads a stereo input over the wire's
-// surround channels and the copy switch turns it off; the room page's
-// reverberation tail is on the wire, and again after serve and the panel
-// started anew (the service keeps the setting in its hive).
+// surround channels, and the copy switch turns it off and spreads the
+// input over them itself; the room page's reverberation tail is on the
+// wire, and again after serve and the panel started anew (the service
+// keeps the setting in its hive).
 #include "support/HandlerTestSupport.h"
 
 #include "app/EndpointNames.h"
@@ -154,6 +155,12 @@ TEST_F(ServedPages, TheProLogicSwitchSpreadsAStereoInputOverTheSurroundWireAndCo
     copy.OnClick(u"BtnEnableSM");
     EXPECT_EQ(Served(speaker.id, "Enable_Channel_COPY_LFX"), 1);
     EXPECT_EQ(Served(speaker.id, "Enable_PLIIX_LFX"), 0) << "copy turns the decoder off";
+    const kx::pagestest::BurstWire copied = PlayBurst(*s_serve, speaker.id, "copy");
+    ASSERT_EQ(copied.channels, 8u);
+    const double copiedFront = copied.LevelDb(0, 0.05, 0.45);
+    for (size_t c : {1u, 2u, 4u, 5u, 6u, 7u})
+        EXPECT_GT(copied.LevelDb(c, 0.05, 0.45), copiedFront - 15) << "copy, channel " << c << " carries the input";
+    EXPECT_LT(copied.LevelDb(3, 0.05, 0.45), copiedFront - 90) << "copy leaves the LFE silent";
     copy.OnClick(u"BtnEnableSM");
     EXPECT_EQ(Served(speaker.id, "Enable_Channel_COPY_LFX"), 0);
 }
