@@ -6,7 +6,7 @@
 // surround channels, and the copy switch turns it off and spreads the
 // input over them itself; the room page's reverberation tail is on the
 // wire, and again after serve and the panel started anew (the service
-// keeps the setting in its hive).
+// keeps the setting in its hive), as is the copy switch's spread.
 #include "support/HandlerTestSupport.h"
 
 #include "app/EndpointNames.h"
@@ -162,6 +162,64 @@ TEST_F(ServedPages, TheProLogicSwitchSpreadsAStereoInputOverTheSurroundWireAndCo
         EXPECT_GT(copied.LevelDb(c, 0.05, 0.45), copiedFront - 15) << "copy, channel " << c << " carries the input";
     EXPECT_LT(copied.LevelDb(3, 0.05, 0.45), copiedFront - 90) << "copy leaves the LFE silent";
     copy.OnClick(u"BtnEnableSM");
+    EXPECT_EQ(Served(speaker.id, "Enable_Channel_COPY_LFX"), 0);
+}
+
+// Copy on through the page spreads a stereo input over the centre, back and
+// side channels (the LFE stays silent), and still does after serve and the
+// panel start again.
+TEST_F(ServedPages, TheCopySwitchStaysOnAfterServeAndThePanelStartAgain)
+{
+    auto openCopyPage = [&](DeviceKey* speaker) {
+        IDriverInstance& d = StartWithDevices();
+        EXPECT_NE(d.GetDeviceKeyByType(speaker, kEndpointSpeaker), nullptr);
+        d.SelectDeviceByName(u"SpeakerZevudedeDav");
+        MakeMainDialog(300, 100);
+        Add<CxSkinButton>(mainDialog.get(), u"BtnEnableSM", {10, 10, 60, 40});
+        auto* page = new CSpeakerZevudedeDavHandler;
+        page->SetWindow(mainDialog->GetRoot());
+        page->Refresh();
+        return std::unique_ptr<CSpeakerZevudedeDavHandler>(page);
+    };
+    // Each channel's level during the burst, checked for the spread.
+    auto spreadOf = [](const kx::pagestest::BurstWire& wire, const char* when) {
+        std::vector<double> levels;
+        EXPECT_EQ(wire.channels, 8u) << when;
+        for (size_t c = 0; c < wire.channels; ++c)
+            levels.push_back(wire.LevelDb(c, 0.05, 0.45));
+        if (levels.size() != 8)
+            return levels;
+        EXPECT_GT(levels[0], -40) << when << ", the front carries the input";
+        for (size_t c : {1u, 2u, 4u, 5u, 6u, 7u})
+            EXPECT_GT(levels[c], levels[0] - 15) << when << ", channel " << c << " carries the input";
+        EXPECT_LT(levels[3], levels[0] - 90) << when << ", the LFE stays silent";
+        return levels;
+    };
+
+    DeviceKey speaker{};
+    std::unique_ptr<CSpeakerZevudedeDavHandler> page = openCopyPage(&speaker);
+    ASSERT_EQ(Served(speaker.id, "Enable_Channel_COPY_LFX"), 0);
+    page->OnClick(u"BtnEnableSM");
+    ASSERT_EQ(Served(speaker.id, "Enable_Channel_COPY_LFX"), 1);
+    const std::vector<double> on = spreadOf(PlayBurst(*s_serve, speaker.id, "copy-on"), "copy on");
+
+    // The panel quits, serve stops and starts on its state folder, the panel starts again.
+    page.reset();
+    mainDialog.reset();
+    Stop();
+    ASSERT_TRUE(s_serve->Restart());
+    page = openCopyPage(&speaker);
+    EXPECT_EQ(Served(speaker.id, "Enable_Channel_COPY_LFX"), 1);
+    auto* enable = DYNAMIC_DOWNCAST(CxSkinButton, page->FindControl(u"BtnEnableSM"));
+    ASSERT_NE(enable, nullptr);
+    EXPECT_EQ(enable->IsSelected(), 1) << "the page shows copy on";
+    const std::vector<double> again = spreadOf(PlayBurst(*s_serve, speaker.id, "copy-restarted"), "after the restart");
+    ASSERT_EQ(on.size(), 8u);
+    ASSERT_EQ(again.size(), 8u);
+    for (size_t c : {0u, 1u, 2u, 4u, 5u, 6u, 7u})
+        EXPECT_NEAR(again[c], on[c], 1) << "channel " << c << " as before the restart";
+
+    page->OnClick(u"BtnEnableSM");
     EXPECT_EQ(Served(speaker.id, "Enable_Channel_COPY_LFX"), 0);
 }
 
