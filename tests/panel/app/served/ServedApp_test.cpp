@@ -2,7 +2,7 @@
 // it: the program's own skin, the real main window handler and pages, the
 // real configuration and HID libraries loaded by their Windows paths, and
 // the headset plugged and unplugged through kelvanex-sim.
-#include "support/AppDesktop.h"
+#include "support/ServedDesktop.h"
 
 #include "app/BaseHandler.h"
 #include "app/DeviceRecord.h"
@@ -13,13 +13,9 @@
 #include "pages/PageHandlers.h"
 #include "skin/SkinCtrl.h"
 #include "support/ServeHarness.h"
-#include "win32/sim.h"
 #include "win32/winuser.h"
 
-#include <chrono>
-#include <functional>
 #include <set>
-#include <thread>
 
 using namespace kx::apptest;
 
@@ -27,7 +23,7 @@ namespace {
 
 bool Visible(CWnd& window) { return window.m_hWnd != nullptr && ::IsWindowVisible(window.m_hWnd); }
 
-class ServedApp : public AppDesktop {
+class ServedApp : public ServedDesktop {
 protected:
     static void SetUpTestSuite()
     {
@@ -39,42 +35,11 @@ protected:
         EXPECT_EQ(s_serve->Stop(), 0);
         delete s_serve;
     }
-    void SetUp() override
-    {
-        AppDesktop::SetUp();
-        CopyProgramFolder(KX_PROGRAM_FOLDER);
-        if (HasFatalFailure())
-            return;
-        // Nobody would close the welcome dialog.
-        PutSettings("[Setting]\r\nWelcomeMsg=0\r\n");
-        config.Uninstall();
-        hid.Uninstall();
-        kx::win32::MapModule(u"C:\\Program Files\\Mornvale\\Driver\\x64\\vista\\Orvancfg.dll", KX_ORVANCFG_LIBRARY);
-        kx::win32::MapModule(u"C:\\Program Files\\Mornvale\\Driver\\TDHID\\TDHID_X64.dll", KX_TDHID_LIBRARY);
-        RegisterMainWindowHandlers();
-        RegisterEffectPageHandlers();
-        RegisterPageHandlers();
-        // The service runs in real time.
-        kx::win32::SetClockMode(kx::win32::ClockMode::Real);
-    }
     void TearDown() override
     {
-        kx::win32::ClearModuleMappings();
-        AppDesktop::TearDown();
+        ServedDesktop::TearDown();
         // A failed test may have left the headset out.
         s_serve->Command("plug 0");
-    }
-    // Pumps the user-interface thread until done holds (at most 20 s).
-    static bool PumpUntil(const std::function<bool()>& done)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < end) {
-            Pump();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
     }
     // The device list's rows shown now, by panel name.
     static std::set<std::u16string> ShownRows(CMornvaleDlg& dialog)

@@ -6,7 +6,7 @@
 // headset's wire (recorded by the service, measured with tests/support's
 // wire measures). The microphone boost page runs against the headset with
 // a microphone input gain.
-#include "support/AppDesktop.h"
+#include "support/ServedDesktop.h"
 
 #include "app/BaseHandler.h"
 #include "app/EndpointNames.h"
@@ -23,17 +23,14 @@
 #include "skin/SkinTextBox.h"
 #include "support/ServeHarness.h"
 #include "win32/screen.h"
-#include "win32/sim.h"
 
 #include "WireFiles.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace kx::apptest;
@@ -51,7 +48,7 @@ struct MicBoostHeadset {
 };
 
 template <typename Headset>
-class ServedPagesOn : public AppDesktop {
+class ServedPagesOn : public ServedDesktop {
 protected:
     static void SetUpTestSuite()
     {
@@ -63,28 +60,6 @@ protected:
         EXPECT_EQ(s_serve->Stop(), 0);
         delete s_serve;
     }
-    void SetUp() override
-    {
-        AppDesktop::SetUp();
-        CopyProgramFolder(KX_PROGRAM_FOLDER);
-        if (HasFatalFailure())
-            return;
-        PutSettings("[Setting]\r\nWelcomeMsg=0\r\n");
-        config.Uninstall();
-        hid.Uninstall();
-        kx::win32::MapModule(u"C:\\Program Files\\Mornvale\\Driver\\x64\\vista\\Orvancfg.dll", KX_ORVANCFG_LIBRARY);
-        kx::win32::MapModule(u"C:\\Program Files\\Mornvale\\Driver\\TDHID\\TDHID_X64.dll", KX_TDHID_LIBRARY);
-        RegisterMainWindowHandlers();
-        RegisterEffectPageHandlers();
-        RegisterPageHandlers();
-        kx::win32::SetClockMode(kx::win32::ClockMode::Real);  // the service runs in real time
-    }
-    void TearDown() override
-    {
-        kx::win32::ClearModuleMappings();
-        AppDesktop::TearDown();
-    }
-
     // Runs the program and shows the page `panel` (found through one of its
     // controls); scenario gets the page and the id of the endpoint of type
     // `endpoint` (the speakers unless said otherwise).
@@ -113,18 +88,6 @@ protected:
     {
         auto* box = DYNAMIC_DOWNCAST(CxSkinTextBox, page.FindControl(name));
         return box != nullptr ? Narrow(box->GetEditText()) : "(no box)";
-    }
-    // Pumps the user-interface thread until done holds (at most `seconds`).
-    static bool PumpUntil(const std::function<bool()>& done, int seconds = 20)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            Pump();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
     }
     // What the service answers for a name of the endpoint (the text after
     // " = "; empty on an error).
