@@ -21,6 +21,7 @@
 #include "win32/sim.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <vector>
@@ -62,6 +63,37 @@ protected:
         EXPECT_EQ(run.exitCode, 0) << run.err;
         const size_t digit = run.out.find_first_of("-0123456789");
         return digit == std::string::npos ? -1 : std::atol(run.out.c_str() + digit);
+    }
+
+    // Starts the panel on the speaker endpoint's page `device`, with the
+    // page's buttons named and a handler of type Page on them, refreshed.
+    template <typename Page>
+    std::unique_ptr<Page> OpenSpeakerPage(const char16_t* device, std::initializer_list<const char16_t*> buttons,
+                                          DeviceKey* speaker)
+    {
+        IDriverInstance& d = StartWithDevices();
+        EXPECT_NE(d.GetDeviceKeyByType(speaker, kEndpointSpeaker), nullptr);
+        d.SelectDeviceByName(device);
+        MakeMainDialog(300, 100);
+        int left = 10;
+        for (const char16_t* button : buttons) {
+            Add<CxSkinButton>(mainDialog.get(), button, {left, 10, left + 50, 40});
+            left += 60;
+        }
+        auto page = std::make_unique<Page>();
+        page->SetWindow(mainDialog->GetRoot());
+        page->Refresh();
+        return page;
+    }
+    // The panel quits, serve stops and starts on its state folder (the
+    // service keeps its hive); the caller starts the panel again.
+    template <typename Page>
+    void RestartServe(std::unique_ptr<Page>& page)
+    {
+        page.reset();
+        mainDialog.reset();
+        Stop();
+        ASSERT_TRUE(s_serve->Restart());
     }
 
     static kx::test::ServeHarness* s_serve;
@@ -171,15 +203,7 @@ TEST_F(ServedPages, TheProLogicSwitchSpreadsAStereoInputOverTheSurroundWireAndCo
 TEST_F(ServedPages, TheCopySwitchStaysOnAfterServeAndThePanelStartAgain)
 {
     auto openCopyPage = [&](DeviceKey* speaker) {
-        IDriverInstance& d = StartWithDevices();
-        EXPECT_NE(d.GetDeviceKeyByType(speaker, kEndpointSpeaker), nullptr);
-        d.SelectDeviceByName(u"SpeakerZevudedeDav");
-        MakeMainDialog(300, 100);
-        Add<CxSkinButton>(mainDialog.get(), u"BtnEnableSM", {10, 10, 60, 40});
-        auto* page = new CSpeakerZevudedeDavHandler;
-        page->SetWindow(mainDialog->GetRoot());
-        page->Refresh();
-        return std::unique_ptr<CSpeakerZevudedeDavHandler>(page);
+        return OpenSpeakerPage<CSpeakerZevudedeDavHandler>(u"SpeakerZevudedeDav", {u"BtnEnableSM"}, speaker);
     };
     // Each channel's level during the burst, checked for the spread.
     auto spreadOf = [](const kx::pagestest::BurstWire& wire, const char* when) {
@@ -204,10 +228,9 @@ TEST_F(ServedPages, TheCopySwitchStaysOnAfterServeAndThePanelStartAgain)
     const std::vector<double> on = spreadOf(PlayBurst(*s_serve, speaker.id, "copy-on"), "copy on");
 
     // The panel quits, serve stops and starts on its state folder, the panel starts again.
-    page.reset();
-    mainDialog.reset();
-    Stop();
-    ASSERT_TRUE(s_serve->Restart());
+    RestartServe(page);
+    if (HasFatalFailure())
+        return;
     page = openCopyPage(&speaker);
     EXPECT_EQ(Served(speaker.id, "Enable_Channel_COPY_LFX"), 1);
     auto* enable = DYNAMIC_DOWNCAST(CxSkinButton, page->FindControl(u"BtnEnableSM"));
@@ -227,16 +250,7 @@ TEST_F(ServedPages, TheCopySwitchStaysOnAfterServeAndThePanelStartAgain)
 TEST_F(ServedPages, TheRoomsReverberationTailIsOnTheWireAndStaysAfterServeAndThePanelStartAgain)
 {
     auto openRoomPage = [&](DeviceKey* speaker) {
-        IDriverInstance& d = StartWithDevices();
-        EXPECT_NE(d.GetDeviceKeyByType(speaker, kEndpointSpeaker), nullptr);
-        d.SelectDeviceByName(u"SpeakerEM");
-        MakeMainDialog(300, 100);
-        Add<CxSkinButton>(mainDialog.get(), u"BtnEnableEM", {10, 10, 60, 40});
-        Add<CxSkinButton>(mainDialog.get(), u"BtnConcertHall", {70, 10, 120, 40});
-        auto* page = new CSpeakerEMHandler;
-        page->SetWindow(mainDialog->GetRoot());
-        page->Refresh();
-        return std::unique_ptr<CSpeakerEMHandler>(page);
+        return OpenSpeakerPage<CSpeakerEMHandler>(u"SpeakerEM", {u"BtnEnableEM", u"BtnConcertHall"}, speaker);
     };
     // The tail 50-350 ms after the burst ended, and 350-650 ms after, against the burst.
     struct Tail {
@@ -263,10 +277,9 @@ TEST_F(ServedPages, TheRoomsReverberationTailIsOnTheWireAndStaysAfterServeAndThe
     EXPECT_LT(wet.late, wet.early - 3) << "and decays";
 
     // The panel quits, serve stops and starts on its state folder, the panel starts again.
-    page.reset();
-    mainDialog.reset();
-    Stop();
-    ASSERT_TRUE(s_serve->Restart());
+    RestartServe(page);
+    if (HasFatalFailure())
+        return;
     page = openRoomPage(&speaker);
     EXPECT_EQ(Served(speaker.id, "Enable_RFX_GFX"), 1);
     EXPECT_EQ(Served(speaker.id, "RFX_ENVIRONMENT"), 8);
