@@ -28,7 +28,10 @@ namespace {
 constexpr int kPanelStartMs = 60000;  // the test build runs under the sanitizers
 constexpr int kUiMs = 30000;  // a click's effect on the screen or the driver (a reapply writes every kept key)
 constexpr double kNoiseRate = 48000;
-constexpr size_t kNoiseFrames = 4 * 48000;
+// Each play runs in real time. The virtualiser's output settles more slowly
+// than the equaliser's: the plays compared with it on are longer.
+constexpr size_t kNoiseFrames = 2 * 48000;
+constexpr size_t kSettlingNoiseFrames = 4 * 48000;
 constexpr double kToleranceDb = 0.5;
 // A channel is alone when the others stay below this (the leakage of a
 // left-only input with every effect off).
@@ -53,15 +56,15 @@ std::string Format(const char* format, double a, double b = 0, double c = 0)
     return text;
 }
 
-// Pink noise (Kellet's filter over white noise of a fixed seed), 4 s at
-// 48 kHz, about -20 dBFS; on the left only, or on both channels alike.
-std::vector<SHORT> PinkNoise(bool leftOnly)
+// Pink noise (Kellet's filter over white noise of a fixed seed), count
+// frames at 48 kHz, about -20 dBFS; on the left only, or on both channels alike.
+std::vector<SHORT> PinkNoise(bool leftOnly, size_t count)
 {
     std::mt19937 random(47);
     std::normal_distribution<double> white(0.0, 1.0);
     double b[7] = {};
-    std::vector<SHORT> frames(2 * kNoiseFrames);
-    for (size_t i = 0; i < kNoiseFrames; ++i) {
+    std::vector<SHORT> frames(2 * count);
+    for (size_t i = 0; i < count; ++i) {
         const double w = white(random);
         b[0] = 0.99886 * b[0] + w * 0.0555179;
         b[1] = 0.99332 * b[1] + w * 0.0750759;
@@ -325,11 +328,12 @@ public:
     }
 
     // Plays the noise through the headphones and reads what reached the wire.
-    bool Play(const std::string& label, bool leftOnly, Wire* out)
+    bool Play(const std::string& label, bool leftOnly, Wire* out, size_t count = kNoiseFrames)
     {
-        const std::string in = m_options.out + "/noise-" + (leftOnly ? "left" : "both") + ".wav";
+        const std::string in = m_options.out + "/noise-" + (leftOnly ? "left-" : "both-") +
+                               std::to_string(count) + ".wav";
         if (!fs::exists(in))
-            if (!Require(kx::test::WriteStereoWav(in, PinkNoise(leftOnly), static_cast<ULONG>(kNoiseRate)),
+            if (!Require(kx::test::WriteStereoWav(in, PinkNoise(leftOnly, count), static_cast<ULONG>(kNoiseRate)),
                          "cannot write " + in))
                 return false;
         Wire& wire = *out;
@@ -486,7 +490,7 @@ void Surround(CWalk& walk)
         kUiMs);
     walk.Check(stored, "the hive's SfxEffect did not change with the virtualiser's switch");
     walk.Check(walk.WaitState("XSH", "enabled", "1"), "the status panel's XSH is not lit");
-    if (!walk.Play("surround", false, &walk.m_afterSurround) ||
+    if (!walk.Play("surround", false, &walk.m_afterSurround, kSettlingNoiseFrames) ||
         !walk.Play("surround-left", true, &walk.m_leftAfterSurround))
         return;
     const double leak = walk.LeakDb(walk.m_leftAfterSurround);
@@ -558,7 +562,7 @@ void Reapply(CWalk& walk)
     walk.CheckDriver("Enable_TERVIK_HPSPK_LFX", "1");
     walk.CheckHiveGains(kDanceGains);
     Wire wire;
-    if (!walk.Play("reapplied", false, &wire))
+    if (!walk.Play("reapplied", false, &wire, kSettlingNoiseFrames))
         return;
     for (double f : {250.0, 4000.0}) {
         const double now = wire.Band(0, f), then = walk.m_afterSurround.Band(0, f);
