@@ -37,8 +37,7 @@ esac
 build=${KX_FUZZ_BUILD:-build-fuzz}
 long_dir=${KX_FUZZ_LONG_DIR:-/tmp/kelvanex-fuzz-long}
 findings=$root/$build/findings
-launcher=()
-command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+. "$root/scripts/compiler-launcher.sh"
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_FUZZ=ON \
   -DKX_BENCH=OFF "${launcher[@]}" >/dev/null
 

@@ -11,13 +11,16 @@
 # KX_PANEL_SECONDS seconds (10) writing a picture of the desktop a second
 # to build-release/panel/shots. Both keep their folders (build-release/panel)
 # from run to run. Further arguments go to mornvale (for instance -- /h).
+# KX_JOBS sets the build parallelism (all cores); ccache is used when installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${KX_RUN_BUILD:-build-release}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_TESTS=OFF >/dev/null
+jobs=${KX_JOBS:-$(nproc)}
+. scripts/compiler-launcher.sh
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_TESTS=OFF "${launcher[@]}" >/dev/null
 if [ "${1:-}" = "--panel" ]; then
   shift
-  cmake --build "$build" -j"${KX_JOBS:-$(nproc)}" --target kelvanex-sim mornvale mornvale-program-folder
+  cmake --build "$build" -j"$jobs" --target kelvanex-sim mornvale mornvale-program-folder
   panel=$PWD/$build/panel
   mkdir -p "$panel/pc"
   cp -r "$build/pc/." "$panel/pc/"
@@ -48,6 +51,6 @@ if [ "${1:-}" = "--panel" ]; then
   fi
   exit 0
 fi
-cmake --build "$build" -j"$(nproc)" --target kelvanex-sim kelvanex-selfcheck
+cmake --build "$build" -j"$jobs" --target kelvanex-sim kelvanex-selfcheck
 exec "$build/sim/host/kelvanex-sim" play --headset stereo_headset_uac1 --filter HPOut00Wave \
     --in resources/sounds/demo.wav --wire "${KX_WIRE:-$build/demo-wire.wav}" --state "$build/sim-state" --check-wire "$@"

@@ -25,8 +25,7 @@ if [ "${1:-}" = "--tsan" ] || [ "${1:-}" = "--release" ]; then
   shift
 fi
 jobs=${KX_JOBS:-$(nproc)}
-launcher=()
-command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+. scripts/compiler-launcher.sh
 type=Debug
 bench=OFF
 if [ "$mode" = tsan ]; then
