@@ -110,9 +110,17 @@ size_t LaneTwiddleFloats(int order) {
     return RegisterOrder(order) <= kSmallFftMaxOrder ? 4 * (size_t(1) << RegisterOrder(order)) : 0;
 }
 // The join pass of R = n / 64 parts: W_n^(t k) for t = 1 .. R - 1,
-// k = 0 .. 63, 256 floats for each t.
+// k = 0 .. 63, 256 floats for each t; a two-step join then W_R^e,
+// e = 0 .. R - 1, 16 floats each.
 int JoinParts(int order) { return Joined(order) ? 1 << (order - kSmallFftMaxOrder) : 0; }
-size_t JoinTwiddleFloats(int order) { return Joined(order) ? size_t(JoinParts(order) - 1) * 256 : 0; }
+bool TwoStepJoin(int order) { return JoinParts(order) >= kTwoStepJoinMinParts; }
+size_t JoinTwiddleFloats(int order) {
+    if (!Joined(order)) {
+        return 0;
+    }
+    const size_t parts = size_t(JoinParts(order));
+    return (parts - 1) * 256 + (TwoStepJoin(order) ? parts * 16 : 0);
+}
 
 // Register-layout row of W_n^e for the lane of k: (wr, wr) at 2b, (-wi, wi)
 // at 8 + 2b, b = k mod 4, in the row of k / 4.
@@ -206,8 +214,15 @@ void BuildFftPlan(int order, float* twiddles, FftPlan* plan) {
     plan->joinTwiddles = nullptr;
     if (JoinTwiddleFloats(order) > 0) {
         const int n = 1 << order;
-        for (int t = 1; t < JoinParts(order); ++t) {
+        const int parts = JoinParts(order);
+        for (int t = 1; t < parts; ++t) {
             for (int k = 0; k < 64; ++k) SetJoinTwiddle(twiddles + 256 * (t - 1), k, t * k, n);
+        }
+        if (TwoStepJoin(order)) {
+            float* inner = twiddles + 256 * (parts - 1);
+            for (int e = 0; e < parts; ++e) {
+                for (int b = 0; b < 4; ++b) SetJoinTwiddle(inner + 16 * e, b, e, parts);
+            }
         }
         plan->joinTwiddles = twiddles;
         twiddles += JoinTwiddleFloats(order);

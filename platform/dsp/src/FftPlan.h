@@ -47,7 +47,10 @@ constexpr int kMaxStages = 8;
 constexpr int kSmallFftMaxOrder = 6;
 // Orders above kSmallFftMaxOrder up to this one run as 64-point
 // register-held parts joined by one pass.
-constexpr int kJoinedFftMaxOrder = 10;
+constexpr int kJoinedFftMaxOrder = 12;
+// Joins of this many parts or more run as two register-held steps of
+// R1 x R2 points through a scratch block (see JoinedFft).
+constexpr int kTwoStepJoinMinParts = 16;
 
 struct FftPlan {
     int order;
@@ -58,11 +61,14 @@ struct FftPlan {
     // [0] and four [1] complex values per vector; per register, 2L floats
     // (wr, wr) then 2L floats (-wi, wi). Null above kSmallFftMaxOrder.
     const float* laneTwiddles[2];
-    // Orders 7 to 10 with four complex values per vector run as R = n / 64
+    // Orders 7 to 12 with four complex values per vector run as R = n / 64
     // register-held 64-point parts and one radix-R pass that joins them
     // (FftSmallKernels.inc): laneTwiddles hold the parts' 64-point tables,
     // and this the W_n^(t k), t = 1 .. R - 1, k = 0 .. 63, of the join, per t
-    // 16 registers (256 floats) in the same layout. Null otherwise.
+    // 16 registers (256 floats) in the same layout. Joins of
+    // kTwoStepJoinMinParts or more parts then hold the R-point DFT's own
+    // twiddles W_R^(e), e = 0 .. R - 1, one register (16 floats, every lane
+    // alike) each. Null otherwise.
     const float* joinTwiddles;
 };
 
