@@ -142,7 +142,7 @@ TEST(ComplexFftScaling, RoundTripsFollowTheScale) {
     };
     const Case cases[] = {{FftScale::None, 1.0, 1.0}, {FftScale::InverseByN, 1.0 / 1.0, 1.0},
                           {FftScale::ForwardByN, 1.0, 0.0}};
-    for (int order : {3, 4, 9, 10, 15}) {
+    for (int order : {3, 4, 7, 9, 10, 11, 12, 15}) {
         const int n = 1 << order;
         std::vector<Cd> x = RandomComplex(n, 77 + order);
         for (const Case& c : cases) {
@@ -166,7 +166,7 @@ TEST(ComplexFftScaling, RoundTripsFollowTheScale) {
 // No alignment is assumed: buffers one float off a vector boundary give the
 // same result as aligned ones.
 TEST(ComplexFftAlignment, MisalignedBuffersGiveTheSameResult) {
-    for (int order : {5, 9, 10}) {
+    for (int order : {5, 9, 10, 12}) {
         const int n = 1 << order;
         FftHolder fft(order, FftScale::InverseByN);
         std::vector<float> x = test::RandomFloats(2 * n, 31);
