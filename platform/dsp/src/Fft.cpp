@@ -110,7 +110,7 @@ size_t LaneTwiddleFloats(int order) {
     return RegisterOrder(order) <= kSmallFftMaxOrder ? 4 * (size_t(1) << RegisterOrder(order)) : 0;
 }
 // The join pass of R = n / 64 parts: W_n^(t k) for t = 1 .. R - 1,
-// k = 0 .. 63, 256 floats for each t; a two-step join then W_R^e,
+// k = 0 .. 63, 16 floats for each t and k / 4; a two-step join then W_R^e,
 // e = 0 .. R - 1, 16 floats each.
 int JoinParts(int order) { return Joined(order) ? 1 << (order - kSmallFftMaxOrder) : 0; }
 bool TwoStepJoin(int order) { return JoinParts(order) >= kTwoStepJoinMinParts; }
@@ -122,11 +122,9 @@ size_t JoinTwiddleFloats(int order) {
     return (parts - 1) * 256 + (TwoStepJoin(order) ? parts * 16 : 0);
 }
 
-// Register-layout row of W_n^e for the lane of k: (wr, wr) at 2b, (-wi, wi)
-// at 8 + 2b, b = k mod 4, in the row of k / 4.
-void SetJoinTwiddle(float* table, int k, int e, int n) {
-    float* row = table + 16 * (k / 4);
-    const int b = k % 4;
+// Lane b of a register-layout row of W_n^e: (wr, wr) at 2b, (-wi, wi) at
+// 8 + 2b.
+void SetJoinTwiddle(float* row, int b, int e, int n) {
     double angle = -2.0 * M_PI * double(e) / double(n);
     float c = float(std::cos(angle)), sn = float(std::sin(angle));
     row[2 * b] = c;
@@ -216,7 +214,9 @@ void BuildFftPlan(int order, float* twiddles, FftPlan* plan) {
         const int n = 1 << order;
         const int parts = JoinParts(order);
         for (int t = 1; t < parts; ++t) {
-            for (int k = 0; k < 64; ++k) SetJoinTwiddle(twiddles + 256 * (t - 1), k, t * k, n);
+            for (int k = 0; k < 64; ++k) {
+                SetJoinTwiddle(twiddles + 16 * ((parts - 1) * (k / 4) + t - 1), k % 4, t * k, n);
+            }
         }
         if (TwoStepJoin(order)) {
             float* inner = twiddles + 256 * (parts - 1);

@@ -64,8 +64,9 @@ struct FftPlan {
     // Orders 7 to 12 with four complex values per vector run as R = n / 64
     // register-held 64-point parts and one radix-R pass that joins them
     // (FftSmallKernels.inc): laneTwiddles hold the parts' 64-point tables,
-    // and this the W_n^(t k), t = 1 .. R - 1, k = 0 .. 63, of the join, per t
-    // 16 registers (256 floats) in the same layout. Joins of
+    // and this the W_n^(t k), t = 1 .. R - 1, k = 0 .. 63, of the join in
+    // the same layout, a register (16 floats) per t and k / 4, the R - 1
+    // registers of one k / 4 together in the order of t. Joins of
     // kTwoStepJoinMinParts or more parts then hold the R-point DFT's own
     // twiddles W_R^(e), e = 0 .. R - 1, one register (16 floats, every lane
     // alike) each. Null otherwise.
