@@ -45,7 +45,7 @@ FACTORY = [
                                                      enumerate([4, 3, 0, -2, -1, 2, 4, 5, 4, 2])}},
                       "ZorvelSurroundHeadPhone": {"Enable_TERVIK_HPSPK_LFX": 1},
                       "ZorvelDynamicBass": {"Enable_VIRTUALBASS_LFX": 1}}),
-    ("Movie", "Movie", {"EM": {"Enable_RFX_GFX": 1, "RFX_ENVIRONMENT": 8, "RFX_ROOMSIZE": 60},
+    ("Movie", "Movie", {"EM": {"Enable_RFX_GFX": 1, "RFX_ENVIRONMENT": 8, "RFX_ROOMSIZE": 2},
                         "ZorvelVoiceClarity": {"Enable_VOICECLARITY_LFX": 1}}),
     ("Music", "Music", {"EQ": {"Enable_EQ_GFX": 1, **{"EQ_Slider%d" % (i + 1): g for i, g in
                                                        enumerate([6, 3, -8, -12, -4, 3, 8, 10, 10, 7])}},
@@ -58,12 +58,16 @@ def prop(key, value):
     return E("Property", {"Name": key, "Value": value, "UIName": "", "ValueType": "", "Args": "", "ArgsType": ""})
 
 
-def document(name, changes):
+# A listed profile can be applied only where every page it names is offered
+# (a stereo headset has no Dolby or DTS page), so a factory profile names only
+# the pages it switches on; the others are switched off before it is applied
+# and count as off when it is compared. FactoryDefault.xml names every page.
+def document(name, changes, pages=None):
     endpoints = []
     for endpoint, kind, bit in RENDER:
         effects = []
         for word, (mask, rows) in PAGES.items():
-            if not mask & bit:
+            if not mask & bit or (pages is not None and word not in pages):
                 continue
             values = changes.get(word, {})
             effects.append(E("ApoEffect", {"Name": endpoint + word},
@@ -93,7 +97,7 @@ def profile_files(writer):
     for name, english, changes in FACTORY:
         files.append((os.path.join("profile", "default", name + ".cml"),
                       entry(writer, name, "ml_Profile_" + name, english, "%s settings" % english, glyphs[name])))
-        files.append((os.path.join("profile", "default", name + ".profile"), document(name, changes)))
+        files.append((os.path.join("profile", "default", name + ".profile"), document(name, changes, changes.keys())))
     files.append((os.path.join("profile", "UserDefine.cml"),
                   entry(writer, "UserDefine", "ml_Profile_UserDefine", "Custom", "Your own current settings", "gear")))
     # The add-profile dialog sets Name, Text, Tooltip and Tooltip.Check on this root.

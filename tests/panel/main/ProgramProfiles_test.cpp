@@ -116,7 +116,7 @@ TEST_F(ProgramProfiles, AProfileTypedIntoTheAddDialogBecomesTheSelectedHeadphone
         EXPECT_EQ(profiles->GetSelectedEntry(), u"HeadPhone_Night");
         EXPECT_TRUE(profiles->GetEntry(u"HeadPhone_Night")->IsVisible());
         EXPECT_EQ(dynamic_cast<CxSkinButton*>(profiles->GetEntry(u"HeadPhone_Night"))->GetCheck(), 1);
-        EXPECT_FALSE(profiles->GetEntry(u"Game*")->IsVisible()) << "a speaker profile";
+        EXPECT_FALSE(profiles->GetEntry(u"Game*")->IsVisible()) << "its bass and surround pages are not offered";
         // Every entry shows its name on the caption line under its glyph.
         EXPECT_EQ(profiles->GetEntry(u"HeadPhone_Night")->GetText(), u"Night");
         for (const std::u16string& name : profiles->GetEntryNames()) {

@@ -7,15 +7,19 @@
 #include "app/BaseHandler.h"
 #include "app/DeviceRecord.h"
 #include "app/PanelTables.h"
+#include "base/wstring.h"
 #include "main/MainHandler.h"
 #include "main/MainWindowHandlers.h"
+#include "main/PanelProfileHandler.h"
 #include "pages/EffectPageHandlers.h"
 #include "pages/PageHandlers.h"
 #include "skin/SkinCtrl.h"
+#include "skin/SkinObject.h"
 #include "support/ServeHarness.h"
 #include "win32/winuser.h"
 
 #include <set>
+#include <vector>
 
 using namespace kx::apptest;
 
@@ -89,6 +93,39 @@ TEST_F(ServedApp, UnpluggingHidesTheWindowAndTheIconAndReplugBringsTheIconBack)
         EXPECT_EQ(ShownRows(dialog), (std::set<std::u16string>{u"PanelHeadPhone", u"PanelMicIn"}));
     });
     EXPECT_EQ(deviceMissingBoxes, 0);
+}
+
+// The profile row on the headset's headphones: the factory profiles, whose
+// pages the headphones offer, stand before the user-defined entry, and each
+// applied is the one the panel finds selected when it looks at the headset.
+TEST_F(ServedApp, TheProfileRowListsTheFactoryProfilesForTheHeadphones)
+{
+    Run(u"", [&](CMornvaleApp&, CMornvaleDlg& dialog) {
+        auto* main = dynamic_cast<CMainHandler*>(dialog.MainHandler());
+        ASSERT_NE(main, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return Visible(dialog); }));
+        main->OnClick(u"PanelSwitchButton");
+        Pump();
+        ASSERT_EQ(main->GetAreaMode(), 2);
+        auto* panel = dynamic_cast<CxSkinObject*>(main->FindControl(u"PanelProfile"));
+        auto* profiles = panel != nullptr ? dynamic_cast<CPanelProfileHandler*>(panel->GetHandler()) : nullptr;
+        ASSERT_NE(profiles, nullptr);
+        profiles->Refresh();  // laid out again after the availability test
+        std::vector<std::u16string> shown;
+        for (const std::u16string& name : profiles->GetEntryNames())
+            if (CxSkinCtrl* entry = profiles->GetEntry(name); entry != nullptr && entry->IsVisible())
+                shown.push_back(name);
+        EXPECT_EQ(shown, (std::vector<std::u16string>{u"Game*", u"Movie*", u"Music*", u"UserDefine$"}));
+        for (const char16_t* name : {u"Game*", u"Movie*", u"Music*"})
+            EXPECT_TRUE(profiles->GetEntry(name)->IsEnabled(FALSE)) << kx::WideToUtf8(name);
+
+        // Applied, a factory profile is what the headset holds: chosen again from the device, it stays selected.
+        for (const char16_t* name : {u"Game*", u"Movie*", u"Music*"}) {
+            EXPECT_TRUE(profiles->OnClick(name));
+            profiles->Reload();
+            EXPECT_EQ(kx::WideToUtf8(profiles->GetSelectedEntry()), kx::WideToUtf8(name));
+        }
+    });
 }
 
 }  // namespace
