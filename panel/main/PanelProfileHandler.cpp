@@ -116,6 +116,11 @@ void CPanelProfileHandler::AddUserDefineEntries(const std::u16string& pattern, I
     for (const std::u16string& path : files) {
         const std::u16string name = profileFiles == 1 ? ProfileEntryName(path, factory == 1) : kUserDefineEntry;
         if (CxSkinCtrl* button = BuildEntry(path, parent, placement, name)) {
+            // Entries saved by older builds carry no Text: they show the
+            // name they were saved under (their file's base name), as the
+            // entries saved now do. The file is left as it is.
+            if (profileFiles == 1 && factory != 1 && button->GetText().empty())
+                button->SetText(ProfileBaseName(path));
             if (!m_entries.emplace(name, button).second) {
                 // The entry of that name stays; a second button would only
                 // lie unlisted over the row.

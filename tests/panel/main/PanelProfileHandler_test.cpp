@@ -228,6 +228,20 @@ TEST_F(ProfilePanel, FactoryEntriesThenUserEntriesByNameThenUserDefineLastAndOth
     EXPECT_EQ(handler->CollectUserProfileNames(true), (std::vector<std::u16string>{u"Speaker_Day", u"Speaker_Night"}));
 }
 
+TEST_F(ProfilePanel, AUserEntrySavedWithoutACaptionShowsItsSavedName)
+{
+    Profile(kFactory + u"default\\", u"Plain", Settings("Speakers", "1", "5"));
+    Profile(kUser, u"Old", Settings("Speakers", "1", "2"));  // as older builds saved it: no Text
+    Put(kUser + u"New.cml", "<RadioButton Name=\"New\" Width=\"72\" Height=\"54\" Text=\"Evening\"/>\n");
+    Put(kUser + u"New.profile", Settings("Speakers", "1", "3"));
+    const std::string stored = kx::test::GetFile(kUser + u"Old.cml");
+    Open();
+    EXPECT_EQ(Narrow(handler->GetEntry(u"Speaker_Old")->GetText()), "Old");
+    EXPECT_EQ(Narrow(handler->GetEntry(u"Speaker_New")->GetText()), "Evening") << "a caption of its own stays";
+    EXPECT_EQ(Narrow(handler->GetEntry(u"Plain*")->GetText()), "") << "factory entries are shipped as they are";
+    EXPECT_EQ(kx::test::GetFile(kUser + u"Old.cml"), stored) << "the file is not rewritten";
+}
+
 TEST_F(ProfilePanel, AWideRowScrollsOnePitchAtATime)
 {
     for (const char16_t* name : {u"p1", u"p2", u"p3", u"p4", u"p5", u"p6"})
