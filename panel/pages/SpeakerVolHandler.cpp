@@ -97,6 +97,7 @@ int CSpeakerVolHandler::RefreshSpeakerTexts(const std::u16string&)
     const bool atLimit = std::fabs(master - GetVolumeLimit(kMaster, true)) <= kLimitSnap ||
                          std::fabs(master - GetVolumeLimit(kMaster, false)) <= kLimitSnap;
     SetControlText(kMasterBox, atLimit ? FormatDb(master) : FormatDbClamped(kMaster, master));
+    bool groupReadable = false;
     for (int i = 0; i < ShownChannels(); ++i) {
         const LevelLabelRow& row = DbLabelTable[kFirstGroupRow + static_cast<size_t>(i)];
         const int channel = ChannelOf(row.slider);
@@ -111,6 +112,13 @@ int CSpeakerVolHandler::RefreshSpeakerTexts(const std::u16string&)
         SetControlText(row.label,
                        readable ? FormatDbClamped(row.slider, GetChannelVolume(row.slider, channel, false)) : u"");
         SetSliderValue(row.slider, 100.0f * fraction);
+        // A group with both positions greyed has nothing to link.
+        groupReadable = groupReadable || readable;
+        if (i % 2 == 1) {
+            if (CxSkinCtrl* link = FindControl(kGroupLinks[i / 2]))
+                link->SetEnabled(groupReadable ? TRUE : FALSE, FALSE);
+            groupReadable = false;
+        }
     }
     return 1;
 }

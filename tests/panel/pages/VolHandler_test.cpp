@@ -366,6 +366,8 @@ protected:
             Slider(sliders[i], 100, 0, panel)->SetTag(Text(static_cast<float>(i)).substr(0, 1));
             Add<CxSkinTextBox>(panel, boxes[i], {0, 260, 40, 280});
         }
+        for (const char16_t* link : {u"FrontBalance", u"RearBalance", u"CWBalance", u"SideBalance"})
+            Add<CxSkinButton>(panel, link, {0, 230, 20, 250});
         Slider(u"MasterVol", 100, 0, panel);
         master = Add<CxSkinTextBox>(panel, u"MasterdB", {0, 280, 40, 300});
         for (const char16_t* jack : {u"BtnDeviceSpecificControlHP", u"BtnDeviceSpecificControlRCA"})
@@ -439,9 +441,14 @@ TEST_F(SpeakerVolPage, PositionsTheVolumeNodeLacksAreGreyedWithAnEmptyBox)
         EXPECT_EQ(TextOf(r.box), r.text);
     }
     EXPECT_EQ(SliderOf(u"CWLeft")->GetValue(), 0.0f);
-    // Readable again, the position is shown as any other.
+    // The links of the wholly greyed groups are greyed with them.
+    EXPECT_TRUE(page->FindControl(u"FrontBalance")->IsEnabled(FALSE));
+    for (const char16_t* link : {u"RearBalance", u"CWBalance", u"SideBalance"})
+        EXPECT_FALSE(page->FindControl(link)->IsEnabled(FALSE)) << Narrow(link);
+    // Readable again, the position is shown as any other, and its group's link can be used.
     SetChannel(4, 0.5f, -5);
     page->Refresh();
+    EXPECT_TRUE(page->FindControl(u"CWBalance")->IsEnabled(FALSE));
     EXPECT_TRUE(page->FindControl(u"CWLeft")->IsEnabled(FALSE));
     EXPECT_TRUE(page->FindControl(u"CdB")->IsEnabled(FALSE));
     EXPECT_EQ(TextOf(u"CdB"), "-5.00");

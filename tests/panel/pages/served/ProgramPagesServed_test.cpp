@@ -149,6 +149,8 @@ TEST_F(ServedProgramPages, SpeakerVolumeEntriesTheLinkAndTheMuteReachTheHeadset)
             EXPECT_FALSE(page.FindControl(box)->IsEnabled(FALSE)) << Narrow(box);
             EXPECT_EQ(BoxText(page, box), "") << Narrow(box);
         }
+        for (const char16_t* link : {u"RearBalance", u"CWBalance", u"SideBalance"})
+            EXPECT_FALSE(page.FindControl(link)->IsEnabled(FALSE)) << Narrow(link) << ": its group is greyed";
         // Linked, an entry moves both front channels by its step; unlinked, one.
         auto* link = DYNAMIC_DOWNCAST(CxSkinButton, page.FindControl(u"FrontBalance"));
         ASSERT_NE(link, nullptr);
