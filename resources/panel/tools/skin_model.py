@@ -5,6 +5,8 @@ the pictures they name (written to the picture list the build draws)."""
 from xml.sax.saxutils import quoteattr
 
 FONT = "DejaVu Sans"
+# The size of every text on the pages, in points (titles are drawn larger).
+TEXT_SIZE = "9"
 
 
 class Element:

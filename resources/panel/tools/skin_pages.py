@@ -4,7 +4,7 @@ profiles, from the handler factory's panel names."""
 import os
 
 from skin_effect_pages import EffectPages
-from skin_model import E, box, check_images, markup_file
+from skin_model import FONT, TEXT_SIZE, E, box, check_images, markup_file
 
 PAGE_W, PAGE_H = 590, 380
 
@@ -688,4 +688,5 @@ def combo_look(pics, colours, width):
             "Item.Image.Selected": pics.single("Combo\\ItemSelected_%d" % width, width, 20, colours["accent"],
                                                style="flat"),
             "Item.Text.Color.Normal": "#E8EEF4", "Item.Text.Color.Selected": "#FFFFFF",
-            "Item.Text.FontName": "DejaVu Sans", "Item.Text.FontHeight": 12}
+            # The item font is the box's own too: the pages' text size.
+            "Item.Text.FontName": FONT, "Item.Text.FontHeight": TEXT_SIZE}

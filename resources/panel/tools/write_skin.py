@@ -14,7 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from skin_model import (E, FONT, Language, Pictures, box, button_images, check_images,  # noqa: E402
+from skin_model import (E, FONT, TEXT_SIZE, Language, Pictures, box, button_images, check_images,  # noqa: E402
                         language_file, markup_file)
 import skin_pages  # noqa: E402
 
@@ -52,7 +52,7 @@ def dictionary(tag, implicit, *keyed):
     return E(tag, None, *[setter(k, v) for k, v in implicit.items()], *keyed)
 
 
-TEXT_LOOK = {"FontFamily": FONT, "FontSize": "9", "Foreground": "#E8EEF4"}
+TEXT_LOOK = {"FontFamily": FONT, "FontSize": TEXT_SIZE, "Foreground": "#E8EEF4"}
 
 STYLE_FILES = [
     ("Button", dictionary("Button", {**TEXT_LOOK, "Cursor": "Hand"},
@@ -78,9 +78,9 @@ STYLE_FILES = [
     ("ComboBox", dictionary("ComboBox", {**TEXT_LOOK, "Cursor": "Hand"})),
     ("ComboBoxItem", dictionary("ComboBoxItem", {})),
     ("SkinMenu", dictionary("SkinMenu", {"Background": PANEL, "Border": "1", "Border.Color": ACCENT})),
-    ("SkinMenuItem", dictionary("SkinMenuItem", {"Normal.Text.FontName": FONT, "Normal.Text.FontHeight": "9",
+    ("SkinMenuItem", dictionary("SkinMenuItem", {"Normal.Text.FontName": FONT, "Normal.Text.FontHeight": TEXT_SIZE,
                                                   "Normal.Text.Foreground": "#E8EEF4", "Over.Text.FontName": FONT,
-                                                  "Over.Text.FontHeight": "9", "Over.Text.Foreground": "#FFFFFF",
+                                                  "Over.Text.FontHeight": TEXT_SIZE, "Over.Text.Foreground": "#FFFFFF",
                                                   "Normal.LightColor": ACCENT})),
     ("Shape", dictionary("Shape", {})),
 ]

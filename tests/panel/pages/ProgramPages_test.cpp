@@ -158,6 +158,12 @@ TEST_F(ProgramPages, TheHeadphoneSettingsDuringAToneAndTheRatePageAreDrawn)
     RunMain([&](CMainHandler& main, CMornvaleDlg& window) {
         auto* settings = Show<CHeadPhoneSettingHandler>(main, u"HeadPhoneSetting", u"BtnSpeakerTest");
         ASSERT_NE(settings, nullptr);
+        // The jack list's text is the size of the page's caption above it.
+        CxSkinCtrl* jacks = settings->FindControl(u"OutputTerminalTypeControl");
+        CxSkinCtrl* caption = settings->FindControl(u"TerminalCaption");
+        ASSERT_TRUE(jacks != nullptr && caption != nullptr);
+        EXPECT_EQ(jacks->GetFontSize(), caption->GetFontSize());
+        EXPECT_TRUE(jacks->GetFontFamily() == caption->GetFontFamily());
         settings->OnClick(u"BtnSpeakerTest");
         settings->OnTestToneStarted(1);
         Pump();
@@ -190,6 +196,12 @@ TEST_F(ProgramPages, QuittingDuringAToneOnTheSettingsPageEndsCleanly)
     RunMain([&](CMainHandler& main, CMornvaleDlg& window) {
         auto* settings = Show<CHeadPhoneSettingHandler>(main, u"HeadPhoneSetting", u"BtnSpeakerTest");
         ASSERT_NE(settings, nullptr);
+        // The jack list's text is the size of the page's caption above it.
+        CxSkinCtrl* jacks = settings->FindControl(u"OutputTerminalTypeControl");
+        CxSkinCtrl* caption = settings->FindControl(u"TerminalCaption");
+        ASSERT_TRUE(jacks != nullptr && caption != nullptr);
+        EXPECT_EQ(jacks->GetFontSize(), caption->GetFontSize());
+        EXPECT_TRUE(jacks->GetFontFamily() == caption->GetFontFamily());
         settings->OnClick(u"BtnSpeakerTest");
         EXPECT_TRUE(main.GetSpeakerTestPlayer()->IsPlaying());
     });
@@ -240,6 +252,12 @@ TEST_F(ProgramPages, TheSpeakerSettingsDuringATestToneMatchTheirGolden)
     RunMain([&](CMainHandler& main, CMornvaleDlg& window) {
         auto* settings = Show<CSpeakerSettingHandler>(main, u"SpeakerSetting", u"BtnSpeakerTest");
         ASSERT_NE(settings, nullptr);
+        // The jack list's text is the size of the page's caption above it.
+        CxSkinCtrl* jacks = settings->FindControl(u"OutputTerminalTypeControl");
+        CxSkinCtrl* caption = settings->FindControl(u"TerminalCaption");
+        ASSERT_TRUE(jacks != nullptr && caption != nullptr);
+        EXPECT_EQ(jacks->GetFontSize(), caption->GetFontSize());
+        EXPECT_TRUE(jacks->GetFontFamily() == caption->GetFontFamily());
         settings->OnClick(u"BtnSpeakerTest");
         ASSERT_TRUE(main.GetSpeakerTestPlayer()->IsPlaying());
         ExpectGolden(window, *settings, "pages_program_speaker_settings_tone");
