@@ -353,60 +353,80 @@ VOID C3DVoiceNode::RenderPositional(float* const* out, LONG* const* valid, ULONG
     const bool any = (c->GainLeft != 0 || c->GainRight != 0 || c->SecondLeft != 0 || c->SecondRight != 0);
     const bool anyNext = n->Valid && (n->GainLeft != 0 || n->GainRight != 0 || n->SecondLeft != 0 ||
                                       n->SecondRight != 0);
-    ULONG start = 0;
-    // One ear: out (+)= g x line[i - d], or the cross-fade of two sets over
-    // the first m_Crossfade frames.
-    auto ear = [&](ULONG k, float gc, ULONG dc, float gn, ULONG dn, bool fade) {
-        float* o = out[k];
-        if (!o)
+    const bool fade = n->Valid && (any || anyNext);
+    if (!fade && !any)
+        return;
+    // The ears in one pass over the line: the front pair (first gains) and,
+    // with four outputs, the rear pair (second gains); left ears read the
+    // left delay, right ears the right. A pair not holding samples yet
+    // starts from silence.
+    float* acc[4] = {};
+    ULONG ear[4] = {};
+    int count = 0;
+    for (ULONG k = 0; k < 4; k += 2) {
+        if (!out[k] || !out[k + 1])
+            continue;
+        if (!*valid[k]) {
+            std::memset(out[k], 0, F * sizeof(float));
+            std::memset(out[k + 1], 0, F * sizeof(float));
+        }
+        for (ULONG e = k; e < k + 2; ++e) {
+            acc[count] = out[e];
+            ear[count++] = e;
+        }
+    }
+    auto gains = [&](const POSITIONAL_SET* s, float* g) {
+        const float byEar[4] = {s->GainLeft, s->GainRight, s->SecondLeft, s->SecondRight};
+        for (int j = 0; j < count; ++j)
+            g[j] = NonZero(byEar[ear[j]]);
+    };
+    auto taps = [&](const POSITIONAL_SET* s, ULONG at, const float** t) {
+        t[0] = line - static_cast<LONG>(s->DelayLeft) + at;
+        t[1] = line - static_cast<LONG>(s->DelayRight) + at;
+    };
+    // out += g x line[i - d] from frame `at` to the end of the frame.
+    auto steady = [&](const POSITIONAL_SET* s, ULONG at) {
+        if (count == 0 || at >= F)
             return;
-        const bool add = *valid[k] != 0;
-        gc = NonZero(gc);
-        gn = NonZero(gn);
-        const float* lc = line - static_cast<LONG>(dc);
-        if (fade) {
-            const ULONG X = m_Crossfade < F ? m_Crossfade : F;
-            const float* ln = line - static_cast<LONG>(dn);
+        float g[4];
+        const float* t[2];
+        float* o[4] = {};
+        gains(s, g);
+        taps(s, at, t);
+        for (int j = 0; j < count; ++j)
+            o[j] = acc[j] + at;
+        kx::dsp::AddProductConsts(t, g, o, count, static_cast<int>(F - at));
+    };
+    if (fade) {
+        // The cross-fade of the two sets over the first m_Crossfade frames.
+        const ULONG X = m_Crossfade < F ? m_Crossfade : F;
+        if (count > 0) {
+            float gc[4], gn[4];
+            const float *tc[2], *tn[2];
+            gains(c, gc);
+            gains(n, gn);
+            taps(c, 0, tc);
+            taps(n, 0, tn);
             if (X == m_Crossfade && X <= 128) {
-                if (add)
-                    kx::dsp::AddCrossFade(lc, m_FadeDown, gc, ln, m_FadeUp, gn, o, static_cast<int>(X));
-                else
-                    kx::dsp::CrossFade(lc, m_FadeDown, gc, ln, m_FadeUp, gn, o, static_cast<int>(X));
+                kx::dsp::AddCrossFades(tc, m_FadeDown, gc, tn, m_FadeUp, gn, acc, count, static_cast<int>(X));
             } else {
                 const ULONG step = (128u << 16) / X;  // ramp index in 16.16
-                for (ULONG i = 0; i < X; ++i) {
-                    const ULONG r = (i * step) >> 16;
-                    const float y = gc * m_Down[r] * lc[i] + gn * m_Up[r] * ln[i];
-                    o[i] = add ? o[i] + y : y;
+                for (int j = 0; j < count; ++j) {
+                    const float* lc = tc[j % 2];
+                    const float* ln = tn[j % 2];
+                    for (ULONG i = 0; i < X; ++i) {
+                        const ULONG r = (i * step) >> 16;
+                        acc[j][i] += gc[j] * m_Down[r] * lc[i] + gn[j] * m_Up[r] * ln[i];
+                    }
                 }
             }
-        } else if (add) {
-            kx::dsp::AddProductConst(lc + start, gc, o + start, static_cast<int>(F - start));
-        } else {
-            kx::dsp::MultiplyConst(lc + start, gc, o + start, static_cast<int>(F - start));
         }
-    };
-    if (n->Valid && (any || anyNext)) {
-        ear(0, c->GainLeft, c->DelayLeft, n->GainLeft, n->DelayLeft, true);
-        ear(1, c->GainRight, c->DelayRight, n->GainRight, n->DelayRight, true);
-        ear(2, c->SecondLeft, c->DelayLeft, n->SecondLeft, n->DelayLeft, true);
-        ear(3, c->SecondRight, c->DelayRight, n->SecondRight, n->DelayRight, true);
         m_Current = n;
         m_Next = c;
         m_Next->Valid = 0;
-        c = m_Current;
-        start = m_Crossfade < F ? m_Crossfade : F;
-        ear(0, c->GainLeft, c->DelayLeft, 0, 0, false);
-        ear(1, c->GainRight, c->DelayRight, 0, 0, false);
-        ear(2, c->SecondLeft, c->DelayLeft, 0, 0, false);
-        ear(3, c->SecondRight, c->DelayRight, 0, 0, false);
-    } else if (any) {
-        ear(0, c->GainLeft, c->DelayLeft, 0, 0, false);
-        ear(1, c->GainRight, c->DelayRight, 0, 0, false);
-        ear(2, c->SecondLeft, c->DelayLeft, 0, 0, false);
-        ear(3, c->SecondRight, c->DelayRight, 0, 0, false);
+        steady(m_Current, X);
     } else {
-        return;
+        steady(c, 0);
     }
     for (ULONG k = 0; k < 4; ++k)
         if (out[k])

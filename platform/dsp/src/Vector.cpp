@@ -183,6 +183,101 @@ KX_VECTOR_CLONES Status AddCrossFade(const float* a, const float* wa, float ga, 
     return Status::Ok;
 }
 
+namespace {
+
+// The pair-fed kernels' pointer checks: count 2 or 4, every array present.
+Status CheckPairFed(int count, int n, const float* const* pair, const float* const* acc) {
+    if (count != 2 && count != 4) return Status::BadArgument;
+    if (n < 0) return Status::BadLength;
+    if (n == 0) return Status::Ok;
+    if (pair == nullptr || acc == nullptr || pair[0] == nullptr || pair[1] == nullptr) return Status::NullPointer;
+    for (int k = 0; k < count; ++k)
+        if (acc[k] == nullptr) return Status::NullPointer;
+    return Status::Ok;
+}
+
+// Restrict-qualified parameters (not locals) let the loops vectorise
+// without run-time overlap checks.
+__attribute__((always_inline)) inline void ProductConsts2(const float* __restrict s0, const float* __restrict s1,
+                                                         float g0, float g1, float* __restrict o0,
+                                                         float* __restrict o1, int n) {
+    for (int i = 0; i < n; ++i) {
+        o0[i] += s0[i] * g0;
+        o1[i] += s1[i] * g1;
+    }
+}
+
+__attribute__((always_inline)) inline void ProductConsts4(const float* __restrict s0, const float* __restrict s1,
+                                                         const float* g, float* __restrict o0,
+                                                         float* __restrict o1, float* __restrict o2,
+                                                         float* __restrict o3, int n) {
+    const float g0 = g[0], g1 = g[1], g2 = g[2], g3 = g[3];
+    for (int i = 0; i < n; ++i) {
+        const float x0 = s0[i], x1 = s1[i];
+        o0[i] += x0 * g0;
+        o1[i] += x1 * g1;
+        o2[i] += x0 * g2;
+        o3[i] += x1 * g3;
+    }
+}
+
+__attribute__((always_inline)) inline void CrossFades2(const float* __restrict a0, const float* __restrict a1,
+                                                      const float* __restrict wa, const float* ga,
+                                                      const float* __restrict b0, const float* __restrict b1,
+                                                      const float* __restrict wb, const float* gb,
+                                                      float* __restrict o0, float* __restrict o1, int n) {
+    const float ga0 = ga[0], ga1 = ga[1], gb0 = gb[0], gb1 = gb[1];
+    for (int i = 0; i < n; ++i) {
+        const float u = wa[i], v = wb[i];
+        o0[i] += ga0 * u * a0[i] + gb0 * v * b0[i];
+        o1[i] += ga1 * u * a1[i] + gb1 * v * b1[i];
+    }
+}
+
+__attribute__((always_inline)) inline void CrossFades4(const float* __restrict a0, const float* __restrict a1,
+                                                      const float* __restrict wa, const float* ga,
+                                                      const float* __restrict b0, const float* __restrict b1,
+                                                      const float* __restrict wb, const float* gb,
+                                                      float* __restrict o0, float* __restrict o1,
+                                                      float* __restrict o2, float* __restrict o3, int n) {
+    const float ga0 = ga[0], ga1 = ga[1], ga2 = ga[2], ga3 = ga[3];
+    const float gb0 = gb[0], gb1 = gb[1], gb2 = gb[2], gb3 = gb[3];
+    for (int i = 0; i < n; ++i) {
+        const float x0 = a0[i], x1 = a1[i], y0 = b0[i], y1 = b1[i], u = wa[i], v = wb[i];
+        o0[i] += ga0 * u * x0 + gb0 * v * y0;
+        o1[i] += ga1 * u * x1 + gb1 * v * y1;
+        o2[i] += ga2 * u * x0 + gb2 * v * y0;
+        o3[i] += ga3 * u * x1 + gb3 * v * y1;
+    }
+}
+
+}  // namespace
+
+KX_VECTOR_CLONES Status AddProductConsts(const float* const* src, const float* g, float* const* acc, int count,
+                                         int n) {
+    const Status checked = CheckPairFed(count, n, src, acc);
+    if (checked != Status::Ok || n == 0) return checked;
+    if (g == nullptr) return Status::NullPointer;
+    if (count == 4)
+        ProductConsts4(src[0], src[1], g, acc[0], acc[1], acc[2], acc[3], n);
+    else
+        ProductConsts2(src[0], src[1], g[0], g[1], acc[0], acc[1], n);
+    return Status::Ok;
+}
+
+KX_VECTOR_CLONES Status AddCrossFades(const float* const* a, const float* wa, const float* ga, const float* const* b,
+                                      const float* wb, const float* gb, float* const* acc, int count, int n) {
+    Status checked = CheckPairFed(count, n, a, acc);
+    if (checked == Status::Ok && n > 0) checked = CheckPairFed(count, n, b, acc);
+    if (checked != Status::Ok || n == 0) return checked;
+    if (wa == nullptr || wb == nullptr || ga == nullptr || gb == nullptr) return Status::NullPointer;
+    if (count == 4)
+        CrossFades4(a[0], a[1], wa, ga, b[0], b[1], wb, gb, acc[0], acc[1], acc[2], acc[3], n);
+    else
+        CrossFades2(a[0], a[1], wa, ga, b[0], b[1], wb, gb, acc[0], acc[1], n);
+    return Status::Ok;
+}
+
 KX_VECTOR_CLONES Status DotProduct(const float* a, const float* b, int n, float* result) {
     if (result == nullptr) return Status::NullPointer;
     KX_CHECK(n, a, b);

@@ -108,6 +108,52 @@ TEST(Vector, RampsAndCrossFadesMatchDoubleReference) {
     EXPECT_EQ(CrossFade(&x, &x, 1, &x, &x, 1, &x, -1), Status::BadLength);
 }
 
+// The pair-fed kernels give, accumulator by accumulator, exactly what the
+// one-signal kernels give, for two and four accumulators.
+TEST(Vector, PairFedKernelsEqualTheOneSignalKernels) {
+    for (int count : {2, 4}) {
+        for (int n : kLengths) {
+            const std::vector<float> a0 = test::RandomFloats(n, 11), a1 = test::RandomFloats(n, 12);
+            const std::vector<float> b0 = test::RandomFloats(n, 13), b1 = test::RandomFloats(n, 14);
+            const std::vector<float> wa = test::RandomFloats(n, 15, 0.0f, 1.0f), wb = test::RandomFloats(n, 16, 0.0f, 1.0f);
+            const float ga[4] = {0.5f, -1.25f, 3.0f, 1e-10f}, gb[4] = {-0.75f, 2.0f, 1e-10f, 0.125f};
+            std::vector<std::vector<float>> fades(count), products(count);
+            float* fadeOut[4] = {};
+            float* productOut[4] = {};
+            for (int k = 0; k < count; ++k) {
+                fades[k] = products[k] = test::RandomFloats(n, 20 + k);
+                fadeOut[k] = fades[k].data();
+                productOut[k] = products[k].data();
+            }
+            const float* a[2] = {a0.data(), a1.data()};
+            const float* b[2] = {b0.data(), b1.data()};
+            ASSERT_EQ(AddCrossFades(a, wa.data(), ga, b, wb.data(), gb, fadeOut, count, n), Status::Ok);
+            ASSERT_EQ(AddProductConsts(a, ga, productOut, count, n), Status::Ok);
+            for (int k = 0; k < count; ++k) {
+                std::vector<float> fade = test::RandomFloats(n, 20 + k), product = fade;
+                ASSERT_EQ(AddCrossFade(a[k % 2], wa.data(), ga[k], b[k % 2], wb.data(), gb[k], fade.data(), n),
+                          Status::Ok);
+                ASSERT_EQ(AddProductConst(a[k % 2], ga[k], product.data(), n), Status::Ok);
+                EXPECT_EQ(fades[k], fade) << "fade count " << count << " n " << n << " k " << k;
+                EXPECT_EQ(products[k], product) << "product count " << count << " n " << n << " k " << k;
+            }
+        }
+    }
+    float x = 1, y = 2, z = 3;
+    const float* pair[2] = {&x, &y};
+    const float* half[2] = {&x, nullptr};
+    float* acc[4] = {&z, &z, nullptr, nullptr};
+    const float g[4] = {1, 1, 1, 1};
+    EXPECT_EQ(AddProductConsts(pair, g, acc, 3, 1), Status::BadArgument);
+    EXPECT_EQ(AddProductConsts(pair, g, acc, 2, -1), Status::BadLength);
+    EXPECT_EQ(AddProductConsts(pair, g, acc, 4, 1), Status::NullPointer);
+    EXPECT_EQ(AddProductConsts(half, g, acc, 2, 1), Status::NullPointer);
+    EXPECT_EQ(AddProductConsts(pair, nullptr, acc, 2, 1), Status::NullPointer);
+    EXPECT_EQ(AddCrossFades(pair, &x, g, half, &x, g, acc, 2, 1), Status::NullPointer);
+    EXPECT_EQ(AddCrossFades(pair, nullptr, g, pair, &x, g, acc, 2, 1), Status::NullPointer);
+    EXPECT_EQ(AddCrossFades(pair, &x, g, pair, &x, g, acc, 2, 0), Status::Ok);
+}
+
 TEST(Vector, ReductionsMatchDoubleReference) {
     for (int n : kLengths) {
         std::vector<float> a = test::RandomFloats(n, 4), b = test::RandomFloats(n, 5);

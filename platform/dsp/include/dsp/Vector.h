@@ -32,6 +32,15 @@ Status CrossFade(const float* a, const float* wa, float ga, const float* b, cons
                  int n);
 Status AddCrossFade(const float* a, const float* wa, float ga, const float* b, const float* wb, float gb,
                     float* acc, int n);
+// Two or four accumulators fed from one pair of signals in one pass, each
+// element computed as AddProductConst / AddCrossFade computes it. count is 2
+// or 4; accumulator k reads source k % 2; the accumulators must be distinct
+// from each other and from every source.
+//   AddProductConsts: acc[k] += g[k] x src[k % 2];
+//   AddCrossFades: acc[k] += ga[k] x wa x a[k % 2] + gb[k] x wb x b[k % 2].
+Status AddProductConsts(const float* const* src, const float* g, float* const* acc, int count, int n);
+Status AddCrossFades(const float* const* a, const float* wa, const float* ga, const float* const* b,
+                     const float* wb, const float* gb, float* const* acc, int count, int n);
 // Sum of a[i] x b[i], accumulated in float over eight lanes.
 Status DotProduct(const float* a, const float* b, int n, float* result);
 Status Sum(const float* src, int n, float* result);
