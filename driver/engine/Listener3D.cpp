@@ -3,7 +3,9 @@
 
 #include "ReverbListener.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -672,19 +674,31 @@ LONG Update3D(VOICE_3D_STATE* v, const C3DListener* listener)
     return changed;
 }
 
-VOID Ears3D(const VOICE_3D_STATE* s, ULONG rate, VOICE_3D_EARS* ears)
+namespace {
+
+// The lateral sine a = |DotRight| (at most 1) of a computed state.
+double LateralSine(const VOICE_3D_STATE* s)
 {
-    // Spherical head, radius 8.75 cm: far-ear lag (r / c)(theta + sin theta)
-    // for the lateral angle theta; the far ear loses up to 6 dB.
     const double lateral = s->Distance != 0.0 ? s->DotRight : 0.0;
-    const double a = std::fabs(lateral) > 1.0 ? 1.0 : std::fabs(lateral);
-    // a = sin theta, so theta + sin theta = asin(a) + a; the far-ear level
-    // 10^(-6 a / 20) as one exponential.
+    return std::fabs(lateral) > 1.0 ? 1.0 : std::fabs(lateral);
+}
+
+// Spherical head, radius 8.75 cm: far-ear lag (r / c)(theta + sin theta)
+// for the lateral angle theta, a = sin theta, so theta + sin theta =
+// asin(a) + a; in whole samples at `rate`, at most 64.
+ULONG FarEarDelay(double a, ULONG rate)
+{
     double lag = 0.0875 / 343.0 * (std::asin(a) + a) * rate;
     if (lag > 64.0)
         lag = 64.0;
-    const ULONG delay = static_cast<ULONG>(lag + 0.5);
+    return static_cast<ULONG>(lag + 0.5);
+}
+
+// The far ear loses up to 6 dB: 10^(-6 a / 20) as one exponential.
+VOID EarsOfDelay(const VOICE_3D_STATE* s, double a, ULONG delay, VOICE_3D_EARS* ears)
+{
     constexpr double kFarPerLateral = -6.0 / 20.0 * 2.302585092994045684;  // ln 10
+    const double lateral = s->Distance != 0.0 ? s->DotRight : 0.0;
     const double far = std::exp(kFarPerLateral * a);
     const ULONG nearLevel = s->Gain16;
     const ULONG farLevel = static_cast<ULONG>(s->Gain16 * far + 0.5);
@@ -701,4 +715,55 @@ VOID Ears3D(const VOICE_3D_STATE* s, ULONG rate, VOICE_3D_EARS* ears)
     }
     ears->LevelFront = s->FrontWeight;
     ears->LevelRear = s->BackWeight;
+}
+
+}  // namespace
+
+VOID Ears3D(const VOICE_3D_STATE* s, ULONG rate, VOICE_3D_EARS* ears)
+{
+    const double a = LateralSine(s);
+    EarsOfDelay(s, a, FarEarDelay(a, rate), ears);
+}
+
+VOID InitEarsDelayTable(EARS_DELAY_TABLE* table, ULONG rate)
+{
+    // The delay never falls as a grows: for each k, the least float a in
+    // [0, 1] with a delay of k or more, found by halving over the floats'
+    // bit patterns (ordered as integers for non-negative floats).
+    const uint32_t one = std::bit_cast<uint32_t>(1.0f);
+    for (ULONG k = 1; k <= kEarsMostDelay; ++k) {
+        if (FarEarDelay(1.0, rate) < k) {
+            table->Threshold[k - 1] = 2.0f;
+            continue;
+        }
+        uint32_t lo = 0, hi = one;  // delay(lo) < k unless lo = 0; delay(hi) >= k
+        if (FarEarDelay(0.0, rate) >= k) {
+            hi = 0;
+        } else {
+            while (hi - lo > 1) {
+                const uint32_t mid = lo + (hi - lo) / 2;
+                if (FarEarDelay(std::bit_cast<float>(mid), rate) >= k)
+                    hi = mid;
+                else
+                    lo = mid;
+            }
+        }
+        table->Threshold[k - 1] = std::bit_cast<float>(hi);
+    }
+    table->Rate = rate;
+}
+
+VOID Ears3D(const VOICE_3D_STATE* s, const EARS_DELAY_TABLE& delays, VOICE_3D_EARS* ears)
+{
+    const double a = LateralSine(s);
+    // The number of thresholds at or below a, by halving.
+    ULONG lo = 0, hi = kEarsMostDelay;
+    while (lo < hi) {
+        const ULONG mid = (lo + hi) / 2;
+        if (delays.Threshold[mid] <= a)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    EarsOfDelay(s, a, lo, ears);
 }

@@ -183,3 +183,16 @@ struct VOICE_3D_EARS {
     ULONG LevelRear;
 };
 VOID Ears3D(const VOICE_3D_STATE* state, ULONG rate, VOICE_3D_EARS* ears);
+
+// The far-ear delay of Ears3D at one rate as thresholds of the lateral
+// sine a = |DotRight|: the delay is k exactly when Threshold[k - 1] <= a <
+// Threshold[k] (a float, as DotRight is; unreached delays hold 2). Made
+// once per voice at set-up, it spares the frame's arcsine.
+inline constexpr ULONG kEarsMostDelay = 64;
+struct EARS_DELAY_TABLE {
+    ULONG Rate;  // 0 until made
+    float Threshold[kEarsMostDelay];
+};
+VOID InitEarsDelayTable(EARS_DELAY_TABLE* table, ULONG rate);
+// Ears3D with the delay from the table (made for the voice's rate).
+VOID Ears3D(const VOICE_3D_STATE* state, const EARS_DELAY_TABLE& delays, VOICE_3D_EARS* ears);

@@ -312,6 +312,15 @@ private:
     float m_Direction[3] = {};
     LONG m_RoomOffset1 = 0;
     LONG m_RoomOffset2 = 0;
+    // The room gains last pushed and their levels: a 3D voice pushes them
+    // every frame (with its direction), mostly unchanged.
+    struct LEVEL_GAIN {
+        LONG Known = 0;
+        LONG Level = 0;  // mB
+        float Gain = 0.0f;
+    };
+    LEVEL_GAIN m_RoomGain;
+    LEVEL_GAIN m_SecondRoomGain;
     float m_HFReference = 5000.0f;
     float m_Aux1 = 0.0f;
     float m_Aux2 = 0.0f;

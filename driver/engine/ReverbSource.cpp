@@ -15,6 +15,17 @@ bool InRange(float v, float lo, float hi) { return v >= lo && v <= hi; }  // NaN
 
 float LevelGain(LONG mB) { return mB <= -10000 ? 0.0f : std::pow(10.0f, static_cast<float>(mB) / 2000.0f); }
 
+template <typename Cache>
+float CachedLevelGain(Cache* cache, LONG mB)
+{
+    if (!cache->Known || cache->Level != mB) {
+        cache->Gain = LevelGain(mB);
+        cache->Level = mB;
+        cache->Known = 1;
+    }
+    return cache->Gain;
+}
+
 LONG Log2000(double v) { return v <= 1e-5 ? -10000 : ReverbNearest(2000.0 * std::log10(v)); }
 
 }  // namespace
@@ -119,9 +130,9 @@ VOID CReverbSource::PushToNode(LONG* refused)
     *refused = 0;
     CSourceFilterNode* n = m_Node;
     if (m_Dirty & 0xC4)
-        n->SetRoomGain(LevelGain(m_RoomLevel + m_RoomOffset1), m_Direction);
+        n->SetRoomGain(CachedLevelGain(&m_RoomGain, m_RoomLevel + m_RoomOffset1), m_Direction);
     if (m_Dirty & 0x104)
-        n->SetSecondRoomGain(LevelGain(m_RoomLevel + m_RoomOffset2));
+        n->SetSecondRoomGain(CachedLevelGain(&m_SecondRoomGain, m_RoomLevel + m_RoomOffset2));
     if (m_Dirty & 0x1000)
         n->SetPan(m_Pan[0], m_Pan[1]);
     if ((m_Dirty & 0x400) && !n->SetAux1(m_Aux1)) {

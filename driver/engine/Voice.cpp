@@ -247,6 +247,8 @@ STDMETHODIMP CVoice::Connect()
     const LONG rateClass = m_Manager->m_Params ? m_Manager->m_Params->m_DeviceRateClass : 4;
     const BOOLEAN reverbSend = !m_Positional && m_Manager->GivesVoicesTheGlobalSend();
     m_InternalRate = InternalRateFor(m_ClientRate, m_Positional, reverbSend, rateClass);
+    if (m_Positional && m_EarsDelay.Rate != m_InternalRate)
+        InitEarsDelayTable(&m_EarsDelay, m_InternalRate);
     m_StepPending = TRUE;
     const ULONG maximumRate = m_Manager->m_MaximumDeviceRate ? m_Manager->m_MaximumDeviceRate : kDefaultMaximumRate;
     const ULONG historyFrames = HistoryFrames(m_InternalRate, maximumRate);
@@ -894,7 +896,10 @@ VOID CVoice::Update3DFrame(const C3DListener* listener)
     const LONG changed = Update3D(&m_3D, listener);
     if (changed || sourceDirty) {
         VOICE_3D_EARS ears;
-        Ears3D(&m_3D, m_InternalRate, &ears);
+        if (m_EarsDelay.Rate == m_InternalRate)
+            Ears3D(&m_3D, m_EarsDelay, &ears);
+        else
+            Ears3D(&m_3D, m_InternalRate, &ears);
         m_Node3D->SetPosition3D(m_3D.Azimuth, m_3D.Elevation, ears.DelayLeft, ears.DelayRight, ears.LevelLeft,
                                 ears.LevelRight, ears.LevelFront, ears.LevelRear);
     }

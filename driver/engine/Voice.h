@@ -246,6 +246,7 @@ private:
     ULONG64 m_LastPosition;
     // 3D voices.
     VOICE_3D_STATE m_3D;
+    EARS_DELAY_TABLE m_EarsDelay = {};  // for m_InternalRate, made at connect
     ULONG m_Doppler;  // 16.16, multiplies the pitch
     C3DVoiceNode* m_Node3D;
     CReverbSource* m_ReverbSource;

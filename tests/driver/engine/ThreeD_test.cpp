@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -435,6 +438,48 @@ TEST_F(ThreeDTest, SourceToTheRightIsLouderRightAndLateLeft)
     plain->Release();
     node->Release();
     source->Release();
+}
+
+// The delay table gives the arcsine's ears exactly: on a spread of lateral
+// sines over all of [0, 1], and on every float within 64 steps of each
+// threshold, at the engine's rates, both sides.
+TEST_F(ThreeDTest, DelayTableGivesTheArcsineEars)
+{
+    m_Voice.Distance = 3.0;
+    m_Voice.Gain16 = 40000;
+    m_Voice.FrontWeight = 0x9000;
+    m_Voice.BackWeight = 0x7000;
+    const uint32_t one = std::bit_cast<uint32_t>(1.0f);
+    for (ULONG rate : {8000u, 11025u, 22050u, 44100u, 48000u, 96000u, 192000u}) {
+        EARS_DELAY_TABLE table{};
+        InitEarsDelayTable(&table, rate);
+        ASSERT_EQ(table.Rate, rate);
+        std::vector<uint32_t> bits;
+        for (uint32_t b = 0; b <= one; b += 16411)
+            bits.push_back(b);
+        bits.push_back(one);
+        for (float t : table.Threshold)
+            if (t <= 1.0f)
+                for (int d = -64; d <= 64; ++d) {
+                    const int64_t b = int64_t(std::bit_cast<uint32_t>(t)) + d;
+                    if (b >= 0 && b <= int64_t(one))
+                        bits.push_back(uint32_t(b));
+                }
+        ULONG mismatches = 0, largest = 0;
+        for (uint32_t b : bits)
+            for (float sign : {1.0f, -1.0f}) {
+                m_Voice.DotRight = sign * std::bit_cast<float>(b);
+                VOICE_3D_EARS byArcsine{}, byTable{};
+                Ears3D(&m_Voice, rate, &byArcsine);
+                Ears3D(&m_Voice, table, &byTable);
+                largest = std::max(largest, std::max(byArcsine.DelayLeft, byArcsine.DelayRight));
+                if (std::memcmp(&byArcsine, &byTable, sizeof(byTable)) != 0)
+                    ++mismatches;
+            }
+        EXPECT_EQ(mismatches, 0u) << rate;
+        // The table spans the whole range of delays at this rate.
+        EXPECT_EQ(largest, std::min<ULONG>(64, ULONG(0.0875 / 343.0 * (std::asin(1.0) + 1.0) * rate + 0.5))) << rate;
+    }
 }
 
 TEST_F(ThreeDTest, DelaysAreClampedToTheHistory)
