@@ -337,11 +337,9 @@ VOID CSourceFilterNode::ReadTwo(float* left, float* right, LONG* valid, ULONG fr
         const float* s = m_RoomBuffer;
         const int n = static_cast<int>(frames);
         if (*valid) {
-            kx::dsp::AddRamp(s, old0, d0, left, n);
-            kx::dsp::AddRamp(s, old1, d1, right, n);
+            kx::dsp::AddRampPair(s, old0, d0, left, old1, d1, right, n);
         } else {
-            kx::dsp::Ramp(s, old0, d0, left, n);
-            kx::dsp::Ramp(s, old1, d1, right, n);
+            kx::dsp::RampPair(s, old0, d0, left, old1, d1, right, n);
         }
     } else if (m_RoomGain != 0.0f) {
         PanKernel(0, left, 0, frames, *valid);

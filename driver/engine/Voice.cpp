@@ -545,7 +545,7 @@ ULONG CVoice::FetchThunk(PVOID context, PVOID buffer, ULONG frames)
 
 // --- render path -----------------------------------------------------------
 
-BOOLEAN CVoice::Render(ULONG frames)
+BOOLEAN CVoice::Render(ULONG frames, float* first)
 {
     if (m_RunState != VoiceRunning || !m_Scratch || frames == 0 || frames > m_ScratchFrames)
         return FALSE;
@@ -555,6 +555,8 @@ BOOLEAN CVoice::Render(ULONG frames)
     float* slot[2 * kMaxVoiceChannels];
     for (ULONG e = 0; e < 2 * kMaxVoiceChannels; ++e)
         slot[e] = m_Scratch + static_cast<SIZE_T>(e) * m_ScratchFrames;
+    if (first)
+        slot[0] = first;
     float* outputs[kMaxVoiceChannels] = {};
     LONG map[kMaxVoiceChannels] = {};
     for (ULONG c = 0; c < channels; ++c) {
@@ -611,7 +613,8 @@ VOID PutPair(const AUDIO_PAIR& pair, const float* left, const float* right, ULON
                 for (ULONG i = 0; i < frames; ++i)
                     out[s][i] += in[s][i];
         } else if (in[s]) {
-            memcpy(out[s], in[s], frames * sizeof(float));
+            if (out[s] != in[s])
+                memcpy(out[s], in[s], frames * sizeof(float));
         } else {
             memset(out[s], 0, frames * sizeof(float));
         }
@@ -623,17 +626,24 @@ VOID PutPair(const AUDIO_PAIR& pair, const float* left, const float* right, ULON
 
 LONG CVoice::DeliverPairs(const AUDIO_PAIR* const* pairs, const ULONG* firstChannel, ULONG count, ULONG frames)
 {
-    if (!Render(frames))
+    // A mono voice renders straight into its first pair's left when that
+    // pair holds nothing yet: the pair then needs only its right copied.
+    const BOOLEAN mono = Channels() == 1;
+    float* direct = nullptr;
+    if (mono && m_LayoutSupported && m_EngineChannel[0] == 0 && count > 0 && firstChannel[0] == 0 && pairs[0] &&
+        pairs[0]->Valid && !*pairs[0]->Valid && pairs[0]->Left)
+        direct = pairs[0]->Left;
+    if (!Render(frames, direct))
         return 0;
     BOOLEAN present[kMaxVoiceChannels] = {};
     for (ULONG c = 0; c < Channels(); ++c)
         present[m_EngineChannel[c]] = TRUE;
-    const BOOLEAN mono = Channels() == 1;
     for (ULONG p = 0; p < count; ++p) {
         if (!pairs[p] || !pairs[p]->Valid)
             continue;
         const ULONG e = firstChannel[p];
-        const float* left = present[e] ? m_Scratch + static_cast<SIZE_T>(e) * m_ScratchFrames : nullptr;
+        const float* channel = e == 0 && direct ? direct : m_Scratch + static_cast<SIZE_T>(e) * m_ScratchFrames;
+        const float* left = present[e] ? channel : nullptr;
         const float* right = present[e + 1] ? m_Scratch + static_cast<SIZE_T>(e + 1) * m_ScratchFrames : nullptr;
         if (mono && p == 0)
             right = left;  // a mono voice plays on both front channels

@@ -208,7 +208,9 @@ private:
     VOID StartNodes();
     VOID StopNodes();
     // Kernel read into the scratch channels (engine order); FALSE for nothing.
-    BOOLEAN Render(ULONG frames);
+    // `first`, when given, takes engine channel 0's place (a mono voice
+    // rendering straight into its reader's buffer).
+    BOOLEAN Render(ULONG frames, float* first = nullptr);
     LONG DeliverPairs(const AUDIO_PAIR* const* pairs, const ULONG* firstChannel, ULONG count, ULONG frames);
     static ULONG FetchThunk(PVOID context, PVOID buffer, ULONG frames);
 

@@ -169,6 +169,36 @@ KX_VECTOR_CLONES Status AddRamp(const float* src, float start, float step, float
     return Status::Ok;
 }
 
+namespace {
+
+template <bool Add>
+__attribute__((always_inline)) inline void Ramps(const float* __restrict src, float start0, float step0,
+                                                float* __restrict dst0, float start1, float step1,
+                                                float* __restrict dst1, int n) {
+    for (int i = 0; i < n; ++i) {
+        const float x = src[i], t = static_cast<float>(i);
+        const float y0 = (start0 + step0 * t) * x, y1 = (start1 + step1 * t) * x;
+        dst0[i] = Add ? dst0[i] + y0 : y0;
+        dst1[i] = Add ? dst1[i] + y1 : y1;
+    }
+}
+
+}  // namespace
+
+KX_VECTOR_CLONES Status RampPair(const float* src, float start0, float step0, float* dst0, float start1, float step1,
+                                 float* dst1, int n) {
+    KX_CHECK(n, src, dst0, dst1);
+    Ramps<false>(src, start0, step0, dst0, start1, step1, dst1, n);
+    return Status::Ok;
+}
+
+KX_VECTOR_CLONES Status AddRampPair(const float* src, float start0, float step0, float* acc0, float start1,
+                                    float step1, float* acc1, int n) {
+    KX_CHECK(n, src, acc0, acc1);
+    Ramps<true>(src, start0, step0, acc0, start1, step1, acc1, n);
+    return Status::Ok;
+}
+
 KX_VECTOR_CLONES Status CrossFade(const float* a, const float* wa, float ga, const float* b, const float* wb,
                                   float gb, float* dst, int n) {
     KX_CHECK(n, a, wa, b, wb, dst);

@@ -139,7 +139,26 @@ TEST(Vector, PairFedKernelsEqualTheOneSignalKernels) {
             }
         }
     }
+    for (int n : kLengths) {
+        const std::vector<float> s = test::RandomFloats(n, 30);
+        for (bool add : {false, true}) {
+            std::vector<float> pair0 = test::RandomFloats(n, 31), pair1 = test::RandomFloats(n, 32);
+            std::vector<float> one0 = pair0, one1 = pair1;
+            const float step0 = 0.5f / float(n > 0 ? n : 1), step1 = -1.75f / float(n > 0 ? n : 1);
+            ASSERT_EQ(add ? AddRampPair(s.data(), 0.25f, step0, pair0.data(), 1.5f, step1, pair1.data(), n)
+                          : RampPair(s.data(), 0.25f, step0, pair0.data(), 1.5f, step1, pair1.data(), n),
+                      Status::Ok);
+            ASSERT_EQ(add ? AddRamp(s.data(), 0.25f, step0, one0.data(), n) : Ramp(s.data(), 0.25f, step0, one0.data(), n),
+                      Status::Ok);
+            ASSERT_EQ(add ? AddRamp(s.data(), 1.5f, step1, one1.data(), n) : Ramp(s.data(), 1.5f, step1, one1.data(), n),
+                      Status::Ok);
+            EXPECT_EQ(pair0, one0) << "ramp pair n " << n << " add " << add;
+            EXPECT_EQ(pair1, one1) << "ramp pair n " << n << " add " << add;
+        }
+    }
     float x = 1, y = 2, z = 3;
+    EXPECT_EQ(RampPair(&x, 0, 0, &z, 0, 0, nullptr, 1), Status::NullPointer);
+    EXPECT_EQ(AddRampPair(&x, 0, 0, &z, 0, 0, &y, -1), Status::BadLength);
     const float* pair[2] = {&x, &y};
     const float* half[2] = {&x, nullptr};
     float* acc[4] = {&z, &z, nullptr, nullptr};

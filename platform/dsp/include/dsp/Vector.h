@@ -28,6 +28,12 @@ Status AddProductConst(const float* src, float value, float* acc, int n);  // ac
 // weight curves); AddCrossFade: acc += the same.
 Status Ramp(const float* src, float start, float step, float* dst, int n);
 Status AddRamp(const float* src, float start, float step, float* acc, int n);
+// Two ramps of one signal in one pass, each element as Ramp / AddRamp gives
+// it (the two destinations distinct from each other and from src).
+Status RampPair(const float* src, float start0, float step0, float* dst0, float start1, float step1, float* dst1,
+                int n);
+Status AddRampPair(const float* src, float start0, float step0, float* acc0, float start1, float step1, float* acc1,
+                   int n);
 Status CrossFade(const float* a, const float* wa, float ga, const float* b, const float* wb, float gb, float* dst,
                  int n);
 Status AddCrossFade(const float* a, const float* wa, float ga, const float* b, const float* wb, float gb,
