@@ -2,6 +2,7 @@
 // button, the window's close button), the device-missing box shown once at
 // a time, and the welcome dialog's switch.
 #include "support/AppDesktop.h"
+#include "support/ModalStep.h"
 
 #include "app/AppSettingHandler.h"
 #include "app/InfoHandler.h"
@@ -18,22 +19,6 @@
 using namespace kx::apptest;
 
 namespace {
-
-// Runs step once, from inside the next modal loop (a thread timer).
-std::function<void()> g_step;
-void CALLBACK RunStep(HWND, UINT, UINT_PTR id, DWORD)
-{
-    ::KillTimer(nullptr, id);
-    auto step = std::move(g_step);
-    g_step = nullptr;
-    if (step)
-        step();
-}
-void DuringTheNextModalLoop(std::function<void()> step)
-{
-    g_step = std::move(step);
-    ::SetTimer(nullptr, 0, 50, RunStep);
-}
 
 bool Shown(CMessageBoxHandler& handler, const char16_t* name)
 {

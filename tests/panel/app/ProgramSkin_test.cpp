@@ -5,7 +5,8 @@
 // pictures go to the test's folder (program-skin-*.png) to be looked at;
 // the goldens of this folder use small skin files of their own, so the
 // shipped skin can change without them.
-#include "support/AppDesktop.h"
+#include "support/ModalStep.h"
+#include "support/ProgramDesktop.h"
 
 #include "app/AppSettingHandler.h"
 #include "app/InfoHandler.h"
@@ -23,30 +24,13 @@ using namespace kx::apptest;
 
 namespace {
 
-std::function<void()> g_step;
-void CALLBACK RunStep(HWND, UINT, UINT_PTR id, DWORD)
-{
-    ::KillTimer(nullptr, id);
-    auto step = std::move(g_step);
-    g_step = nullptr;
-    if (step)
-        step();
-}
-
-class ProgramSkin : public AppDesktop {
+class ProgramSkin : public ProgramDesktop {
 protected:
-    void SetUp() override
-    {
-        AppDesktop::SetUp();
-        CopyProgramFolder(KX_PROGRAM_FOLDER);
-        if (HasFatalFailure())
-            return;
-    }
     // Runs the dialog modally; inside its loop, check sees it and closes it
     // (a check that fails fatally has it ended here, so nothing hangs).
     static int RunDialog(CMornvaleDlg& main, const char16_t* name, const std::function<void(CUIDialog&)>& check)
     {
-        g_step = [&main, check] {
+        DuringTheNextModalLoop([&main, check] {
             CUIDialog* dialog = main.ChildDialog(main.ChildDialogCount() - 1);
             if (dialog == nullptr) {
                 ADD_FAILURE() << "no dialog open";
@@ -55,12 +39,11 @@ protected:
             check(*dialog);
             if (::testing::Test::HasFatalFailure())
                 dialog->EndDialog(-2);
-        };
-        ::SetTimer(nullptr, 0, 100, RunStep);
+        }, 100);
         CUIDialog dialog(kPopupDialogTemplate, &main);
         dialog.SetMarkupPath(std::u16string(kProgramSkinFolder) + name + u".cml");
         const int result = static_cast<int>(dialog.DoModal());
-        g_step = nullptr;
+        ForgetModalStep();
         return result;
     }
     static void Shot(CUIDialog& dialog, const std::string& name)

@@ -3,6 +3,7 @@
 // selected, what a click applies, the poll, the factory default, and the
 // add and delete dialogs run modally over it.
 #include "support/HandlerTestSupport.h"
+#include "support/ModalStep.h"
 
 #include "app/EndpointNames.h"
 #include "app/HandlerFactory.h"
@@ -66,16 +67,6 @@ public:
     IHandler* created = nullptr;
 };
 
-std::function<void()> g_step;
-void CALLBACK RunStep(HWND, UINT, UINT_PTR id, DWORD)
-{
-    ::KillTimer(nullptr, id);
-    auto step = std::move(g_step);
-    g_step = nullptr;
-    if (step)
-        step();
-}
-
 class ProfilePanel : public HandlerTest {
 protected:
     void SetUp() override
@@ -115,7 +106,7 @@ protected:
     {
         host.created = nullptr;
         bool ran = false;
-        g_step = [&] {
+        DuringTheNextModalLoop([&] {
             ran = true;
             auto* dialogHandler = dynamic_cast<Handler*>(host.created);
             ASSERT_NE(dialogHandler, nullptr);
@@ -124,10 +115,9 @@ protected:
             step(*dialogHandler, *dialog);
             if (::testing::Test::HasFatalFailure())
                 dialog->EndDialog(-2);
-        };
-        ::SetTimer(nullptr, 0, 50, RunStep);
+        });
         handler->OnClick(name);
-        g_step = nullptr;
+        ForgetModalStep();
         EXPECT_TRUE(ran) << "no dialog ran";
     }
     void Type(CProfileAddingDlgHandler& dialog, const char16_t* name, const char16_t* description)

@@ -4,7 +4,8 @@
 // the selected entry of the headphones, every entry shows its name under
 // its glyph, and the row is drawn
 // (program-profiles.png in the test's folder, to be looked at).
-#include "support/AppDesktop.h"
+#include "support/ModalStep.h"
+#include "support/ProgramDesktop.h"
 
 #include "app/UIDialog.h"
 #include "base/wstring.h"
@@ -24,26 +25,10 @@ using namespace kx::apptest;
 
 namespace {
 
-std::function<void()> g_step;
-void CALLBACK RunStep(HWND, UINT, UINT_PTR id, DWORD)
-{
-    ::KillTimer(nullptr, id);
-    auto step = std::move(g_step);
-    g_step = nullptr;
-    if (step)
-        step();
-}
-
-class ProgramProfiles : public AppDesktop {
+// With the main window's own handlers, not the pages'.
+class ProgramProfiles : public ProgramDesktop {
 protected:
-    void SetUp() override
-    {
-        AppDesktop::SetUp();
-        CopyProgramFolder(KX_PROGRAM_FOLDER);
-        if (HasFatalFailure())
-            return;
-        RegisterMainWindowHandlers();
-    }
+    void RegisterHandlers() override { RegisterMainWindowHandlers(); }
 };
 
 // Rows of the entry's unchecked face, counted from its bottom, that carry
@@ -96,7 +81,7 @@ TEST_F(ProgramProfiles, AProfileTypedIntoTheAddDialogBecomesTheSelectedHeadphone
         EXPECT_EQ(profiles->GetSelectedEntry(), u"P_UD");
 
         bool typed = false;
-        g_step = [&] {
+        DuringTheNextModalLoop([&] {
             CUIDialog* dialog = window.ChildDialog(window.ChildDialogCount() - 1);
             ASSERT_NE(dialog, nullptr);
             auto* adding = dynamic_cast<CProfileAddingDlgHandler*>(dialog->GetHandler());
@@ -107,10 +92,9 @@ TEST_F(ProgramProfiles, AProfileTypedIntoTheAddDialogBecomesTheSelectedHeadphone
             dynamic_cast<CxSkinTextBox*>(adding->FindControl(u"AddProfileName"))->SetEditText(u"Night", FALSE);
             typed = true;
             adding->OnClick(u"AddProFileBtnYes");
-        };
-        ::SetTimer(nullptr, 0, 100, RunStep);
+        }, 100);
         EXPECT_TRUE(profiles->OnClick(u"AddProfile"));
-        g_step = nullptr;
+        ForgetModalStep();
         EXPECT_TRUE(typed);
         ASSERT_NE(profiles->GetEntry(u"HeadPhone_Night"), nullptr);
         EXPECT_EQ(profiles->GetSelectedEntry(), u"HeadPhone_Night");

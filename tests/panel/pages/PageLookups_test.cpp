@@ -1,7 +1,7 @@
 // Every page of the shipped skin (each apo*.cml of the build's program
 // folder) opened in the real main window and refreshed by its handler:
 // no control the handler looks up by name is missing from the page.
-#include "support/AppDesktop.h"
+#include "support/ProgramDesktop.h"
 
 #include "app/BaseHandler.h"
 #include "app/HandlerFactory.h"
@@ -71,24 +71,19 @@ std::vector<std::u16string> SkinPageNames()
     return names;
 }
 
-class PageLookups : public AppDesktop {
+class PageLookups : public ProgramWindowDesktop {
 protected:
     void SetUp() override
     {
-        AppDesktop::SetUp();
-        CopyProgramFolder(KX_PROGRAM_FOLDER);
+        ProgramWindowDesktop::SetUp();
         if (HasFatalFailure())
             return;
-        RegisterMainWindowHandlers();
-        RegisterEffectPageHandlers();
-        RegisterPageHandlers();
-        PutSettings("[Setting]\r\nWelcomeMsg=0\r\n");
         CBaseHandler::SetControlMissObserver(RecordMiss);
     }
     void TearDown() override
     {
         CBaseHandler::SetControlMissObserver(nullptr);
-        AppDesktop::TearDown();
+        ProgramWindowDesktop::TearDown();
     }
 };
 

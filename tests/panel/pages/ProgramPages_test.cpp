@@ -13,7 +13,7 @@
 //   KX_UPDATE_GOLDEN=1 build-test/tests/panel/pages/panel_pages_ProgramPages_test --gtest_filter='*Golden*'
 // and look at each rewritten golden (and at the whole windows written
 // beside the test) before committing it.
-#include "support/AppDesktop.h"
+#include "support/ProgramDesktop.h"
 
 #include "app/EndpointNames.h"
 #include "main/MainHandler.h"
@@ -58,18 +58,13 @@ kx::drawtest::Picture PartOf(const kx::drawtest::Picture& whole, const RECT& rec
     return part;
 }
 
-class ProgramPages : public AppDesktop {
+class ProgramPages : public ProgramWindowDesktop {
 protected:
     void SetUp() override
     {
-        AppDesktop::SetUp();
-        CopyProgramFolder(KX_PROGRAM_FOLDER);
+        ProgramWindowDesktop::SetUp();
         if (HasFatalFailure())
             return;
-        RegisterMainWindowHandlers();
-        RegisterEffectPageHandlers();
-        RegisterPageHandlers();
-        PutSettings("[Setting]\r\nWelcomeMsg=0\r\n");
         config.SetValue(headphone, u"DevSampleRateControl", u"48000");
         config.SetValue(headphone, u"DevBitDepthControl", u"16");
         config.SetValue(headphone, u"DevChannelNumControl", u"2");

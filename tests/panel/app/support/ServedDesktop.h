@@ -1,16 +1,12 @@
 // The shipped program on the simulated desktop against the simulated PC as
-// a service: the build's program folder, no welcome dialog (nobody would
-// close it), the real configuration and HID libraries loaded by their
-// Windows paths, every handler registered, and the real-time clock the
-// service runs on. For test targets that define KX_PROGRAM_FOLDER,
-// KX_ORVANCFG_LIBRARY and KX_TDHID_LIBRARY.
+// a service: the program window's desktop (ProgramDesktop.h), the real
+// configuration and HID libraries loaded by their Windows paths, and the
+// real-time clock the service runs on. For test targets that define
+// KX_PROGRAM_FOLDER, KX_ORVANCFG_LIBRARY and KX_TDHID_LIBRARY.
 #pragma once
 
-#include "support/AppDesktop.h"
+#include "support/ProgramDesktop.h"
 
-#include "main/MainWindowHandlers.h"
-#include "pages/EffectPageHandlers.h"
-#include "pages/PageHandlers.h"
 #include "win32/sim.h"
 
 #include <chrono>
@@ -19,28 +15,23 @@
 
 namespace kx::apptest {
 
-class ServedDesktop : public AppDesktop {
+class ServedDesktop : public ProgramWindowDesktop {
 protected:
     void SetUp() override
     {
-        AppDesktop::SetUp();
-        CopyProgramFolder(KX_PROGRAM_FOLDER);
+        ProgramWindowDesktop::SetUp();
         if (HasFatalFailure())
             return;
-        PutSettings("[Setting]\r\nWelcomeMsg=0\r\n");
         config.Uninstall();
         hid.Uninstall();
         kx::win32::MapModule(u"C:\\Program Files\\Mornvale\\Driver\\x64\\vista\\Orvancfg.dll", KX_ORVANCFG_LIBRARY);
         kx::win32::MapModule(u"C:\\Program Files\\Mornvale\\Driver\\TDHID\\TDHID_X64.dll", KX_TDHID_LIBRARY);
-        RegisterMainWindowHandlers();
-        RegisterEffectPageHandlers();
-        RegisterPageHandlers();
         kx::win32::SetClockMode(kx::win32::ClockMode::Real);
     }
     void TearDown() override
     {
         kx::win32::ClearModuleMappings();
-        AppDesktop::TearDown();
+        ProgramWindowDesktop::TearDown();
     }
     // Pumps the user-interface thread until done holds (at most `seconds`).
     static bool PumpUntil(const std::function<bool()>& done, int seconds = 20)
