@@ -60,10 +60,7 @@ protected:
                 x += kToneAmplitude * std::sin(2 * M_PI * f * static_cast<double>(i) / kRate);
             frames[2 * i] = frames[2 * i + 1] = static_cast<SHORT>(std::lround(x));
         }
-        const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 48000, 192000, 4, 16, 0};
-        ASSERT_EQ(kx::ksclient::WriteWavFile(m_In, format, reinterpret_cast<const BYTE*>(frames.data()),
-                                             frames.size() * sizeof(SHORT)),
-                  STATUS_SUCCESS);
+        ASSERT_TRUE(kx::test::WriteStereoWav(m_In, frames, 48000));
     }
     void TearDown() override
     {

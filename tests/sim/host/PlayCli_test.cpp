@@ -5,6 +5,7 @@
 // anything plays.
 #include "TempPath.h"
 #include "support/SimCli.h"
+#include "support/WireAnalysis.h"
 
 #include "ksclient/wav_file.h"
 
@@ -74,9 +75,7 @@ protected:
             s[2 * i] = static_cast<SHORT>(std::lround(9000 * std::sin(2 * M_PI * 1000.0 * i / kRate)));
             s[2 * i + 1] = static_cast<SHORT>(std::lround(6000 * std::sin(2 * M_PI * 1500.0 * i / kRate)));
         }
-        const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, kRate, kRate * 4, 4, 16, 0};
-        ASSERT_EQ(kx::ksclient::WriteWavFile(m_in, format, reinterpret_cast<const BYTE*>(s.data()), s.size() * 2),
-                  STATUS_SUCCESS);
+        ASSERT_TRUE(kx::test::WriteStereoWav(m_in, s, kRate));
     }
     void TearDown() override
     {

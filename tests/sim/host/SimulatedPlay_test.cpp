@@ -5,6 +5,7 @@
 #include "TempPath.h"
 #include "PlayWav.h"
 #include "WireCheck.h"
+#include "support/WireAnalysis.h"
 
 #include "ksclient/audio_client.h"
 
@@ -25,16 +26,7 @@ std::string WriteSine(const std::string& name, ULONG rate, double seconds)
         samples[2 * i] = static_cast<SHORT>(std::lround(10000 * std::sin(2 * M_PI * 1000.0 * i / rate)));
         samples[2 * i + 1] = static_cast<SHORT>(std::lround(7000 * std::sin(2 * M_PI * 1500.0 * i / rate)));
     }
-    WAVEFORMATEX format = {};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 2;
-    format.nSamplesPerSec = rate;
-    format.wBitsPerSample = 16;
-    format.nBlockAlign = 4;
-    format.nAvgBytesPerSec = rate * 4;
-    EXPECT_EQ(kx::ksclient::WriteWavFile(path, format, reinterpret_cast<const BYTE*>(samples.data()),
-                                         samples.size() * 2),
-              STATUS_SUCCESS);
+    EXPECT_TRUE(kx::test::WriteStereoWav(path, samples, rate));
     return path;
 }
 

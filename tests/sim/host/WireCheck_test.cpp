@@ -6,8 +6,7 @@
 // precision from the tones' formulas.
 #include "TempPath.h"
 #include "WireCheck.h"
-
-#include "ksclient/wav_file.h"
+#include "support/WireAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +32,7 @@ SHORT Quantised(double v) { return static_cast<SHORT>(std::lround(v * 32767)); }
 std::string WritePcm16(const std::string& name, ULONG rate, const std::vector<SHORT>& interleaved)
 {
     const std::string path = kx::test::ProcessTempPath(name).string();
-    const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, rate, rate * 4, 4, 16, 0};
-    EXPECT_EQ(kx::ksclient::WriteWavFile(path, format, reinterpret_cast<const BYTE*>(interleaved.data()),
-                                         interleaved.size() * 2),
-              STATUS_SUCCESS);
+    EXPECT_TRUE(kx::test::WriteStereoWav(path, interleaved, rate));
     return path;
 }
 
