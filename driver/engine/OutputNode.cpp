@@ -5,6 +5,7 @@
 #include "EngineParameters.h"
 #include "MixerNode.h"
 #include "ReverbProcessor.h"
+#include "dsp/Vector.h"
 
 #include <cmath>
 #include <cstring>
@@ -189,22 +190,20 @@ LONG COutputNode::ReadWet(const AUDIO_PAIR& front, const AUDIO_PAIR* rear, ULONG
         m_RearGain = std::pow(10.0f, static_cast<float>(m_Params->m_ReverbRearLevel) / 65536.0f / 20.0f);
         m_Params->m_ReverbLevelsChanged = 0;
     }
-    if (m_FrontGain != 1.0f)
-        for (ULONG i = 0; i < count; ++i) {
-            m_Wet[0][i] *= m_FrontGain;
-            m_Wet[1][i] *= m_FrontGain;
-        }
-    if (rear && m_RearGain != 1.0f)
-        for (ULONG i = 0; i < count; ++i) {
-            m_Wet[2][i] *= m_RearGain;
-            m_Wet[3][i] *= m_RearGain;
-        }
+    const int n = static_cast<int>(count);
+    if (m_FrontGain != 1.0f) {
+        kx::dsp::MultiplyConst(m_Wet[0], m_FrontGain, m_Wet[0], n);
+        kx::dsp::MultiplyConst(m_Wet[1], m_FrontGain, m_Wet[1], n);
+    }
+    if (rear && m_RearGain != 1.0f) {
+        kx::dsp::MultiplyConst(m_Wet[2], m_RearGain, m_Wet[2], n);
+        kx::dsp::MultiplyConst(m_Wet[3], m_RearGain, m_Wet[3], n);
+    }
     float* out[4] = {front.Left, front.Right, rear ? rear->Left : nullptr, rear ? rear->Right : nullptr};
     const ULONG channels = rear ? 4 : 2;
     if (*front.Valid) {
         for (ULONG k = 0; k < channels; ++k)
-            for (ULONG i = 0; i < count; ++i)
-                out[k][i] += m_Wet[k][i];
+            kx::dsp::Add(out[k], m_Wet[k], out[k], n);
     } else {
         for (ULONG k = 0; k < channels; ++k)
             std::memcpy(out[k], m_Wet[k], count * sizeof(float));

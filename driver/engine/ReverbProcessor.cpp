@@ -3,6 +3,7 @@
 #include "ReverbProcessor.h"
 
 #include "EngineAlloc.h"
+#include "dsp/Vector.h"
 #include "nt/ntddk.h"
 
 #include <cmath>
@@ -253,11 +254,9 @@ VOID CReverbProcessor::TapRing(float* out, const float* ring, ULONG index, float
         const float* s = ring + index;
         float* o = out + done;
         if (add)
-            for (ULONG i = 0; i < run; ++i)
-                o[i] += gain * s[i];
+            kx::dsp::AddProductConst(s, gain, o, static_cast<int>(run));
         else
-            for (ULONG i = 0; i < run; ++i)
-                o[i] = gain * s[i];
+            kx::dsp::MultiplyConst(s, gain, o, static_cast<int>(run));
         done += run;
         index += run;
         if (index >= L)
@@ -280,10 +279,8 @@ ULONG CReverbProcessor::WriteInput(const float* left, const float* right, LONG h
         std::memset(ringLeft, 0, B * sizeof(float));
         std::memset(ringRight, 0, B * sizeof(float));
     }
-    for (ULONG i = 0; i < B; ++i) {
-        ringLeft[i] += kDenormalGuard;
-        ringRight[i] += kDenormalGuard;
-    }
+    kx::dsp::AddConst(ringLeft, kDenormalGuard, ringLeft, static_cast<int>(B));
+    kx::dsp::AddConst(ringRight, kDenormalGuard, ringRight, static_cast<int>(B));
     m_WriteIndex += B;
     if (m_WriteIndex >= m_RingLength)
         m_WriteIndex = 0;
@@ -327,9 +324,7 @@ ULONG CReverbProcessor::DecayLines()
     const ULONG B = m_BlockFrames;
     for (ULONG j = 0; j < kReverbLines; ++j) {
         float* d = m_Lines[j].Delay + m_LineWrite;
-        const float g = m_Lines[j].Decay;
-        for (ULONG i = 0; i < B; ++i)
-            d[i] *= g;
+        kx::dsp::MultiplyConst(d, m_Lines[j].Decay, d, static_cast<int>(B));
     }
     m_LineWrite += B;
     if (m_LineWrite >= m_LineLength)
@@ -392,12 +387,11 @@ VOID CReverbProcessor::RenderQuad(float* out0, float* out1, float* out2, float* 
     const float* b1 = m_Lines[1].Block;
     const float* b2 = m_Lines[2].Block;
     const float* b3 = m_Lines[3].Block;
-    for (ULONG i = 0; i < B; ++i) {
-        out0[i] += b0[i];
-        out2[i] += b1[i];
-        out3[i] += b2[i];
-        out1[i] += b3[i];
-    }
+    const int n = static_cast<int>(B);
+    kx::dsp::Add(out0, b0, out0, n);
+    kx::dsp::Add(out2, b1, out2, n);
+    kx::dsp::Add(out3, b2, out3, n);
+    kx::dsp::Add(out1, b3, out1, n);
 }
 
 LONG CReverbProcessor::ProcessBlock(CReverbProcessor* processor, const float* left, const float* right,
