@@ -190,6 +190,7 @@ struct Suffixed {
 };
 const Suffixed kButtonFaces[] = {{"_Normal", 1.0, false}, {"_Over", 1.25, false}, {"_Down", 0.75, false},
                                  {"_Disable", 0.5, false}};
+constexpr unsigned kSwitchOffTrack = 0x5C6672;
 const Suffixed kCheckFaces[] = {{"_Off", 0.8, false}, {"_OffOver", 1.0, false}, {"_On", 1.1, true},
                                 {"_OnOver", 1.3, true}};
 const Suffixed kSingleFace[] = {{"", 1.0, false}};
@@ -245,7 +246,9 @@ void DrawFace(cairo_t* cr, const PictureRow& row, double shade, bool on)
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 
-    const Rgb top = Shade(row.rgb, shade * 1.2), bottom = Shade(row.rgb, shade * 0.8);
+    // A switch that is off shows a grey track, so only one that is on carries its colour.
+    const unsigned base = row.style == "check" && !on ? kSwitchOffTrack : row.rgb;
+    const Rgb top = Shade(base, shade * 1.2), bottom = Shade(base, shade * 0.8);
     cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, 0, h);
     cairo_pattern_add_color_stop_rgb(fill, 0, top.r, top.g, top.b);
     cairo_pattern_add_color_stop_rgb(fill, 1, bottom.r, bottom.g, bottom.b);
@@ -260,7 +263,7 @@ void DrawFace(cairo_t* cr, const PictureRow& row, double shade, bool on)
     cairo_fill_preserve(cr);
     cairo_pattern_destroy(fill);
     if (row.style != "flat") {
-        const Rgb edge = Shade(row.rgb, shade * 0.55);
+        const Rgb edge = Shade(base, shade * 0.55);
         cairo_set_source_rgb(cr, edge.r, edge.g, edge.b);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
