@@ -102,24 +102,24 @@ constexpr int kPermutedLane[8] = {0, 1, 4, 5, 2, 3, 6, 7};
 // Complex values per vector of the two lane-twiddle layouts.
 constexpr int kSmallLanes[2] = {2, 4};
 
-// The register-held transform's order: the plan's own, or its parts' in
-// the joined orders.
+// The register-held transform's order: the plan's own, or its halves' for
+// 128 points (larger joined orders transform their parts lane-parallel,
+// with the W_64 table of the join).
 bool Joined(int order) { return order > kSmallFftMaxOrder && order <= kJoinedFftMaxOrder; }
-int RegisterOrder(int order) { return Joined(order) ? kSmallFftMaxOrder : order; }
+int RegisterOrder(int order) { return order == kSmallFftMaxOrder + 1 ? kSmallFftMaxOrder : order; }
 size_t LaneTwiddleFloats(int order) {
     return RegisterOrder(order) <= kSmallFftMaxOrder ? 4 * (size_t(1) << RegisterOrder(order)) : 0;
 }
 // The join pass of R = n / 64 parts: W_n^(t k) for t = 1 .. R - 1,
-// k = 0 .. 63, 16 floats for each t and k / 4; a two-step join then W_R^e,
-// e = 0 .. R - 1, 16 floats each.
+// k = 0 .. 63, 16 floats for each t and k / 4; from four parts on then
+// W_64^e, e = 0 .. 63, 16 floats each.
 int JoinParts(int order) { return Joined(order) ? 1 << (order - kSmallFftMaxOrder) : 0; }
-bool TwoStepJoin(int order) { return JoinParts(order) >= kTwoStepJoinMinParts; }
 size_t JoinTwiddleFloats(int order) {
     if (!Joined(order)) {
         return 0;
     }
     const size_t parts = size_t(JoinParts(order));
-    return (parts - 1) * 256 + (TwoStepJoin(order) ? parts * 16 : 0);
+    return (parts - 1) * 256 + (parts >= 4 ? 64 * 16 : 0);
 }
 
 // Lane b of a register-layout row of W_n^e: (wr, wr) at 2b, (-wi, wi) at
@@ -218,10 +218,10 @@ void BuildFftPlan(int order, float* twiddles, FftPlan* plan) {
                 SetJoinTwiddle(twiddles + 16 * ((parts - 1) * (k / 4) + t - 1), k % 4, t * k, n);
             }
         }
-        if (TwoStepJoin(order)) {
+        if (parts >= 4) {
             float* inner = twiddles + 256 * (parts - 1);
-            for (int e = 0; e < parts; ++e) {
-                for (int b = 0; b < 4; ++b) SetJoinTwiddle(inner + 16 * e, b, e, parts);
+            for (int e = 0; e < 64; ++e) {
+                for (int b = 0; b < 4; ++b) SetJoinTwiddle(inner + 16 * e, b, e, 64);
             }
         }
         plan->joinTwiddles = twiddles;
