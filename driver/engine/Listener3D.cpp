@@ -31,6 +31,13 @@ constexpr float kMaxDistanceFactor = 3.402823466e38f;
 constexpr float kMaxRolloff = 10.0f;
 constexpr float kMaxDoppler = 10.0f;
 
+// 10^(mB / 2000) as one exponential (cheaper than the power).
+double GainOfLevel(double mB)
+{
+    constexpr double kLn10Over2000 = 2.302585092994045684 / 2000.0;
+    return std::exp(mB * kLn10Over2000);
+}
+
 // q(v, k) of the grid rounding.
 LONG GridRound(double v, double k)
 {
@@ -610,15 +617,15 @@ LONG Compute3DBuffer(VOICE_3D_STATE* v, const C3DListener* listener)
         const double cone = v->ConeAttenuation;
         const double dist = v->DistanceAttenuation;
         if (!focus.Enable) {
-            gain = std::pow(10.0, (cone + dist) / 2000.0);
+            gain = GainOfLevel(cone + dist);
         } else if (L.flRolloffFactor != 0.0f) {
-            gain = std::pow(10.0, (cone + dist + v->FocusLevel) / 2000.0);
+            gain = GainOfLevel(cone + dist + v->FocusLevel);
             gain = (gain < 1.0 ? gain : 1.0) * 0.1;
         } else {
             // The focus boost offsets at most the attenuation it meets.
             double offset = dist + v->FocusLevel;
             offset = offset < 0.0 ? offset : 0.0;
-            gain = std::pow(10.0, (cone + offset) / 2000.0);
+            gain = GainOfLevel(cone + offset);
             gain = (gain < 1.0 ? gain : 1.0) * 0.1;
         }
         gain *= v->SourceGain;
