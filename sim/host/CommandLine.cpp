@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "FilterProperties.h"
 #include "StateReport.h"
 #include "ValueText.h"
 
@@ -11,6 +12,21 @@ int CommandFailed(const std::string& message)
 {
     std::fprintf(stderr, "kelvanex-sim: %s\n", message.c_str());
     return 1;
+}
+
+bool SetHeadsetControls(const CommandLine& line, const std::vector<const char*>& names, bool* set, std::string* error)
+{
+    *set = false;
+    for (const char* control : names) {
+        if (!line.Has(control))
+            continue;
+        std::string stored;
+        if (!SetFilterProperty(line.Get("filter"), control, line.Get(control), error, &stored))
+            return false;
+        std::printf("%s\n", stored.c_str());
+        *set = true;
+    }
+    return true;
 }
 
 bool BootForCommand(SimulatedPc& pc, const CommandLine& line, const std::string& wirePath, std::string* error)

@@ -32,6 +32,11 @@ int CommandFailed(const std::string& message);
 // and prints on stderr the lines of KELVANEX.INI it skipped.
 bool BootForCommand(SimulatedPc& pc, const CommandLine& line, const std::string& wirePath, std::string* error);
 
+// The headset's own controls a person named (--volume, --mute, --boost:
+// those of `names` given), set on --filter before the stream as a user
+// would, in that order; prints the stored line of each. *set: any was set.
+bool SetHeadsetControls(const CommandLine& line, const std::vector<const char*>& names, bool* set, std::string* error);
+
 // kelvanex-sim play (PlayCommand.cpp).
 int RunPlay(const CommandLine& line);
 

@@ -4,7 +4,6 @@
 #include "WavWriter.h"
 
 #include "ks/wave_format.h"
-#include "usb/usbaudio.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,36 +12,6 @@
 namespace kx::sim {
 
 namespace {
-
-constexpr LONG kVolumeSilence = -32768;  // 0x8000 as the device reads it
-
-// The feature units from the streaming interface's terminal to an output
-// terminal, in path order.
-std::vector<const headset::UnitInfo*> PlaybackFeatureUnits(const headset::Headset& headset, UCHAR interfaceNumber)
-{
-    std::vector<const headset::UnitInfo*> units;
-    const headset::DeviceModel& model = headset.Model();
-    const headset::InterfaceInfo* info = model.FindInterface(interfaceNumber);
-    UCHAR at = 0;
-    if (info)
-        for (const headset::AltSettingInfo& alternate : info->alternates)
-            if (alternate.hasFormat)
-                at = alternate.terminalLink;
-    // Downstream one unit at a time; bounded by the unit count.
-    for (size_t step = 0; at != 0 && step < model.units.size(); ++step) {
-        const headset::UnitInfo* next = nullptr;
-        for (const headset::UnitInfo& u : model.units)
-            for (UCHAR source : u.sources)
-                if (source == at && !next)
-                    next = &u;
-        if (!next)
-            break;
-        if (next->subtype == uac::AC_FEATURE_UNIT)
-            units.push_back(next);
-        at = next->subtype == uac::AC_OUTPUT_TERMINAL ? 0 : next->id;
-    }
-    return units;
-}
 
 std::string Db(double db)
 {
@@ -53,47 +22,34 @@ std::string Db(double db)
     return text;
 }
 
+// One level for channels that agree, else each channel's.
+std::string ChannelsText(const std::vector<double>& db)
+{
+    if (db.empty())
+        return "none";
+    bool same = true;
+    for (double g : db)
+        same = same && (g == db[0] || (std::isinf(g) && std::isinf(db[0])));
+    if (same)
+        return Db(db[0]);
+    std::string text;
+    for (size_t c = 0; c < db.size(); ++c)
+        text += (c ? ", " : "") + Db(db[c]);
+    return text;
+}
+
 }  // namespace
 
 HeadsetOutputLevel ReadHeadsetOutputLevel(const headset::Headset& headset, UCHAR playbackInterface, ULONG channels)
 {
-    HeadsetOutputLevel level;
-    level.gainDb.assign(channels, 0.0);
-    level.muted.assign(channels, false);
-    for (const headset::UnitInfo* unit : PlaybackFeatureUnits(headset, playbackInterface)) {
-        for (ULONG c = 0; c < channels; ++c) {
-            for (USHORT channel : {USHORT(0), USHORT(c + 1)}) {
-                LONG value = 0;
-                if (headset.ControlValue(unit->id, USHORT(uac::FU_VOLUME << 8 | channel), &value)) {
-                    level.hasVolume = true;
-                    level.gainDb[c] += value == kVolumeSilence ? -INFINITY : value / 256.0;
-                }
-                if (headset.ControlValue(unit->id, USHORT(uac::FU_MUTE << 8 | channel), &value)) {
-                    level.hasMute = true;
-                    level.muted[c] = level.muted[c] || value != 0;
-                }
-            }
-        }
-    }
-    return level;
+    return headset.Level(playbackInterface, channels);
 }
 
 std::string HeadsetLevelText(const HeadsetOutputLevel& level)
 {
-    std::string text = "volume ";
-    if (!level.hasVolume) {
-        text += "none";
-    } else {
-        bool same = true;
-        for (double g : level.gainDb)
-            same = same && (g == level.gainDb[0] || (std::isinf(g) && std::isinf(level.gainDb[0])));
-        if (same) {
-            text += level.gainDb.empty() ? "none" : Db(level.gainDb[0]);
-        } else {
-            for (size_t c = 0; c < level.gainDb.size(); ++c)
-                text += (c ? ", " : "") + Db(level.gainDb[c]);
-        }
-    }
+    std::string text = "volume " + (level.hasVolume ? ChannelsText(level.gainDb) : "none");
+    if (level.hasInputGain)
+        text += ", input gain " + ChannelsText(level.inputGainDb);
     bool anyMuted = false, allMuted = !level.muted.empty();
     for (bool m : level.muted) {
         anyMuted = anyMuted || m;
@@ -119,7 +75,7 @@ bool WriteDacFile(const std::string& wirePath, const HeadsetOutputLevel& level, 
     }
     std::vector<double> gain(channels);
     for (ULONG c = 0; c < channels; ++c)
-        gain[c] = level.muted[c] || std::isinf(level.gainDb[c]) ? 0.0 : std::pow(10.0, level.gainDb[c] / 20.0);
+        gain[c] = level.LinearGain(c);
     KSDATAFORMAT_WAVEFORMATEX out = ks::MakeWaveFormat(in.Format.nSamplesPerSec, static_cast<WORD>(channels), 32, 32,
                                                        KSDATAFORMAT_SUBTYPE_IEEE_FLOAT);
     if (in.Format.wFormatTag == WAVE_FORMAT_EXTENSIBLE)

@@ -164,12 +164,8 @@ bool ReadTopology(const std::u16string& link, TopologyInfo* info)
         !NT_SUCCESS(filter.Connections(&info->connections)))
         return false;
     info->names.assign(info->types.size(), GUID{});
-    for (ULONG n = 0; n < info->types.size(); ++n) {
-        WCHAR text[64] = {};
-        if (NT_SUCCESS(filter.Property(KSPROPSETID_Topology, KSPROPERTY_TOPOLOGY_NAME, KSPROPERTY_TYPE_GET, &n,
-                                       sizeof(n), text, sizeof(text) - sizeof(WCHAR))))
-            ParseGuidText(text, &info->names[n]);
-    }
+    for (ULONG n = 0; n < info->types.size(); ++n)
+        info->names[n] = TopologyNodeName(filter, n);
     return true;
 }
 

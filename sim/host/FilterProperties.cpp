@@ -40,9 +40,9 @@ bool GetFilterProperty(const std::string& name, const std::string& property, std
         if (!GetVolume(name, &text, error))
             return false;
         out << text;
-    } else if (property == "mute") {
+    } else if (property == "mute" || property == "boost") {
         std::string text;
-        if (!GetMute(name, &text, error))
+        if (!(property == "mute" ? GetMute : GetBoost)(name, &text, error))
             return false;
         out << text;
     } else if (property == "current-format") {
@@ -96,9 +96,9 @@ bool SetFilterProperty(const std::string& name, const std::string& property, con
     kx::ksclient::KsFilter filter;
     if (!OpenFilter(name, &filter, error))
         return false;
-    if (property == "volume" || property == "mute") {
+    if (property == "volume" || property == "mute" || property == "boost") {
         std::string text;
-        if (!(property == "volume" ? SetVolume : SetMute)(name, value, &text, error))
+        if (!(property == "volume" ? SetVolume : property == "mute" ? SetMute : SetBoost)(name, value, &text, error))
             return false;
         if (stored)
             *stored = text;

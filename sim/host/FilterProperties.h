@@ -1,6 +1,7 @@
 // Named properties of a filter on the command line (case-insensitive
 // filter name):
 //   volume          the device's volume (VolumeProperty.h), dB
+//   mute, boost     the device's mute (on/off) and microphone input gain (dB)
 //   current-format  the device format of a wave filter, RATE/CHANNELS/BITS
 //   endpoint-info   the stream's capability record (read only), hex words, then decoded
 //   global-reverb   a render filter's global environment: off, N or N/small|medium|large

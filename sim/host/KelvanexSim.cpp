@@ -5,6 +5,7 @@
 //                     [--mute on|off] [--dac DAC.wav] [--seconds S] [--state DIR] [--progress] [--switch T:NAME=VALUE[,...]]
 //                     [--fault T:KIND[=N][,...]] [--check-wire]   (PlayCommand.cpp)
 //   kelvanex-sim record --headset NAME --filter NAME --mic SRC.wav --out REC.wav [--seconds S] [--state DIR]
+//                       [--volume DB] [--mute on|off] [--boost DB]
 //   kelvanex-sim record ... --talker SRC --interferer SRC [--interferer-angle DEG] [--far SRC] ... (MicScene.h)
 //                       [--progress]
 //   kelvanex-sim get --headset NAME --filter NAME PROPERTY [--state DIR]
@@ -18,6 +19,7 @@
 // play and record show their progress on stderr when it is a terminal, or
 // with --progress.
 #include "CommandLine.h"
+#include "DacFile.h"
 #include "EffectValues.h"
 #include "FilterProperties.h"
 #include "InputWav.h"
@@ -54,6 +56,7 @@ int Usage(FILE* out, int code)
                "                         [--fault T:KIND[=N][,...]]  (late-client=MS, starved-port=MS, usb-error,\n"
                "                         lost-packets=N) [--check-wire]  (exit 4 unless the wire holds the input)\n"
                "       kelvanex-sim record --headset NAME --filter NAME --mic SRC.wav --out REC.wav [--seconds S]\n"
+               "                           [--volume DB] [--mute on|off] [--boost DB]\n"
                "       kelvanex-sim record ... --talker SRC [--interferer SRC --interferer-angle DEG] [--far SRC\n"
                "                           --echo-delay-ms MS --echo-gain-db DB] [--array endfire|broadside]\n"
                "                           [--spacing MM] (SRC: a 48 kHz WAV, talk, voice, noise, babble, tone:HZ)\n"
@@ -68,7 +71,8 @@ int Usage(FILE* out, int code)
                "       (any command that boots the PC: --speed full|high, --ppm N; --verbose echoes the\n"
                "       driver's debugger log)\n"
                "play exits 3 on a glitch (any counter of the path not zero), 1 on an error.\n"
-               "properties: volume (dB), mute (on|off) (on a wave filter, its endpoint's in the topology),\n"
+               "properties: volume (dB), mute (on|off), boost (dB, a microphone's input gain) (on a wave\n"
+               "            filter, its endpoint's in the topology),\n"
                "            current-format (RATE/CHANNELS/BITS), endpoint-info (get),\n"
                "            global-reverb (off, N or N/small|medium|large; N 1..27); on GlobalTopo\n"
                "            output-level (0 full, 1 quarter, 2 silent), swap-centre-lfe, swap-side-back (0/1);\n"
@@ -171,11 +175,17 @@ int main(int argc, char** argv)
     if (!kx::sim::BootForCommand(pc, line, "", &error))
         return kx::sim::CommandFailed(error);
     if (command == "record") {
+        // The microphone's own controls, set before the recording as a user would.
+        bool controlsSet = false;
+        if (!kx::sim::SetHeadsetControls(line, {"volume", "mute", "boost"}, &controlsSet, &error))
+            return kx::sim::CommandFailed(error);
         kx::sim::RecordResult result;
         if (!kx::sim::RecordWav(pc, options["filter"], options["mic"], options["out"], seconds, &result, &error,
                                 progress))
             return kx::sim::CommandFailed(error);
         if (!pc.Shutdown(&error))
+            return kx::sim::CommandFailed(error);
+        if (controlsSet && !kx::sim::CheckSettingsSaved(options["state"], &error))
             return kx::sim::CommandFailed(error);
         const WAVEFORMATEX& w = result.format.Format;
         std::printf("recording: %s\n", options["out"].c_str());
@@ -186,6 +196,7 @@ int main(int argc, char** argv)
                     static_cast<unsigned long long>(result.sourcePackets),
                     static_cast<unsigned long long>(result.sourceFramesLost), result.emptyPackets,
                     result.transferErrors);
+        std::printf("headset: %s\n", kx::sim::HeadsetLevelText(result.level).c_str());
         // Frames the host never took, or silence in place of empty packets,
         // are gaps in the recording.
         return result.sourceFramesLost || result.emptyPackets || result.transferErrors ? 3 : 0;

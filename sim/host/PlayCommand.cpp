@@ -15,7 +15,6 @@
 #include "CommandLine.h"
 
 #include "DacFile.h"
-#include "FilterProperties.h"
 #include "InputWav.h"
 #include "PlayFaults.h"
 #include "PlaySwitches.h"
@@ -90,15 +89,8 @@ int RunPlay(const CommandLine& line)
         return CommandFailed(error);
     // The headset's own controls, set before the play as a user would.
     bool controlsSet = false;
-    for (const char* control : {"volume", "mute"}) {
-        if (!line.Has(control))
-            continue;
-        std::string stored;
-        if (!SetFilterProperty(filter, control, line.Get(control), &error, &stored))
-            return CommandFailed(error);
-        std::printf("%s\n", stored.c_str());
-        controlsSet = true;
-    }
+    if (!SetHeadsetControls(line, {"volume", "mute"}, &controlsSet, &error))
+        return CommandFailed(error);
     PlayFaultScript script(pc, faults, input.Format().Format.nSamplesPerSec);
     options.beforeRead = [&](const kx::ksclient::KsPin& pin, ULONGLONG framesRead) { script.BeforeRead(pin, framesRead); };
     std::string conversion;

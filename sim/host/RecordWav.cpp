@@ -156,6 +156,7 @@ bool RecordWav(SimulatedPc& pc, const std::string& filterName, const std::string
     const UsbStreamCounters stream = pc.StreamCounters(StreamCapture);
     result->emptyPackets = stream.lateEmptyPackets;
     result->transferErrors = stream.transferErrors;
+    result->level = pc.Headset()->Level(pc.CaptureInterface(), w.nChannels);
     return true;
 }
 

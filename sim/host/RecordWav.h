@@ -3,6 +3,7 @@
 #pragma once
 
 #include "SimulatedPc.h"
+#include "headset/StreamLevel.h"
 
 #include <string>
 
@@ -15,6 +16,7 @@ struct RecordResult {
     ULONGLONG sourceFramesLost = 0;    // produced and never asked for (before the first transfer too)
     ULONG emptyPackets = 0;            // capture packets the device left empty (silence in their place)
     ULONG transferErrors = 0;          // capture transfers that failed
+    headset::StreamLevel level;        // the microphone feature unit's, applied before the wire
 };
 
 // Records from the headset's microphone, fed from `micPath`, through a

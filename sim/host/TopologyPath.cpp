@@ -207,4 +207,14 @@ bool ParseGuidText(const std::u16string& text, GUID* guid)
     return true;
 }
 
+GUID TopologyNodeName(const kx::ksclient::KsFilter& filter, ULONG node)
+{
+    GUID name = {};
+    WCHAR text[64] = {};
+    if (NT_SUCCESS(filter.Property(KSPROPSETID_Topology, KSPROPERTY_TOPOLOGY_NAME, KSPROPERTY_TYPE_GET, &node,
+                                   sizeof(node), text, sizeof(text) - sizeof(WCHAR))))
+        ParseGuidText(text, &name);
+    return name;
+}
+
 }  // namespace kx::sim

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "ks/ks.h"
+#include "ksclient/audio_client.h"
 #include "simlink/Wire.h"
 
 #include <string>
@@ -32,6 +33,9 @@ TopologyPath FindTopologyPath(const std::vector<KSTOPOLOGY_CONNECTION>& connecti
 
 // What a node is, from its type and its name GUID.
 simlink::NodeRole ClassifyTopologyNode(const GUID& type, const GUID& name);
+// The name GUID node `node` of a topology filter answers; GUID_NULL when it
+// answers none.
+GUID TopologyNodeName(const kx::ksclient::KsFilter& filter, ULONG node);
 
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (either case); false for anything else.
 bool ParseGuidText(const std::u16string& text, GUID* guid);

@@ -33,21 +33,32 @@ struct ControlRange {
 
 // A feature unit's control on the command line: its node type, the
 // property it answers, and its name in messages.
+// A node answers for the control when its type and its role (a volume
+// node named the microphone boost is the boost, not a volume) match.
 struct FeatureControl {
     const GUID& nodeType;
+    simlink::NodeRole role;
     ULONG property;
     const char* name;
 };
 
-const FeatureControl kVolume = {KSNODETYPE_VOLUME, KSPROPERTY_AUDIO_VOLUMELEVEL, "volume"};
-const FeatureControl kMute = {KSNODETYPE_MUTE, KSPROPERTY_AUDIO_MUTE, "mute"};
+const FeatureControl kVolume = {KSNODETYPE_VOLUME, simlink::NodeRole::Volume, KSPROPERTY_AUDIO_VOLUMELEVEL, "volume"};
+const FeatureControl kMute = {KSNODETYPE_MUTE, simlink::NodeRole::Mute, KSPROPERTY_AUDIO_MUTE, "mute"};
+const FeatureControl kBoost = {KSNODETYPE_VOLUME, simlink::NodeRole::MicBoost, KSPROPERTY_AUDIO_VOLUMELEVEL, "boost"};
+
+bool IsNodeOf(const kx::ksclient::KsFilter& filter, const std::vector<GUID>& types, ULONG n,
+              const FeatureControl& control)
+{
+    return n < types.size() && IsEqualGUID(types[n], control.nodeType) &&
+           ClassifyTopologyNode(types[n], TopologyNodeName(filter, n)) == control.role;
+}
 
 bool FirstNodeOf(const kx::ksclient::KsFilter& filter, const FeatureControl& control, ULONG* node)
 {
     std::vector<GUID> nodes;
     filter.Nodes(&nodes);
     for (ULONG n = 0; n < nodes.size(); ++n)
-        if (IsEqualGUID(nodes[n], control.nodeType)) {
+        if (IsNodeOf(filter, nodes, n, control)) {
             *node = n;
             return true;
         }
@@ -118,7 +129,7 @@ bool FindControlNode(const std::string& name, const FeatureControl& control, kx:
     const TopologyPath path = FindTopologyPath(connections, static_cast<ULONG>(types.size()), bridge.physicalPin,
                                                capture, StreamPinsOn(bridge.physicalLink));
     for (ULONG n : path.main)
-        if (n < types.size() && IsEqualGUID(types[n], control.nodeType)) {
+        if (IsNodeOf(*holder, types, n, control)) {
             *node = n;
             return true;
         }
@@ -230,36 +241,59 @@ std::string Decibels(LONG level)
 
 std::string SwitchText(LONG value) { return value ? "on" : "off"; }
 
+bool GetLevel(const std::string& name, const FeatureControl& control, std::string* value, std::string* error)
+{
+    std::vector<LONG> levels;
+    if (!GetChannels(name, control, &levels, error))
+        return false;
+    *value = ChannelsText(levels, Decibels);
+    return true;
+}
+
+// A level in dB on every channel; *stored: "volume = -12", and the range
+// when the value was clamped.
+bool SetLevel(const std::string& name, const FeatureControl& control, const std::string& value, std::string* stored,
+              std::string* error)
+{
+    double db = 0;
+    if (!ParseNumber(value, -32768, 32767, &db)) {
+        *error = std::string(control.name) + " '" + value + "' is not a level in dB";
+        return false;
+    }
+    const LONG level = static_cast<LONG>(std::lround(db * 65536.0));
+    LONG now = level;
+    ControlRange range;
+    if (!SetChannels(name, control, level, &now, &range, error))
+        return false;
+    *stored = std::string(control.name) + " = " + Decibels(now);
+    if (level < range.minimum || level > range.maximum)
+        *stored += " (" + Decibels(level) + " is outside the device's range " + Decibels(range.minimum) + ".." +
+                   Decibels(range.maximum) + " dB)";
+    return true;
+}
+
 }  // namespace
 
 bool GetVolume(const std::string& name, std::string* value, std::string* error)
 {
-    std::vector<LONG> levels;
-    if (!GetChannels(name, kVolume, &levels, error))
-        return false;
-    *value = ChannelsText(levels, Decibels);
-    return true;
+    return GetLevel(name, kVolume, value, error);
+}
+
+bool GetBoost(const std::string& name, std::string* value, std::string* error)
+{
+    return GetLevel(name, kBoost, value, error);
 }
 
 void SetVolumeChannelObserver(VolumeChannelObserver observer) { g_channelObserver = observer; }
 
 bool SetVolume(const std::string& name, const std::string& value, std::string* stored, std::string* error)
 {
-    double db = 0;
-    if (!ParseNumber(value, -32768, 32767, &db)) {
-        *error = "volume '" + value + "' is not a level in dB";
-        return false;
-    }
-    const LONG level = static_cast<LONG>(std::lround(db * 65536.0));
-    LONG now = level;
-    ControlRange range;
-    if (!SetChannels(name, kVolume, level, &now, &range, error))
-        return false;
-    *stored = "volume = " + Decibels(now);
-    if (level < range.minimum || level > range.maximum)
-        *stored += " (" + Decibels(level) + " is outside the device's range " + Decibels(range.minimum) + ".." +
-                   Decibels(range.maximum) + " dB)";
-    return true;
+    return SetLevel(name, kVolume, value, stored, error);
+}
+
+bool SetBoost(const std::string& name, const std::string& value, std::string* stored, std::string* error)
+{
+    return SetLevel(name, kBoost, value, stored, error);
 }
 
 bool GetMute(const std::string& name, std::string* value, std::string* error)

@@ -171,6 +171,21 @@ void Headset::StartStream(Stream& s)
         s.sink.Start(format, ppm, m_settings.fifoMs, TicksPerSecond(), ticksPerPacket, e->maxPacket);
     else
         s.source.Start(format, ppm, TicksPerSecond(), e->maxPacket);
+    ApplyCaptureLevels();
+}
+
+void Headset::ApplyCaptureLevels()
+{
+    for (auto& s : m_streams) {
+        if (s->playback)
+            continue;
+        const ULONG channels = s->source.Format().channels;
+        const StreamLevel level = ReadStreamLevel(m_model, m_controls, s->interfaceNumber, true, channels);
+        std::vector<double> gain(channels);
+        for (ULONG c = 0; c < channels; ++c)
+            gain[c] = level.LinearGain(c);
+        s->source.SetGain(std::move(gain));
+    }
 }
 
 void Headset::RestartRunningStreams()
@@ -179,7 +194,8 @@ void Headset::RestartRunningStreams()
         if (s->alternate == 0)
             continue;
         ULONG rate = RateOf(*s);
-        bool changed = s->playback ? s->sink.Format().rate != rate : true;
+        // A new level alone does not restart a stream: the converter takes it on the fly.
+        bool changed = s->playback ? s->sink.Format().rate != rate : s->source.Format().rate != rate;
         if (changed)
             StartStream(*s);
     }
@@ -341,6 +357,7 @@ bool Headset::ControlTransfer(const UsbSetupPacket& setup, UCHAR* data, ULONG* t
         if (ok && m_controls.Generation() != m_controlGeneration) {
             m_controlGeneration = m_controls.Generation();
             RestartRunningStreams();
+            ApplyCaptureLevels();
         }
         return ok;
     }
@@ -661,6 +678,13 @@ bool Headset::ControlValue(UCHAR entity, USHORT wValue, LONG* value) const
         return false;
     *value = c->cur;
     return true;
+}
+
+StreamLevel Headset::Level(UCHAR interfaceNumber, ULONG channels) const
+{
+    std::lock_guard guard(m_lock);
+    const Stream* s = StreamOfInterface(interfaceNumber);
+    return ReadStreamLevel(m_model, m_controls, interfaceNumber, s != nullptr && !s->playback, channels);
 }
 
 }  // namespace headset

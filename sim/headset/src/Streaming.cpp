@@ -181,6 +181,21 @@ LONG IsochronousSource::Generate(ULONGLONG frame, USHORT channel) const
     return LONG(std::lround(std::sin(phase) * 1073741823.0));
 }
 
+LONG IsochronousSource::WireSample(ULONGLONG frame, USHORT channel) const
+{
+    const int container = 8 * m_format.bytesPerSample;
+    const LONG produced = Generate(frame, channel);
+    const double gain = channel < m_gain.size() ? m_gain[channel] : 1.0;
+    if (gain == 1.0)
+        return produced >> (32 - container);
+    // The converter's resolution: its valid bits, left-justified in the container.
+    const int bits = m_format.validBits > 0 && m_format.validBits < container ? m_format.validBits : container;
+    const double top = std::ldexp(1.0, bits - 1);
+    const double scaled = std::nearbyint(std::ldexp(double(produced), bits - 32) * gain);
+    const LONGLONG value = LONGLONG(std::clamp(scaled, -top, top - 1.0));
+    return LONG(ULONG(ULONGLONG(value) << (container - bits)));
+}
+
 ULONG IsochronousSource::Packet(UCHAR* data, ULONG capacity)
 {
     if (!m_running)
@@ -193,8 +208,8 @@ ULONG IsochronousSource::Packet(UCHAR* data, ULONG capacity)
     ULONGLONG first = m_produced - m_pending;
     for (ULONG f = 0; f < frames; ++f)
         for (USHORT c = 0; c < m_format.channels; ++c) {
-            LONG v = Generate(first + f, c) >> (32 - 8 * m_format.bytesPerSample);
-            EncodeSample(data + f * block + c * m_format.bytesPerSample, m_format.bytesPerSample, v);
+            EncodeSample(data + f * block + c * m_format.bytesPerSample, m_format.bytesPerSample,
+                         WireSample(first + f, c));
         }
     m_pending -= frames;
     ++m_counters.packets;

@@ -7,6 +7,7 @@
 #include "headset/DescriptorSet.h"
 #include "headset/DeviceModel.h"
 #include "headset/HeadsetSettings.h"
+#include "headset/StreamLevel.h"
 #include "headset/Streaming.h"
 #include "usb/VirtualDevice.h"
 
@@ -58,6 +59,9 @@ public:
 
     // Controls as the device holds them.
     bool ControlValue(UCHAR entity, USHORT wValue, LONG* value) const;
+    // The level the feature units of the interface's path give `channels`
+    // stream channels now; a capture stream's samples carry it on the wire.
+    StreamLevel Level(UCHAR interfaceNumber, ULONG channels) const;
     // A stalled pipe, until the host clears it.
     void StallEndpoint(UCHAR address);
 
@@ -107,6 +111,7 @@ private:
     bool HidRequest(const kxusb::UsbSetupPacket& setup, UCHAR* data, ULONG* transferred);
     void StartStream(Stream& s);
     void RestartRunningStreams();
+    void ApplyCaptureLevels();
     ULONG RateOf(const Stream& s) const;
     Stream* StreamOfEndpoint(UCHAR address);
     Stream* StreamOfInterface(UCHAR number);

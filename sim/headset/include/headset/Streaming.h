@@ -91,6 +91,11 @@ public:
     // the frames of a WAV file, repeated, converted to the stream's width.
     void SetTone(double frequency) { m_tone = frequency, m_wav.bytes.clear(); }
     bool SetWavFile(const std::string& path, std::string* error);
+    // The factor on each channel's samples before they go on the wire (the
+    // microphone's feature unit, applied in the converter): rounded to the
+    // stream's valid bits and clamped at full scale; 0 gives exact silence.
+    // Empty, or 1.0 on a channel, leaves the samples exactly as produced.
+    void SetGain(std::vector<double> perChannel) { m_gain = std::move(perChannel); }
 
     void Start(const PcmFormat& format, double ppm, ULONG ticksPerSecond, USHORT maxPacket);
     void Stop();
@@ -100,6 +105,10 @@ public:
     const SourceCounters& Counters() const { return m_counters; }
     // The 32-bit left-justified value of frame n, channel c, as produced.
     LONG Generate(ULONGLONG frame, USHORT channel) const;
+    // That value as it goes on the wire: at the channel's gain, in the
+    // stream's container width.
+    LONG WireSample(ULONGLONG frame, USHORT channel) const;
+    const PcmFormat& Format() const { return m_format; }
 
 private:
     PcmFormat m_format;
@@ -107,6 +116,7 @@ private:
     SourceCounters m_counters;
     double m_tone = 1000.0;
     WavData m_wav;
+    std::vector<double> m_gain;
     ULONGLONG m_produced = 0;  // frames generated since start
     ULONGLONG m_pending = 0;   // generated and not yet sent
     USHORT m_maxPacket = 0;
