@@ -224,6 +224,16 @@ bool PropertyTypeOf(const char16_t* name, ValueType* type)
     return row != nullptr;
 }
 
+bool PropertyRangeOf(const char16_t* name, double* low, double* high)
+{
+    const PropertyRow* row = FindRow(name);
+    if (!row || row->low > row->high || (row->type != ValueType::Integer && row->type != ValueType::Float))
+        return false;
+    *low = row->low;
+    *high = row->high;
+    return true;
+}
+
 bool NeedsNoEndpoint(const char16_t* name)
 {
     const PropertyRow* row = FindRow(name);

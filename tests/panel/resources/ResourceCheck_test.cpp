@@ -199,6 +199,18 @@ const Breakage kBreakages[] = {
     {"a page its endpoint does not have",
      [](auto& pc) { return ReplaceIn(pc, "FactoryDefault.xml", "Name=\"HeadPhoneEQ\"", "Name=\"HeadPhoneFlexBass\""); },
      "Enable_EQ_GFX is no setting of the page HeadPhoneFlexBass"},
+    {"a profile value outside its range",
+     [](auto& pc) {
+         return ReplaceIn(pc, "profile/default/Movie.profile", "Name=\"RFX_ROOMSIZE\" Value=\"2\"",
+                          "Name=\"RFX_ROOMSIZE\" Value=\"60\"");
+     },
+     "RFX_ROOMSIZE = 60 is outside the range the library accepts, 0..2 (SpeakerEM)"},
+    {"a profile value that is no whole number",
+     [](auto& pc) {
+         return ReplaceIn(pc, "FactoryDefault.xml", "Name=\"RFX_ENVIRONMENT\" Value=\"1\"",
+                          "Name=\"RFX_ENVIRONMENT\" Value=\"1.5\"");
+     },
+     "RFX_ENVIRONMENT = 1.5 is not a whole number"},
     {"a profile of an unknown endpoint kind",
      [](auto& pc) { return ReplaceIn(pc, "FactoryDefault.xml", "Name=\"Headphone\"", "Name=\"Headphones\""); },
      "Endpoint Headphones is no endpoint kind"},

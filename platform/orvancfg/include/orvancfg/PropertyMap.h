@@ -155,6 +155,10 @@ uint32_t RunProperty(EndpointLink& link, const char16_t* name, uint8_t* value, c
 // The name is one of the table's.
 bool IsPropertyName(const char16_t* name);
 bool PropertyTypeOf(const char16_t* name, ValueType* type);
+// The range a SET of the name's integer or float value must lie in (the
+// check every SET passes before its handler); false for a name of no row
+// and for a row that checks no range there (the handler or the node does).
+bool PropertyRangeOf(const char16_t* name, double* low, double* high);
 
 // Rows the all-zero key may use (no endpoint needed).
 bool NeedsNoEndpoint(const char16_t* name);

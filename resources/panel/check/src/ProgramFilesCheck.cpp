@@ -129,6 +129,11 @@ void CheckProfileDocument(const std::u16string& path, CResourceReport& report)
                 // Application-local keys ("__") go in UIName, driver properties in Name.
                 else if ((key.rfind(u"__", 0) == 0) != Attribute(property, u"Name").empty())
                     report.Add(path, Utf8(key) + " stands in the wrong attribute");
+                else if (!Attribute(property, u"Name").empty()) {
+                    const std::string problem = DriverValueProblem(key, Attribute(property, u"Value"));
+                    if (!problem.empty())
+                        report.Add(path, problem + " (" + Utf8(effectName) + ")");
+                }
             }
         }
     }

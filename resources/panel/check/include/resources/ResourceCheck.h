@@ -43,9 +43,17 @@ std::vector<std::u16string> ListFiles(const std::u16string& folder, const std::u
 //   menu's MaxWidth;
 // - each control the handlers look up is in its file with its kind and its
 //   fixed values; every panel a menu or the factory names has its file;
-// - the profiles and FactoryDefault.xml load, the test sounds have their
+// - the profiles and FactoryDefault.xml load, each driver value in them is
+//   a number of its row's type within the range the configuration library
+//   accepts for it, the test sounds have their
 //   format and are heard, Information.info gives three texts a module,
 //   ASIO.ini's GUIDs parse, the tray icon is one 32 x 32, 32-bit image.
 CResourceReport CheckProgramFolder(const std::u16string& folder);
+
+// What is wrong with `value` for the driver property `key` by the
+// configuration library's own map ("KEY = V is outside ..."): a name the
+// library does not know, or a value outside the range it accepts; empty
+// when the library takes the value (or checks no range for the key).
+std::string DriverValueRangeProblem(const std::u16string& key, double value);
 
 }  // namespace mornvale::resources
