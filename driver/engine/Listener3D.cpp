@@ -287,6 +287,8 @@ VOID Init3DState(VOICE_3D_STATE* s)
     s->DopplerRatio = 0x10000;
     s->FrontWeight = 0x10000;
     s->DirectGain = 1.0;  // for DirectLevel 0
+    s->DistanceGain = 1.0;
+    s->ConeGain = 1.0;  // for ConeLevel 0
 }
 
 HRESULT Set3DBufferAll(VOICE_3D_STATE* s, const DS3D_BUFFER_RECORD* r)
@@ -518,14 +520,18 @@ LONG Compute3DBuffer(VOICE_3D_STATE* v, const C3DListener* listener)
         }
     }
     if (dirty & 0x20) {
+        // The ratio of the distances to -d and d, as the root of the ratio
+        // of their squares (one root in place of two).
         const DS3D_VECTOR& o = c.vConeOrientation;
-        const double dm = Length(o.x - d.x, o.y - d.y, o.z - d.z);
-        const double dp = Length(o.x + d.x, o.y + d.y, o.z + d.z);
+        const double mx = o.x - d.x, my = o.y - d.y, mz = o.z - d.z;
+        const double px = o.x + d.x, py = o.y + d.y, pz = o.z + d.z;
+        const double dm2 = mx * mx + my * my + mz * mz;
+        const double dp2 = px * px + py * py + pz * pz;
         double angle;
-        if (dm > dp)
-            angle = dp / dm * 180.0;
-        else if (dp > 0.0)
-            angle = 360.0 - dm / dp * 180.0;
+        if (dm2 > dp2)
+            angle = std::sqrt(dp2 / dm2) * 180.0;
+        else if (dp2 > 0.0)
+            angle = 360.0 - std::sqrt(dm2 / dp2) * 180.0;
         else
             angle = 0.0;
         v->ConeAngle = static_cast<float>(angle);
@@ -604,12 +610,15 @@ LONG Compute3DBuffer(VOICE_3D_STATE* v, const C3DListener* listener)
         const double M = c.flMaxDistance;
         if (v->Distance <= m || M <= m) {
             v->DistanceAttenuation = 0.0f;
+            v->DistanceGain = 1.0;
         } else {
             double R = static_cast<double>(L.flRolloffFactor) * focus.RolloffScale;
             if (focus.Enable && L.flRolloffFactor == 0.0f)
                 R = focus.RolloffScale;
             const double dist = v->Distance < M ? v->Distance : M;
-            v->DistanceAttenuation = static_cast<float>(-2000.0 * std::log10(1.0 + R * (dist / m - 1.0)));
+            const double law = 1.0 + R * (dist / m - 1.0);
+            v->DistanceAttenuation = static_cast<float>(-2000.0 * std::log10(law));
+            v->DistanceGain = 1.0 / law;
         }
     }
     {
@@ -617,7 +626,14 @@ LONG Compute3DBuffer(VOICE_3D_STATE* v, const C3DListener* listener)
         const double cone = v->ConeAttenuation;
         const double dist = v->DistanceAttenuation;
         if (!focus.Enable) {
-            gain = GainOfLevel(cone + dist);
+            // The product of the two gains, the distance law's taken as it
+            // stands and the cone's kept until its level changes, in place
+            // of a power of the levels' sum.
+            if (v->ConeAttenuation != v->ConeLevel) {
+                v->ConeLevel = v->ConeAttenuation;
+                v->ConeGain = GainOfLevel(cone);
+            }
+            gain = v->ConeGain * v->DistanceGain;
         } else if (L.flRolloffFactor != 0.0f) {
             gain = GainOfLevel(cone + dist + v->FocusLevel);
             gain = (gain < 1.0 ? gain : 1.0) * 0.1;

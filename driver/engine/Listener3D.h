@@ -148,6 +148,9 @@ struct VOICE_3D_STATE {
     float SourceGain;           // linear, the engine's source gain; scales the final gain
     LONG DirectLevel;           // mB: the reverb source's direct level DirectGain was computed for
     double DirectGain;          // 10^(DirectLevel / 2000), 0 at or below -10000 mB
+    double DistanceGain;        // 1 / (1 + R (d / min - 1)): the distance law's gain, as 10^(DistanceAttenuation / 2000)
+    float ConeLevel;            // mB: the cone attenuation ConeGain was computed for
+    double ConeGain;            // 10^(ConeLevel / 2000)
 };
 
 // A fresh state: default records, everything dirty on the first compute.

@@ -337,8 +337,12 @@ HRESULT CReverbSource::SetDirectionVector(const float* v)
     if (!v)
         return E_INVALIDARG;
     float x = v[0], y = v[1], z = v[2];
-    const float length = std::sqrt(x * x + y * y + z * z);
-    if (length > 1.0f) {
+    // The rounded root of a square sum exceeds 1 exactly when the sum
+    // exceeds 1 + 2^-23 (the root of that rounds to 1): only a vector
+    // longer than 1 pays for the root.
+    const float squares = x * x + y * y + z * z;
+    if (squares > 1.0f + 0x1p-23f) {
+        const float length = std::sqrt(squares);
         x /= length;
         y /= length;
         z /= length;

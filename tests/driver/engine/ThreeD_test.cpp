@@ -245,6 +245,42 @@ TEST_F(ThreeDTest, ConeAttenuationByAngleFromTheAxis)
     }
 }
 
+// The final gain follows the cone and the distance law together while the
+// source moves and its cone changes between frames: it stays the power of
+// the two levels' sum, and leaving the law's range gives the cone's alone.
+TEST_F(ThreeDTest, FinalGainFollowsConeAndDistanceAcrossFrames)
+{
+    struct Step {
+        DS3D_VECTOR orientation;
+        LONG outsideVolume;
+        float z;
+        double cone;  // mB, the level for the orientation's angle
+    };
+    // Inside 90, outside 270 degrees; the source ahead of the listener at z.
+    const Step steps[] = {
+        {{0, 0, 1}, -3000, 10, -3000},  // pointing away
+        {{0, 0, 1}, -3000, 12.5f, -3000},
+        {{1, 0, 0}, -3000, 3, -1500},  // 90 degrees off the axis
+        {{1, 0, 0}, -600, 3, -300},    // the same angle, a new outside volume
+        {{1, 0, 0}, -600, 0.5f, -300}, // inside the minimum distance
+        {{0, 0, -1}, -600, 40, 0},     // pointing at the listener
+        {{0, 0, 1}, -10000, 7, -10000},
+    };
+    ASSERT_EQ(m_Listener.SetRolloffFactor(1.5f), S_OK);
+    m_Listener.Commit(0);
+    ASSERT_EQ(Set3DBufferConeAngles(&m_Voice, 90, 270), S_OK);
+    for (const Step& s : steps) {
+        ASSERT_EQ(Set3DBufferConeOutsideVolume(&m_Voice, s.outsideVolume), S_OK);
+        ASSERT_EQ(Set3DBufferConeOrientation(&m_Voice, s.orientation), S_OK);
+        Place(0, 0, s.z);
+        const double law = s.z <= 1.0f ? 1.0 : 1.0 + 1.5 * (s.z - 1.0);
+        const double level = s.cone - 2000.0 * std::log10(law);
+        const double gain = std::pow(10.0, level / 2000.0);
+        EXPECT_NEAR(m_Voice.FinalGain / gain, 1.0, 1e-5) << s.z << " " << s.cone;
+        EXPECT_NEAR(double(m_Voice.Gain16), gain * 65535.0, 1.0) << s.z << " " << s.cone;
+    }
+}
+
 TEST_F(ThreeDTest, DopplerRatioFromTheRelativeVelocity)
 {
     struct Case {
