@@ -102,24 +102,20 @@ constexpr int kPermutedLane[8] = {0, 1, 4, 5, 2, 3, 6, 7};
 // Complex values per vector of the two lane-twiddle layouts.
 constexpr int kSmallLanes[2] = {2, 4};
 
-// The register-held transform's order: the plan's own, or its halves' for
-// 128 points (larger joined orders transform their parts lane-parallel,
-// with the W_64 table of the join).
+// Register-held orders build the lane twiddles, joined ones the tables of
+// their join (their 64-point parts use its W_64 table).
 bool Joined(int order) { return order > kSmallFftMaxOrder && order <= kJoinedFftMaxOrder; }
-int RegisterOrder(int order) { return order == kSmallFftMaxOrder + 1 ? kSmallFftMaxOrder : order; }
-size_t LaneTwiddleFloats(int order) {
-    return RegisterOrder(order) <= kSmallFftMaxOrder ? 4 * (size_t(1) << RegisterOrder(order)) : 0;
-}
+size_t LaneTwiddleFloats(int order) { return order <= kSmallFftMaxOrder ? 4 * (size_t(1) << order) : 0; }
 // The join pass of R = n / 64 parts: W_n^(t k) for t = 1 .. R - 1,
-// k = 0 .. 63, 16 floats for each t and k / 4; from four parts on then
+// k = 0 .. 63, 16 floats for each t and k / 4; then
 // W_64^e, e = 0 .. 63, 16 floats each.
-int JoinParts(int order) { return Joined(order) ? 1 << (order - kSmallFftMaxOrder) : 0; }
+int JoinParts(int order) { return Joined(order) ? 1 << (order - kJoinedPartOrder) : 0; }
 size_t JoinTwiddleFloats(int order) {
     if (!Joined(order)) {
         return 0;
     }
     const size_t parts = size_t(JoinParts(order));
-    return (parts - 1) * 256 + (parts >= 4 ? 64 * 16 : 0);
+    return (parts - 1) * 256 + 64 * 16;
 }
 
 // Lane b of a register-layout row of W_n^e: (wr, wr) at 2b, (-wi, wi) at
@@ -204,7 +200,7 @@ void BuildFftPlan(int order, float* twiddles, FftPlan* plan) {
     for (int layout = 0; layout < 2; ++layout) {
         plan->laneTwiddles[layout] = nullptr;
         if (LaneTwiddleFloats(order) > 0) {
-            BuildLaneTwiddles(RegisterOrder(order), kSmallLanes[layout], twiddles);
+            BuildLaneTwiddles(order, kSmallLanes[layout], twiddles);
             plan->laneTwiddles[layout] = twiddles;
             twiddles += LaneTwiddleFloats(order);
         }
@@ -218,11 +214,9 @@ void BuildFftPlan(int order, float* twiddles, FftPlan* plan) {
                 SetJoinTwiddle(twiddles + 16 * ((parts - 1) * (k / 4) + t - 1), k % 4, t * k, n);
             }
         }
-        if (parts >= 4) {
-            float* inner = twiddles + 256 * (parts - 1);
-            for (int e = 0; e < 64; ++e) {
-                for (int b = 0; b < 4; ++b) SetJoinTwiddle(inner + 16 * e, b, e, 64);
-            }
+        float* inner = twiddles + 256 * (parts - 1);
+        for (int e = 0; e < 64; ++e) {
+            for (int b = 0; b < 4; ++b) SetJoinTwiddle(inner + 16 * e, b, e, 64);
         }
         plan->joinTwiddles = twiddles;
         twiddles += JoinTwiddleFloats(order);

@@ -42,11 +42,12 @@ struct FftStage {
 
 constexpr int kMaxStages = 8;
 
-// Orders up to this one run on interleaved data as one register-held
-// transform (FftSmallKernels.inc) instead of the stages.
-constexpr int kSmallFftMaxOrder = 6;
-// Orders above kSmallFftMaxOrder up to this one run as 64-point parts
-// joined by one pass.
+// Orders up to this one run as one register-held transform
+// (FftSmallKernels.inc) instead of the stages.
+constexpr int kSmallFftMaxOrder = 7;
+// Orders above kSmallFftMaxOrder up to this one run as parts of
+// 2^kJoinedPartOrder points joined by one pass.
+constexpr int kJoinedPartOrder = 6;
 constexpr int kJoinedFftMaxOrder = 12;
 // Joins of this many parts or more run as two register-held steps of
 // R1 x R2 points through a scratch block (see JoinedFft).
@@ -59,15 +60,14 @@ struct FftPlan {
     FftStage stages[kMaxStages];
     // Small orders: the twiddles W_n^(b k1) of lane b of register k1 for two
     // [0] and four [1] complex values per vector; per register, 2L floats
-    // (wr, wr) then 2L floats (-wi, wi). Order 7: the tables of its two
-    // 64-point halves. Null above that.
+    // (wr, wr) then 2L floats (-wi, wi). Null above that.
     const float* laneTwiddles[2];
-    // Orders 7 to 12 with four complex values per vector run as R = n / 64
+    // Orders 8 to 12 with four complex values per vector run as R = n / 64
     // 64-point parts and one radix-R pass that joins them
     // (FftSmallKernels.inc). This holds the W_n^(t k), t = 1 .. R - 1,
     // k = 0 .. 63, of the join in the register layout above, a register
     // (16 floats) per t and k / 4, the R - 1 registers of one k / 4 together
-    // in the order of t. From order 8 on, W_64^e, e = 0 .. 63, follow, one
+    // in the order of t. W_64^e, e = 0 .. 63, follow, one
     // register each (every lane alike), for the parts' transforms and the
     // two-step joins. Null otherwise.
     const float* joinTwiddles;
