@@ -40,12 +40,7 @@ std::string ChannelsText(const std::vector<double>& db)
 
 }  // namespace
 
-HeadsetOutputLevel ReadHeadsetOutputLevel(const headset::Headset& headset, UCHAR playbackInterface, ULONG channels)
-{
-    return headset.Level(playbackInterface, channels);
-}
-
-std::string HeadsetLevelText(const HeadsetOutputLevel& level)
+std::string HeadsetLevelText(const headset::StreamLevel& level)
 {
     std::string text = "volume " + (level.hasVolume ? ChannelsText(level.gainDb) : "none");
     if (level.hasInputGain)
@@ -59,7 +54,7 @@ std::string HeadsetLevelText(const HeadsetOutputLevel& level)
     return text;
 }
 
-bool WriteDacFile(const std::string& wirePath, const HeadsetOutputLevel& level, const std::string& dacPath,
+bool WriteDacFile(const std::string& wirePath, const headset::StreamLevel& level, const std::string& dacPath,
                   std::string* error)
 {
     kx::ksclient::WavFileReader wire;

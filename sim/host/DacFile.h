@@ -12,19 +12,14 @@
 
 namespace kx::sim {
 
-// The feature units' level on a stream's channels, as the headset applies
-// it (headset::StreamLevel: per wire channel, -infinity: silence).
-using HeadsetOutputLevel = headset::StreamLevel;
-
-// The levels of `channels` wire channels of the playback interface.
-HeadsetOutputLevel ReadHeadsetOutputLevel(const headset::Headset& headset, UCHAR playbackInterface, ULONG channels);
-// "volume -12.00 dB, mute off" (per channel when the channels differ); a
-// path with an input gain adds it: "volume 0.00 dB, input gain 20.00 dB, mute off".
-std::string HeadsetLevelText(const HeadsetOutputLevel& level);
+// A stream's level (headset::Headset::Level) as text: "volume -12.00 dB,
+// mute off" (per channel when the channels differ); a path with an input
+// gain adds it: "volume 0.00 dB, input gain 20.00 dB, mute off".
+std::string HeadsetLevelText(const headset::StreamLevel& level);
 
 // The wire file, scaled, as 32-bit float samples (the converter's
 // precision) in `dacPath`; false with a one-line reason.
-bool WriteDacFile(const std::string& wirePath, const HeadsetOutputLevel& level, const std::string& dacPath,
+bool WriteDacFile(const std::string& wirePath, const headset::StreamLevel& level, const std::string& dacPath,
                   std::string* error);
 
 }  // namespace kx::sim

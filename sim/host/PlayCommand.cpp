@@ -110,7 +110,7 @@ int RunPlay(const CommandLine& line)
         return CommandFailed(error);
     kx::ksclient::WavFileReader heard;
     const ULONG wireChannels = heard.Open(wire) == STATUS_SUCCESS ? heard.Format().Format.nChannels : 0;
-    const HeadsetOutputLevel level = ReadHeadsetOutputLevel(*pc.Headset(), pc.PlaybackInterface(), wireChannels);
+    const headset::StreamLevel level = pc.Headset()->Level(pc.PlaybackInterface(), wireChannels);
     if (!pc.Shutdown(&error))
         return CommandFailed(error);
     if ((controlsSet || !switches.empty()) && !CheckSettingsSaved(line.Get("state"), &error))

@@ -30,7 +30,7 @@ TEST(DacFile, EachChannelTakesItsLevelAndAMutedOneIsSilent)
         bool muted;
     };
     const Channel channels[3] = {{-12.0, false}, {-3.5, true}, {-std::numeric_limits<double>::infinity(), false}};
-    kx::sim::HeadsetOutputLevel level;
+    headset::StreamLevel level;
     level.hasVolume = level.hasMute = true;
     for (const Channel& c : channels) {
         level.gainDb.push_back(c.gainDb);
