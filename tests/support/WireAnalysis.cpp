@@ -8,17 +8,22 @@
 
 namespace kx::test {
 
-bool WriteStereoWav(const std::string& path, const std::vector<SHORT>& frames, ULONG rate)
+bool WritePcm16Wav(const std::string& path, const std::vector<SHORT>& samples, WORD channels, ULONG rate)
 {
     WAVEFORMATEX format{};
     format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 2;
+    format.nChannels = channels;
     format.nSamplesPerSec = rate;
     format.wBitsPerSample = 16;
-    format.nBlockAlign = 4;
-    format.nAvgBytesPerSec = rate * 4;
-    return NT_SUCCESS(kx::ksclient::WriteWavFile(path, format, reinterpret_cast<const BYTE*>(frames.data()),
-                                                 frames.size() * sizeof(SHORT)));
+    format.nBlockAlign = static_cast<WORD>(2 * channels);
+    format.nAvgBytesPerSec = rate * format.nBlockAlign;
+    return NT_SUCCESS(kx::ksclient::WriteWavFile(path, format, reinterpret_cast<const BYTE*>(samples.data()),
+                                                 samples.size() * sizeof(SHORT)));
+}
+
+bool WriteStereoWav(const std::string& path, const std::vector<SHORT>& frames, ULONG rate)
+{
+    return WritePcm16Wav(path, frames, 2, rate);
 }
 
 std::vector<SHORT> SamplesOf(const kx::ksclient::WavData& wav)

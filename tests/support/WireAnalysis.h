@@ -2,7 +2,7 @@
 // the simulated PC's and the whole-system tests: where the sound starts,
 // how strong a tone or a band is, how much of one channel reaches the
 // other, and where tone bursts start. All computed in double precision.
-// Also the writer of the 16-bit stereo inputs they play.
+// Also the writer of the 16-bit inputs they play.
 #pragma once
 
 #include "ToneLevel.h"
@@ -15,7 +15,10 @@
 
 namespace kx::test {
 
-// Writes interleaved 16-bit stereo frames as a PCM WAV file; false when it cannot.
+// Writes interleaved 16-bit samples of `channels` channels as a PCM WAV
+// file; false when it cannot.
+bool WritePcm16Wav(const std::string& path, const std::vector<SHORT>& samples, WORD channels, ULONG rate);
+// The same for stereo frames.
 bool WriteStereoWav(const std::string& path, const std::vector<SHORT>& frames, ULONG rate);
 
 // The 16-bit samples of a 16-bit recording, interleaved as recorded.

@@ -3,6 +3,7 @@
 // file here, not a terminal).
 #include "TempPath.h"
 #include "support/SimCli.h"
+#include "support/WireAnalysis.h"
 
 #include "ksclient/audio_client.h"
 
@@ -27,10 +28,7 @@ protected:
         std::vector<SHORT> samples(48000 / 2);
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = static_cast<SHORT>(std::lround(9000 * std::sin(2 * M_PI * 500.0 * i / 48000)));
-        WAVEFORMATEX format = {WAVE_FORMAT_PCM, 1, 48000, 96000, 2, 16, 0};
-        ASSERT_EQ(kx::ksclient::WriteWavFile(m_mic, format, reinterpret_cast<const BYTE*>(samples.data()),
-                                             samples.size() * 2),
-                  STATUS_SUCCESS);
+        ASSERT_TRUE(kx::test::WritePcm16Wav(m_mic, samples, 1, 48000));
     }
     void TearDown() override
     {

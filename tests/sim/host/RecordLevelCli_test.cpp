@@ -3,6 +3,7 @@
 // the recording carries the level the summary reports.
 #include "TempPath.h"
 #include "support/SimCli.h"
+#include "support/WireAnalysis.h"
 
 #include "ksclient/audio_client.h"
 
@@ -33,10 +34,7 @@ protected:
         m_source.resize(kSourceFrames);
         for (int i = 0; i < kSourceFrames; ++i)
             m_source[i] = static_cast<SHORT>(std::lround(9000 * std::sin(2 * M_PI * 500.0 * i / 48000)));
-        WAVEFORMATEX format = {WAVE_FORMAT_PCM, 1, 48000, 96000, 2, 16, 0};
-        ASSERT_EQ(kx::ksclient::WriteWavFile(m_mic, format, reinterpret_cast<const BYTE*>(m_source.data()),
-                                             m_source.size() * 2),
-                  STATUS_SUCCESS);
+        ASSERT_TRUE(kx::test::WritePcm16Wav(m_mic, m_source, 1, 48000));
     }
     void TearDown() override
     {
