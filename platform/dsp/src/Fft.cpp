@@ -105,13 +105,19 @@ constexpr int kSmallLanes[2] = {2, 4};
 // Register-held orders build the lane twiddles, joined ones the tables of
 // their join (their 64-point parts use its W_64 table).
 bool Joined(int order) { return order > kSmallFftMaxOrder && order <= kJoinedFftMaxOrder; }
-size_t LaneTwiddleFloats(int order) { return order <= kSmallFftMaxOrder ? 4 * (size_t(1) << order) : 0; }
+// Order 7 runs register-held only on interleaved sides.
+size_t LaneTwiddleFloats(int order, FftPlanSides sides) {
+    if (order > kSmallFftMaxOrder || (order == kSmallFftMaxOrder && sides != FftPlanSides::Any)) {
+        return 0;
+    }
+    return 4 * (size_t(1) << order);
+}
 // The join pass of R = n / 64 parts: W_n^(t k) for t = 1 .. R - 1,
 // k = 0 .. 63, 16 floats for each t and k / 4; then
 // W_64^e, e = 0 .. 63, 16 floats each.
 int JoinParts(int order) { return Joined(order) ? 1 << (order - kJoinedPartOrder) : 0; }
-size_t JoinTwiddleFloats(int order) {
-    if (!Joined(order)) {
+size_t JoinTwiddleFloats(int order, FftPlanSides sides) {
+    if (!Joined(order) || sides != FftPlanSides::Any) {
         return 0;
     }
     const size_t parts = size_t(JoinParts(order));
@@ -148,7 +154,7 @@ void BuildLaneTwiddles(int order, int lanes, float* table) {
 
 }  // namespace
 
-size_t FftPlanTwiddleFloats(int order) {
+size_t FftPlanTwiddleFloats(int order, FftPlanSides sides) {
     StageShape shapes[kMaxStages];
     int count = ShapeStages(order, shapes);
     size_t floats = 0;
@@ -156,10 +162,10 @@ size_t FftPlanTwiddleFloats(int order) {
         StageKind kind = KindOf(shapes[i], i + 1 == count);
         floats += 6 * size_t(TwiddleStride(shapes[i], kind)) * TwiddleSets(kind);
     }
-    return floats + 2 * LaneTwiddleFloats(order) + JoinTwiddleFloats(order);
+    return floats + 2 * LaneTwiddleFloats(order, sides) + JoinTwiddleFloats(order, sides);
 }
 
-void BuildFftPlan(int order, float* twiddles, FftPlan* plan) {
+void BuildFftPlan(int order, FftPlanSides sides, float* twiddles, FftPlan* plan) {
     StageShape shapes[kMaxStages];
     int count = ShapeStages(order, shapes);
     plan->order = order;
@@ -199,14 +205,14 @@ void BuildFftPlan(int order, float* twiddles, FftPlan* plan) {
     }
     for (int layout = 0; layout < 2; ++layout) {
         plan->laneTwiddles[layout] = nullptr;
-        if (LaneTwiddleFloats(order) > 0) {
+        if (LaneTwiddleFloats(order, sides) > 0) {
             BuildLaneTwiddles(order, kSmallLanes[layout], twiddles);
             plan->laneTwiddles[layout] = twiddles;
-            twiddles += LaneTwiddleFloats(order);
+            twiddles += LaneTwiddleFloats(order, sides);
         }
     }
     plan->joinTwiddles = nullptr;
-    if (JoinTwiddleFloats(order) > 0) {
+    if (JoinTwiddleFloats(order, sides) > 0) {
         const int n = 1 << order;
         const int parts = JoinParts(order);
         for (int t = 1; t < parts; ++t) {
@@ -219,7 +225,7 @@ void BuildFftPlan(int order, float* twiddles, FftPlan* plan) {
             for (int b = 0; b < 4; ++b) SetJoinTwiddle(inner + 16 * e, b, e, 64);
         }
         plan->joinTwiddles = twiddles;
-        twiddles += JoinTwiddleFloats(order);
+        twiddles += JoinTwiddleFloats(order, sides);
     }
 }
 
@@ -264,7 +270,7 @@ Status CreateFft(int order, FftScale scale, FftSetup** setup) {
     if (!ValidScale(scale)) {
         return Status::BadArgument;
     }
-    size_t twiddleFloats = detail::FftPlanTwiddleFloats(order);
+    size_t twiddleFloats = detail::FftPlanTwiddleFloats(order, detail::FftPlanSides::Any);
     size_t header = (sizeof(FftSetup) + kAlignment - 1) & ~(kAlignment - 1);
     void* block = Malloc(header + twiddleFloats * sizeof(float));
     if (block == nullptr) {
@@ -272,7 +278,7 @@ Status CreateFft(int order, FftScale scale, FftSetup** setup) {
     }
     FftSetup* s = static_cast<FftSetup*>(block);
     float* twiddles = reinterpret_cast<float*>(static_cast<char*>(block) + header);
-    detail::BuildFftPlan(order, twiddles, &s->plan);
+    detail::BuildFftPlan(order, detail::FftPlanSides::Any, twiddles, &s->plan);
     s->scale = scale;
     s->runner = detail::SelectFftRunner();
     *setup = s;

@@ -14,8 +14,14 @@ struct FftSetup {
 };
 
 namespace detail {
-size_t FftPlanTwiddleFloats(int order);
-void BuildFftPlan(int order, float* twiddles, FftPlan* plan);
+// The sides a plan's calls pass. A complex set-up takes any; the real
+// transform's half always has one split and one strided side, so it never
+// runs the kernels that take only interleaved sides (the 128-point
+// register-held transform, the joined 256 to 4096 points) and needs none
+// of their tables.
+enum class FftPlanSides { Any, SplitAndStrided };
+size_t FftPlanTwiddleFloats(int order, FftPlanSides sides);
+void BuildFftPlan(int order, FftPlanSides sides, float* twiddles, FftPlan* plan);
 }  // namespace detail
 
 }  // namespace kx::dsp

@@ -33,7 +33,8 @@ Status CreateRealFft(int order, FftScale scale, RealFftSetup** setup) {
         return Status::BadArgument;
     }
     const int n = 1 << order, h = n / 2;
-    size_t twiddleFloats = detail::FftPlanTwiddleFloats(order - 1);
+    constexpr auto kSides = detail::FftPlanSides::SplitAndStrided;
+    size_t twiddleFloats = detail::FftPlanTwiddleFloats(order - 1, kSides);
     size_t header = (sizeof(RealFftSetup) + kAlignment - 1) & ~(kAlignment - 1);
     void* block = Malloc(header + (twiddleFloats + 2 * size_t(h)) * sizeof(float));
     if (block == nullptr) {
@@ -41,7 +42,7 @@ Status CreateRealFft(int order, FftScale scale, RealFftSetup** setup) {
     }
     RealFftSetup* s = static_cast<RealFftSetup*>(block);
     float* tables = reinterpret_cast<float*>(static_cast<char*>(block) + header);
-    detail::BuildFftPlan(order - 1, tables, &s->half);
+    detail::BuildFftPlan(order - 1, kSides, tables, &s->half);
     float* cosTable = tables + twiddleFloats;
     float* sinTable = cosTable + h;
     for (int k = 0; k < h; ++k) {
