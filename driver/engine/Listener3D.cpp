@@ -287,6 +287,7 @@ VOID Init3DState(VOICE_3D_STATE* s)
     s->DopplerRatio = 0x10000;
     s->FrontWeight = 0x10000;
     s->DirectGain = 1.0;  // for DirectLevel 0
+    s->DistanceLaw = 1.0;
     s->DistanceGain = 1.0;
     s->ConeGain = 1.0;  // for ConeLevel 0
 }
@@ -423,7 +424,7 @@ LONG Compute3DBuffer(VOICE_3D_STATE* v, const C3DListener* listener)
     if (p.dwInsideConeAngle != c.dwInsideConeAngle || p.dwOutsideConeAngle != c.dwOutsideConeAngle) {
         c.dwInsideConeAngle = p.dwInsideConeAngle;
         c.dwOutsideConeAngle = p.dwOutsideConeAngle;
-        dirty |= 0x440;
+        dirty |= 0x460;
     }
     if (!Same(p.vConeOrientation, c.vConeOrientation)) {
         c.vConeOrientation = p.vConeOrientation;
@@ -487,12 +488,15 @@ LONG Compute3DBuffer(VOICE_3D_STATE* v, const C3DListener* listener)
 
     if (dirty & 0x4) {
         ran = true;
-        const double f = Dot(d, front);
-        const double s = Dot(d, right);
-        v->DotFront = static_cast<float>(f);
-        v->DotRight = static_cast<float>(s);
+        v->DotFront = static_cast<float>(Dot(d, front));
+        v->DotRight = static_cast<float>(Dot(d, right));
         if (v->Distance != 0.0) {
-            const double u = Dot(d, top);
+            // The angles take only ratios of the components, which the
+            // length does not change: from the offset itself, so they need
+            // not wait for the normalisation's root and divisions.
+            const double f = sx * front.x + sy * front.y + sz * front.z;
+            const double s = sx * right.x + sy * right.y + sz * right.z;
+            const double u = sx * top.x + sy * top.y + sz * top.z;
             const double g = std::sqrt(f * f + s * s);
             const double au = std::fabs(u);
             double el = au < g ? au / g * 45.0 : 90.0 - g / au * 45.0;
@@ -519,7 +523,10 @@ LONG Compute3DBuffer(VOICE_3D_STATE* v, const C3DListener* listener)
             v->Elevation = 0.0f;
         }
     }
-    if (dirty & 0x20) {
+    // Without an outside (inside angle 360) every angle, 0..360, is inside:
+    // the cone's readers give 0 whatever the angle holds, so it is made
+    // only when the cone has one (a change of the cone's angles makes it).
+    if ((dirty & 0x20) && c.dwInsideConeAngle < 360) {
         // The ratio of the distances to -d and d, as the root of the ratio
         // of their squares (one root in place of two).
         const DS3D_VECTOR& o = c.vConeOrientation;
@@ -609,7 +616,7 @@ LONG Compute3DBuffer(VOICE_3D_STATE* v, const C3DListener* listener)
         const double m = c.flMinDistance > 0.01f ? c.flMinDistance : 0.01;
         const double M = c.flMaxDistance;
         if (v->Distance <= m || M <= m) {
-            v->DistanceAttenuation = 0.0f;
+            v->DistanceLaw = 1.0;
             v->DistanceGain = 1.0;
         } else {
             double R = static_cast<double>(L.flRolloffFactor) * focus.RolloffScale;
@@ -617,14 +624,13 @@ LONG Compute3DBuffer(VOICE_3D_STATE* v, const C3DListener* listener)
                 R = focus.RolloffScale;
             const double dist = v->Distance < M ? v->Distance : M;
             const double law = 1.0 + R * (dist / m - 1.0);
-            v->DistanceAttenuation = static_cast<float>(-2000.0 * std::log10(law));
+            v->DistanceLaw = law;
             v->DistanceGain = 1.0 / law;
         }
     }
     {
         double gain;
         const double cone = v->ConeAttenuation;
-        const double dist = v->DistanceAttenuation;
         if (!focus.Enable) {
             // The product of the two gains, the distance law's taken as it
             // stands and the cone's kept until its level changes, in place
@@ -635,11 +641,11 @@ LONG Compute3DBuffer(VOICE_3D_STATE* v, const C3DListener* listener)
             }
             gain = v->ConeGain * v->DistanceGain;
         } else if (L.flRolloffFactor != 0.0f) {
-            gain = GainOfLevel(cone + dist + v->FocusLevel);
+            gain = GainOfLevel(cone + DistanceAttenuation(*v) + v->FocusLevel);
             gain = (gain < 1.0 ? gain : 1.0) * 0.1;
         } else {
             // The focus boost offsets at most the attenuation it meets.
-            double offset = dist + v->FocusLevel;
+            double offset = DistanceAttenuation(*v) + v->FocusLevel;
             offset = offset < 0.0 ? offset : 0.0;
             gain = GainOfLevel(cone + offset);
             gain = (gain < 1.0 ? gain : 1.0) * 0.1;
@@ -650,6 +656,11 @@ LONG Compute3DBuffer(VOICE_3D_STATE* v, const C3DListener* listener)
         v->Gain16 = static_cast<ULONG>(g16 < 0 ? 0 : g16 > 0xFFFF ? 0xFFFF : g16);
     }
     return 1;
+}
+
+float DistanceAttenuation(const VOICE_3D_STATE& state)
+{
+    return state.DistanceLaw == 1.0 ? 0.0f : static_cast<float>(-2000.0 * std::log10(state.DistanceLaw));
 }
 
 LONG Update3D(VOICE_3D_STATE* v, const C3DListener* listener)
@@ -717,12 +728,13 @@ ULONG FarEarDelay(double a, ULONG rate)
     return static_cast<ULONG>(lag + 0.5);
 }
 
-// The far ear loses up to 6 dB: 10^(-6 a / 20) as one exponential.
+// The far ear loses up to 6 dB: 10^(-6 a / 20) as one exponential, in
+// float (its error, under 2^-23, moves the 16-bit level by at most one).
 VOID EarsOfDelay(const VOICE_3D_STATE* s, double a, ULONG delay, VOICE_3D_EARS* ears)
 {
-    constexpr double kFarPerLateral = -6.0 / 20.0 * 2.302585092994045684;  // ln 10
+    constexpr float kFarPerLateral = static_cast<float>(-6.0 / 20.0 * 2.302585092994045684);  // ln 10
     const double lateral = s->Distance != 0.0 ? s->DotRight : 0.0;
-    const double far = std::exp(kFarPerLateral * a);
+    const double far = std::exp(kFarPerLateral * static_cast<float>(a));
     const ULONG nearLevel = s->Gain16;
     const ULONG farLevel = static_cast<ULONG>(s->Gain16 * far + 0.5);
     if (lateral > 0.0) {

@@ -132,11 +132,10 @@ struct VOICE_3D_STATE {
     float DotFront;
     float Azimuth;
     float Elevation;
-    float DistanceAttenuation;  // mB
     float ConeAttenuation;      // mB
     float FocusLevel;           // mB
     float FinalGain;            // 0..1
-    float ConeAngle;            // degrees
+    float ConeAngle;            // degrees; kept only while the cone has an outside (inside angle below 360)
     LONG GridAzimuth;
     LONG GridElevation;
     ULONG Gain16;               // 0..0xFFFF
@@ -148,7 +147,8 @@ struct VOICE_3D_STATE {
     float SourceGain;           // linear, the engine's source gain; scales the final gain
     LONG DirectLevel;           // mB: the reverb source's direct level DirectGain was computed for
     double DirectGain;          // 10^(DirectLevel / 2000), 0 at or below -10000 mB
-    double DistanceGain;        // 1 / (1 + R (d / min - 1)): the distance law's gain, as 10^(DistanceAttenuation / 2000)
+    double DistanceLaw;         // 1 + R (d / min - 1), 1 inside the minimum or without a range
+    double DistanceGain;        // 1 / DistanceLaw: the distance law's gain
     float ConeLevel;            // mB: the cone attenuation ConeGain was computed for
     double ConeGain;            // 10^(ConeLevel / 2000)
 };
@@ -169,6 +169,9 @@ HRESULT Set3DBufferMode(VOICE_3D_STATE* state, ULONG mode);
 
 // 1 when the voice's gain or position values changed, else 0.
 LONG Compute3DBuffer(VOICE_3D_STATE* voice, const C3DListener* listener);
+// The distance law's level in mB, -2000 log10(DistanceLaw): made where it
+// is read (the focus paths) rather than on every frame's compute.
+float DistanceAttenuation(const VOICE_3D_STATE& state);
 // Compute3DBuffer, then the distance, direction, cone and levels of the
 // voice's reverb source and the 16-bit gain with its direct level.
 LONG Update3D(VOICE_3D_STATE* voice, const C3DListener* listener);

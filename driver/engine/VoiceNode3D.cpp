@@ -340,19 +340,21 @@ VOID C3DVoiceNode::RenderPositional(float* const* out, LONG* const* valid, ULONG
         POSITIONAL_SET* s = m_State == 1 ? m_Current : m_Next;
         s->DelayLeft = m_CurrentDelay[0];
         s->DelayRight = m_CurrentDelay[1];
-        s->GainLeft = G16(m_CurrentGain[0]);
-        s->GainRight = G16(m_CurrentGain[1]);
-        s->SecondLeft = G16(m_CurrentGain[2]);
-        s->SecondRight = G16(m_CurrentGain[3]);
+        for (ULONG k = 0; k < 4; ++k) {
+            s->Gain[k] = G16(m_CurrentGain[k]);
+            s->KernelGain[k] = NonZero(s->Gain[k]);
+        }
         s->Valid = 1;
         m_State = 0;
     }
     const float* line = m_Line + kVoice3DHistory;
     POSITIONAL_SET* c = m_Current;
     POSITIONAL_SET* n = m_Next;
-    const bool any = (c->GainLeft != 0 || c->GainRight != 0 || c->SecondLeft != 0 || c->SecondRight != 0);
-    const bool anyNext = n->Valid && (n->GainLeft != 0 || n->GainRight != 0 || n->SecondLeft != 0 ||
-                                      n->SecondRight != 0);
+    auto audible = [](const POSITIONAL_SET* s) {
+        return s->Gain[0] != 0 || s->Gain[1] != 0 || s->Gain[2] != 0 || s->Gain[3] != 0;
+    };
+    const bool any = audible(c);
+    const bool anyNext = n->Valid && audible(n);
     const bool fade = n->Valid && (any || anyNext);
     if (!fade && !any)
         return;
@@ -360,8 +362,10 @@ VOID C3DVoiceNode::RenderPositional(float* const* out, LONG* const* valid, ULONG
     // with four outputs, the rear pair (second gains); left ears read the
     // left delay, right ears the right. A pair not holding samples yet
     // starts from silence.
+    // The accumulators' ears are consecutive (0-1, 2-3 or 0-3): the gains
+    // are the set's from the first of them.
     float* acc[4] = {};
-    ULONG ear[4] = {};
+    ULONG firstEar = 0;
     int count = 0;
     for (ULONG k = 0; k < 4; k += 2) {
         if (!out[k] || !out[k + 1])
@@ -370,16 +374,12 @@ VOID C3DVoiceNode::RenderPositional(float* const* out, LONG* const* valid, ULONG
             std::memset(out[k], 0, F * sizeof(float));
             std::memset(out[k + 1], 0, F * sizeof(float));
         }
-        for (ULONG e = k; e < k + 2; ++e) {
-            acc[count] = out[e];
-            ear[count++] = e;
-        }
+        if (count == 0)
+            firstEar = k;
+        acc[count++] = out[k];
+        acc[count++] = out[k + 1];
     }
-    auto gains = [&](const POSITIONAL_SET* s, float* g) {
-        const float byEar[4] = {s->GainLeft, s->GainRight, s->SecondLeft, s->SecondRight};
-        for (int j = 0; j < count; ++j)
-            g[j] = NonZero(byEar[ear[j]]);
-    };
+    auto gains = [&](const POSITIONAL_SET* s) { return s->KernelGain + firstEar; };
     auto taps = [&](const POSITIONAL_SET* s, ULONG at, const float** t) {
         t[0] = line - static_cast<LONG>(s->DelayLeft) + at;
         t[1] = line - static_cast<LONG>(s->DelayRight) + at;
@@ -388,23 +388,20 @@ VOID C3DVoiceNode::RenderPositional(float* const* out, LONG* const* valid, ULONG
     auto steady = [&](const POSITIONAL_SET* s, ULONG at) {
         if (count == 0 || at >= F)
             return;
-        float g[4];
         const float* t[2];
         float* o[4] = {};
-        gains(s, g);
         taps(s, at, t);
         for (int j = 0; j < count; ++j)
             o[j] = acc[j] + at;
-        kx::dsp::AddProductConsts(t, g, o, count, static_cast<int>(F - at));
+        kx::dsp::AddProductConsts(t, gains(s), o, count, static_cast<int>(F - at));
     };
     if (fade) {
         // The cross-fade of the two sets over the first m_Crossfade frames.
         const ULONG X = m_Crossfade < F ? m_Crossfade : F;
         if (count > 0) {
-            float gc[4], gn[4];
+            const float* gc = gains(c);
+            const float* gn = gains(n);
             const float *tc[2], *tn[2];
-            gains(c, gc);
-            gains(n, gn);
             taps(c, 0, tc);
             taps(n, 0, tn);
             if (X == m_Crossfade && X <= 128) {

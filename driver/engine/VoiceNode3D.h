@@ -20,10 +20,9 @@ inline constexpr ULONG kVoice3DMaxChannels = 8;
 struct POSITIONAL_SET {
     ULONG DelayLeft;
     ULONG DelayRight;
-    float GainLeft;
-    float GainRight;
-    float SecondLeft;
-    float SecondRight;
+    // By ear: left, right (first gains), then the second gains' left, right.
+    float Gain[4];
+    float KernelGain[4];  // Gain with 0 as a tiny gain, as the kernels take it
     LONG Valid;
 };
 

@@ -191,6 +191,80 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// The octant approximation in double from the exact offset: azimuth and
+// elevation in degrees (listener axes front f, right r = top x front, top t).
+struct OctantAngles {
+    double azimuth;
+    double elevation;
+};
+OctantAngles ReferenceAngles(double f, double s, double u)
+{
+    const double g = std::sqrt(f * f + s * s), au = std::fabs(u), af = std::fabs(f), as = std::fabs(s);
+    double el = au < g ? au / g * 45.0 : 90.0 - g / au * 45.0;
+    double az = af > as ? as / af * 45.0 : as == 0.0 ? 0.0 : 90.0 - af / as * 45.0;
+    if (f < 0.0)
+        az = 180.0 - az;
+    if (s < 0.0)
+        az = -az;
+    return {az == -180.0 ? 180.0 : az, u < 0.0 ? -el : el};
+}
+
+// Sources anywhere around a moved and turned listener (axes of any length):
+// the stored angles and lateral/frontal sines against a double reference.
+TEST_F(ThreeDTest, AnglesMatchADoubleReferenceAnywhere)
+{
+    struct Listener {
+        DS3D_VECTOR position;
+        DS3D_VECTOR front;
+        DS3D_VECTOR top;
+    };
+    const Listener listeners[] = {
+        {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+        {{3.5f, -1.25f, 20}, {0.6f, 0, 0.8f}, {0, 1, 0}},
+        {{-7, 2, 0.5f}, {0, 0, 3}, {0, 0.5f, 0}},  // axes longer and shorter than 1
+        {{100, 50, -25}, {0.36f, 0.48f, -0.8f}, {0.8f, -0.6f, 0}},
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / double(1u << 24) * 2.0 - 1.0;
+    };
+    double worstAngle = 0.0, worstSine = 0.0;
+    for (const Listener& l : listeners) {
+        ASSERT_EQ(m_Listener.SetPosition(l.position), S_OK);
+        ASSERT_EQ(m_Listener.SetOrientation(l.front, l.top), S_OK);
+        m_Listener.Commit(0);
+        const DS3D_VECTOR& f = l.front;
+        const DS3D_VECTOR& t = l.top;
+        const double r[3] = {double(t.y) * f.z - double(t.z) * f.y, double(t.z) * f.x - double(t.x) * f.z,
+                             double(t.x) * f.y - double(t.y) * f.x};
+        for (int i = 0; i < 2000; ++i) {
+            // Distances from millimetres to kilometres.
+            const double scale = std::pow(10.0, 3.0 * next());
+            const DS3D_VECTOR p = {float(l.position.x + scale * next()), float(l.position.y + scale * next()),
+                                   float(l.position.z + scale * next())};
+            Place(p.x, p.y, p.z);
+            const double o[3] = {double(p.x) - l.position.x, double(p.y) - l.position.y,
+                                 double(p.z) - l.position.z};
+            const double length = std::sqrt(o[0] * o[0] + o[1] * o[1] + o[2] * o[2]);
+            const double df = o[0] * f.x + o[1] * f.y + o[2] * f.z;
+            const double ds = o[0] * r[0] + o[1] * r[1] + o[2] * r[2];
+            const double du = o[0] * t.x + o[1] * t.y + o[2] * t.z;
+            const OctantAngles ref = ReferenceAngles(df, ds, du);
+            // Around +-180 degrees the azimuth may land on either side.
+            double da = std::fabs(m_Voice.Azimuth - ref.azimuth);
+            da = std::min(da, 360.0 - da);
+            worstAngle = std::max({worstAngle, da, std::fabs(m_Voice.Elevation - ref.elevation)});
+            worstSine = std::max({worstSine, std::fabs(m_Voice.DotFront - df / length),
+                                  std::fabs(m_Voice.DotRight - ds / length)});
+        }
+    }
+    EXPECT_LT(worstAngle, 1e-4);
+    // The sines are taken with the axes as they are (not unit): within a
+    // few float steps of their size.
+    EXPECT_LT(worstSine, 3 * 9.0 * 1.2e-7);
+}
+
 TEST_F(ThreeDTest, DistanceLawFollowsRolloffAndMinimum)
 {
     struct Case {
@@ -215,7 +289,7 @@ TEST_F(ThreeDTest, DistanceLawFollowsRolloffAndMinimum)
         ASSERT_EQ(m_Listener.SetRolloffFactor(c.rolloff), S_OK);
         m_Listener.Commit(0);
         Place(0, 0, c.z);
-        EXPECT_NEAR(m_Voice.DistanceAttenuation, c.attenuation, 0.5) << c.z << " " << c.rolloff;
+        EXPECT_NEAR(DistanceAttenuation(m_Voice), c.attenuation, 0.5) << c.z << " " << c.rolloff;
         const double gain = std::pow(10.0, c.attenuation / 2000.0);
         EXPECT_NEAR(double(m_Voice.Gain16), std::min(65535.0, gain * 65535.0), 1.0);
     }
@@ -515,6 +589,82 @@ TEST_F(ThreeDTest, DelayTableGivesTheArcsineEars)
         EXPECT_EQ(mismatches, 0u) << rate;
         // The table spans the whole range of delays at this rate.
         EXPECT_EQ(largest, std::min<ULONG>(64, ULONG(0.0875 / 343.0 * (std::asin(1.0) + 1.0) * rate + 0.5))) << rate;
+    }
+}
+
+// The far ear's level is the near level less 6 dB at the side, 10^(-6 a /
+// 20) for the lateral sine a, rounded: against a double reference, both
+// sides, over the whole range of a and of the 16-bit gain.
+TEST_F(ThreeDTest, FarEarLevelFollowsTheLateralSine)
+{
+    m_Voice.Distance = 2.0;
+    EARS_DELAY_TABLE table{};
+    InitEarsDelayTable(&table, 48000);
+    double worst = 0.0;
+    for (ULONG gain : {0u, 1u, 255u, 32768u, 40000u, 65535u}) {
+        m_Voice.Gain16 = gain;
+        for (int i = 0; i <= 4096; ++i) {
+            const float a = i == 4096 ? 1.0f : std::ldexp(float(i) + 0.37f, -12);
+            for (float sign : {1.0f, -1.0f}) {
+                m_Voice.DotRight = sign * a;
+                VOICE_3D_EARS ears{};
+                Ears3D(&m_Voice, table, &ears);
+                const double far = gain * std::pow(10.0, -6.0 * a / 20.0);
+                const ULONG farLevel = sign > 0 ? ears.LevelLeft : ears.LevelRight;
+                const ULONG nearLevel = sign > 0 ? ears.LevelRight : ears.LevelLeft;
+                ASSERT_EQ(nearLevel, gain);
+                worst = std::max(worst, std::fabs(farLevel - far));
+            }
+        }
+    }
+    // Rounded to the nearest level: half a step, and one at most where a
+    // value lies on a half.
+    EXPECT_LE(worst, 1.0);
+}
+
+// A cone that gets an outside after frames without one (whose angle is not
+// made) attenuates by the source's angle at once, without moving it.
+TEST_F(ThreeDTest, ConeGivenAnOutsideTakesTheCurrentAngle)
+{
+    ASSERT_EQ(Set3DBufferConeOrientation(&m_Voice, {1, 0, 0}), S_OK);
+    for (float z : {3.0f, 4.0f, 5.0f})
+        Place(0, 0, z);
+    EXPECT_EQ(m_Voice.ConeAttenuation, 0.0f);
+    ASSERT_EQ(Set3DBufferConeAngles(&m_Voice, 90, 270), S_OK);
+    ASSERT_EQ(Set3DBufferConeOutsideVolume(&m_Voice, -3000), S_OK);
+    Compute3DBuffer(&m_Voice, &m_Listener);
+    EXPECT_NEAR(m_Voice.ConeAngle, 180.0, 1e-3);  // the listener 90 degrees off the axis
+    EXPECT_NEAR(m_Voice.ConeAttenuation, -1500.0, 0.5);
+}
+
+// With focus on, the gain takes the distance law's level with the zone's:
+// 0.1 x min(1, 10^((law + zone) / 2000)); with a rolloff of 0, the zone's
+// boost offsets at most the attenuation of the focus rolloff.
+TEST_F(ThreeDTest, FocusGainTakesTheDistanceLevel)
+{
+    struct Case {
+        float rolloff;
+        float z;
+        double zone;  // mB, the level the zone gives the source ahead
+    };
+    const Case cases[] = {
+        {1, 10, 600}, {1, 0.5f, 600}, {2, 4, 600}, {0, 10, 600}, {0, 3, 300}, {0, 0.5f, 600},
+    };
+    FOCUS_SETTINGS focus{0.5f, 1, 0, 60, 600, 0};
+    for (const Case& c : cases) {
+        focus.ZoneLevel = LONG(c.zone);
+        ASSERT_EQ(m_Listener.SetFocus(focus), S_OK);
+        ASSERT_EQ(m_Listener.SetRolloffFactor(c.rolloff), S_OK);
+        m_Listener.Commit(0);
+        Init3DState(&m_Voice);
+        Place(0, 0, c.z);
+        const double R = c.rolloff != 0.0f ? c.rolloff * 0.5 : 0.5;
+        const double law = c.z <= 1.0f ? 1.0 : 1.0 + R * (c.z - 1.0);
+        const double distance = -2000.0 * std::log10(law);
+        EXPECT_NEAR(DistanceAttenuation(m_Voice), distance, 1e-3) << c.z << " " << c.rolloff;
+        const double level = c.rolloff != 0.0f ? distance + c.zone : std::min(0.0, distance + c.zone);
+        const double gain = std::min(1.0, std::pow(10.0, level / 2000.0)) * 0.1;
+        EXPECT_NEAR(m_Voice.FinalGain / gain, 1.0, 1e-5) << c.z << " " << c.rolloff;
     }
 }
 
