@@ -34,14 +34,35 @@ void LerpScalar(const int16_t* src, int stride, uint64_t p, uint32_t step, float
 }
 
 #if defined(__x86_64__)
-// Integer lerp of eight lanes of (x0, x1) pairs at fractions w, truncated
-// toward zero (negative sums are raised by 65535 before the arithmetic
-// shift), as floats.
-__attribute__((target("avx2"))) inline __m256 LerpLanes(__m256i x0, __m256i x1, __m256i w) {
-    const __m256i fractionMask = _mm256_set1_epi32(0xFFFF);
-    const __m256i sum = _mm256_add_epi32(_mm256_slli_epi32(x0, 16), _mm256_mullo_epi32(w, _mm256_sub_epi32(x1, x0)));
-    const __m256i bias = _mm256_and_si256(_mm256_srai_epi32(sum, 31), fractionMask);
-    return _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_add_epi32(sum, bias), 16));
+// trunc(sum / 65536) of eight wrapping 32-bit sums, as floats: |sum| >> 16
+// with the sum's sign (-2^31, whose magnitude reads as 2^31 unsigned, gives
+// -32768).
+__attribute__((target("avx2"))) inline __m256 TruncatedQuotient(__m256i sum) {
+    return _mm256_cvtepi32_ps(_mm256_sign_epi32(_mm256_srli_epi32(_mm256_abs_epi32(sum), 16), sum));
+}
+
+// Integer lerp of eight lanes, each holding x[k] in its low and x[k + 1] in
+// its high 16 bits, at fractions w, as floats.
+__attribute__((target("avx2"))) inline __m256 LerpPairs(__m256i pair, __m256i w) {
+    const __m256i high0 = _mm256_slli_epi32(pair, 16);  // x0 << 16
+    const __m256i d = _mm256_sub_epi32(_mm256_srai_epi32(pair, 16), _mm256_srai_epi32(high0, 16));
+    return TruncatedQuotient(_mm256_add_epi32(high0, _mm256_mullo_epi32(w, d)));
+}
+
+// The (x[k], x[k + 1]) pairs of eight lanes from two 16-byte windows: the
+// lower four lanes' from `low`, the upper four's from `high`. `start` holds
+// each half's window start as a frame on k's scale; every lane's
+// k - start must lie in 0 .. 6 (other lanes get unspecified values, and no
+// read passes the windows).
+__attribute__((target("avx2"))) inline __m256i WindowPairs(const int16_t* low, const int16_t* high, __m256i k,
+                                                           __m256i start) {
+    const __m256i window =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+    // Bytes 2r .. 2r + 3 of the window, r = k - start.
+    const __m256i control = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(k, start), _mm256_set1_epi32(0x02020202)),
+                                             _mm256_set1_epi32(0x03020100));
+    return _mm256_shuffle_epi8(window, control);
 }
 
 template <bool Accumulate>
@@ -52,15 +73,15 @@ __attribute__((target("avx2"))) inline void StoreLanes(float* dst, __m256 v) {
         _mm256_storeu_ps(dst, v);
 }
 
-// Eight outputs a step. Lane j's position is p + j x step: its whole part,
-// relative to the block's first input, and its fraction come from one 32-bit
-// lane (at most 7 x 16 + 1 frames on).
+// Eight outputs a step; lane j's position is p + j x step.
 //
 // Stride 1 below two frames a step: each half of four lanes spans at most
 // eight inputs, so one 16-byte window per half (from the half's first frame)
-// holds every (x[k], x[k + 1]) pair, which a byte shuffle moves into the
-// lanes. Blocks whose windows would pass the last input read take the
-// scalar loop.
+// holds every (x[k], x[k + 1]) pair. The lanes' positions run in one vector,
+// relative to the call's first frame (32 bits hold them for 16384 outputs),
+// advanced by eight steps a block. The blocks whose windows would pass the
+// last input read end their windows at it instead; with fewer than eight
+// inputs they take the scalar loop.
 //
 // Otherwise one 32-bit gather per lane reads x[k] in its low half and, with
 // a stride of 1, x[k + 1] in its high half; wider strides gather the upper
@@ -76,28 +97,37 @@ __attribute__((target("avx2"))) void LerpAvx2(const int16_t* src, int stride, ui
     if (stride == 1 && step < 0x20000) {
         // Inputs up to `end` (exclusive) are readable.
         const uint64_t end = ((p + uint64_t(step) * uint64_t(n - 1)) >> 16) + 2;
-        const __m256i pairBytes = _mm256_set1_epi32(0x03020100);
-        for (; i + 8 <= n; i += 8, p += blockStep) {
+        __m256i position = _mm256_add_epi32(_mm256_set1_epi32(int32_t(p & 0xFFFF)), laneSteps);
+        const __m256i blockSteps = _mm256_set1_epi32(int32_t(blockStep));
+        const int unwrapped = n < 16384 ? n : 16384;
+        for (; i + 8 <= unwrapped; i += 8, p += blockStep, position = _mm256_add_epi32(position, blockSteps)) {
             const uint64_t first = p >> 16;
-            const uint32_t fraction = uint32_t(p & 0xFFFF);
-            const uint32_t upper = (fraction + 4 * step) >> 16;  // the upper half's first frame
+            const uint32_t upper = uint32_t(((p & 0xFFFF) + 4 * uint64_t(step)) >> 16);  // the upper half's first frame
             if (first + upper + 8 > end) break;
-            const int16_t* base = src + first;
-            const __m256i q = _mm256_add_epi32(_mm256_set1_epi32(int32_t(fraction)), laneSteps);
-            const __m256i k = _mm256_srli_epi32(q, 16);
-            const __m256i w = _mm256_and_si256(q, fractionMask);
-            const __m256i window = _mm256_inserti128_si256(
-                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base))),
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + upper)), 1);
-            // Byte offsets 2r .. 2r + 3 of each lane's pair, r = k - the
-            // half's first frame (0 .. 6).
-            const __m256i r2 = _mm256_slli_epi32(_mm256_sub_epi32(k, _mm256_shuffle_epi32(k, 0)), 1);
-            const __m256i spread = _mm256_or_si256(r2, _mm256_slli_epi32(r2, 8));
-            const __m256i control = _mm256_add_epi32(_mm256_or_si256(spread, _mm256_slli_epi32(spread, 16)), pairBytes);
-            const __m256i pair = _mm256_shuffle_epi8(window, control);
-            StoreLanes<Accumulate>(dst + i, LerpLanes(_mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 16),
-                                                      _mm256_srai_epi32(pair, 16), w));
+            const __m256i k = _mm256_srli_epi32(position, 16);
+            const __m256i pair = WindowPairs(src + first, src + first + upper, k, _mm256_shuffle_epi32(k, 0));
+            StoreLanes<Accumulate>(dst + i, LerpPairs(pair, _mm256_and_si256(position, fractionMask)));
         }
+        if (end >= 8)
+            for (; i < n; i += 8, p += blockStep) {
+                const uint64_t first = p >> 16;
+                const int64_t last = int64_t(end - 8 - first);  // the last window start, from `first`
+                const int64_t upper = int64_t(((p & 0xFFFF) + 4 * uint64_t(step)) >> 16);
+                const int64_t low = last < 0 ? last : 0, high = upper < last ? upper : last;
+                const __m256i q = _mm256_add_epi32(_mm256_set1_epi32(int32_t(p & 0xFFFF)), laneSteps);
+                const __m256i start = _mm256_setr_m128i(_mm_set1_epi32(int32_t(low)), _mm_set1_epi32(int32_t(high)));
+                const __m256i pair = WindowPairs(src + first + low, src + first + high, _mm256_srli_epi32(q, 16), start);
+                const __m256 v = LerpPairs(pair, _mm256_and_si256(q, fractionMask));
+                if (i + 8 <= n) {
+                    StoreLanes<Accumulate>(dst + i, v);
+                    continue;
+                }
+                alignas(32) float lanes[8];
+                _mm256_store_ps(lanes, v);
+                for (int j = 0; i + j < n; ++j)
+                    dst[i + j] = Accumulate ? dst[i + j] + lanes[j] : lanes[j];
+                return;
+            }
     } else {
         const __m256i vstride = _mm256_set1_epi32(stride);
         for (; i + 8 <= n; i += 8, p += blockStep) {
@@ -105,20 +135,17 @@ __attribute__((target("avx2"))) void LerpAvx2(const int16_t* src, int stride, ui
             const __m256i q = _mm256_add_epi32(_mm256_set1_epi32(int32_t(p & 0xFFFF)), laneSteps);
             const __m256i k = _mm256_srli_epi32(q, 16);
             const __m256i w = _mm256_and_si256(q, fractionMask);
-            __m256i x0, x1;
+            __m256i pair;
             if (stride == 1) {
-                const __m256i pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), k, 2);
-                x0 = _mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 16);
-                x1 = _mm256_srai_epi32(pair, 16);
+                pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), k, 2);
             } else {
                 const __m256i at0 = _mm256_mullo_epi32(k, vstride);
                 const __m256i at1 = _mm256_sub_epi32(_mm256_add_epi32(at0, vstride), _mm256_set1_epi32(1));
                 const __m256i lo = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), at0, 2);
                 const __m256i hi = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), at1, 2);
-                x0 = _mm256_srai_epi32(_mm256_slli_epi32(lo, 16), 16);
-                x1 = _mm256_srai_epi32(hi, 16);
+                pair = _mm256_blend_epi16(lo, hi, 0xAA);
             }
-            StoreLanes<Accumulate>(dst + i, LerpLanes(x0, x1, w));
+            StoreLanes<Accumulate>(dst + i, LerpPairs(pair, w));
         }
     }
     LerpScalar<Accumulate>(src, stride, p, step, dst + i, n - i);

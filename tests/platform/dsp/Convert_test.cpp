@@ -134,6 +134,18 @@ TEST(Convert, Int16InterleavingScalesAndSaturates) {
     EXPECT_EQ(out[3], 0);
 }
 
+// The exact 16.16 interpolation in 64-bit integers, added to `base`.
+std::vector<float> ReferenceLerp(const int16_t* x, int stride, uint32_t phase, uint32_t step, int n, double base) {
+    std::vector<float> want(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const uint64_t p = phase + uint64_t(step) * uint64_t(i);
+        const int64_t f = int64_t(p & 0xFFFF), k = int64_t(p >> 16);
+        const int64_t x0 = x[k * stride], x1 = x[(k + 1) * stride];
+        want[size_t(i)] = float(base + double((f * x1 + (65536 - f) * x0) / 65536));
+    }
+    return want;
+}
+
 // The exact 16.16 interpolation against a 64-bit integer reference: odd
 // lengths (vector blocks and their tails), whole and fractional start
 // positions, steps from slow to the ten-frame cap, every stride, and full
@@ -156,14 +168,9 @@ TEST(Convert, InterpolateInt16MatchesTheIntegerReference) {
                         std::vector<int16_t> x(size_t((last + 1) * stride + channel + 1));
                         for (size_t i = 0; i < x.size(); ++i)
                             x[i] = i % 5 == 0 ? int16_t(-32768) : i % 5 == 1 ? int16_t(32767) : int16_t(sample(random));
-                        std::vector<float> out(size_t(n), 0.5f), want(size_t(n), 0.5f);
-                        for (int i = 0; i < n; ++i) {
-                            const uint64_t p = phase + uint64_t(step) * uint64_t(i);
-                            const int64_t f = int64_t(p & 0xFFFF), k = int64_t(p >> 16);
-                            const int64_t x0 = x[size_t(k * stride + channel)], x1 = x[size_t((k + 1) * stride + channel)];
-                            const double v = double((f * x1 + (65536 - f) * x0) / 65536);
-                            want[size_t(i)] = float(accumulate ? 0.5 + v : v);
-                        }
+                        std::vector<float> out(size_t(n), 0.5f);
+                        const std::vector<float> want =
+                            ReferenceLerp(x.data() + channel, stride, phase, step, n, accumulate ? 0.5 : 0.0);
                         ASSERT_EQ(InterpolateInt16ToFloat(x.data() + channel, stride, phase, step, out.data(), n,
                                                           accumulate),
                                   Status::Ok);
@@ -181,6 +188,27 @@ TEST(Convert, InterpolateInt16MatchesTheIntegerReference) {
     EXPECT_EQ(InterpolateInt16ToFloat(s, 0, 0, 0x10000, f, 1, false), Status::BadArgument);
     EXPECT_EQ(InterpolateInt16ToFloat(s, 9, 0, 0x10000, f, 1, false), Status::BadArgument);
     EXPECT_EQ(InterpolateInt16ToFloat(s, 1, 0, kMaxInterpolationStep + 1, f, 1, false), Status::BadArgument);
+}
+
+// Long reads at steps below and at the two-frame edge, ending at the last
+// input: the longest runs past the point where 32-bit 16.16 positions,
+// counted from the call's first frame, wrap (inside a block of eight).
+TEST(Convert, InterpolateInt16HoldsOverLongReads) {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> sample(-32768, 32767);
+    for (uint32_t step : {0x116A2u, 0x1FFFFu})
+        for (int n : {16384, 16397, 40009}) {
+            const uint32_t phase = 0x1234;
+            const uint64_t last = (uint64_t(phase) + uint64_t(step) * uint64_t(n - 1)) >> 16;
+            std::vector<int16_t> x(size_t(last + 2));
+            for (int16_t& v : x)
+                v = int16_t(sample(random));
+            std::vector<float> out(static_cast<size_t>(n));
+            ASSERT_EQ(InterpolateInt16ToFloat(x.data(), 1, phase, step, out.data(), n, false), Status::Ok);
+            const std::vector<float> want = ReferenceLerp(x.data(), 1, phase, step, n, 0.0);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(out[size_t(i)], want[size_t(i)]) << "step " << step << " n " << n << " frame " << i;
+        }
 }
 
 TEST(Convert, RefusesBadArguments) {
