@@ -5,7 +5,9 @@
 // whole-vector loads. Tap counts that are a multiple of four up to 32 take
 // the vector path: per output and channel the taps are summed eight lanes
 // wide and folded into one four-lane partial, and four outputs' partials are reduced
-// together by one transpose; both channels share the row loads. Other tap
+// together by one transpose; both channels share the row loads. The tap
+// counts of the engine's tables (20 and 24) get the vector path built for
+// their length, fully unrolled: the same sums in the same order. Other tap
 // counts and the last outputs of a pass take the scalar path.
 #include "dsp/Polyphase.h"
 
@@ -82,10 +84,12 @@ inline float ScalarDot(const float* row, const float* x, int taps) {
 }
 
 // Groups of four outputs of both channels (or one) through the vector
-// path; returns the outputs written.
-KX_VECTOR_CLONES int ResampleGroups(const PolyphaseTable& table, const float* const* src, int channels, int frames,
-                                    PolyphaseCursor* cursor, float* const* dst, int capacity) {
-    const int taps = table.taps;
+// path; returns the outputs written. kTaps: the table's tap count known at
+// build time, or 0 for any multiple of four.
+template <int kTaps>
+KX_INLINE int ResampleGroupsOf(const PolyphaseTable& table, const float* const* src, int channels, int frames,
+                               PolyphaseCursor* cursor, float* const* dst, int capacity) {
+    const int taps = kTaps != 0 ? kTaps : table.taps;
     const int back = taps - 1;
     int32_t p = cursor->position;
     int32_t f = cursor->phase;
@@ -117,6 +121,18 @@ KX_VECTOR_CLONES int ResampleGroups(const PolyphaseTable& table, const float* co
     cursor->position = p;
     cursor->phase = f;
     return count;
+}
+
+KX_VECTOR_CLONES int ResampleGroups(const PolyphaseTable& table, const float* const* src, int channels, int frames,
+                                    PolyphaseCursor* cursor, float* const* dst, int capacity) {
+    switch (table.taps) {
+    case 20:
+        return ResampleGroupsOf<20>(table, src, channels, frames, cursor, dst, capacity);
+    case 24:
+        return ResampleGroupsOf<24>(table, src, channels, frames, cursor, dst, capacity);
+    default:
+        return ResampleGroupsOf<0>(table, src, channels, frames, cursor, dst, capacity);
+    }
 }
 
 bool Valid(const PolyphaseTable& t) {
