@@ -34,6 +34,7 @@ CMixerBus::CMixerBus(CEngineParameters* params, ULONG role, ULONG rate)
       m_ConvPosition{0, 0},
       m_ConvHeld(0),
       m_ConvOut{nullptr, nullptr},
+      m_ConvQuiet(FALSE),
       m_HistoryLive(FALSE),
       m_Params(params),
       m_Role(role),
@@ -102,6 +103,7 @@ HRESULT CMixerBus::Init(CMixerBus* const* subBuses)
     if (HasConverter(m_Rate)) {
         m_ConvOut[0] = m_Buffer + 2 * channelFloats;
         m_ConvOut[1] = m_ConvOut[0] + kConverterCapacity;
+        m_ConvQuiet = TRUE;
     }
     Reset();
     return S_OK;
@@ -262,6 +264,7 @@ VOID CMixerBus::ReadBookkeeping()
     if (m_ReadActive && !m_Valid) {
         memset(m_Buffer, 0, m_BufferFloats * sizeof(float));
         m_ConvHeld = 0;
+        m_ConvQuiet = m_ConvOut[0] ? TRUE : FALSE;
     } else if (!m_ReadActive && m_Valid) {
         memset(m_Left - kBusHistory, 0, kBusHistory * sizeof(float));
         memset(m_Right - kBusHistory, 0, kBusHistory * sizeof(float));
@@ -302,6 +305,14 @@ VOID CMixerBus::ResetSubReadState()
     for (CMixerBus* sub : m_Sub)
         if (sub)
             sub->m_ReadActive = 0;
+}
+
+VOID CMixerBus::QuietConverter()
+{
+    if (!m_ConvOut[0])
+        return;
+    memset(m_ConvOut[0], 0, 2 * kConverterCapacity * sizeof(float));
+    m_ConvQuiet = TRUE;
 }
 
 VOID CMixerBus::AdvanceHistory()

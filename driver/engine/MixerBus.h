@@ -86,7 +86,11 @@ public:
     POLYPHASE_POSITION m_ConvPosition;
     ULONG m_ConvHeld;
     float* m_ConvOut[2];
+    // Every sample of m_ConvOut is zero (a silent row only keeps time).
+    BOOLEAN m_ConvQuiet;
     BOOLEAN m_HistoryLive;
+    // Zeroes m_ConvOut and marks it quiet.
+    VOID QuietConverter();
 
 private:
     VOID PullInputs(ULONG passArgument, LONG lateFilter, LONG wideFilter);

@@ -422,19 +422,23 @@ LONG ConvertAndDeliver(POLYPHASE_DIRECTION direction, CMixerBus* src, CMixerBus*
 {
     const ULONG passFrames = src->Frames();
     const ULONG room = kConverterCapacity - src->m_ConvHeld;
+    const ULONG heldBefore = src->m_ConvHeld;
     ULONG produced;
     if (src->m_Valid) {
         produced = PolyphaseConvert(direction, src->Left(), src->Right(), passFrames, src->m_ConvPosition,
                                     src->m_ConvOut[0] + src->m_ConvHeld, src->m_ConvOut[1] + src->m_ConvHeld, room);
+        PolyphaseAdvance(direction, &src->m_ConvPosition, passFrames);
+        src->m_ConvQuiet = FALSE;
     } else {
         // Keep time: the position advances by the outputs a live pass would make.
-        produced = PolyphaseOutputCount(direction, src->m_ConvPosition, passFrames);
+        produced = PolyphaseAdvance(direction, &src->m_ConvPosition, passFrames);
         if (produced > room)
             produced = room;
-        memset(src->m_ConvOut[0] + src->m_ConvHeld, 0, produced * sizeof(float));
-        memset(src->m_ConvOut[1] + src->m_ConvHeld, 0, produced * sizeof(float));
+        if (!src->m_ConvQuiet) {
+            memset(src->m_ConvOut[0] + src->m_ConvHeld, 0, produced * sizeof(float));
+            memset(src->m_ConvOut[1] + src->m_ConvHeld, 0, produced * sizeof(float));
+        }
     }
-    PolyphaseAdvance(direction, &src->m_ConvPosition, passFrames);
     src->m_ConvHeld += produced;
     ULONG n = frames;
     if (n > dst->Frames())
@@ -455,8 +459,14 @@ LONG ConvertAndDeliver(POLYPHASE_DIRECTION direction, CMixerBus* src, CMixerBus*
         dst->m_Valid = 1;
     }
     const ULONG rest = src->m_ConvHeld - n;
-    memmove(src->m_ConvOut[0], src->m_ConvOut[0] + n, rest * sizeof(float));
-    memmove(src->m_ConvOut[1], src->m_ConvOut[1] + n, rest * sizeof(float));
+    if (!src->m_ConvQuiet) {
+        memmove(src->m_ConvOut[0], src->m_ConvOut[0] + n, rest * sizeof(float));
+        memmove(src->m_ConvOut[1], src->m_ConvOut[1] + n, rest * sizeof(float));
+        // A silent pass that delivered every earlier output holds only its
+        // own zeros: clear the rest once, later silent passes only keep time.
+        if (!src->m_Valid && n >= heldBefore)
+            src->QuietConverter();
+    }
     src->m_ConvHeld = rest;
     return src->m_Valid;
 }

@@ -79,10 +79,11 @@ ULONG PolyphaseConvert(POLYPHASE_DIRECTION direction, const float* left, const f
     return static_cast<ULONG>(produced);
 }
 
-VOID PolyphaseAdvance(POLYPHASE_DIRECTION direction, POLYPHASE_POSITION* position, ULONG frames)
+ULONG PolyphaseAdvance(POLYPHASE_DIRECTION direction, POLYPHASE_POSITION* position, ULONG frames)
 {
     kx::dsp::PolyphaseCursor cursor = Cursor(*position);
-    kx::dsp::PolyphaseSkip(Table(direction), static_cast<int>(frames), &cursor);
+    const int outputs = kx::dsp::PolyphaseSkip(Table(direction), static_cast<int>(frames), &cursor);
     position->Position = cursor.position - static_cast<LONG>(frames);
     position->Phase = static_cast<ULONG>(cursor.phase);
+    return static_cast<ULONG>(outputs);
 }

@@ -41,5 +41,6 @@ ULONG PolyphaseOutputCount(POLYPHASE_DIRECTION direction, POLYPHASE_POSITION pos
 // `position`; returns how many.
 ULONG PolyphaseConvert(POLYPHASE_DIRECTION direction, const float* left, const float* right, ULONG frames,
                        POLYPHASE_POSITION position, float* outLeft, float* outRight, ULONG capacity);
-// Moves the position past the pass (position -= frames afterwards).
-VOID PolyphaseAdvance(POLYPHASE_DIRECTION direction, POLYPHASE_POSITION* position, ULONG frames);
+// Moves the position past the pass (position -= frames afterwards); the
+// outputs the pass makes (as PolyphaseOutputCount).
+ULONG PolyphaseAdvance(POLYPHASE_DIRECTION direction, POLYPHASE_POSITION* position, ULONG frames);

@@ -141,6 +141,76 @@ TEST_F(MixerTest, SubmixRowFramesFollowTheConverterFill)
     EXPECT_EQ(mixer44->SubmixFrames48(128), 128u);
 }
 
+// A 44.1 kHz input that stops and starts again (silences of one to many
+// frames): the 48 kHz row carries the double-precision conversion of what
+// the 44.1 kHz row held, every output of a silent pass zero, no output
+// lost, repeated or left over from an earlier stretch.
+TEST_F(MixerTest, RowThatFallsSilentKeepsTimeAndResumesCleanly)
+{
+    CMixerNode* mixer = Mixer(48000, 2, MixerRoleMain);
+    CTestToneSource* source = Tone(mixer, 1234.5, 44100);
+    const struct {
+        bool live;
+        int frames;
+    } stretches[] = {{true, 40}, {false, 25}, {true, 30}, {false, 1}, {true, 9}, {false, 3}, {true, 20}};
+    std::vector<double> held;      // what the 44.1 kHz row carried, pass after pass
+    std::vector<bool> heldLive;    // per sample: its pass was live
+    std::vector<float> out[2];
+    std::vector<float> left(1024), right(1024);
+    for (const auto& stretch : stretches) {
+        if (stretch.live)
+            source->m_Sink->Start();
+        else
+            source->m_Sink->Stop();
+        for (int frame = 0; frame < stretch.frames; ++frame) {
+            Frame(mixer);
+            const CMixerBus* row44 = mixer->Bus(2, 0);
+            ASSERT_EQ(row44->m_Valid != 0, stretch.live);
+            for (ULONG i = 0; i < row44->Frames(); ++i) {
+                held.push_back(row44->m_Valid ? row44->Left()[i] : 0.0);
+                heldLive.push_back(row44->m_Valid != 0);
+            }
+            LONG valid = 0;
+            LONG frames = mixer->ReadPair(AUDIO_PAIR{left.data(), right.data(), &valid}, 0, 0);
+            if (!valid) {
+                frames = 128;
+                std::fill(left.begin(), left.begin() + frames, 0.0f);
+                std::fill(right.begin(), right.begin() + frames, 0.0f);
+            }
+            ASSERT_EQ(frames, 128);
+            out[0].insert(out[0].end(), left.begin(), left.begin() + frames);
+            out[1].insert(out[1].end(), right.begin(), right.begin() + frames);
+        }
+    }
+    // The converter's walk over the whole stream: 160 phases per input,
+    // 147 per output (44100 : 48000).
+    constexpr ULONG kStep44To48 = 147;
+    LONG position = 0;
+    ULONG phase = 0;
+    size_t checked = 0, nonZero = 0;
+    for (size_t k = 0; k < out[0].size() && static_cast<size_t>(position) < held.size(); ++k) {
+        double want = 0.0;
+        if (heldLive[position])
+            for (ULONG t = 0; t < kTaps44To48; ++t) {
+                const LONG at = position - static_cast<LONG>(kTaps44To48 - 1) + static_cast<LONG>(t);
+                if (at >= 0)
+                    want += double(g_Polyphase44To48[phase][t]) * held[at];
+            }
+        ASSERT_NEAR(out[0][k], want, 1e-5) << "output " << k;
+        ASSERT_NEAR(out[1][k], -want, 1e-5) << "output " << k;
+        if (want != 0.0)
+            ++nonZero;
+        ++checked;
+        phase += kStep44To48;
+        while (phase >= kPhases44To48) {
+            phase -= kPhases44To48;
+            ++position;
+        }
+    }
+    EXPECT_GT(checked, 120u * 128u);
+    EXPECT_GT(nonZero, 90u * 128u);
+}
+
 TEST_F(MixerTest, ConnectionNeverStartedIsNotReadAndLeavesTheReaderAlone)
 {
     CMixerNode* mixer = Mixer(48000, 2, MixerRoleMain);
