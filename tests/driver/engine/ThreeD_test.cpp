@@ -626,6 +626,8 @@ TEST_F(ThreeDTest, FarEarLevelFollowsTheLateralSine)
 // made) attenuates by the source's angle at once, without moving it.
 TEST_F(ThreeDTest, ConeGivenAnOutsideTakesTheCurrentAngle)
 {
+    m_Listener.Update();  // no listener change pending: only the voice's own bits
+    ASSERT_EQ(m_Listener.Dirty(), 0u);
     ASSERT_EQ(Set3DBufferConeOrientation(&m_Voice, {1, 0, 0}), S_OK);
     for (float z : {3.0f, 4.0f, 5.0f})
         Place(0, 0, z);
