@@ -44,9 +44,8 @@ __attribute__((target("avx2"))) inline __m256 TruncatedQuotient(__m256i sum) {
 // Integer lerp of eight lanes, each holding x[k] in its low and x[k + 1] in
 // its high 16 bits, at fractions w, as floats.
 __attribute__((target("avx2"))) inline __m256 LerpPairs(__m256i pair, __m256i w) {
-    const __m256i high0 = _mm256_slli_epi32(pair, 16);  // x0 << 16
-    const __m256i d = _mm256_sub_epi32(_mm256_srai_epi32(pair, 16), _mm256_srai_epi32(high0, 16));
-    return TruncatedQuotient(_mm256_add_epi32(high0, _mm256_mullo_epi32(w, d)));
+    const __m256i d = _mm256_madd_epi16(pair, _mm256_set1_epi32(0x0001FFFF));  // x1 - x0
+    return TruncatedQuotient(_mm256_add_epi32(_mm256_slli_epi32(pair, 16), _mm256_mullo_epi32(w, d)));
 }
 
 // The (x[k], x[k + 1]) pairs of eight lanes from two 16-byte windows: the
@@ -59,9 +58,13 @@ __attribute__((target("avx2"))) inline __m256i WindowPairs(const int16_t* low, c
     const __m256i window =
         _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
-    // Bytes 2r .. 2r + 3 of the window, r = k - start.
-    const __m256i control = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(k, start), _mm256_set1_epi32(0x02020202)),
-                                             _mm256_set1_epi32(0x03020100));
+    // Bytes 2r .. 2r + 3 of the window, r = k - start: 2r in each byte of
+    // its lane, plus 0 .. 3.
+    const __m256i r = _mm256_sub_epi32(k, start);
+    const __m256i lowBytes = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4,
+                                              8, 8, 8, 8, 12, 12, 12, 12);
+    const __m256i control =
+        _mm256_add_epi32(_mm256_shuffle_epi8(_mm256_add_epi32(r, r), lowBytes), _mm256_set1_epi32(0x03020100));
     return _mm256_shuffle_epi8(window, control);
 }
 
@@ -78,15 +81,20 @@ __attribute__((target("avx2"))) inline void StoreLanes(float* dst, __m256 v) {
 // Stride 1 below two frames a step: each half of four lanes spans at most
 // eight inputs, so one 16-byte window per half (from the half's first frame)
 // holds every (x[k], x[k + 1]) pair. The lanes' positions run in one vector,
-// relative to the call's first frame (32 bits hold them for 16384 outputs),
-// advanced by eight steps a block. The blocks whose windows would pass the
-// last input read end their windows at it instead; with fewer than eight
-// inputs they take the scalar loop.
+// relative to the call's first frame (32 bits hold them for kPositionBlocks
+// blocks), advanced by eight steps a block; the blocks whose windows stay
+// inside the input are counted once. The others (the last ones) end their
+// windows at the last input instead; with fewer than eight inputs they take
+// the scalar loop.
 //
 // Otherwise one 32-bit gather per lane reads x[k] in its low half and, with
 // a stride of 1, x[k + 1] in its high half; wider strides gather the upper
 // neighbour separately, as the high half of the word that ends at it (so no
 // read passes x[(k + 1) x stride]).
+// Blocks of eight whose 16.16 positions (below 2^17 a step, from a fraction)
+// fit 32 bits.
+constexpr int kPositionBlocks = 2048;
+
 template <bool Accumulate>
 __attribute__((target("avx2"))) void LerpAvx2(const int16_t* src, int stride, uint64_t p, uint32_t step,
                                               float* dst, int n) {
@@ -99,14 +107,22 @@ __attribute__((target("avx2"))) void LerpAvx2(const int16_t* src, int stride, ui
         const uint64_t end = ((p + uint64_t(step) * uint64_t(n - 1)) >> 16) + 2;
         __m256i position = _mm256_add_epi32(_mm256_set1_epi32(int32_t(p & 0xFFFF)), laneSteps);
         const __m256i blockSteps = _mm256_set1_epi32(int32_t(blockStep));
-        const int unwrapped = n < 16384 ? n : 16384;
-        for (; i + 8 <= unwrapped; i += 8, p += blockStep, position = _mm256_add_epi32(position, blockSteps)) {
-            const uint64_t first = p >> 16;
-            const uint32_t upper = uint32_t(((p & 0xFFFF) + 4 * uint64_t(step)) >> 16);  // the upper half's first frame
-            if (first + upper + 8 > end) break;
+        // Blocks b = 0, 1, ... whose upper window ends by `end`:
+        // ((p + (8b + 4) step) >> 16) + 8 <= end, so upperAt + 8b step < (end - 7) << 16.
+        uint64_t upperAt = p + 4 * uint64_t(step);
+        int blocks = 0;
+        if (end >= 8 && upperAt < (end - 7) << 16) {
+            const uint64_t whole = uint64_t(n / 8);
+            const uint64_t fit = step == 0 ? whole : (((end - 7) << 16) - 1 - upperAt) / blockStep + 1;
+            blocks = int(fit < whole ? fit : whole);
+            if (blocks > kPositionBlocks)
+                blocks = kPositionBlocks;
+        }
+        for (int b = 0; b < blocks; ++b, i += 8, p += blockStep, upperAt += blockStep) {
             const __m256i k = _mm256_srli_epi32(position, 16);
-            const __m256i pair = WindowPairs(src + first, src + first + upper, k, _mm256_shuffle_epi32(k, 0));
+            const __m256i pair = WindowPairs(src + (p >> 16), src + (upperAt >> 16), k, _mm256_shuffle_epi32(k, 0));
             StoreLanes<Accumulate>(dst + i, LerpPairs(pair, _mm256_and_si256(position, fractionMask)));
+            position = _mm256_add_epi32(position, blockSteps);
         }
         if (end >= 8)
             for (; i < n; i += 8, p += blockStep) {
