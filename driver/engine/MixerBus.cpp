@@ -50,6 +50,9 @@ CMixerBus::CMixerBus(CEngineParameters* params, ULONG role, ULONG rate)
       m_ResetDone(FALSE),
       m_CrossfeedEnable(FALSE),
       m_Status(0),
+      m_Newest(nullptr),
+      m_Cursor(nullptr),
+      m_InputCount(0),
       m_Delay(10),
       m_FeedA(0.0f),
       m_DampB(0.0f),
@@ -62,10 +65,7 @@ CMixerBus::CMixerBus(CEngineParameters* params, ULONG role, ULONG rate)
       m_SavedLeft(nullptr),
       m_SavedRight(nullptr),
       m_UpRamp{},
-      m_DownRamp{},
-      m_Newest(nullptr),
-      m_Cursor(nullptr),
-      m_InputCount(0)
+      m_DownRamp{}
 {
 }
 
