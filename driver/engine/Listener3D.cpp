@@ -499,7 +499,10 @@ LONG Compute3DBuffer(VOICE_3D_STATE* v, const C3DListener* listener)
             const double u = sx * top.x + sy * top.y + sz * top.z;
             const double g = std::sqrt(f * f + s * s);
             const double au = std::fabs(u);
-            double el = au < g ? au / g * 45.0 : 90.0 - g / au * 45.0;
+            // A listener whose front and top are parallel has no right axis: a
+            // source on their perpendicular lies on no axis at all and takes
+            // elevation 0, as it takes azimuth 0 (not 0 / 0).
+            double el = au < g ? au / g * 45.0 : au > 0.0 ? 90.0 - g / au * 45.0 : 0.0;
             if (u < 0.0)
                 el = -el;
             const double af = std::fabs(f), as = std::fabs(s);

@@ -402,6 +402,20 @@ TEST_F(ThreeDTest, HeadRelativePositionIgnoresTheListenerPosition)
     EXPECT_GT(m_Voice.Distance, 100.0);
 }
 
+// Front and top parallel leave the listener no right axis; a source on
+// their perpendicular still gets finite angles and the distance law's gain.
+TEST_F(ThreeDTest, ParallelListenerAxesGiveFiniteAngles)
+{
+    ASSERT_EQ(m_Listener.SetOrientation({0, 0, 1}, {0, 0, 1}), S_OK);
+    m_Listener.Commit(0);
+    Place(2, 0, 0);
+    EXPECT_EQ(m_Voice.Elevation, 0.0f);
+    EXPECT_EQ(m_Voice.Azimuth, 0.0f);
+    EXPECT_NEAR(m_Voice.FinalGain, 0.5, 1e-6);  // rolloff 1, minimum 1: 1 / 2
+    EXPECT_EQ(m_Voice.GridElevation, 0);
+    EXPECT_EQ(m_Voice.GridAzimuth, 0);
+}
+
 TEST_F(ThreeDTest, DeferredListenerChangesWaitForTheCommit)
 {
     struct Counter {
