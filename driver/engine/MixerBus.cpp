@@ -50,9 +50,6 @@ CMixerBus::CMixerBus(CEngineParameters* params, ULONG role, ULONG rate)
       m_ResetDone(FALSE),
       m_CrossfeedEnable(FALSE),
       m_Status(0),
-      m_Newest(nullptr),
-      m_Cursor(nullptr),
-      m_InputCount(0),
       m_Delay(10),
       m_FeedA(0.0f),
       m_DampB(0.0f),
@@ -65,7 +62,10 @@ CMixerBus::CMixerBus(CEngineParameters* params, ULONG role, ULONG rate)
       m_SavedLeft(nullptr),
       m_SavedRight(nullptr),
       m_UpRamp{},
-      m_DownRamp{}
+      m_DownRamp{},
+      m_Newest(nullptr),
+      m_Cursor(nullptr),
+      m_InputCount(0)
 {
 }
 

@@ -110,11 +110,6 @@ private:
     BOOLEAN m_ResetDone;
     BOOLEAN m_CrossfeedEnable;
     ULONG m_Status;
-    // Inputs (beside the fields every pass reads; the cross-feed state and
-    // the ramps, read only where they run, follow).
-    CNodeConnection* m_Newest;
-    CNodeConnection* m_Cursor;
-    ULONG m_InputCount;
     // Cross-feed state.
     ULONG m_Delay;
     float m_FeedA;
@@ -129,4 +124,8 @@ private:
     float* m_SavedRight;
     float m_UpRamp[kRampLength];
     float m_DownRamp[kRampLength];
+    // Inputs.
+    CNodeConnection* m_Newest;
+    CNodeConnection* m_Cursor;
+    ULONG m_InputCount;
 };
