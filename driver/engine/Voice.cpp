@@ -906,10 +906,7 @@ VOID CVoice::Update3DFrame(const C3DListener* listener)
     const LONG changed = Update3D(&m_3D, listener);
     if (changed || sourceDirty) {
         VOICE_3D_EARS ears;
-        if (m_EarsDelay.Rate == m_InternalRate)
-            Ears3D(&m_3D, m_EarsDelay, &ears);
-        else
-            Ears3D(&m_3D, m_InternalRate, &ears);
+        Ears3D(&m_3D, m_EarsDelay, &ears);  // the node exists only once Connect made the table
         m_Node3D->SetPosition3D(m_3D.Azimuth, m_3D.Elevation, ears.DelayLeft, ears.DelayRight, ears.LevelLeft,
                                 ears.LevelRight, ears.LevelFront, ears.LevelRear);
     }
